@@ -274,6 +274,17 @@ resource 'KQK#' 101 "Field types"
     pstring "BLOB field:30"
 end
 
+# The modes of "Call web service": an RPC request, or a document request
+# whose arguments are XML; results by name, or the reply's body kept as
+# XML. The SOAP wizard's proxies name them.
+resource 'KQK#' 48 "Web service call modes"
+    word 4
+    pstring "Web service RPC:0"
+    pstring "Web service XML in:1"
+    pstring "Web service XML out:2"
+    pstring "Web service XML in out:3"
+end
+
 resource 'KQK#' 102 "Character codes"
     word 6
     pstring "Tab character:9"

@@ -4,6 +4,7 @@
 #include "web/WebFormPost.h"
 #include "web/WebHelpers.h"
 #include "web/WebPictures.h"
+#include "web/WebPluginAreas.h"
 #include "web/WebSelectionLists.h"
 #include "web/WebServer.h"
 
@@ -13,6 +14,7 @@
 #include "forms/runtime/FormEvents.h"
 #include "language/runtime/DatabaseMethodCalls.h"
 #include "platform/native/NativeSystem.h"
+#include "platform/toolbox/TbTime.h"
 #include "process/LanguageProcess.h"
 #include "process/ProcessControl.h"
 #include "process/ProcessScheduler.h"
@@ -63,7 +65,13 @@ struct WebSession {
     int32_t commandNumber = 0;
     int16_t menuBar = 0;   // the bar the session shows; 0: bar 1
     std::string commandText;
+    // The click of an image map (from the picture's top left).
+    int16_t clickV = 0;
+    int16_t clickH = 0;
     std::string body;   // a post's body in; a page out
+    // The type of a picture body: empty for 'PICT' bytes, else the
+    // browser's type of the image file it holds.
+    std::string bodyType;
     std::string redirect;
     // The page or data a method left for the browser.
     bool pendingIsData = false;
@@ -746,11 +754,20 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
         }
         if (command != 0) {
             session.body.clear();
+            session.bodyType.clear();
             if (!Post(session, command))
                 return -1;
-            if (WebPictureAsImage(session.body, &picture))
+            if (!session.bodyType.empty() && !session.body.empty()) {
+                // An image file as the plug-in of an area made it.
+                picture.found = true;
                 picture.expires = true;
+                picture.type = session.bodyType;
+                picture.data = session.body;
+            } else if (WebPictureAsImage(session.body, &picture)) {
+                picture.expires = true;
+            }
             session.body.clear();
+            session.bodyType.clear();
         }
         reply->picture = true;
         reply->pictureExpires = picture.expires;
@@ -768,10 +785,17 @@ int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebC
         if (session.form.kind != 0 && !session.commandText.empty() && !Post(session, kWebCommandTab))
             return -1;
     } else if (EqualsNoCase(keyword, "KQmap")) {
-        // A click on a plug-in area of the page: the session's forms are
-        // drawn from their descriptions and hold no live plug-in area, so
-        // the click reaches none and the page is sent again.
-        (void)AreaVariableOfSegment(Segment(request.path, 1));
+        // A click on the image map of a plug-in area of the form's page:
+        // "?x,y" after the link is the point, which the area gets; then the
+        // page again.
+        const std::string variable = AreaVariableOfSegment(Segment(request.path, 1));
+        if (session.form.kind != 0 && !variable.empty()) {
+            session.commandText = variable;
+            session.clickH = int16_t(std::clamp<int32_t>(request.firstQueryNumber, 0, INT16_MAX));
+            session.clickV = int16_t(std::clamp<int32_t>(request.secondQueryNumber, 0, INT16_MAX));
+            if (!Post(session, kWebCommandAreaClick))
+                return -1;
+        }
     } else if (EqualsNoCase(keyword, "KQRefresh")) {
         // A page's timer asks for the form again, its values as they stand
         // now; the timer's link carries no sequence number to check.
@@ -1337,13 +1361,19 @@ std::string WebSelectionPage(int16_t table, const std::string& reference, const 
     return page;
 }
 
-std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent, int16_t shownPage)
+std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent, int16_t shownPage,
+    WebFormPluginAreas* areas)
 {
     // The table's input form, as the process chose it (else its first).
     WebFormPageInput input = SessionPageInput(table, reference);
     input.formNumber = InputFormNumber(table);
     input.page = shownPage;
     input.positioned = IsMozillaBrowser(userAgent);
+    if (areas != nullptr)
+        input.pluginAreaShape = [areas](const std::string& variable, std::string* html) {
+            return areas->Shape(variable, html);
+        };
+    input.tickCount = [] { return TbTickCount(); };
     std::string formPage;
     if (WebFormDataEntryPage(input, &formPage))
         return formPage;
@@ -1479,6 +1509,11 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
     const std::string tableRef = "[" + TableName(table) + "]";
     if (kind == 1 && newRecord)
         (void)WebRunStatement("Prepare new record(" + tableRef + ")");   // its error is the language's, on the page
+    // The input form's plug-in areas live while the form is served, over
+    // every page it shows.
+    std::unique_ptr<WebFormPluginAreas> areas;
+    if (kind == 1)
+        areas = std::make_unique<WebFormPluginAreas>(table, InputFormNumber(table));
     // The command that opened the form is done: the web process answers
     // with the form's page.
     bool done = false;
@@ -1494,7 +1529,7 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
         case kWebCommandFormPage:
             session.body = kind == 2 ? WebSelectionPage(table, ReferenceOf(session), session.limits, session.userAgent)
                                      : WebDataEntryPage(table, ReferenceOf(session), session.userAgent,
-                                           session.form.page);
+                                           session.form.page, areas.get());
             break;
         case kWebCommandShowRecord:
             if (kind == 2 && WebRunStatement("Go to selected record(" + tableRef + ";"
@@ -1553,8 +1588,16 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             int32_t reference = 0;
             if (!area.empty() && WebVariableLong(area, &reference))
                 (void)WebChartPicture(reference, &session.body);   // none: an empty reply
+            // Else the variable may be that of a plug-in area: its picture.
+            if (session.body.empty() && areas != nullptr)
+                (void)areas->Picture(name, &session.body, &session.bodyType);   // none: an empty reply
             break;
         }
+        case kWebCommandAreaClick:
+            if (areas != nullptr)
+                (void)areas->Click(session.commandText, session.clickV, session.clickH);   // no such area: the page again
+            session.commandText.clear();
+            break;
         case kWebCommandFieldPicture:
             FieldPictureCommand(session);
             break;

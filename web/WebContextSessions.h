@@ -32,6 +32,8 @@ constexpr int16_t kWebCommandVariablePicture = 18;
 // a picture field.
 constexpr int16_t kWebCommandLayoutPicture = 19;
 constexpr int16_t kWebCommandFieldPicture = 20;
+// A click on the image map of a plug-in area of the form the session shows.
+constexpr int16_t kWebCommandAreaClick = 21;
 constexpr int16_t kWebCommandTab = 14;
 constexpr int16_t kWebCommandRefresh = 15;
 
@@ -52,6 +54,10 @@ struct WebContextRequest {
     WebCaller caller;
     int32_t timeoutTicks = 18000;
     std::string userAgent;        // the browser's User-Agent header
+    // The numbers after the "?" of the URL ("?x,y" of an image map's
+    // click); -1 when absent.
+    int32_t firstQueryNumber = -1;
+    int32_t secondQueryNumber = -1;
 };
 
 // What the web process sends: a redirect (status 302 with location), a
@@ -135,8 +141,10 @@ std::string WebSelectionPage(int16_t table, const std::string& reference, const 
 // The page of the table's input form (positioned blocks for the browsers
 // that take them); a table whose form does not load gets every field it
 // shows, in a list. page: the form's page (one it does not have: the first).
+// areas: the live plug-in areas of the form (null: none answers).
+class WebFormPluginAreas;
 std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent,
-    int16_t page = 1);
+    int16_t page = 1, WebFormPluginAreas* areas = nullptr);
 // Decodes a data-entry post (with fields, into the current record of the
 // table); 1 accepted, -1 cancelled, 0 neither. clickedButton: the variable
 // of a button the post pressed besides its own pairs (a picture button).

@@ -430,10 +430,35 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
         AppendAlignAttribute(b, row, o, input.positioned);
         Line(b, " alt=\"Image Field\">");
         return true;
-    case kShowPlugInArea:
+    case kShowPlugInArea: {
+        // The plug-in says how its area shows: its own text, or its
+        // picture through the area's picture link, plain or as an image map
+        // whose clicks go back to the area.
+        std::string html;
+        const int16_t kind = input.pluginAreaShape ? input.pluginAreaShape(variable, &html) : int16_t(0);
+        const std::string ticks = std::to_string(input.tickCount ? input.tickCount() : 0u);
+        const auto picture = [&](const char* element) {
+            *b += std::string(element) + "/KQimg/" + webName + "/" + ticks + "/%23%23" + input.reference + Q + " ";
+            AppendAlignAttribute(b, row, o, input.positioned);
+            *b += " alt=\"Image Field\">";
+        };
+        switch (kind) {
+        case 1:
+            *b += html;
+            return !html.empty();
+        case 2:
+            picture("<IMG Src=\"");
+            return true;
+        case 3:
+            *b += "<A HREF=\"/KQmap/" + webName + "/" + ticks + "/%23%23" + input.reference + "/\">";
+            picture("<IMG ISMAP Src=\"");
+            Line(b, "</A>");
+            return true;
+        default:
+            return false;
+        }
+    }
     default:
-        // Plug-in areas live only in the forms on the screen: a session's
-        // page has none to ask for its element.
         return false;
     }
 }

@@ -66,6 +66,13 @@ struct WebFormPageInput {
     // A page of the web folder with its tags done, for a static text that
     // names one ("{menu.html}"); false when it cannot be read.
     std::function<bool(const std::string& name, std::string* text)> includedPage;
+    // How the plug-in area bound to the variable shows (the plug-in's answer
+    // to 128): 1 its own text (in *html), 2 a picture, 3 a picture as an
+    // image map; anything else writes nothing.
+    std::function<int16_t(const std::string& variable, std::string* html)> pluginAreaShape;
+    // The tick count a plug-in area's picture link carries, so that a
+    // browser asks for the picture again on every page.
+    std::function<uint32_t()> tickCount;
 };
 
 // A form of the table loaded for a moment: the chain of one of its pages

@@ -866,6 +866,8 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body)
     request.path = wp.context->Path();
     request.context = wp.context->ContextNumber();
     request.sequence = wp.context->SequenceNumber();
+    request.firstQueryNumber = wp.context->FirstQueryNumber();
+    request.secondQueryNumber = wp.context->SecondQueryNumber();
     request.body = body;
     request.peerAddress = wp.peerAddress;
     request.caller = CallerOf(wp);

@@ -24,6 +24,9 @@
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbWindows.h"
 
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -467,6 +470,112 @@ void VFormObject_Plugin::Print()
     const int32_t height = std::clamp<int32_t>(needed, 0, int32_t(r.bottom) - r.top);
     printRect = Rect{r.top, r.left, int16_t(r.top + height), r.right};
     SetCode(kFormAreaPrint);
+    Deliver();
+}
+
+// --- a form turned into a web page ---
+
+bool CopyPluginAreaBytes(int32_t address, int32_t count, std::string* out)
+{
+    out->clear();
+    if (address == 0 || count < 1 || count > kFormAreaWebBytesMax)
+        return false;
+    // The address comes from a plug-in: read through the system, which
+    // refuses memory that is not there instead of faulting.
+    std::string bytes(size_t(count), '\0');
+    iovec local{bytes.data(), bytes.size()};
+    iovec remote{reinterpret_cast<void*>(uintptr_t(uint32_t(address))), bytes.size()};
+    if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) != ssize_t(bytes.size()))
+        return false;
+    *out = std::move(bytes);
+    return true;
+}
+
+void VFormObject_Plugin::InitForWeb(int16_t modifiers)
+{
+    fFullRedraw = false;
+    fInitialised = true;
+    focusable = false;
+    offscreen = false;
+    sAreaRect = Context()->GetContentRect(true);
+    sDelegate->InitPluginAreaObject(*this, kFormAreaForWebPage, modifiers, FormTableOrOne(), 1);
+}
+
+int16_t VFormObject_Plugin::AskWebShape(std::string* html)
+{
+    html->clear();
+    if (!fInitialised)
+        return 0;
+    SetCode(kFormAreaWebShape);
+    gAreaEvent.whereV = 0;
+    gAreaEvent.whereH = 0;
+    gAreaEvent.modifiers = 0;
+    Deliver();
+    if (gAreaEvent.message == kFormAreaNoRoutine && gAreaEvent.modifiers == 0)
+        return 0;
+    const int16_t kind = gAreaEvent.modifiers;
+    if (kind == 1 && gAreaEvent.message != 0) {
+        const int32_t address = gAreaEvent.message;
+        const int32_t length = gAreaEvent.when;
+        (void)CopyPluginAreaBytes(address, length, html);   // unreadable: the page shows nothing of it
+        // The plug-in's text goes back to it, copied or not.
+        SetCode(kFormAreaWebRelease, address, length);
+        gAreaEvent.modifiers = 0;
+        Deliver();
+    }
+    return kind;
+}
+
+bool VFormObject_Plugin::AskWebPicture(std::string* bytes, int16_t* format)
+{
+    bytes->clear();
+    *format = 0;
+    if (!fInitialised)
+        return false;
+    SetCode(kFormAreaWebPicture);
+    gAreaEvent.whereV = 0;
+    gAreaEvent.whereH = 0;
+    gAreaEvent.modifiers = 0;
+    Deliver();
+    const int32_t address = gAreaEvent.message;
+    const int32_t length = gAreaEvent.when;
+    const int16_t kind = gAreaEvent.modifiers;
+    if (address == 0 || address == kFormAreaNoRoutine)
+        return false;
+    const bool copied = CopyPluginAreaBytes(address, length, bytes);
+    SetCode(kFormAreaWebRelease, address, length);
+    gAreaEvent.modifiers = 0;
+    Deliver();
+    if (!copied || kind < 0 || kind > 2) {
+        bytes->clear();
+        return false;
+    }
+    // A picture's frame (bytes 2 to 9, big-endian) is the area's rectangle.
+    constexpr size_t kPictFrameEnd = 10;
+    if (kind == 0) {
+        if (bytes->size() < kPictFrameEnd) {
+            bytes->clear();
+            return false;
+        }
+        const Rect& r = Description()->bounds;
+        const int16_t sides[4] = {r.top, r.left, r.bottom, r.right};
+        for (size_t i = 0; i < 4; ++i) {
+            (*bytes)[2 + 2 * i] = char(uint16_t(sides[i]) >> 8);
+            (*bytes)[3 + 2 * i] = char(uint16_t(sides[i]) & 0xFF);
+        }
+    }
+    *format = kind;
+    return true;
+}
+
+void VFormObject_Plugin::SendWebClick(int16_t v, int16_t h, uint32_t when)
+{
+    if (!fInitialised)
+        return;
+    SetCode(kFormAreaWebClick, 0, int32_t(when));
+    gAreaEvent.whereV = v;
+    gAreaEvent.whereH = h;
+    gAreaEvent.modifiers = 0;
     Deliver();
 }
 

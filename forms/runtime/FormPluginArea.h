@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class VFormContext;
@@ -50,6 +51,14 @@ constexpr int16_t kFormAreaDragFeedback = 81;
 constexpr int16_t kFormAreaDrop = 82;
 constexpr int16_t kFormAreaDragFeedbackFirst = 83;
 constexpr int16_t kFormAreaDragDecide = 84;
+// A form turned into a web page: how the area shows (128), its picture
+// (129), the release of the data answered to either (130), a click on its
+// image map (131); the initialisation's message for a web page (-2).
+constexpr int16_t kFormAreaWebShape = 128;
+constexpr int16_t kFormAreaWebPicture = 129;
+constexpr int16_t kFormAreaWebRelease = 130;
+constexpr int16_t kFormAreaWebClick = 131;
+constexpr int32_t kFormAreaForWebPage = -2;
 constexpr int16_t kFormAreaExtendedInit = 602;
 constexpr int16_t kFormAreaExtendedInitMore = 607;
 // Modes of sending (as the plug-in layer takes them).
@@ -203,6 +212,24 @@ public:
     // While the form prints, the area draws by 28 and 29 instead of 6.
     bool printing = false;
 
+    // --- a form turned into a web page ---
+    // Initialised for the page (16 with message -2, modifiers as given,
+    // when the form's table or 1, where.h 1).
+    void InitForWeb(int16_t modifiers);
+    // How the area shows in the page (128): the plug-in's answer kind (1
+    // its own page text, 2 a picture, 3 a picture as an image map; 4444 no
+    // routine). For kind 1 *html gets a copy of the text, which is then
+    // handed back (130).
+    int16_t AskWebShape(std::string* html);
+    // The area's picture (129): a copy of the bytes the plug-in answered
+    // and their format (0 'PICT', its frame made the area's rectangle; 1
+    // 'GIF '; 2 'JPEG'); the plug-in then gets its data back (130). False
+    // when it answered none, or bytes that cannot be read.
+    bool AskWebPicture(std::string* bytes, int16_t* format);
+    // A click on the area's image map at the position (from the picture's
+    // top left; when the tick count): 131.
+    void SendWebClick(int16_t v, int16_t h, uint32_t when);
+
     // --- VFormObject ---
     bool IsActiveObject() const override { return fInitialised; }
     void DrawObject(VPainter& painter, int32_t mode) override;
@@ -232,6 +259,13 @@ private:
     bool fFullRedraw = false;
     int32_t fNesting = 0;
 };
+
+// The most bytes a plug-in's answer to 128 or 129 may hand over.
+constexpr int32_t kFormAreaWebBytesMax = 16 * 1024 * 1024;
+// Copies count bytes from the 32-bit address a plug-in answered in the area
+// event record; false (nothing copied) for a null address, a count out of 1
+// to the limit, or memory the program cannot read there.
+bool CopyPluginAreaBytes(int32_t address, int32_t count, std::string* out);
 
 // The plug-in area object of a form object (null: none).
 VFormObject_Plugin* PluginAreaOf(VFormObject* object);

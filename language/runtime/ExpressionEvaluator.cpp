@@ -17,6 +17,7 @@
 #include "language/runtime/DeveloperToolsHooks.h"
 
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/NamedConstants.h"
 #include "language/runtime/ResolvedVariables.h"
 #include "language/runtime/LinePlans.h"
 #include "language/runtime/MethodExecution.h"
@@ -268,6 +269,10 @@ void ReadOperand(EvalContext* context, const uint8_t* token, ValueCell* operand)
     }
     case TokPluginCommand:
         CallPluginCommand(token, context, operand);
+        return;
+    case TokConstantRef:
+        if (!ReadNamedConstant(token, operand))
+            RaiseEvalError(context, kErrNotAvailable);
         return;
     default:
         break;

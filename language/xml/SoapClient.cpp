@@ -48,8 +48,8 @@ constexpr int16_t kItemNoAddress = 10;
 constexpr int16_t kItemNoType = 11;
 
 // The cell of the running method's parameter that the reference record
-// names, null when the record is no parameter or its number lies outside
-// the method's parameters.
+// names ($0 the method's result), null when the record is no parameter or
+// its number lies outside the method's parameters.
 ValueCell* ParameterCellOf(const CommandFrame* frame, const uint8_t* record)
 {
     if (record == nullptr || !IsReferenceArg(record) || record[kArgTokenKindOffset] != kParameterToken)
@@ -57,7 +57,7 @@ ValueCell* ParameterCellOf(const CommandFrame* frame, const uint8_t* record)
     int16_t k = 0;
     std::memcpy(&k, record + kArgVariableNameOffset, sizeof k);
     MethodFrame* call = frame->callFrame != nullptr ? frame->callFrame : CurrentMethodFrame;
-    if (call == nullptr || call->parameterCells == nullptr || k < 1 || k > call->parameterCount)
+    if (call == nullptr || call->parameterCells == nullptr || k < 0 || k > call->parameterCount)
         return nullptr;
     if (TbGetHandleSize(call->parameterCells) < int32_t((k + 1) * int32_t(sizeof(ValueCell))))
         return nullptr;

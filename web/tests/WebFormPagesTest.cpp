@@ -345,3 +345,36 @@ TEST(WebFormPagesTest, TabControlsLinkToTheFormsOtherPagesAndPicturesToTheirLink
     FormObject* other = chain.Active({40, 0, 70, 300}, "vPages", 16, "");
     EXPECT_EQ(Element(*other, input), "");
 }
+
+TEST(WebFormPagesTest, APluginAreaShowsAsItsPluginAnswers)
+{
+    Chain chain;
+    FormObject* area = chain.Active({0, 0, 40, 80}, "vArea", 11, "KqtArea");
+    WebFormPageInput input = Input();
+    input.tickCount = [] { return 4242u; };
+    const struct {
+        int16_t kind;
+        const char* html;
+        const char* element;
+    } cases[] = {
+        {1, "<B>own</B>", "<B>own</B>"},
+        {1, "", ""},
+        {2, "", "<IMG Src=\"/KQimg/KQVar.vArea/4242/%23%2377.3\"  Align=\"top\" alt=\"Image Field\">"},
+        {3, "", "<A HREF=\"/KQmap/KQVar.vArea/4242/%23%2377.3/\"><IMG ISMAP Src=\"/KQimg/KQVar.vArea/4242/%23%2377.3\"  "
+                "Align=\"top\" alt=\"Image Field\"></A>\r\n"},
+        {0, "", ""},
+        {4444, "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string asked;
+        input.pluginAreaShape = [&](const std::string& variable, std::string* html) {
+            asked = variable;
+            *html = c.html;
+            return c.kind;
+        };
+        EXPECT_EQ(Element(*area, input), c.element) << c.kind;
+        EXPECT_EQ(asked, "vArea") << c.kind;
+    }
+    // Without the areas of a live form: nothing.
+    EXPECT_EQ(Element(*area), "");
+}

@@ -279,6 +279,33 @@ TEST_F(SoapWizardTest, DiscoversServicesMakesTheProxyAndReportsBadDocuments)
     const std::string next = RunClient("Designer", "design-pw", &status);
     EXPECT_EQ(status, 0) << next;
     EXPECT_NE(next.find("method proxy_Web_half\n"), std::string::npos) << next;
+
+    // A page's value tag calls the proxy, which calls the service of the
+    // program's own server at the address the wizard read: the half the
+    // service computes stands in the page.
+    NativeChildProcess server;
+    ASSERT_EQ(StartClient("Designer", "design-pw", &server, {"--web-port", std::to_string(port)},
+                  {"KQ_HEADLESS_INPUT=" + fFolder + "/input"}),
+        0);
+    std::string served;
+    const std::string marker = "kqclient: web server listens on port ";
+    ASSERT_TRUE(ReadUntil(&server, marker, &served)) << served;
+    ASSERT_TRUE(ReadUntil(&server, "\n", &served, served.find(marker))) << served;
+    const std::string listens = LineOf(served, marker);
+    const std::string folderMark = ", web folder ";
+    ASSERT_NE(listens.find(folderMark), std::string::npos) << listens;
+    const std::string webFolder = listens.substr(listens.find(folderMark) + folderMark.size());
+    ASSERT_TRUE(ReadUntil(&server, "kqclient: ready\n", &served)) << served;
+    std::ofstream(webFolder + "/half.shtml") << "<HTML><BODY><P>half <!--KQVAR proxy_Web_half(5)--></P>\n"
+                                                "<P>add <!--KQVAR Web_add(40;2)--></P></BODY></HTML>\n";
+    const std::string page = RunProgram({"curl", "-s", "--max-time", "60", base + "/half.shtml"});
+    EXPECT_NE(page.find("<P>half 2.5</P>"), std::string::npos) << page;
+    // A value tag passes two arguments: its ";" stands inside the call.
+    EXPECT_NE(page.find("<P>add 42</P>"), std::string::npos) << page;
+    SendInput("keydown 17\nkey 81 113\nkeyup 17\n");
+    served += ReadToEnd(&server, &status);
+    EXPECT_EQ(status, 0) << served;
+    EXPECT_EQ(served.find("language error"), std::string::npos) << served;
 }
 
 // The structure changes only for the design users: the server refuses a

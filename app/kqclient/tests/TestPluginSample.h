@@ -72,41 +72,47 @@ inline void WriteTestPluginResources(const std::string& path)
     std::filesystem::permissions(path, std::filesystem::perms(0600));
 }
 
+// The server (its folder the test's) offers two plug-in archives whose
+// expanded items are the test plug-in's library and resource file.
+inline void OfferTestPluginArchives(const std::string& folder)
+{
+    const std::string kind = folder + "/served/files/" + std::to_string(kServerFilesPlugins);
+    std::filesystem::create_directories(kind);
+    WritePluginTestFile(kind + "/KqTest.arc", "library archive\n");
+    WritePluginTestFile(kind + "/KqRes.arc", "resource archive\n");
+    WritePluginTestFile(kind + "/" + kCacheListFileName,
+        std::string("<?xml version=\"1.0\"?>\n<CacheFiles xmlns=\"") + kCacheListNamespace
+            + "\"><File><ArchiveName>KqTest.arc</ArchiveName><Name>KqTestPlugin.kqx</Name>"
+              "<Type>File</Type><Contents/></File>"
+              "<File><ArchiveName>KqRes.arc</ArchiveName><Name>KqTestPlugin.RSR</Name>"
+              "<Type>File</Type><Contents/></File></CacheFiles>\n");
+}
+
+// The client's plug-in folder of this server, which a first run made.
+inline std::string TestPluginFolder(const std::string& folder)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder + "/data"))
+        if (entry.is_directory() && entry.path().filename().string().find("127_0_0_1") != std::string::npos)
+            return entry.path().string() + "/Plugins";
+    return {};
+}
+
+// The items the archives expand to, in the client's plug-in folder.
+inline void InstallTestPluginIn(const std::string& folder)
+{
+    const std::string plugins = TestPluginFolder(folder);
+    ASSERT_TRUE(std::filesystem::is_directory(plugins)) << plugins;
+    std::filesystem::copy_file(KQ_TEST_PLUGIN, plugins + "/KqTestPlugin.kqx",
+        std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(plugins + "/KqTestPlugin.kqx", std::filesystem::perms(0700));
+    WriteTestPluginResources(plugins + "/KqTestPlugin.RSR");
+}
+
 class TestPluginSampleTest : public ServedSampleTest {
 protected:
-    // The server offers two plug-in archives whose expanded items are the
-    // test plug-in's library and resource file.
-    void OfferPluginArchives()
-    {
-        const std::string kind = fFolder + "/served/files/" + std::to_string(kServerFilesPlugins);
-        std::filesystem::create_directories(kind);
-        WritePluginTestFile(kind + "/KqTest.arc", "library archive\n");
-        WritePluginTestFile(kind + "/KqRes.arc", "resource archive\n");
-        WritePluginTestFile(kind + "/" + kCacheListFileName,
-            std::string("<?xml version=\"1.0\"?>\n<CacheFiles xmlns=\"") + kCacheListNamespace
-                + "\"><File><ArchiveName>KqTest.arc</ArchiveName><Name>KqTestPlugin.kqx</Name>"
-                  "<Type>File</Type><Contents/></File>"
-                  "<File><ArchiveName>KqRes.arc</ArchiveName><Name>KqTestPlugin.RSR</Name>"
-                  "<Type>File</Type><Contents/></File></CacheFiles>\n");
-    }
-    // The items the archives expand to, in the client's plug-in folder,
-    // which the first run made.
-    void InstallTestPlugin()
-    {
-        const std::string plugins = PluginFolder();
-        ASSERT_TRUE(std::filesystem::is_directory(plugins)) << plugins;
-        std::filesystem::copy_file(KQ_TEST_PLUGIN, plugins + "/KqTestPlugin.kqx", std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::permissions(plugins + "/KqTestPlugin.kqx", std::filesystem::perms(0700));
-        WriteTestPluginResources(plugins + "/KqTestPlugin.RSR");
-    }
-    // The client's plug-in folder of this server, which the first run made.
-    std::string PluginFolder()
-    {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(fFolder + "/data"))
-            if (entry.is_directory() && entry.path().filename().string().find("127_0_0_1") != std::string::npos)
-                return entry.path().string() + "/Plugins";
-        return {};
-    }
+    void OfferPluginArchives() { OfferTestPluginArchives(fFolder); }
+    void InstallTestPlugin() { InstallTestPluginIn(fFolder); }
+    std::string PluginFolder() { return TestPluginFolder(fFolder); }
 };
 
 } // namespace kqtest

@@ -19,7 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <cstring>
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -40,10 +44,13 @@ public:
     void SendAreaEvent(VFormObject_Plugin& area, int16_t mode) override
     {
         sent.push_back({gAreaEvent, mode, InPluginAreaCall(), CurrentPluginArea() == &area});
-        if (auto it = answers.find(gAreaEvent.what); it != answers.end()) {
+        const int16_t what = gAreaEvent.what;
+        if (auto it = answers.find(what); it != answers.end()) {
             gAreaEvent.message = it->second.first;
             gAreaEvent.modifiers = it->second.second;
         }
+        if (auto it = whens.find(what); it != whens.end())
+            gAreaEvent.when = it->second;
     }
     void InitPluginAreaObject(VFormObject_Plugin&, int32_t message, int16_t modifiers, int32_t when,
         int16_t whereH) override
@@ -70,6 +77,8 @@ public:
 
     std::vector<Sent> sent;
     std::map<int16_t, std::pair<int32_t, int16_t>> answers;
+    // The when an answer leaves (a byte count of the web's events).
+    std::map<int16_t, int32_t> whens;
 };
 
 class FormPluginAreaTest : public testing::Test {
@@ -260,3 +269,103 @@ TEST(FormPluginAreaDragTest, ThePlugInDecidesFirstThenSaysYesOrNo)
 }
 
 } // namespace
+
+// The web's events: how the area shows (128, its own text copied and handed
+// back), its picture (129: the bytes at the 32-bit address answered,
+// copied, a 'PICT' frame made the area's rectangle, handed back with 130),
+// and a click (131). Answers that cannot be read give nothing.
+TEST_F(FormPluginAreaTest, TheWebsEventsCopyWhatThePluginAnswersAndHandItBack)
+{
+#if defined(MAP_32BIT)
+    void* mapped = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* low = static_cast<uint8_t*>(mapped);
+    const auto address = int32_t(reinterpret_cast<uintptr_t>(low));
+    // A page no longer mapped: an answer there cannot be read.
+    void* gone = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    ASSERT_NE(gone, MAP_FAILED);
+    ASSERT_EQ(munmap(gone, 4096), 0);
+    const auto goneAddress = int32_t(reinterpret_cast<uintptr_t>(gone));
+    const std::string bytes = "0123456789AB";
+    std::memcpy(low, bytes.data(), bytes.size());
+
+    fArea->InitForWeb(1);
+    ASSERT_EQ(fAreas.Codes(), (std::vector<int16_t>{16}));
+    EXPECT_EQ(int32_t(fAreas.sent[0].event.message), -2);
+    EXPECT_EQ(int32_t(fAreas.sent[0].event.modifiers), 1);
+    EXPECT_EQ(int32_t(fAreas.sent[0].event.whereH), 1);
+
+    // The frame, big-endian: top 10, left 10, bottom 110, right 210.
+    const std::string framed = std::string("01") + std::string("\0\x0A\0\x0A\0\x6E\0\xD2", 8) + "AB";
+    const struct {
+        int32_t address;
+        int32_t length;
+        int16_t kind;
+        bool found;
+        std::string copy;
+        bool handedBack;
+    } cases[] = {
+        {address, 12, 0, true, framed, true},
+        {address, 12, 1, true, bytes, true},
+        {address, 5, 2, true, bytes.substr(0, 5), true},
+        {address, 6, 0, false, "", true},            // too short for a frame
+        {address, 12, 3, false, "", true},           // a format there is none of
+        {goneAddress, 12, 1, false, "", true},       // memory that is not there
+        {address, 0, 1, false, "", true},
+        {address, kFormAreaWebBytesMax + 1, 1, false, "", true},
+        {0, 12, 1, false, "", false},
+    };
+    for (const auto& c : cases) {
+        fAreas.sent.clear();
+        fAreas.answers[kFormAreaWebPicture] = {c.address, c.kind};
+        fAreas.whens[kFormAreaWebPicture] = c.length;
+        std::string copy;
+        int16_t format = -1;
+        EXPECT_EQ(fArea->AskWebPicture(&copy, &format), c.found) << c.address << " " << c.length << " " << c.kind;
+        EXPECT_EQ(copy, c.copy) << c.kind;
+        if (c.found)
+            EXPECT_EQ(format, c.kind);
+        ASSERT_EQ(fAreas.Codes(), c.handedBack ? (std::vector<int16_t>{129, 130}) : (std::vector<int16_t>{129}));
+        EXPECT_EQ(int32_t(fAreas.sent[0].event.message), 0);
+        EXPECT_EQ(int32_t(fAreas.sent[0].event.when), 0);
+        if (c.handedBack) {
+            EXPECT_EQ(int32_t(fAreas.sent[1].event.message), c.address);
+            EXPECT_EQ(int32_t(fAreas.sent[1].event.when), c.length);
+        }
+    }
+
+    // 128: its own text, handed back; a picture asks nothing more.
+    std::memcpy(low, "<B>a</B>", 8);
+    fAreas.sent.clear();
+    fAreas.answers[kFormAreaWebShape] = {address, 1};
+    fAreas.whens[kFormAreaWebShape] = 8;
+    std::string html;
+    EXPECT_EQ(fArea->AskWebShape(&html), 1);
+    EXPECT_EQ(html, "<B>a</B>");
+    ASSERT_EQ(fAreas.Codes(), (std::vector<int16_t>{128, 130}));
+    EXPECT_EQ(int32_t(fAreas.sent[1].event.message), address);
+    fAreas.sent.clear();
+    fAreas.answers[kFormAreaWebShape] = {0, 3};
+    EXPECT_EQ(fArea->AskWebShape(&html), 3);
+    EXPECT_EQ(html, "");
+    EXPECT_EQ(fAreas.Codes(), (std::vector<int16_t>{128}));
+
+    // 131: the point and the tick count.
+    fAreas.sent.clear();
+    fArea->SendWebClick(12, 34, 777);
+    ASSERT_EQ(fAreas.Codes(), (std::vector<int16_t>{131}));
+    EXPECT_EQ(int32_t(fAreas.sent[0].event.whereV), 12);
+    EXPECT_EQ(int32_t(fAreas.sent[0].event.whereH), 34);
+    EXPECT_EQ(int32_t(fAreas.sent[0].event.when), 777);
+
+    // Released once: 17 with 130.
+    fAreas.sent.clear();
+    fArea->ReleaseArea(0);
+    fArea->ReleaseArea(0);
+    ASSERT_EQ(fAreas.Codes(), (std::vector<int16_t>{17}));
+    EXPECT_EQ(int32_t(fAreas.sent[0].event.message), 130);
+    munmap(mapped, 4096);
+#else
+    GTEST_SKIP() << "no memory below the 2-gigabyte line here";
+#endif
+}

@@ -8,10 +8,13 @@
 // first draws. It watches a variable, the Cities selection and the
 // Cities name field when asked, and logs what it is notified of as "n:ids".
 // Areas after the first are logged with their number ("16@2"), idle time
-// left out.
+// left out. The areas "vWebArea" and "vWebNote" of a form served in a web
+// session answer the web's events (WebAreaRoutine).
 #include "plugins/tests/plugin/KqTestArea.h"
 
 #include "framework/core/HostParamBlock.h"
+
+#include <sys/mman.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -355,6 +358,104 @@ void FormAreaRoutine(AreaEvent* event, const AreaRect& rect, int32_t* privateDat
     }
 }
 
+// --- the areas of a form served in a web session ("vWebArea", "vWebNote") ---
+
+// A GIF of one white pixel, the picture "vWebArea" gives a web page.
+constexpr unsigned char kWebAreaGif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF,
+    0xFF, 0x21, 0xF9, 4, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B};
+constexpr const char kWebNoteText[] = "<B>Kq web note</B>";
+constexpr int32_t kWebAreaData = 0x4B77;
+std::string sWebLog;
+
+void WebLog(const std::string& item)
+{
+    if (!sWebLog.empty())
+        sWebLog += ",";
+    sWebLog += item;
+}
+
+// The data a web page takes from the areas lies where the event record's
+// 32-bit message can name it: below the 2-gigabyte line.
+unsigned char* WebLowBlock()
+{
+    static unsigned char* block = [] {
+#if defined(MAP_32BIT)
+        void* at = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+        return at == MAP_FAILED ? static_cast<unsigned char*>(nullptr) : static_cast<unsigned char*>(at);
+#else
+        return static_cast<unsigned char*>(nullptr);
+#endif
+    }();
+    return block;
+}
+
+int32_t WebLowAddress(const void* at)
+{
+    return int32_t(reinterpret_cast<uintptr_t>(at));
+}
+
+// The map area answers 128 with 3 (its picture as an image map) and 129
+// with the GIF; the note answers 128 with 1 and its own text. Each logs
+// its events ("n" before the note's), the handing back of its data (130:
+// "own" when it is the data it gave, then the length) and the clicks (131:
+// where.v and where.h); the log goes to "kq-web-area-events" in the
+// temporary folder when an area is released.
+void WebAreaRoutine(AreaEvent* event, int32_t* privateData, bool note)
+{
+    const std::string mark = note ? "n" : "";
+    unsigned char* low = WebLowBlock();
+    unsigned char* data = low == nullptr ? nullptr : low + (note ? 1024 : 0);
+    switch (event->what) {
+    case 16:
+        *privateData = kWebAreaData + (note ? 1 : 0);
+        WebLog(mark + "16/" + std::to_string(event->message) + "/" + std::to_string(event->modifiers) + "/"
+            + std::to_string(event->when > 0 ? 1 : 0) + "/" + std::to_string(event->whereH));
+        return;
+    case 128:
+        WebLog(mark + "128");
+        if (note && data != nullptr) {
+            std::memcpy(data, kWebNoteText, sizeof kWebNoteText - 1);
+            event->message = WebLowAddress(data);
+            event->when = int32_t(sizeof kWebNoteText - 1);
+        }
+        event->modifiers = note ? 1 : 3;
+        return;
+    case 129:
+        WebLog(mark + "129");
+        if (note || data == nullptr)
+            return;
+        std::memcpy(data, kWebAreaGif, sizeof kWebAreaGif);
+        event->message = WebLowAddress(data);
+        event->when = int32_t(sizeof kWebAreaGif);
+        event->modifiers = 1;
+        return;
+    case 130:
+        WebLog(mark + "130/" + (data != nullptr && event->message == WebLowAddress(data) ? "own" : "other") + "/"
+            + std::to_string(event->when));
+        return;
+    case 131:
+        WebLog(mark + "131/" + std::to_string(event->whereV) + "/" + std::to_string(event->whereH)
+            + (event->when != 0 ? "" : "/no-ticks"));
+        return;
+    case 17: {
+        // Written at each release: the last one's file holds both.
+        WebLog(mark + "17/" + std::to_string(event->message));
+        const char* folder = std::getenv("TMPDIR");
+        std::string path = folder != nullptr && *folder != 0 ? folder : "/tmp";
+        if (path.back() != '/')
+            path += '/';
+        path += "kq-web-area-events";
+        if (FILE* file = std::fopen(path.c_str(), "w")) {
+            std::fputs(sWebLog.c_str(), file);
+            std::fputs("\n", file);
+            std::fclose(file);
+        }
+        return;
+    }
+    default: WebLog(mark + std::to_string(event->what)); return;
+    }
+}
+
 void AreaRoutine(PluginCommandParameters* call)
 {
     if (call->count != 4)
@@ -365,6 +466,10 @@ void AreaRoutine(PluginCommandParameters* call)
     const auto* areaName = static_cast<const unsigned char*>(call->arguments[2]);
     if (areaName[0] == 9 && std::memcmp(areaName + 1, "vPlugArea", 9) == 0) {
         FormAreaRoutine(event, *rect, privateData);
+        return;
+    }
+    if (areaName[0] == 8 && (std::memcmp(areaName + 1, "vWebArea", 8) == 0 || std::memcmp(areaName + 1, "vWebNote", 8) == 0)) {
+        WebAreaRoutine(event, privateData, areaName[5] == 'N');
         return;
     }
     if (event->what == 16) {
