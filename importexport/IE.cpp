@@ -1230,12 +1230,14 @@ IE_DialogDelegate& DialogsDelegate()
 const bool kDialogsSlotListed = (RegisterDelegateSlot("IE_DialogDelegate",
     [](const void*) { return sDialogs != &sNullDialogs; }, nullptr), true);
 
-// The import document's bytes. False (reported) when it cannot be read.
-bool OpenImportDocument(IE_Settings& settings, std::vector<uint8_t>* bytes)
+// The import document's bytes. False when it cannot be read (reported
+// when asked: a format command's import says nothing, its OK tells).
+bool OpenImportDocument(IE_Settings& settings, std::vector<uint8_t>* bytes, bool reportErrors)
 {
     int16_t error = 0;
     if (!ReadWholeFile(settings.documentPath, bytes, &error)) {
-        Report(kMessageImportProblem, error, "the document " + settings.documentPath + " could not be read");
+        if (reportErrors)
+            Report(kMessageImportProblem, error, "the document " + settings.documentPath + " could not be read");
         return false;
     }
     return true;
@@ -1254,7 +1256,7 @@ public:
     {
         IE engine(settings);
         std::vector<uint8_t> bytes;
-        if (!OpenImportDocument(settings, &bytes))
+        if (!OpenImportDocument(settings, &bytes, /*reportErrors=*/!settings.fromCommand))
             return false;
         const uint8_t platform = settings.platform;
         settings.platform = DetectPlatform(bytes);
@@ -1311,13 +1313,12 @@ IE_Outcome ExportRecordsCommand(const std::string& name, int16_t table, uint8_t 
     settings.format = format;
     SetDelimitersFromVariables(settings);
     settings.table = table;
-    if (name.empty()) {
-        Report(kMessageExportProblem, kIEErrDialogNotAvailable,
-            "the export asks for a document to be chosen in a dialog, which this program does not show");
-        return outcome;
-    }
-    settings.documentPath = FullDocumentPath(name);
     settings.exportColumns = UseCurrentForm(settings, /*forImport=*/false);
+    // Without a name the user chooses the document; cancelled, nothing runs.
+    settings.documentPath = name.empty() ? DialogsDelegate().ChooseDocument(/*forImport=*/false, format)
+                                         : FullDocumentPath(name);
+    if (settings.documentPath.empty())
+        return outcome;
     IE engine(settings);
     if (engine.Export()) {
         outcome.ok = 1;
@@ -1333,12 +1334,10 @@ IE_Outcome ImportRecordsCommand(const std::string& name, int16_t table, uint8_t 
     settings.format = format;
     SetDelimitersFromVariables(settings);
     settings.table = table;
-    if (name.empty()) {
-        Report(kMessageImportProblem, kIEErrDialogNotAvailable,
-            "the import asks for a document to be chosen in a dialog, which this program does not show");
+    settings.documentPath = name.empty() ? DialogsDelegate().ChooseDocument(/*forImport=*/true, format)
+                                         : FullDocumentPath(name);
+    if (settings.documentPath.empty())
         return outcome;
-    }
-    settings.documentPath = FullDocumentPath(name);
     const std::vector<IE_Field> targets = UseCurrentForm(settings, /*forImport=*/true);
     // A document read by a command is delimited text.
     if (ImportRun::Run(settings, /*recognise=*/false, nullptr, /*dialog=*/false,
@@ -1359,6 +1358,24 @@ bool NullIE_DialogDelegate::RunExportDialog(IE_Settings&, IE&)
 {
     Report(kMessageExportProblem, kIEErrDialogNotAvailable, "the export dialog is not available in this program");
     return false;
+}
+
+std::string ExportDocumentTitle(uint8_t format)
+{
+    switch (format) {
+    case kFormatDIF:
+        return "Export DIFF";
+    case kFormatSYLK:
+        return "Export SYLK";
+    case kFormatDBF:
+        return "Export DBF";
+    case kFormatNative:
+        return "Export KQ";
+    case kFormatXML:
+        return "WriteXML";
+    default:
+        return "Export TEXT";
+    }
 }
 
 void SetIEDialogDelegate(IE_DialogDelegate& delegate)

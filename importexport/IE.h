@@ -205,6 +205,12 @@ public:
     // export a column per field and variable it shows; for an import the
     // targets (a field or a variable) the document's columns take in turn.
     virtual std::vector<IE_Field> FormColumns(int16_t table, int16_t position, bool forImport) = 0;
+    // The document of a format command that names none, chosen by the user:
+    // an export's in the save dialog titled ExportDocumentTitle(format), an
+    // import's in the open dialog titled kImportDocumentTitle. Its full
+    // path; empty when the user cancelled (the command then does nothing
+    // and leaves OK at 0). The null one chooses none.
+    virtual std::string ChooseDocument(bool forImport, uint8_t format) = 0;
 };
 class NullIE_DialogDelegate final : public IE_DialogDelegate {
 public:
@@ -213,7 +219,11 @@ public:
     void* OpenRecordForm(int16_t, int16_t) override { return nullptr; }
     void CloseRecordForm(void*) override {}
     std::vector<IE_Field> FormColumns(int16_t, int16_t, bool) override { return {}; }
+    std::string ChooseDocument(bool, uint8_t) override { return {}; }
 };
+// The titles of the document dialogs of the format commands.
+constexpr const char* kImportDocumentTitle = "Import data ( Show all files )";
+std::string ExportDocumentTitle(uint8_t format);
 // The delegate must outlive its use; Reset returns to the null one.
 void SetIEDialogDelegate(IE_DialogDelegate& delegate);
 void ResetIEDialogDelegate();

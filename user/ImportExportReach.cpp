@@ -73,6 +73,17 @@ public:
     {
         return FormColumnsOfForm(table, position, forImport);
     }
+    std::string ChooseDocument(bool forImport, uint8_t format) override
+    {
+        VFileDialogFilter filter;
+        filter.SetPrompt(forImport ? std::string(kImportDocumentTitle) : ExportDocumentTitle(format));
+        VFile* chosen = forImport ? RunOpenFileDialog(&filter, nullptr) : RunSaveFileDialog(nullptr, &filter);
+        if (chosen == nullptr)
+            return std::string();   // cancelled: the command does nothing
+        const std::string path = NativePathOf(*chosen);
+        delete chosen;
+        return path;
+    }
 };
 
 ProgramImportExportDialogs sDialogs;

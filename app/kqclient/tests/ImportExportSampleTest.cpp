@@ -9,9 +9,13 @@
 // refusals:
 // a value too wide for its column (no document is left), a format this
 // program does not write, a document not in the format asked for, a
-// damaged settings BLOB and the dialog. In a process of its own, the format
-// commands go through the input and output forms it chose.
-#include "app/kqclient/tests/ServedSampleTest.h"
+// damaged settings BLOB and the dialog. A format command's import of a
+// document that is not there says nothing (OK tells); without a document
+// name a format command asks for one, and nobody answering, does nothing.
+// In a process of its own, the format commands go through the input and
+// output forms it chose. Answered, the save and open dialogs of the format
+// commands give the documents the city goes out to and comes in from.
+#include "app/kqclient/tests/AnsweredDialogTest.h"
 
 #include "importexport/IE_Settings.h"
 
@@ -19,12 +23,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace importexportsample {
 
-class ImportExportSampleTest : public ServedSampleTest {
+class ImportExportSampleTest : public kqtest::AnsweredDialogTest {
 protected:
     void AskForTheCheck()
     {
@@ -90,6 +95,8 @@ TEST_F(ImportExportSampleTest, CitiesGoOutAndComeInAndWhatDoesNotFitIsRefused)
         "variable vIEBad = 0 -10704",
         // The import dialog opens and, nobody answering it, imports nothing.
         "variable vIEDialog = 0 0",
+        "variable vIEMissing = 0 0",
+        "variable vIEChooseCancelled = 0 0 0 0",
         // The format commands through the forms a process chose: the
         // form's columns go out, the load event setting the note; the
         // document's columns come in to the form's objects, the save
@@ -127,4 +134,29 @@ TEST_F(ImportExportSampleTest, AnImportMakesTheTableItFills)
              "variable vNTExported = 1 90\tQuito|91\tBern|",
          })
         EXPECT_NE(output.find("kqclient: " + line + "\n"), std::string::npos) << line << "\n" << output;
+}
+
+// Export text and Import text without a document: the save dialog (titled
+// by the format) is given a name, the city goes out there; the open dialog
+// is given the same document, and the city comes back from it.
+TEST_F(ImportExportSampleTest, TheFormatCommandsAskForTheirDocumentsWhenNoneIsNamed)
+{
+    std::filesystem::create_directories(fFolder + "/tmp");
+    std::ofstream(fFolder + "/tmp/kq-format-documents-check") << "yes";
+    const std::string document = fFolder + "/chosen city.txt";
+    const std::string shown = "kqclient: dialog shown: ";
+    const std::string output = RunAnswering({"--show"}, "SaveFile",
+        {{shown + "SaveFile at ",
+             [&](const kqtest::DialogWindow&, const std::string&) {
+                 return kqtest::Repeated(kqtest::kBackspaceKey, 40) + kqtest::TypedKeys(document) + kqtest::kReturnKey;
+             }},
+            {shown + "OpenFile at ", [&](const kqtest::DialogWindow&, const std::string&) {
+                 return kqtest::TypedKeys(document) + kqtest::kReturnKey;
+             }}});
+    EXPECT_NE(output.find("kqclient: variable vFDExport = 1 " + document + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: variable vFDImport = 1 " + document + " 1 20 Rome\n"), std::string::npos)
+        << output;
+    std::ifstream in(document, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, "20\tRome\r\n");
 }
