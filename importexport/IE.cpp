@@ -61,7 +61,7 @@ constexpr int16_t kRecordLoadEvent = 1;
 class RunForm {
 public:
     explicit RunForm(const IE_Settings& settings)
-        : fWanted(settings.useForm != 0 && settings.format != kFormatNative)
+        : fWanted(settings.useForm != 0)
     {
         if (fWanted)
             fForm = DialogsDelegate().OpenRecordForm(settings.table, settings.formPosition);
@@ -1064,7 +1064,7 @@ bool IE::Import()
     const size_t count = fSettings.format == kFormatNative ? fNative.records.size() : fDocument.rows.size();
     bool done = true;
     for (size_t row = 0; row < count && done; ++row)
-        done = fSettings.format == kFormatNative ? ImportNativeRow(row) : ImportRow(row, form.Form());
+        done = fSettings.format == kFormatNative ? ImportNativeRow(row, form.Form()) : ImportRow(row, form.Form());
     // What the server or the form refused (reported with its error) stops
     // the import; the records saved before it stay, and are the selection,
     // which says how many came in.
@@ -1096,39 +1096,60 @@ bool IE::ExportNativeTo(std::string* out)
     TableState* state = GetTableState(table);
     const int32_t count = state->selectionSize;
     std::vector<NativeColumn> columns;
-    for (const IE_Field& c : fSettings.exportColumns)
-        columns.push_back({c.kind == IE_FieldKind::kCrit ? c.name : std::string(), c.type});
+    const VTableDef* tableDefinition = TableDefinition(table);
+    for (const IE_Field& c : fSettings.exportColumns) {
+        // A field's column is named by the field when the settings keep no
+        // name; a variable's has none.
+        std::string name;
+        if (c.kind == IE_FieldKind::kCrit)
+            name = !c.name.empty() || !c.HasFieldTarget() || c.table != table || !tableDefinition->IsValidField(c.field)
+                ? c.name
+                : FieldName(tableDefinition, c.field);
+        columns.push_back({name, c.type});
+    }
     WriteNativeHeader(count, columns, out);
     Handle definition = StructureTableDefinition(table);
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t record = GetSelectedRecordNumber(i, table);
-        if (record < 0 || !MakeRecordCurrent(record, table, false))
-            break;   // a failed load is reported by the load
+    // Each record loaded (through the form, in a run through one): its
+    // fields' values and the variables' values as they are then.
+    const RunForm form(fSettings);
+    if (!form.Opened(kMessageExportProblem, fSettings.formPosition))
+        return false;
+    return form.LoadEach(table, count, [&](int32_t i) {
         // The record's values, in a buffer that goes with the iteration.
         CBufferTemp buffer(/*swap=*/false, /*alert=*/false);
         int16_t error = buffer.GetError();
         for (const IE_Field& c : fSettings.exportColumns) {
             ValueCell cell{};
             SetCellType(&cell, kCellUndefined);
-            if (c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table && state->record != nullptr)
+            bool owned = true;
+            if (c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table && state->record != nullptr) {
                 error = error != 0 ? error : ReadFieldIntoValue(definition, state->record, c.field, &cell, true);
+            } else if (c.kind == IE_FieldKind::kVar) {
+                uint8_t kind = 0;
+                unsigned char name[256];
+                PascalOf(c.variable, name);
+                // The copy is shallow: the variable keeps what it owns. An
+                // undefined variable gives an undefined value.
+                owned = false;
+                if (!VariableKind(c.variable, &kind) || !GetVarRefValue(kind, name, &cell, 0))
+                    SetCellType(&cell, kCellUndefined);
+            }
             if (error == 0)
                 error = BufferPutTypedValue(buffer.Buffer(), &cell);
-            ClearValue(&cell);
+            if (owned)
+                ClearValue(&cell);
         }
         if (error != 0) {
-            UnloadCurrentRecord(table);
             Report(kMessageExportProblem, error, "record " + std::to_string(i + 1) + " could not be written");
             return false;
         }
         const uint8_t* bytes = static_cast<const uint8_t*>(BufferLock(buffer.Buffer()));
         WriteNativeRecord(bytes, buffer.GetSize(), out);
-    }
-    UnloadCurrentRecord(table);
-    return true;
+        return true;
+    });
 }
 
-bool IE::ImportNativeRow(size_t row)
+bool IE::ImportNativeRow(size_t row, void* form)
 {
     const int16_t table = fSettings.table;
     const DatabaseProcess& process = CurrentDatabaseProcess();
@@ -1153,6 +1174,15 @@ bool IE::ImportNativeRow(size_t row)
         if (BufferReadTypedValue(buffer.Buffer(), &cell) != 0)
             break;   // a record cut short gives no more values
         const IE_Field& column = fSettings.importColumns[i];
+        if (!column.HasFieldTarget() && CellType(&cell) != kCellUndefined) {
+            uint8_t kind = 0;
+            unsigned char name[256];
+            PascalOf(column.variable, name);
+            if (VariableKind(column.variable, &kind)) {
+                (void)SetVarRefValue(kind, name, &cell, 0);   // the cell is taken over, or released when refused
+                continue;
+            }
+        }
         if (column.HasFieldTarget() && column.table == table && state->record != nullptr
             && CellType(&cell) != kCellUndefined) {
             state->modified = 1;
@@ -1173,7 +1203,7 @@ bool IE::ImportNativeRow(size_t row)
         UnloadCurrentRecord(table);
         return false;
     }
-    if (!SaveCurrentRecord(table, nullptr, false))
+    if (!SaveCurrentRecord(table, form, false))
         return false;   // reported by the save
     if (state->recordNumber >= 0) {
         const int32_t size = state->selectionSize;

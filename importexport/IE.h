@@ -140,7 +140,7 @@ private:
     // One document record into a new record, saved through the form
     // (null: saved as it is).
     bool ImportRow(size_t row, void* form);
-    bool ImportNativeRow(size_t row);
+    bool ImportNativeRow(size_t row, void* form);
     // Whether every value of the document converts to its field (reported
     // when one does not).
     bool CheckValues();

@@ -18,6 +18,7 @@
 #include "app/kqclient/tests/AnsweredDialogTest.h"
 
 #include "importexport/IE_Settings.h"
+#include "importexport/NativeFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace importexportsample {
@@ -159,4 +161,63 @@ TEST_F(ImportExportSampleTest, TheFormatCommandsAskForTheirDocumentsWhenNoneIsNa
     std::ifstream in(document, std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written, "20\tRome\r\n");
+}
+
+// A native document exported through the city form "Imports" carries the
+// note variable its load event sets, as typed values; imported, the note
+// comes into the variable the import settings name.
+TEST_F(ImportExportSampleTest, ANativeDocumentCarriesTheVariablesOfItsForm)
+{
+    std::filesystem::create_directories(fFolder + "/tmp");
+    std::ofstream(fFolder + "/tmp/kq-native-form-check") << "yes";
+    constexpr int16_t kCities = 2;
+    constexpr int16_t kImportsForm = 5;
+    IE_Settings out;
+    out.format = kFormatNative;
+    out.table = kCities;
+    out.useForm = 1;
+    out.formPosition = kImportsForm;
+    IE_Field number;
+    number.kind = IE_FieldKind::kCrit;
+    number.table = kCities;
+    number.field = 1;
+    number.type = kColumnLongint;
+    IE_Field name = number;
+    name.field = 2;
+    name.type = kColumnAlpha;
+    IE_Field note;
+    note.kind = IE_FieldKind::kVar;
+    note.variable = "vImpNote";
+    note.type = kColumnAlpha;
+    out.exportColumns = {number, name, note};
+    IE_Settings in;
+    in.format = kFormatNative;
+    in.table = kCities;
+    IE_Field noteIn;
+    noteIn.variable = "vNFNote";
+    noteIn.type = kColumnAlpha;
+    in.importColumns = {number, name, noteIn};
+    for (const auto& [settings, file, forImport] :
+        {std::tuple{&out, "native form export settings", false}, std::tuple{&in, "native form import settings", true}}) {
+        std::vector<uint8_t> bytes;
+        WriteSettings(*settings, forImport, &bytes);
+        std::ofstream(fFolder + "/tmp/" + file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    int32_t status = -1;
+    const std::string output = RunClient("Alice", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: variable vNFOut = 1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: variable vNFIn = 1 1 20 Rome <Rome>\n"), std::string::npos) << output;
+    // The document names the fields' columns by their fields, the
+    // variable's by nothing.
+    std::ifstream document(fFolder + "/tmp/city note.kq", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(document)), std::istreambuf_iterator<char>());
+    NativeDocument read;
+    ASSERT_EQ(ReadNativeDocument(bytes, &read), 0);
+    ASSERT_EQ(read.columns.size(), 3u);
+    EXPECT_EQ(read.columns[0].name, "Number");
+    EXPECT_EQ(read.columns[1].name, "Name");
+    EXPECT_EQ(read.columns[2].name, "");
+    EXPECT_EQ(read.records.size(), 1u);
 }
