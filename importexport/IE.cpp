@@ -21,6 +21,7 @@
 #include "db/session/UserRecordWindow.h"
 
 #include "net/RequestChannel.h"
+#include "net/ServerProgress.h"
 
 #include "protocol/RecordBuffer.h"
 #include "protocol/SessionRequests.h"
@@ -36,6 +37,7 @@
 
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbFiles.h"
 
 #include <algorithm>
@@ -108,6 +110,59 @@ private:
     bool fWanted = false;
     void* fForm = nullptr;
 };
+
+// The texts of the runs' progress dials.
+constexpr int16_t kIETextsList = 440;
+constexpr int16_t kIEFormatNamesList = 431;
+constexpr int16_t kExportTitleItem = 5;
+constexpr int16_t kImportTitleItem = 7;
+constexpr int16_t kImportIntoItem = 8;
+constexpr int16_t kExportDialKind = 17;
+constexpr int16_t kImportDialKind = 16;
+constexpr int16_t kDialWindowStyle = 255;
+// The dial shows the records done every so many records (each update lets
+// the other processes run).
+constexpr int32_t kDialStep = 50;
+
+std::string ListText(int16_t list, int16_t item)
+{
+    unsigned char text[256] = {};
+    TbGetIndString(text, list, item);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// The progress dial of a run, open for its time: the user's stop ends the
+// run (its loop asks Going before each record).
+class RunDial {
+public:
+    RunDial(const std::string& title, size_t limit, int16_t kind)
+    {
+        unsigned char pascal[256];
+        const size_t n = std::min({title.size(), limit, size_t(255)});
+        pascal[0] = uint8_t(n);
+        std::memcpy(pascal + 1, title.data(), n);
+        OpenProgress(pascal, kind, 0, kDialWindowStyle);
+    }
+    ~RunDial() { CloseProgress(); }
+    RunDial(const RunDial&) = delete;
+    RunDial& operator=(const RunDial&) = delete;
+    // Shows done of total now and then; false once the user asked to stop.
+    bool Going(int32_t done, int32_t total)
+    {
+        if (!fStopped && (done % kDialStep == 0 || done == total) && !UpdateProgress(done, total, 0))
+            fStopped = true;
+        return !fStopped;
+    }
+    bool Stopped() const { return fStopped; }
+
+private:
+    bool fStopped = false;
+};
+
+std::string ExportDialTitle(uint8_t format)
+{
+    return ListText(kIETextsList, kExportTitleItem) + ListText(kIEFormatNamesList, int16_t(format + 1));
+}
 
 // An import through a form makes that form the table's output form for
 // the run's time (what the form's methods show or print is that form);
@@ -816,7 +871,7 @@ bool IE::ExportTo(std::string* out)
         } else {
             WriteDelimitedRecord(layout, columns, values, i + 1, out);
         }
-        return true;
+        return !fGoing || fGoing(i + 1, count);   // the user's stop ends the export
     };
     if (DirectTransfer()) {
         if (!ExportChunks(count, writeRecord))
@@ -933,11 +988,22 @@ bool IE::Export()
         std::string out;
         if (toDataSource) {
             done = ExportTo(&out);
-        } else if ((fSettings.format == kFormatNative ? ExportNativeTo(&out) : ExportTo(&out)) && FinishXml(&out)) {
-            int16_t error = 0;
-            done = WriteWholeFile(fSettings.documentPath, out, &error);
-            if (!done)
-                Report(kMessageExportProblem, error, "the document " + fSettings.documentPath + " could not be written");
+        } else {
+            bool built = false;
+            {
+                RunDial dial(ExportDialTitle(fSettings.format), 80, kExportDialKind);
+                fGoing = [&dial](int32_t records, int32_t total) { return dial.Going(records, total); };
+                built = fSettings.format == kFormatNative ? ExportNativeTo(&out) : ExportTo(&out);
+                fGoing = nullptr;
+            }
+            // A stopped export writes nothing: the document stays as it was.
+            if (built && FinishXml(&out)) {
+                int16_t error = 0;
+                done = WriteWholeFile(fSettings.documentPath, out, &error);
+                if (!done)
+                    Report(kMessageExportProblem, error,
+                        "the document " + fSettings.documentPath + " could not be written");
+            }
         }
     }
     if (fSettings.allRecords != 0)
@@ -1050,7 +1116,10 @@ bool IE::Import()
     if (fSettings.importMode == kImportUpdate)
         return true;   // update mode reads the records and stores none
     if (fSettings.format != kFormatNative && DirectImport(TableDefinition(table))) {
+        RunDial dial(ImportDialTitle(), 255, kImportDialKind);
+        fGoing = [&dial](int32_t records, int32_t total) { return dial.Going(records, total); };
         const bool done = ImportChunks(TableDefinition(table));
+        fGoing = nullptr;
         UnloadCurrentRecord(table);
         return done;
     }
@@ -1062,14 +1131,23 @@ bool IE::Import()
         return false;
     const RunFormChoice choice(fSettings);
     const size_t count = fSettings.format == kFormatNative ? fNative.records.size() : fDocument.rows.size();
+    RunDial dial(ImportDialTitle(), 255, kImportDialKind);
     bool done = true;
-    for (size_t row = 0; row < count && done; ++row)
+    for (size_t row = 0; row < count && done; ++row) {
         done = fSettings.format == kFormatNative ? ImportNativeRow(row, form.Form()) : ImportRow(row, form.Form());
+        done = done && dial.Going(int32_t(row + 1), int32_t(count));   // the user's stop ends the import
+    }
     // What the server or the form refused (reported with its error) stops
     // the import; the records saved before it stay, and are the selection,
     // which says how many came in.
     UnloadCurrentRecord(table);
     return done;
+}
+
+std::string IE::ImportDialTitle() const
+{
+    return ListText(kIETextsList, kImportTitleItem) + ListText(kIEFormatNamesList, int16_t(fSettings.format + 1))
+        + ListText(kIETextsList, kImportIntoItem) + TableNameOf(fSettings.table);
 }
 
 bool IE::CheckValues()
@@ -1145,7 +1223,7 @@ bool IE::ExportNativeTo(std::string* out)
         }
         const uint8_t* bytes = static_cast<const uint8_t*>(BufferLock(buffer.Buffer()));
         WriteNativeRecord(bytes, buffer.GetSize(), out);
-        return true;
+        return !fGoing || fGoing(i + 1, count);   // the user's stop ends the export
     });
 }
 

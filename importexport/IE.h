@@ -144,6 +144,8 @@ private:
     // Whether every value of the document converts to its field (reported
     // when one does not).
     bool CheckValues();
+    // The title of an import's progress dial.
+    std::string ImportDialTitle() const;
     // Import mode 1: the table's selection is deleted before the records
     // come in; false (reported) when the server refused.
     bool DeleteSelectionFirst(int16_t table);
@@ -166,6 +168,9 @@ private:
     // The DTD file of an XML export, when it goes outside the document.
     std::string fXmlDtd;
     std::function<bool(const std::vector<std::string>&)> fRowSink;
+    // The run's progress dial, while it is open: shows the records done of
+    // the total; false once the user asked to stop.
+    std::function<bool(int32_t, int32_t)> fGoing;
 };
 
 // The name a column gives its field in a table made for an import: its

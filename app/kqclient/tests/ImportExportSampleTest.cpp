@@ -140,7 +140,8 @@ TEST_F(ImportExportSampleTest, AnImportMakesTheTableItFills)
 
 // Export text and Import text without a document: the save dialog (titled
 // by the format) is given a name, the city goes out there; the open dialog
-// is given the same document, and the city comes back from it.
+// is given the same document, and the city comes back from it. Each run
+// shows its progress dial.
 TEST_F(ImportExportSampleTest, TheFormatCommandsAskForTheirDocumentsWhenNoneIsNamed)
 {
     std::filesystem::create_directories(fFolder + "/tmp");
@@ -161,6 +162,11 @@ TEST_F(ImportExportSampleTest, TheFormatCommandsAskForTheirDocumentsWhenNoneIsNa
     std::ifstream in(document, std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written, "20\tRome\r\n");
+    // Each run shows its progress in the dial, titled by its format.
+    for (const char* dial : {"Exporting records in delimited text (1 of 1)",
+             "Importing records from delimited text into Cities (1 of 1)"})
+        EXPECT_NE(output.find(std::string("kqclient: progress dial shown: ") + dial + "\n"), std::string::npos)
+            << dial << "\n" << output;
 }
 
 // A native document exported through the city form "Imports" carries the
