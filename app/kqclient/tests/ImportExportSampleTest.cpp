@@ -114,7 +114,7 @@ TEST_F(ImportExportSampleTest, CitiesGoOutAndComeInAndWhatDoesNotFitIsRefused)
 // by their numbers, the document naming none) and the name of the
 // settings without its outer blanks, and the two records come into it;
 // exported again with the settings the import gave back, they read as the
-// document did.
+// document did. A table to make named by blanks is named by its number.
 TEST_F(ImportExportSampleTest, AnImportMakesTheTableItFills)
 {
     std::filesystem::create_directories(fFolder + "/tmp");
@@ -126,6 +126,12 @@ TEST_F(ImportExportSampleTest, AnImportMakesTheTableItFills)
     WriteSettings(settings, /*forImport=*/true, &bytes);
     std::ofstream(fFolder + "/tmp/new table settings", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    // A name of blanks names the table by its number.
+    settings.newTableName = "   ";
+    bytes.clear();
+    WriteSettings(settings, /*forImport=*/true, &bytes);
+    std::ofstream(fFolder + "/tmp/blank table settings", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     int32_t status = -1;
     const std::string output = RunClient("Designer", "design-pw", &status);
     EXPECT_EQ(status, 0) << output;
@@ -134,6 +140,7 @@ TEST_F(ImportExportSampleTest, AnImportMakesTheTableItFills)
              "variable vNTName = Imported cities",
              "variable vNTFields = Field1,Field2",
              "variable vNTExported = 1 90\tQuito|91\tBern|",
+             "variable vNTBlank = 1 Table6 6",
          })
         EXPECT_NE(output.find("kqclient: " + line + "\n"), std::string::npos) << line << "\n" << output;
 }
