@@ -52,8 +52,10 @@
 
 namespace ieengine {
 
-// The dialogs' delegate (set by the program).
+// The dialogs' delegate and the process's character maps (set by the
+// program).
 IE_DialogDelegate& DialogsDelegate();
+IE_CharacterMaps& CharacterMaps();
 
 // The event a form's objects hear when a record is loaded.
 constexpr int16_t kRecordLoadEvent = 1;
@@ -539,6 +541,20 @@ bool FormatBuilt(uint8_t format)
         || format == kFormatNative || format == kFormatDBF || format == kFormatXML;
 }
 
+// The formats whose documents are text the character maps apply to.
+bool TextLike(uint8_t format)
+{
+    return format == kFormatText || format == kFormatFixedText || format == kFormatDIF || format == kFormatSYLK;
+}
+
+std::string Mapped(const std::string& text, const uint8_t map[256])
+{
+    std::string out = text;
+    for (char& c : out)
+        c = char(map[uint8_t(c)]);
+    return out;
+}
+
 // The comments at the top of an exported XML document and of its DTD file.
 constexpr const char* kXmlDocumentComment = "Records exported by KQClient";
 constexpr const char* kXmlDtdComment = "The document type of records exported by KQClient";
@@ -797,6 +813,14 @@ bool IE::ExportTo(std::string* out)
     const int16_t table = fSettings.table;
     TableState* state = GetTableState(table);
     const int32_t count = state->selectionSize;
+    // The values and the names of a text document as the process's output
+    // map makes them.
+    uint8_t outputMap[256];
+    const bool mapping = TextLike(format) && CharacterMaps().OutputMap(outputMap);
+    if (mapping)
+        for (ExportColumnLayout& column : columns)
+            column.name = Mapped(column.name, outputMap);
+    std::vector<std::string> mappedValues;
     std::string problem;
     XmlRecordWriter xmlWriter;
     if (fixed) {
@@ -846,7 +870,13 @@ bool IE::ExportTo(std::string* out)
         WriteDelimitedHeader(layout, columns, out);
     }
     // One record's values written; false (reported) when one does not fit.
-    const auto writeRecord = [&](const std::vector<std::string>& values, int32_t i) {
+    const auto writeRecord = [&](const std::vector<std::string>& taken, int32_t i) {
+        if (mapping) {
+            mappedValues.resize(taken.size());
+            for (size_t v = 0; v < taken.size(); ++v)
+                mappedValues[v] = Mapped(taken[v], outputMap);
+        }
+        const std::vector<std::string>& values = mapping ? mappedValues : taken;
         if (fixed) {
             if (!WriteFixedRecord(layout, columns, values, i + 1, out, &problem)) {
                 Report(kMessageExportProblem, kIEErrValueTooWide, problem);
@@ -1329,10 +1359,20 @@ namespace ieengine {
 
 NullIE_DialogDelegate sNullDialogs;
 IE_DialogDelegate* sDialogs = &sNullDialogs;
+NullIE_CharacterMaps sNullMaps;
+IE_CharacterMaps* sMaps = &sNullMaps;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kMapsSlotListed = (RegisterDelegateSlot("IE_CharacterMaps",
+    [](const void*) { return sMaps != &sNullMaps; }, nullptr), true);
 
 IE_DialogDelegate& DialogsDelegate()
 {
     return *sDialogs;
+}
+
+IE_CharacterMaps& CharacterMaps()
+{
+    return *sMaps;
 }
 // Listed with the program's delegate slots: unset while the null one holds it.
 const bool kDialogsSlotListed = (RegisterDelegateSlot("IE_DialogDelegate",
@@ -1385,6 +1425,10 @@ public:
                 std::string("records cannot be imported from the ") + FormatName(settings.format) + " format");
             return false;
         }
+        // A text document's bytes as the process's input map makes them.
+        if (uint8_t map[256]; TextLike(settings.format) && sMaps->InputMap(map))
+            for (uint8_t& byte : bytes)
+                byte = map[byte];
         engine.SetBytes(std::move(bytes));
         if (!engine.AnalyseDocument())
             return false;
@@ -1484,6 +1528,16 @@ std::string ExportDocumentTitle(uint8_t format)
     default:
         return "Export TEXT";
     }
+}
+
+void SetIECharacterMaps(IE_CharacterMaps& maps)
+{
+    ieengine::sMaps = &maps;
+}
+
+void ResetIECharacterMaps()
+{
+    ieengine::sMaps = &ieengine::sNullMaps;
 }
 
 void SetIEDialogDelegate(IE_DialogDelegate& delegate)

@@ -226,6 +226,27 @@ public:
     std::vector<IE_Field> FormColumns(int16_t, int16_t, bool) override { return {}; }
     std::string ChooseDocument(bool, uint8_t) override { return {}; }
 };
+// The running process's character maps (byte n is the code character n
+// becomes): every byte of a text-like import document (delimited and
+// fixed-width text, DIF, SYLK) passes through the input map before it is
+// read, every byte of an exported value or column name through the output
+// map. False leaves the bytes as they are (the maps are the identity); the
+// null one maps nothing.
+class IE_CharacterMaps {
+public:
+    virtual ~IE_CharacterMaps() = default;
+    virtual bool InputMap(uint8_t map[256]) = 0;
+    virtual bool OutputMap(uint8_t map[256]) = 0;
+};
+class NullIE_CharacterMaps final : public IE_CharacterMaps {
+public:
+    bool InputMap(uint8_t[256]) override { return false; }
+    bool OutputMap(uint8_t[256]) override { return false; }
+};
+// The maps must outlive their use; Reset returns to the null one.
+void SetIECharacterMaps(IE_CharacterMaps& maps);
+void ResetIECharacterMaps();
+
 // The titles of the document dialogs of the format commands.
 constexpr const char* kImportDocumentTitle = "Import data ( Show all files )";
 std::string ExportDocumentTitle(uint8_t format);

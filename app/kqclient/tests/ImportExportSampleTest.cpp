@@ -12,6 +12,7 @@
 // damaged settings BLOB and the dialog. A format command's import of a
 // document that is not there says nothing (OK tells); without a document
 // name a format command asks for one, and nobody answering, does nothing.
+// A document goes out and comes in through the process's character maps.
 // In a process of its own, the format commands go through the input and
 // output forms it chose. Answered, the save and open dialogs of the format
 // commands give the documents the city goes out to and comes in from.
@@ -37,6 +38,18 @@ protected:
     {
         std::filesystem::create_directories(fFolder + "/tmp");
         std::ofstream(fFolder + "/tmp/kq-import-export-check") << "yes";
+        // Character maps: out, m becomes #; in, # becomes m; and the
+        // identity.
+        std::string same(256, '\0');
+        for (size_t i = 0; i < same.size(); ++i)
+            same[i] = char(i);
+        std::string out = same;
+        out['m'] = '#';
+        std::string in = same;
+        in['#'] = 'm';
+        for (const auto& [name, map] : {std::pair{"kq-out.map", out}, std::pair{"kq-in.map", in},
+                 std::pair{"kq-same.map", same}})
+            std::ofstream(fFolder + "/tmp/" + name, std::ios::binary) << map;
     }
 };
 
@@ -99,6 +112,8 @@ TEST_F(ImportExportSampleTest, CitiesGoOutAndComeInAndWhatDoesNotFitIsRefused)
         "variable vIEDialog = 0 0",
         "variable vIEMissing = 0 0",
         "variable vIEChooseCancelled = 0 0 0 0",
+        // Through the process's character maps: out, m becomes #; in, back.
+        "variable vIEMapped = 20\tRo#e| 1 20 Rome",
         // The format commands through the forms a process chose: the
         // form's columns go out, the load event setting the note; the
         // document's columns come in to the form's objects, the save
