@@ -33,6 +33,7 @@
 #include "framework/files/CBufferTemp.h"
 #include "framework/files/CReadBufferHandle.h"
 #include "framework/files/ValueSerialisation.h"
+#include "framework/util/AlertHooks.h"
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/HookRegistry.h"
@@ -160,6 +161,17 @@ public:
 private:
     bool fStopped = false;
 };
+
+// The attention alert of an export without records.
+constexpr int16_t kIEMessagesList = 441;
+constexpr int16_t kNoRecordsItem = 1;
+
+void AlertNoRecords()
+{
+    unsigned char text[256] = {};
+    TbGetIndString(text, kIEMessagesList, kNoRecordsItem);
+    ShowAttentionAlert(text);
+}
 
 std::string ExportDialTitle(uint8_t format)
 {
@@ -1013,7 +1025,12 @@ bool IE::Export()
     }
     bool done = false;
     if (RecordsToExport() == 0) {
-        Report(kMessageExportProblem, kIEErrNoRecords, "there is no record to export");
+        // No document: the user is told in the attention alert; to a data
+        // source, the run's error says it.
+        if (toDataSource)
+            Report(kMessageExportProblem, kIEErrNoRecords, "there is no record to export");
+        else
+            AlertNoRecords();
     } else {
         std::string out;
         if (toDataSource) {

@@ -25,3 +25,8 @@ resource 'STR#' 431 "Import and export formats"
     "XML"
     "a data source"
 end
+
+# The messages of a run. Item 1: an export that finds no record to export.
+resource 'STR#' 441 "Import and export messages"
+    "There is no record to export."
+end

@@ -13,6 +13,7 @@
 // document that is not there says nothing (OK tells); without a document
 // name a format command asks for one, and nobody answering, does nothing.
 // A document goes out and comes in through the process's character maps.
+// An export of no record says so in the attention alert and writes nothing.
 // In a process of its own, the format commands go through the input and
 // output forms it chose. Answered, the save and open dialogs of the format
 // commands give the documents the city goes out to and comes in from.
@@ -114,6 +115,9 @@ TEST_F(ImportExportSampleTest, CitiesGoOutAndComeInAndWhatDoesNotFitIsRefused)
         "variable vIEChooseCancelled = 0 0 0 0",
         // Through the process's character maps: out, m becomes #; in, back.
         "variable vIEMapped = 20\tRo#e| 1 20 Rome",
+        // An empty selection: the attention alert says so, no document.
+        "dialog message: There is no record to export.",
+        "variable vIENoRecords = 0 0 -43",
         // The format commands through the forms a process chose: the
         // form's columns go out, the load event setting the note; the
         // document's columns come in to the form's objects, the save
