@@ -432,7 +432,7 @@ int16_t ReadDelimitedDocument(const std::vector<uint8_t>& bytes, const TextLayou
             std::string rest = cursor.ReadToken(kMaxLongField, fd, rd, &stop);
             (void)rest;   // only its end matters here
         }
-        const int16_t kind = text.empty() ? kColumnAlpha : GuessKind(text, layout.numPad, "True", "False");
+        const int16_t kind = text.empty() ? kColumnAlpha : GuessKind(text, layout.numPad, layout.trueText, layout.falseText);
         if (layout.columnTitles) {
             if (column < document->columns.size())
                 document->columns[column].type = kind;
@@ -543,7 +543,7 @@ int16_t ReadFixedWidthDocument(const std::vector<uint8_t>& bytes, const TextLayo
                 trimmed.pop_back();
             while (!trimmed.empty() && (uint8_t(trimmed.front()) == layout.numPad || trimmed.front() == ' '))
                 trimmed.erase(trimmed.begin());
-            const int16_t kind = GuessKind(trimmed, layout.numPad, "True", "False");
+            const int16_t kind = GuessKind(trimmed, layout.numPad, layout.trueText, layout.falseText);
             if (layout.columnTitles) {
                 if (column < document->columns.size())
                     document->columns[column].type = kind;
@@ -1187,8 +1187,9 @@ int16_t ReadSYLKDocument(const std::vector<uint8_t>& bytes, const TextLayout& la
             while (document->columns.size() <= at)
                 document->columns.push_back({"", kColumnAlpha, 0});
             if (analysedRow <= 1)
-                document->columns[at].type =
-                    cell.quoted ? GuessKind(fromDocument(cell.value), layout.numPad, "True", "False") : kColumnReal;
+                document->columns[at].type = cell.quoted
+                    ? GuessKind(fromDocument(cell.value), layout.numPad, layout.trueText, layout.falseText)
+                    : kColumnReal;
             ++at;
         }
     }

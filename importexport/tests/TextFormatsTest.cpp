@@ -160,6 +160,18 @@ TEST(TextFormatsTest, KindsAreGuessedFromSampleValues)
         {"12/05/2024", kColumnDate}, {"0:00", kColumnAlpha}};
     for (const auto& [text, kind] : cases)
         EXPECT_EQ(GuessKind(text, ' ', "True", "False"), kind) << text;
+    // The readers guess with the language's own texts of true and false.
+    TextLayout layout;
+    layout.trueText = "Vrai";
+    layout.falseText = "Faux";
+    ImportedDocument document;
+    ASSERT_EQ(ReadDelimitedDocument(Bytes("Faux\tTrue\r\n"), layout, &document), 0);
+    ASSERT_EQ(document.columns.size(), 2u);
+    EXPECT_EQ(document.columns[0].type, kColumnBoolean);
+    EXPECT_EQ(document.columns[1].type, kColumnAlpha);
+    ASSERT_EQ(ReadSYLKDocument(Bytes("ID;P\r\nC;Y1;X1;K\"Vrai\"\r\nE\r\n"), layout, &document), 0);
+    ASSERT_EQ(document.columns.size(), 1u);
+    EXPECT_EQ(document.columns[0].type, kColumnBoolean);
 }
 
 TEST(TextFormatsTest, DIFHeadersAreCheckedAndVectorsCountTheRecords)
