@@ -135,7 +135,7 @@ std::string ListText(int16_t list, int16_t item)
 }
 
 // The progress dial of a run, open for its time: the user's stop ends the
-// run (its loop asks Going before each record).
+// run (its loop tells Going after each record, or each chunk, it moved).
 class RunDial {
 public:
     RunDial(const std::string& title, size_t limit, int16_t kind)
@@ -156,7 +156,6 @@ public:
             fStopped = true;
         return !fStopped;
     }
-    bool Stopped() const { return fStopped; }
 
 private:
     bool fStopped = false;
