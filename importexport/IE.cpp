@@ -21,6 +21,7 @@
 #include "db/session/UserRecordWindow.h"
 
 #include "net/RequestChannel.h"
+#include "net/ServerProgress.h"
 
 #include "protocol/RecordBuffer.h"
 #include "protocol/SessionRequests.h"
@@ -32,10 +33,12 @@
 #include "framework/files/CBufferTemp.h"
 #include "framework/files/CReadBufferHandle.h"
 #include "framework/files/ValueSerialisation.h"
+#include "framework/util/AlertHooks.h"
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbFiles.h"
 
 #include <algorithm>
@@ -50,8 +53,10 @@
 
 namespace ieengine {
 
-// The dialogs' delegate (set by the program).
+// The dialogs' delegate and the process's character maps (set by the
+// program).
 IE_DialogDelegate& DialogsDelegate();
+IE_CharacterMaps& CharacterMaps();
 
 // The event a form's objects hear when a record is loaded.
 constexpr int16_t kRecordLoadEvent = 1;
@@ -61,7 +66,7 @@ constexpr int16_t kRecordLoadEvent = 1;
 class RunForm {
 public:
     explicit RunForm(const IE_Settings& settings)
-        : fWanted(settings.useForm != 0 && settings.format != kFormatNative)
+        : fWanted(settings.useForm != 0)
     {
         if (fWanted)
             fForm = DialogsDelegate().OpenRecordForm(settings.table, settings.formPosition);
@@ -108,6 +113,69 @@ private:
     bool fWanted = false;
     void* fForm = nullptr;
 };
+
+// The texts of the runs' progress dials.
+constexpr int16_t kIETextsList = 440;
+constexpr int16_t kIEFormatNamesList = 431;
+constexpr int16_t kExportTitleItem = 5;
+constexpr int16_t kImportTitleItem = 7;
+constexpr int16_t kImportIntoItem = 8;
+constexpr int16_t kExportDialKind = 17;
+constexpr int16_t kImportDialKind = 16;
+constexpr int16_t kDialWindowStyle = 255;
+// The dial shows the records done every so many records (each update lets
+// the other processes run).
+constexpr int32_t kDialStep = 50;
+
+std::string ListText(int16_t list, int16_t item)
+{
+    unsigned char text[256] = {};
+    TbGetIndString(text, list, item);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// The progress dial of a run, open for its time: the user's stop ends the
+// run (its loop tells Going after each record, or each chunk, it moved).
+class RunDial {
+public:
+    RunDial(const std::string& title, size_t limit, int16_t kind)
+    {
+        unsigned char pascal[256];
+        const size_t n = std::min({title.size(), limit, size_t(255)});
+        pascal[0] = uint8_t(n);
+        std::memcpy(pascal + 1, title.data(), n);
+        OpenProgress(pascal, kind, 0, kDialWindowStyle);
+    }
+    ~RunDial() { CloseProgress(); }
+    RunDial(const RunDial&) = delete;
+    RunDial& operator=(const RunDial&) = delete;
+    // Shows done of total now and then; false once the user asked to stop.
+    bool Going(int32_t done, int32_t total)
+    {
+        if (!fStopped && (done % kDialStep == 0 || done == total) && !UpdateProgress(done, total, 0))
+            fStopped = true;
+        return !fStopped;
+    }
+
+private:
+    bool fStopped = false;
+};
+
+// The attention alert of an export without records.
+constexpr int16_t kIEMessagesList = 441;
+constexpr int16_t kNoRecordsItem = 1;
+
+void AlertNoRecords()
+{
+    unsigned char text[256] = {};
+    TbGetIndString(text, kIEMessagesList, kNoRecordsItem);
+    ShowAttentionAlert(text);
+}
+
+std::string ExportDialTitle(uint8_t format)
+{
+    return ListText(kIETextsList, kExportTitleItem) + ListText(kIEFormatNamesList, int16_t(format + 1));
+}
 
 // An import through a form makes that form the table's output form for
 // the run's time (what the form's methods show or print is that form);
@@ -484,6 +552,20 @@ bool FormatBuilt(uint8_t format)
         || format == kFormatNative || format == kFormatDBF || format == kFormatXML;
 }
 
+// The formats whose documents are text the character maps apply to.
+bool TextLike(uint8_t format)
+{
+    return format == kFormatText || format == kFormatFixedText || format == kFormatDIF || format == kFormatSYLK;
+}
+
+std::string Mapped(const std::string& text, const uint8_t map[256])
+{
+    std::string out = text;
+    for (char& c : out)
+        c = char(map[uint8_t(c)]);
+    return out;
+}
+
 // The comments at the top of an exported XML document and of its DTD file.
 constexpr const char* kXmlDocumentComment = "Records exported by KQClient";
 constexpr const char* kXmlDtdComment = "The document type of records exported by KQClient";
@@ -742,6 +824,14 @@ bool IE::ExportTo(std::string* out)
     const int16_t table = fSettings.table;
     TableState* state = GetTableState(table);
     const int32_t count = state->selectionSize;
+    // The values and the names of a text document as the process's output
+    // map makes them.
+    uint8_t outputMap[256];
+    const bool mapping = TextLike(format) && CharacterMaps().OutputMap(outputMap);
+    if (mapping)
+        for (ExportColumnLayout& column : columns)
+            column.name = Mapped(column.name, outputMap);
+    std::vector<std::string> mappedValues;
     std::string problem;
     XmlRecordWriter xmlWriter;
     if (fixed) {
@@ -791,7 +881,13 @@ bool IE::ExportTo(std::string* out)
         WriteDelimitedHeader(layout, columns, out);
     }
     // One record's values written; false (reported) when one does not fit.
-    const auto writeRecord = [&](const std::vector<std::string>& values, int32_t i) {
+    const auto writeRecord = [&](const std::vector<std::string>& taken, int32_t i) {
+        if (mapping) {
+            mappedValues.resize(taken.size());
+            for (size_t v = 0; v < taken.size(); ++v)
+                mappedValues[v] = Mapped(taken[v], outputMap);
+        }
+        const std::vector<std::string>& values = mapping ? mappedValues : taken;
         if (fixed) {
             if (!WriteFixedRecord(layout, columns, values, i + 1, out, &problem)) {
                 Report(kMessageExportProblem, kIEErrValueTooWide, problem);
@@ -816,7 +912,7 @@ bool IE::ExportTo(std::string* out)
         } else {
             WriteDelimitedRecord(layout, columns, values, i + 1, out);
         }
-        return true;
+        return !fGoing || fGoing(i + 1, count);   // the user's stop ends the export
     };
     if (DirectTransfer()) {
         if (!ExportChunks(count, writeRecord))
@@ -928,16 +1024,32 @@ bool IE::Export()
     }
     bool done = false;
     if (RecordsToExport() == 0) {
-        Report(kMessageExportProblem, kIEErrNoRecords, "there is no record to export");
+        // No document: the user is told in the attention alert; to a data
+        // source, the run's error says it.
+        if (toDataSource)
+            Report(kMessageExportProblem, kIEErrNoRecords, "there is no record to export");
+        else
+            AlertNoRecords();
     } else {
         std::string out;
         if (toDataSource) {
             done = ExportTo(&out);
-        } else if ((fSettings.format == kFormatNative ? ExportNativeTo(&out) : ExportTo(&out)) && FinishXml(&out)) {
-            int16_t error = 0;
-            done = WriteWholeFile(fSettings.documentPath, out, &error);
-            if (!done)
-                Report(kMessageExportProblem, error, "the document " + fSettings.documentPath + " could not be written");
+        } else {
+            bool built = false;
+            {
+                RunDial dial(ExportDialTitle(fSettings.format), 80, kExportDialKind);
+                fGoing = [&dial](int32_t records, int32_t total) { return dial.Going(records, total); };
+                built = fSettings.format == kFormatNative ? ExportNativeTo(&out) : ExportTo(&out);
+                fGoing = nullptr;
+            }
+            // A stopped export writes nothing: the document stays as it was.
+            if (built && FinishXml(&out)) {
+                int16_t error = 0;
+                done = WriteWholeFile(fSettings.documentPath, out, &error);
+                if (!done)
+                    Report(kMessageExportProblem, error,
+                        "the document " + fSettings.documentPath + " could not be written");
+            }
         }
     }
     if (fSettings.allRecords != 0)
@@ -1050,7 +1162,10 @@ bool IE::Import()
     if (fSettings.importMode == kImportUpdate)
         return true;   // update mode reads the records and stores none
     if (fSettings.format != kFormatNative && DirectImport(TableDefinition(table))) {
+        RunDial dial(ImportDialTitle(), 255, kImportDialKind);
+        fGoing = [&dial](int32_t records, int32_t total) { return dial.Going(records, total); };
         const bool done = ImportChunks(TableDefinition(table));
+        fGoing = nullptr;
         UnloadCurrentRecord(table);
         return done;
     }
@@ -1062,14 +1177,23 @@ bool IE::Import()
         return false;
     const RunFormChoice choice(fSettings);
     const size_t count = fSettings.format == kFormatNative ? fNative.records.size() : fDocument.rows.size();
+    RunDial dial(ImportDialTitle(), 255, kImportDialKind);
     bool done = true;
-    for (size_t row = 0; row < count && done; ++row)
-        done = fSettings.format == kFormatNative ? ImportNativeRow(row) : ImportRow(row, form.Form());
+    for (size_t row = 0; row < count && done; ++row) {
+        done = fSettings.format == kFormatNative ? ImportNativeRow(row, form.Form()) : ImportRow(row, form.Form());
+        done = done && dial.Going(int32_t(row + 1), int32_t(count));   // the user's stop ends the import
+    }
     // What the server or the form refused (reported with its error) stops
     // the import; the records saved before it stay, and are the selection,
     // which says how many came in.
     UnloadCurrentRecord(table);
     return done;
+}
+
+std::string IE::ImportDialTitle() const
+{
+    return ListText(kIETextsList, kImportTitleItem) + ListText(kIEFormatNamesList, int16_t(fSettings.format + 1))
+        + ListText(kIETextsList, kImportIntoItem) + TableNameOf(fSettings.table);
 }
 
 bool IE::CheckValues()
@@ -1096,39 +1220,60 @@ bool IE::ExportNativeTo(std::string* out)
     TableState* state = GetTableState(table);
     const int32_t count = state->selectionSize;
     std::vector<NativeColumn> columns;
-    for (const IE_Field& c : fSettings.exportColumns)
-        columns.push_back({c.kind == IE_FieldKind::kCrit ? c.name : std::string(), c.type});
+    const VTableDef* tableDefinition = TableDefinition(table);
+    for (const IE_Field& c : fSettings.exportColumns) {
+        // A field's column is named by the field when the settings keep no
+        // name; a variable's has none.
+        std::string name;
+        if (c.kind == IE_FieldKind::kCrit)
+            name = !c.name.empty() || !c.HasFieldTarget() || c.table != table || !tableDefinition->IsValidField(c.field)
+                ? c.name
+                : FieldName(tableDefinition, c.field);
+        columns.push_back({name, c.type});
+    }
     WriteNativeHeader(count, columns, out);
     Handle definition = StructureTableDefinition(table);
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t record = GetSelectedRecordNumber(i, table);
-        if (record < 0 || !MakeRecordCurrent(record, table, false))
-            break;   // a failed load is reported by the load
+    // Each record loaded (through the form, in a run through one): its
+    // fields' values and the variables' values as they are then.
+    const RunForm form(fSettings);
+    if (!form.Opened(kMessageExportProblem, fSettings.formPosition))
+        return false;
+    return form.LoadEach(table, count, [&](int32_t i) {
         // The record's values, in a buffer that goes with the iteration.
         CBufferTemp buffer(/*swap=*/false, /*alert=*/false);
         int16_t error = buffer.GetError();
         for (const IE_Field& c : fSettings.exportColumns) {
             ValueCell cell{};
             SetCellType(&cell, kCellUndefined);
-            if (c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table && state->record != nullptr)
+            bool owned = true;
+            if (c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table && state->record != nullptr) {
                 error = error != 0 ? error : ReadFieldIntoValue(definition, state->record, c.field, &cell, true);
+            } else if (c.kind == IE_FieldKind::kVar) {
+                uint8_t kind = 0;
+                unsigned char name[256];
+                PascalOf(c.variable, name);
+                // The copy is shallow: the variable keeps what it owns. An
+                // undefined variable gives an undefined value.
+                owned = false;
+                if (!VariableKind(c.variable, &kind) || !GetVarRefValue(kind, name, &cell, 0))
+                    SetCellType(&cell, kCellUndefined);
+            }
             if (error == 0)
                 error = BufferPutTypedValue(buffer.Buffer(), &cell);
-            ClearValue(&cell);
+            if (owned)
+                ClearValue(&cell);
         }
         if (error != 0) {
-            UnloadCurrentRecord(table);
             Report(kMessageExportProblem, error, "record " + std::to_string(i + 1) + " could not be written");
             return false;
         }
         const uint8_t* bytes = static_cast<const uint8_t*>(BufferLock(buffer.Buffer()));
         WriteNativeRecord(bytes, buffer.GetSize(), out);
-    }
-    UnloadCurrentRecord(table);
-    return true;
+        return !fGoing || fGoing(i + 1, count);   // the user's stop ends the export
+    });
 }
 
-bool IE::ImportNativeRow(size_t row)
+bool IE::ImportNativeRow(size_t row, void* form)
 {
     const int16_t table = fSettings.table;
     const DatabaseProcess& process = CurrentDatabaseProcess();
@@ -1153,6 +1298,15 @@ bool IE::ImportNativeRow(size_t row)
         if (BufferReadTypedValue(buffer.Buffer(), &cell) != 0)
             break;   // a record cut short gives no more values
         const IE_Field& column = fSettings.importColumns[i];
+        if (!column.HasFieldTarget() && CellType(&cell) != kCellUndefined) {
+            uint8_t kind = 0;
+            unsigned char name[256];
+            PascalOf(column.variable, name);
+            if (VariableKind(column.variable, &kind)) {
+                (void)SetVarRefValue(kind, name, &cell, 0);   // the cell is taken over, or released when refused
+                continue;
+            }
+        }
         if (column.HasFieldTarget() && column.table == table && state->record != nullptr
             && CellType(&cell) != kCellUndefined) {
             state->modified = 1;
@@ -1173,7 +1327,7 @@ bool IE::ImportNativeRow(size_t row)
         UnloadCurrentRecord(table);
         return false;
     }
-    if (!SaveCurrentRecord(table, nullptr, false))
+    if (!SaveCurrentRecord(table, form, false))
         return false;   // reported by the save
     if (state->recordNumber >= 0) {
         const int32_t size = state->selectionSize;
@@ -1221,21 +1375,33 @@ namespace ieengine {
 
 NullIE_DialogDelegate sNullDialogs;
 IE_DialogDelegate* sDialogs = &sNullDialogs;
+NullIE_CharacterMaps sNullMaps;
+IE_CharacterMaps* sMaps = &sNullMaps;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kMapsSlotListed = (RegisterDelegateSlot("IE_CharacterMaps",
+    [](const void*) { return sMaps != &sNullMaps; }, nullptr), true);
 
 IE_DialogDelegate& DialogsDelegate()
 {
     return *sDialogs;
 }
+
+IE_CharacterMaps& CharacterMaps()
+{
+    return *sMaps;
+}
 // Listed with the program's delegate slots: unset while the null one holds it.
 const bool kDialogsSlotListed = (RegisterDelegateSlot("IE_DialogDelegate",
     [](const void*) { return sDialogs != &sNullDialogs; }, nullptr), true);
 
-// The import document's bytes. False (reported) when it cannot be read.
-bool OpenImportDocument(IE_Settings& settings, std::vector<uint8_t>* bytes)
+// The import document's bytes. False when it cannot be read (reported
+// when asked: a format command's import says nothing, its OK tells).
+bool OpenImportDocument(IE_Settings& settings, std::vector<uint8_t>* bytes, bool reportErrors)
 {
     int16_t error = 0;
     if (!ReadWholeFile(settings.documentPath, bytes, &error)) {
-        Report(kMessageImportProblem, error, "the document " + settings.documentPath + " could not be read");
+        if (reportErrors)
+            Report(kMessageImportProblem, error, "the document " + settings.documentPath + " could not be read");
         return false;
     }
     return true;
@@ -1254,7 +1420,7 @@ public:
     {
         IE engine(settings);
         std::vector<uint8_t> bytes;
-        if (!OpenImportDocument(settings, &bytes))
+        if (!OpenImportDocument(settings, &bytes, /*reportErrors=*/!settings.fromCommand))
             return false;
         const uint8_t platform = settings.platform;
         settings.platform = DetectPlatform(bytes);
@@ -1275,6 +1441,10 @@ public:
                 std::string("records cannot be imported from the ") + FormatName(settings.format) + " format");
             return false;
         }
+        // A text document's bytes as the process's input map makes them.
+        if (uint8_t map[256]; TextLike(settings.format) && sMaps->InputMap(map))
+            for (uint8_t& byte : bytes)
+                byte = map[byte];
         engine.SetBytes(std::move(bytes));
         if (!engine.AnalyseDocument())
             return false;
@@ -1311,13 +1481,12 @@ IE_Outcome ExportRecordsCommand(const std::string& name, int16_t table, uint8_t 
     settings.format = format;
     SetDelimitersFromVariables(settings);
     settings.table = table;
-    if (name.empty()) {
-        Report(kMessageExportProblem, kIEErrDialogNotAvailable,
-            "the export asks for a document to be chosen in a dialog, which this program does not show");
-        return outcome;
-    }
-    settings.documentPath = FullDocumentPath(name);
     settings.exportColumns = UseCurrentForm(settings, /*forImport=*/false);
+    // Without a name the user chooses the document; cancelled, nothing runs.
+    settings.documentPath = name.empty() ? DialogsDelegate().ChooseDocument(/*forImport=*/false, format)
+                                         : FullDocumentPath(name);
+    if (settings.documentPath.empty())
+        return outcome;
     IE engine(settings);
     if (engine.Export()) {
         outcome.ok = 1;
@@ -1333,12 +1502,10 @@ IE_Outcome ImportRecordsCommand(const std::string& name, int16_t table, uint8_t 
     settings.format = format;
     SetDelimitersFromVariables(settings);
     settings.table = table;
-    if (name.empty()) {
-        Report(kMessageImportProblem, kIEErrDialogNotAvailable,
-            "the import asks for a document to be chosen in a dialog, which this program does not show");
+    settings.documentPath = name.empty() ? DialogsDelegate().ChooseDocument(/*forImport=*/true, format)
+                                         : FullDocumentPath(name);
+    if (settings.documentPath.empty())
         return outcome;
-    }
-    settings.documentPath = FullDocumentPath(name);
     const std::vector<IE_Field> targets = UseCurrentForm(settings, /*forImport=*/true);
     // A document read by a command is delimited text.
     if (ImportRun::Run(settings, /*recognise=*/false, nullptr, /*dialog=*/false,
@@ -1359,6 +1526,34 @@ bool NullIE_DialogDelegate::RunExportDialog(IE_Settings&, IE&)
 {
     Report(kMessageExportProblem, kIEErrDialogNotAvailable, "the export dialog is not available in this program");
     return false;
+}
+
+std::string ExportDocumentTitle(uint8_t format)
+{
+    switch (format) {
+    case kFormatDIF:
+        return "Export DIFF";
+    case kFormatSYLK:
+        return "Export SYLK";
+    case kFormatDBF:
+        return "Export DBF";
+    case kFormatNative:
+        return "Export KQ";
+    case kFormatXML:
+        return "WriteXML";
+    default:
+        return "Export TEXT";
+    }
+}
+
+void SetIECharacterMaps(IE_CharacterMaps& maps)
+{
+    ieengine::sMaps = &maps;
+}
+
+void ResetIECharacterMaps()
+{
+    ieengine::sMaps = &ieengine::sNullMaps;
 }
 
 void SetIEDialogDelegate(IE_DialogDelegate& delegate)

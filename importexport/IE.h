@@ -140,10 +140,12 @@ private:
     // One document record into a new record, saved through the form
     // (null: saved as it is).
     bool ImportRow(size_t row, void* form);
-    bool ImportNativeRow(size_t row);
+    bool ImportNativeRow(size_t row, void* form);
     // Whether every value of the document converts to its field (reported
     // when one does not).
     bool CheckValues();
+    // The title of an import's progress dial.
+    std::string ImportDialTitle() const;
     // Import mode 1: the table's selection is deleted before the records
     // come in; false (reported) when the server refused.
     bool DeleteSelectionFirst(int16_t table);
@@ -166,6 +168,9 @@ private:
     // The DTD file of an XML export, when it goes outside the document.
     std::string fXmlDtd;
     std::function<bool(const std::vector<std::string>&)> fRowSink;
+    // The run's progress dial, while it is open: shows the records done of
+    // the total; false once the user asked to stop.
+    std::function<bool(int32_t, int32_t)> fGoing;
 };
 
 // The name a column gives its field in a table made for an import: its
@@ -205,6 +210,12 @@ public:
     // export a column per field and variable it shows; for an import the
     // targets (a field or a variable) the document's columns take in turn.
     virtual std::vector<IE_Field> FormColumns(int16_t table, int16_t position, bool forImport) = 0;
+    // The document of a format command that names none, chosen by the user:
+    // an export's in the save dialog titled ExportDocumentTitle(format), an
+    // import's in the open dialog titled kImportDocumentTitle. Its full
+    // path; empty when the user cancelled (the command then does nothing
+    // and leaves OK at 0). The null one chooses none.
+    virtual std::string ChooseDocument(bool forImport, uint8_t format) = 0;
 };
 class NullIE_DialogDelegate final : public IE_DialogDelegate {
 public:
@@ -213,7 +224,32 @@ public:
     void* OpenRecordForm(int16_t, int16_t) override { return nullptr; }
     void CloseRecordForm(void*) override {}
     std::vector<IE_Field> FormColumns(int16_t, int16_t, bool) override { return {}; }
+    std::string ChooseDocument(bool, uint8_t) override { return {}; }
 };
+// The running process's character maps (byte n is the code character n
+// becomes): every byte of a text-like import document (delimited and
+// fixed-width text, DIF, SYLK) passes through the input map before it is
+// read, every byte of an exported value or column name through the output
+// map. False leaves the bytes as they are (the maps are the identity); the
+// null one maps nothing.
+class IE_CharacterMaps {
+public:
+    virtual ~IE_CharacterMaps() = default;
+    virtual bool InputMap(uint8_t map[256]) = 0;
+    virtual bool OutputMap(uint8_t map[256]) = 0;
+};
+class NullIE_CharacterMaps final : public IE_CharacterMaps {
+public:
+    bool InputMap(uint8_t[256]) override { return false; }
+    bool OutputMap(uint8_t[256]) override { return false; }
+};
+// The maps must outlive their use; Reset returns to the null one.
+void SetIECharacterMaps(IE_CharacterMaps& maps);
+void ResetIECharacterMaps();
+
+// The titles of the document dialogs of the format commands.
+constexpr const char* kImportDocumentTitle = "Import data ( Show all files )";
+std::string ExportDocumentTitle(uint8_t format);
 // The delegate must outlive its use; Reset returns to the null one.
 void SetIEDialogDelegate(IE_DialogDelegate& delegate);
 void ResetIEDialogDelegate();

@@ -275,6 +275,10 @@ bool IE::ImportChunks(const VTableDef* definition)
         numbers.resize(before + size_t(bytes / 4));
         std::memcpy(numbers.data() + before, *made.Get(), size_t(bytes / 4) * 4);
         first += n;
+        if (fGoing && !fGoing(int32_t(first), int32_t(count))) {
+            done = false;   // the user's stop: the chunks that came in stay
+            break;
+        }
     }
     // The imported records, in document order, are the selection (those of
     // the chunks that came in when one did not).

@@ -39,6 +39,8 @@ constexpr int16_t kSwapNoReply = 0;
 constexpr int16_t kBoxLineHeight = 12;
 // Fields without a column name are named this, then their number.
 constexpr const char* kUnnamedFieldPrefix = "Field";
+// A table made without a name is named by this and its number.
+constexpr const char* kUnnamedTablePrefix = "Table";
 // Refused: the new table could not be made.
 constexpr int16_t kIEErrNoNewTable = -10711;
 
@@ -245,6 +247,8 @@ int16_t IE::FinishImportTable(int16_t table)
     NewTableStore16(definition, kTableDefRecordSize, offset);
     // The name, without its outer blanks, cut to 31 characters.
     std::string name = NewTableTrimmed(fSettings.newTableName.substr(0, 255));
+    if (name.empty())
+        name = kUnnamedTablePrefix + std::to_string(table);
     name.resize(std::min<size_t>(name.size(), kTableNameSize - 1));
     const int32_t nameAt = kTableNameSize * (table - 1);
     if (!NewTableGrowTo(names, nameAt + kTableNameSize))

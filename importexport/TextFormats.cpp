@@ -218,10 +218,13 @@ bool HoldsLetters(int16_t type)
     return type == kColumnAlpha || type == kColumnShortText || type == kColumnText;
 }
 
-// The value of a letters column as written to a text document.
+// The value of a column as written to a text document: a letters value
+// that a spreadsheet would run as a formula goes after an apostrophe, and
+// so does such a value of any other column that is not a plain number (a
+// variable's column holds what the variable holds, whatever its type).
 std::string LettersCell(int16_t type, const std::string& value)
 {
-    return HoldsLetters(type) ? GuardedCell(value) : value;
+    return HoldsLetters(type) || !PlainNumber(value) ? GuardedCell(value) : value;
 }
 
 bool RightAligned(int16_t type)
@@ -321,6 +324,34 @@ std::string UnguardedCell(const std::string& text)
     return text.size() > 1 && text[0] == '\'' && StartsFormula(text.substr(1)) ? text.substr(1) : text;
 }
 
+bool PlainNumber(const std::string& text)
+{
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    bool digits = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (std::isdigit(uint8_t(c)))
+            digits = true;
+        else if (c != '.' && c != ',' && !(c == ' ' && digits))
+            break;
+    }
+    if (!digits)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        const size_t first = i;
+        while (i < text.size() && std::isdigit(uint8_t(text[i])))
+            ++i;
+        if (i == first)
+            return false;
+    }
+    return i == text.size();
+}
+
 void AddRowOf(ImportedDocument* document, std::vector<std::string> row, std::vector<bool> has)
 {
     row.resize(document->columns.size());
@@ -401,7 +432,7 @@ int16_t ReadDelimitedDocument(const std::vector<uint8_t>& bytes, const TextLayou
             std::string rest = cursor.ReadToken(kMaxLongField, fd, rd, &stop);
             (void)rest;   // only its end matters here
         }
-        const int16_t kind = text.empty() ? kColumnAlpha : GuessKind(text, layout.numPad, "True", "False");
+        const int16_t kind = text.empty() ? kColumnAlpha : GuessKind(text, layout.numPad, layout.trueText, layout.falseText);
         if (layout.columnTitles) {
             if (column < document->columns.size())
                 document->columns[column].type = kind;
@@ -512,7 +543,7 @@ int16_t ReadFixedWidthDocument(const std::vector<uint8_t>& bytes, const TextLayo
                 trimmed.pop_back();
             while (!trimmed.empty() && (uint8_t(trimmed.front()) == layout.numPad || trimmed.front() == ' '))
                 trimmed.erase(trimmed.begin());
-            const int16_t kind = GuessKind(trimmed, layout.numPad, "True", "False");
+            const int16_t kind = GuessKind(trimmed, layout.numPad, layout.trueText, layout.falseText);
             if (layout.columnTitles) {
                 if (column < document->columns.size())
                     document->columns[column].type = kind;
@@ -590,7 +621,7 @@ void WriteDelimitedRecord(const TextLayout& layout, const std::vector<ExportColu
         if (i >= values.size())
             continue;
         const std::string& value = values[i];
-        if (HoldsLetters(columns[i].type) && StartsFormula(value)) {
+        if (StartsFormula(value)) {
             *out += CleanText(layout, LettersCell(columns[i].type, value));
             continue;
         }
@@ -1090,13 +1121,16 @@ void WriteDIFRecord(const TextLayout& layout, const std::vector<ExportColumnLayo
     plain.platform = kPlatformMac;   // DIF strings are never ANSI
     for (size_t i = 0; i < columns.size(); ++i) {
         const std::string& value = i < values.size() ? values[i] : std::string();
-        if (Numeric(columns[i].type)) {
+        // A number cell holds a number; anything else a variable's column
+        // gives goes as a string, line breaks and all made harmless.
+        const bool number = value.empty() || PlainNumber(value);
+        if (Numeric(columns[i].type) && number) {
             *out += "0," + value + end + "V" + end;
             continue;
         }
         std::string text = CleanText(plain, LettersCell(columns[i].type, value));
         const bool letters = columns[i].type == kColumnAlpha || columns[i].type == kColumnShortText
-            || columns[i].type == kColumnText;
+            || columns[i].type == kColumnText || !number;
         if (layout.platform == kPlatformPC && letters)
             text = MacToPC850(text);
         *out += "1,0" + end + "\"" + Doubled(text, '"') + "\"" + end;
@@ -1153,8 +1187,9 @@ int16_t ReadSYLKDocument(const std::vector<uint8_t>& bytes, const TextLayout& la
             while (document->columns.size() <= at)
                 document->columns.push_back({"", kColumnAlpha, 0});
             if (analysedRow <= 1)
-                document->columns[at].type =
-                    cell.quoted ? GuessKind(fromDocument(cell.value), layout.numPad, "True", "False") : kColumnReal;
+                document->columns[at].type = cell.quoted
+                    ? GuessKind(fromDocument(cell.value), layout.numPad, layout.trueText, layout.falseText)
+                    : kColumnReal;
             ++at;
         }
     }
@@ -1211,7 +1246,11 @@ void WriteSYLKRecord(const TextLayout& layout, const std::vector<ExportColumnLay
     for (size_t i = 0; i < columns.size(); ++i) {
         const std::string& value = i < values.size() ? values[i] : std::string();
         *out += i == 0 ? "C;Y" + std::to_string(row) + ";X1;K" : "C;X" + std::to_string(i + 1) + ";K";
-        switch (columns[i].type) {
+        // A number cell holds a number; anything else a variable's column
+        // gives is written as a string constant.
+        const int16_t type = Numeric(columns[i].type) && !value.empty() && !PlainNumber(value) ? kColumnAlpha
+                                                                                               : columns[i].type;
+        switch (type) {
         case kColumnAlpha:
         case kColumnShortText:
         case kColumnDate:

@@ -166,6 +166,9 @@ std::string PC850ToMac(const std::string& text);
 bool StartsFormula(const std::string& text);
 std::string GuardedCell(const std::string& text);
 std::string UnguardedCell(const std::string& text);
+// Whether a text is a plain number as number columns write it: a sign,
+// digits with points, commas or blanks among them, an exponent.
+bool PlainNumber(const std::string& text);
 
 // Appends a record to a document, cut or filled to its columns.
 void AddRowOf(ImportedDocument* document, std::vector<std::string> row, std::vector<bool> has);

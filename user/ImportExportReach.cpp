@@ -8,6 +8,7 @@
 
 #include "importexport/IE.h"
 #include "importexport/odbc/ODBCCommands.h"
+#include "language/commands/ChannelCommands.h"
 #include "language/commands/DataSessionCommands.h"
 #include "language/commands/ImportExportCommands.h"
 
@@ -21,6 +22,8 @@
 #include "structure/OpenStructure.h"
 
 #include "protocol/VStructure.h"
+
+#include <array>
 
 namespace importexportwiring {
 
@@ -73,9 +76,42 @@ public:
     {
         return FormColumnsOfForm(table, position, forImport);
     }
+    std::string ChooseDocument(bool forImport, uint8_t format) override
+    {
+        VFileDialogFilter filter;
+        filter.SetPrompt(forImport ? std::string(kImportDocumentTitle) : ExportDocumentTitle(format));
+        VFile* chosen = forImport ? RunOpenFileDialog(&filter, nullptr) : RunSaveFileDialog(nullptr, &filter);
+        if (chosen == nullptr)
+            return std::string();   // cancelled: the command does nothing
+        const std::string path = NativePathOf(*chosen);
+        delete chosen;
+        return path;
+    }
 };
 
 ProgramImportExportDialogs sDialogs;
+
+// The process's character maps, as the language's Load character map left
+// them.
+class ProcessCharacterMaps final : public IE_CharacterMaps {
+public:
+    bool InputMap(uint8_t map[256]) override { return Take(ProcessInputCharacterMap(), map); }
+    bool OutputMap(uint8_t map[256]) override { return Take(ProcessOutputCharacterMap(), map); }
+
+private:
+    // False for the identity, which changes nothing.
+    static bool Take(const std::array<uint8_t, 256>& from, uint8_t map[256])
+    {
+        bool identity = true;
+        for (size_t i = 0; i < from.size(); ++i) {
+            map[i] = from[i];
+            identity = identity && from[i] == uint8_t(i);
+        }
+        return !identity;
+    }
+};
+
+ProcessCharacterMaps sCharacterMaps;
 
 class ProgramODBCDialogs final : public ODBC_DialogDelegate {
 public:
@@ -165,6 +201,11 @@ ImportExportDelegate& EngineImportExportDelegate()
 IE_DialogDelegate& ProgramImportExportDialogsDelegate()
 {
     return importexportwiring::sDialogs;
+}
+
+IE_CharacterMaps& ProcessCharacterMapsDelegate()
+{
+    return importexportwiring::sCharacterMaps;
 }
 
 ODBC_DialogDelegate& ProgramODBCDialogsDelegate()

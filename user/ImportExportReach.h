@@ -1,17 +1,20 @@
 // The import and export engine as the language's commands and the File
 // menu reach it: the engine's runs behind the commands, the dialogs of a
-// run and of a transfer through a data source, and the menu items.
+// run and of a transfer through a data source, the process's character
+// maps a run's text passes through, and the menu items.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+class IE_CharacterMaps;
 class IE_DialogDelegate;
 class ImportExportDelegate;
 class ODBC_DialogDelegate;
 
 ImportExportDelegate& EngineImportExportDelegate();
 IE_DialogDelegate& ProgramImportExportDialogsDelegate();
+IE_CharacterMaps& ProcessCharacterMapsDelegate();
 ODBC_DialogDelegate& ProgramODBCDialogsDelegate();
 namespace importexportwiring {
 // File > Import > Text... (or XML...) and File > Export: the records of the

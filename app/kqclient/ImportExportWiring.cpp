@@ -10,6 +10,7 @@
 void RegisterImportExportWiring()
 {
     SetIEDialogDelegate(ProgramImportExportDialogsDelegate());
+    SetIECharacterMaps(ProcessCharacterMapsDelegate());
     SetODBCDialogDelegate(ProgramODBCDialogsDelegate());
     RegisterImportExportCommands();
     SetImportExportDelegate(EngineImportExportDelegate());
@@ -19,6 +20,7 @@ void RegisterImportExportWiring()
 void UnregisterImportExportWiring()
 {
     ResetIEDialogDelegate();
+    ResetIECharacterMaps();
     ResetODBCDialogDelegate();
     ResetImportExportDelegate();
     UnregisterODBCCommands();

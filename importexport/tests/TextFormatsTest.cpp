@@ -160,6 +160,18 @@ TEST(TextFormatsTest, KindsAreGuessedFromSampleValues)
         {"12/05/2024", kColumnDate}, {"0:00", kColumnAlpha}};
     for (const auto& [text, kind] : cases)
         EXPECT_EQ(GuessKind(text, ' ', "True", "False"), kind) << text;
+    // The readers guess with the language's own texts of true and false.
+    TextLayout layout;
+    layout.trueText = "Vrai";
+    layout.falseText = "Faux";
+    ImportedDocument document;
+    ASSERT_EQ(ReadDelimitedDocument(Bytes("Faux\tTrue\r\n"), layout, &document), 0);
+    ASSERT_EQ(document.columns.size(), 2u);
+    EXPECT_EQ(document.columns[0].type, kColumnBoolean);
+    EXPECT_EQ(document.columns[1].type, kColumnAlpha);
+    ASSERT_EQ(ReadSYLKDocument(Bytes("ID;P\r\nC;Y1;X1;K\"Vrai\"\r\nE\r\n"), layout, &document), 0);
+    ASSERT_EQ(document.columns.size(), 1u);
+    EXPECT_EQ(document.columns[0].type, kColumnBoolean);
 }
 
 TEST(TextFormatsTest, DIFHeadersAreCheckedAndVectorsCountTheRecords)
@@ -262,6 +274,56 @@ TEST(TextFormatsTest, FormulasAndLineBreaksAreNotWrittenForASpreadsheetToRun)
     EXPECT_EQ(sylk, "C;Y1;X1;K\"x C;;Y9;;X1;;EWEB()\"\rC;X2;K1\r");
     WriteDIFRecord(layout, columns, {"x\n-1,0\nEOD", "1"}, &dif);
     EXPECT_EQ(dif, "-1,0\rBOT\r1,0\r\"x -1,0 EOD\"\r0,1\rV\r");
+}
+
+// A number column holds what its variable holds: a value that is no number
+// is guarded like letters in text, and goes as a string cell in DIF and
+// SYLK, never raw into the cell's number line.
+TEST(TextFormatsTest, NumberColumnsHoldingNoNumberAreWrittenAsGuardedTexts)
+{
+    TextLayout layout;
+    layout.platform = kPlatformMac;
+    layout.recordDelimiter = "\r";
+    const std::vector<ExportColumnLayout> columns = {{"Amount", kColumnReal, 12}, {"Count", kColumnLongint, 12}};
+    struct Case {
+        std::string value;
+        bool number;   // written as a number
+    };
+    const Case cases[] = {{"-5", true}, {"+5", true}, {"3,5", true}, {"-1.5e+20", true}, {"1 234", true},
+        {"", true}, {"-1+1", false}, {"=1+1", false}, {"@A1", false}, {"-x", false}, {"1e", false},
+        {"1\r-1,0\rEOD", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(PlainNumber(c.value), c.number && !c.value.empty());
+        std::string out;
+        WriteDelimitedRecord(layout, columns, {c.value, "7"}, 1, &out);
+        const std::string cleaned = [&] {
+            std::string t = c.value;
+            for (char& ch : t)
+                if (ch == '\r')
+                    ch = ' ';
+            return t;
+        }();
+        const bool guarded = !c.number && StartsFormula(c.value);
+        EXPECT_EQ(out, std::string(guarded ? "'" : "") + cleaned + "\t7\r");
+        ImportedDocument document;
+        ASSERT_EQ(ReadDelimitedDocument(Bytes(out), layout, &document), 0);
+        ASSERT_EQ(document.rows.size(), 1u);
+        EXPECT_EQ(document.rows[0][0], cleaned);
+        std::string dif;
+        WriteDIFRecord(layout, columns, {c.value, "7"}, &dif);
+        const std::string cell = c.number ? "0," + c.value + "\rV\r" : std::string("1,0\r\"") + (guarded ? "'" : "") + cleaned + "\"\r";
+        EXPECT_EQ(dif, "-1,0\rBOT\r" + cell + "0,7\rV\r");
+        std::string sylk;
+        WriteSYLKRecord(layout, columns, {c.value, "7"}, 1, &sylk);
+        std::string doubled;
+        for (char ch : cleaned)
+            doubled += ch == ';' ? std::string(";;") : std::string(1, ch);
+        std::string real = c.value;   // a real's decimal comma is written as a point
+        if (const size_t comma = real.find(','); comma != std::string::npos && real.find('.') == std::string::npos)
+            real[comma] = '.';
+        EXPECT_EQ(sylk, "C;Y1;X1;K" + (c.number ? real : "\"" + doubled + "\"") + "\rC;X2;K7\r");
+    }
 }
 
 TEST(TextFormatsTest, QuotesAndSemicolonsInSpreadsheetCellsComeBack)

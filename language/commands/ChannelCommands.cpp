@@ -707,6 +707,16 @@ void CmdDrainInputQueue(CommandFrame* frame)
     StoreReceived(frame, 1, received);
 }
 
+const std::array<uint8_t, 256>& ProcessInputCharacterMap()
+{
+    return Channel().inputMap;
+}
+
+const std::array<uint8_t, 256>& ProcessOutputCharacterMap()
+{
+    return Channel().outputMap;
+}
+
 void CmdLoadCharacterMap(CommandFrame* frame)
 {
     SetOKStatus(0);

@@ -11,9 +11,17 @@
 // here: they leave OK at 0. One thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 struct CommandFrame;
+
+// The running process's character maps as Load character map left them
+// (byte n is the code character n becomes; the identity until a map is
+// loaded): the input map and the output map. The import and export of
+// records pass their documents' text through them as well.
+const std::array<uint8_t, 256>& ProcessInputCharacterMap();
+const std::array<uint8_t, 256>& ProcessOutputCharacterMap();
 
 constexpr int16_t kCommandSetChannel = 77;
 constexpr int16_t kCommandSendVariable = 80;
