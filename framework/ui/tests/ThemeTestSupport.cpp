@@ -3,6 +3,7 @@
 
 #include "framework/core/VString.h"
 #include "framework/files/VFile.h"
+#include "framework/ui/LookHandlerTable.h"
 #include "framework/ui/UxThemeBinding.h"
 
 ThemeLibraryProbe::ThemeLibraryProbe(const char* path)
@@ -94,6 +95,9 @@ ThemeLibraryTest::ThemeLibraryTest()
 void ThemeLibraryTest::SetUp()
 {
     ASSERT_TRUE(fProbe.IsLoaded()) << KQ_THEME_TEST_LIBRARY;
+    // The look handlers an earlier test of the program made hold theme
+    // objects of their own: they go, so that what is counted is this test's.
+    ReleaseLookHandlers();
     SetThemeLibraryName(KQ_THEME_TEST_LIBRARY);
     fProbe.Reset();
 }
