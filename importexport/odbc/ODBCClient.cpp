@@ -42,10 +42,16 @@ CODBCError ReadODBCDiagnostic(SQLSMALLINT handleType, SQLHANDLE handle)
     }
     SQLCHAR state[6] = {};
     SQLINTEGER native = 0;
-    std::vector<SQLCHAR> message(1024);
+    std::vector<SQLCHAR> message(256);
     SQLSMALLINT length = 0;
-    const SQLRETURN result = SQLGetDiagRec(handleType, handle, 1, state, &native, message.data(),
+    SQLRETURN result = SQLGetDiagRec(handleType, handle, 1, state, &native, message.data(),
         SQLSMALLINT(message.size()), &length);
+    // A message that did not fit with its terminator is asked again whole.
+    if (Succeeded(result) && length >= SQLSMALLINT(message.size())) {
+        message.assign(size_t(length) + 1, 0);
+        result = SQLGetDiagRec(handleType, handle, 1, state, &native, message.data(), SQLSMALLINT(message.size()),
+            &length);
+    }
     if (!Succeeded(result)) {
         error.state = "HY000";
         error.message = "the driver gave no diagnostic";
@@ -231,6 +237,37 @@ char CODBCDatabase::QuoteChar() const
     return char(quote[0]);
 }
 
+int16_t CODBCDatabase::AsyncMode() const
+{
+    if (!fConnected)
+        return 0;
+    SQLUINTEGER mode = SQL_AM_NONE;
+    if (!Succeeded(SQLGetInfo(fConnection, SQL_ASYNC_MODE, &mode, sizeof mode, nullptr)))
+        return 0;
+    return int16_t(mode & 0xFFFF);
+}
+
+bool CODBCDatabase::SetAsyncEnable(bool on, CODBCError* error)
+{
+    if (fConnection == SQL_NULL_HDBC)
+        return true;
+    const SQLULEN value = on ? SQL_ASYNC_ENABLE_ON : SQL_ASYNC_ENABLE_OFF;
+    if (!Succeeded(SQLSetConnectAttr(fConnection, SQL_ATTR_ASYNC_ENABLE, reinterpret_cast<SQLPOINTER>(value), 0))) {
+        *error = ReadODBCDiagnostic(SQL_HANDLE_DBC, fConnection);
+        return false;
+    }
+    return true;
+}
+
+bool CODBCDatabase::AsyncEnable() const
+{
+    SQLULEN value = 0;
+    if (fConnection == SQL_NULL_HDBC
+        || !Succeeded(SQLGetConnectAttr(fConnection, SQL_ATTR_ASYNC_ENABLE, &value, SQL_IS_UINTEGER, nullptr)))
+        return false;
+    return value != 0;
+}
+
 bool QuoteODBCIdentifier(const std::string& name, char quote, std::string* quoted)
 {
     if (name.empty())
@@ -290,6 +327,50 @@ bool CODBCRecordSet::ExecutePrepared(const std::vector<std::unique_ptr<std::stri
     if (Succeeded(result))
         result = Polled([&] { return SQLExecute(fStatement); });
     return TakeResult(result, error);
+}
+
+bool CODBCRecordSet::ExecutePrepared(std::vector<ODBCParameter>& parameters, CODBCError* error)
+{
+    if (fStatement == SQL_NULL_HSTMT) {
+        error->allocation = true;
+        return false;
+    }
+    if (fPending)
+        (void)SQLFreeStmt(fStatement, SQL_CLOSE);   // a cursor that will not close fails the execution below
+    fPending = false;
+    // The buffers and their lengths live until the execution is done: a
+    // parameter that comes back gets its room first.
+    std::vector<SQLLEN> lengths(parameters.size());
+    SQLRETURN result = SQL_SUCCESS;
+    for (size_t i = 0; i < parameters.size() && Succeeded(result); ++i) {
+        ODBCParameter& parameter = parameters[i];
+        const bool binary = parameter.cType == SQL_C_BINARY;
+        const bool comesBack = parameter.direction != SQL_PARAM_INPUT;
+        const size_t sent = parameter.null || parameter.direction == SQL_PARAM_OUTPUT ? 0 : parameter.bytes.size();
+        if (comesBack)
+            parameter.bytes.resize(std::max(sent, parameter.room) + 1, 0);
+        lengths[i] = parameter.null || parameter.direction == SQL_PARAM_OUTPUT ? SQL_NULL_DATA : SQLLEN(sent);
+        const SQLULEN size = std::max<SQLULEN>(comesBack ? parameter.bytes.size() - 1 : sent, 1);
+        result = SQLBindParameter(fStatement, SQLUSMALLINT(i + 1), parameter.direction,
+            binary ? SQL_C_BINARY : SQL_C_CHAR, binary ? SQL_VARBINARY : SQL_VARCHAR, size, 0,
+            parameter.bytes.data(),
+            comesBack ? SQLLEN(parameter.bytes.size()) : SQLLEN(sent), &lengths[i]);
+    }
+    if (Succeeded(result))
+        result = Polled([&] { return SQLExecute(fStatement); });
+    const bool done = TakeResult(result, error);
+    // What came back: the bytes the driver wrote (a text without the
+    // terminator it added), or NULL.
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        ODBCParameter& parameter = parameters[i];
+        if (parameter.direction == SQL_PARAM_INPUT)
+            continue;
+        parameter.null = lengths[i] == SQL_NULL_DATA;
+        const size_t room = parameter.bytes.size() - 1;
+        const size_t got = parameter.null || lengths[i] < 0 ? 0 : std::min(size_t(lengths[i]), room);
+        parameter.bytes.resize(done ? got : 0);
+    }
+    return done;
 }
 
 bool CODBCRecordSet::TakeResult(SQLRETURN result, CODBCError* error)
@@ -383,13 +464,26 @@ bool CODBCRecordSet::Fetch(bool* got, CODBCError* error)
 
 bool CODBCRecordSet::ColumnText(int16_t column, std::string* text, bool* null, CODBCError* error)
 {
-    text->clear();
+    return ColumnData(column, SQL_C_CHAR, text, null, error);
+}
+
+bool CODBCRecordSet::ColumnBytes(int16_t column, std::string* bytes, bool* null, CODBCError* error)
+{
+    return ColumnData(column, SQL_C_BINARY, bytes, null, error);
+}
+
+bool CODBCRecordSet::ColumnData(int16_t column, SQLSMALLINT cType, std::string* data, bool* null, CODBCError* error)
+{
+    data->clear();
     *null = false;
+    // A piece of text holds at most its size less the terminating zero; a
+    // piece of bytes is all data.
+    const size_t terminator = cType == SQL_C_CHAR ? 1 : 0;
     char piece[4096];
     for (;;) {
         SQLLEN indicator = 0;
         const SQLRETURN result = Polled([&] {
-            return SQLGetData(fStatement, SQLUSMALLINT(column), SQL_C_CHAR, piece, sizeof piece, &indicator);
+            return SQLGetData(fStatement, SQLUSMALLINT(column), cType, piece, sizeof piece, &indicator);
         });
         if (result == SQL_NO_DATA)
             return true;
@@ -401,10 +495,10 @@ bool CODBCRecordSet::ColumnText(int16_t column, std::string* text, bool* null, C
             *null = true;
             return true;
         }
-        // A piece holds at most its size less the terminating zero.
-        const size_t n = indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof piece) ? sizeof piece - 1
-                                                                                          : size_t(indicator);
-        text->append(piece, n);
+        const size_t n = indicator == SQL_NO_TOTAL || indicator > SQLLEN(sizeof piece - terminator)
+            ? sizeof piece - terminator
+            : size_t(indicator);
+        data->append(piece, n);
         if (result == SQL_SUCCESS)
             return true;
     }

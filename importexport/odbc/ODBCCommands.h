@@ -38,9 +38,11 @@ constexpr int16_t kODBCErrBadOption = 9904;
 constexpr int16_t kODBCErrBadTarget = 9905;
 constexpr int16_t kODBCErrResultPending = 9906;
 constexpr int16_t kODBCErrNoResult = 9907;
+constexpr int16_t kODBCErrRowCounts = 9908;
 constexpr int16_t kODBCErrOtherTable = 9910;
 constexpr int16_t kODBCErrVariableAfterFields = 9911;
 constexpr int16_t kODBCErrBadReference = 9912;
+constexpr int16_t kODBCErrNoRows = 9913;
 
 // A statement text with its references ("<<" name ">>" outside quoted
 // literals) made parameter markers, and the names in text order. A text
