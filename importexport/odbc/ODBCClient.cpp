@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -42,7 +43,7 @@ CODBCError ReadODBCDiagnostic(SQLSMALLINT handleType, SQLHANDLE handle)
     }
     SQLCHAR state[6] = {};
     SQLINTEGER native = 0;
-    std::vector<SQLCHAR> message(256);
+    std::vector<SQLCHAR> message(4096);
     SQLSMALLINT length = 0;
     SQLRETURN result = SQLGetDiagRec(handleType, handle, 1, state, &native, message.data(),
         SQLSMALLINT(message.size()), &length);
@@ -219,6 +220,7 @@ void CODBCRecordSet::Reset()
     fColumns = 0;
     fPending = false;
     fAtEnd = false;
+    fText.clear();
 }
 
 bool CODBCRecordSet::Execute(const std::string& text, CODBCError* error)
@@ -302,6 +304,7 @@ bool CODBCRecordSet::Prepare(const std::string& text, CODBCError* error)
         *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
         return false;
     }
+    fText = text;
     return true;
 }
 
@@ -335,8 +338,18 @@ bool CODBCRecordSet::ExecutePrepared(std::vector<ODBCParameter>& parameters, COD
         error->allocation = true;
         return false;
     }
-    if (fPending)
-        (void)SQLFreeStmt(fStatement, SQL_CLOSE);   // a cursor that will not close fails the execution below
+    // A statement that gave a result is prepared afresh: not every driver
+    // runs a closed query again with new parameters.
+    if (fPending || fColumns > 0) {
+        (void)SQLFreeStmt(fStatement, SQL_CLOSE);   // a cursor that will not close fails the prepare below
+        std::vector<SQLCHAR> statement(fText.begin(), fText.end());
+        statement.push_back(0);
+        const SQLRETURN prepared = Polled([&] { return SQLPrepare(fStatement, statement.data(), SQL_NTS); });
+        if (!Succeeded(prepared)) {
+            *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
+            return false;
+        }
+    }
     fPending = false;
     // The buffers and their lengths live until the execution is done: a
     // parameter that comes back gets its room first.

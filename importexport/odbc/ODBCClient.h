@@ -161,4 +161,6 @@ private:
     bool fPending = false;
     bool fAtEnd = false;
     std::map<SQLINTEGER, SQLULEN> fAttributes;
+    // The text prepared last.
+    std::string fText;
 };

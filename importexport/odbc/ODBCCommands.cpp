@@ -1017,9 +1017,9 @@ void CmdSQLLastError(CommandFrame* frame)
     if (context == nullptr)
         return;
     SetVarArgLong(frame, 1, context->code);
+    // The whole message, however long the driver made it.
+    SetVarArgBytes(frame, 2, context->message.data(), int32_t(context->message.size()));
     unsigned char text[256];
-    Pascal(context->message, text);
-    SetVarArgString(frame, 2, text);
     Pascal(context->state, text);
     SetVarArgString(frame, 3, text);
     SetVarArgLong(frame, 4, context->native);
