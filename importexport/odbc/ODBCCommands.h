@@ -1,8 +1,10 @@
 // The language's ODBC commands: connect to a data source, run a statement
 // whose result columns go to variables, arrays or the fields of one table
 // (each row loaded then a new record, the loaded records the selection),
-// and whose parameters are
-// variables (bound by the bind command, or named in the statement text),
+// and whose parameters are variables and fields (bound by the bind
+// command, or named in the statement text; an array sends one row per
+// element, a field one per record of its table's selection, each row one
+// execution; a variable bound for output takes what the driver gives back),
 // load its rows, ask for the end of the result, cancel the loading, read
 // the last error, disconnect; and move a whole table of records to a
 // table of the data source and back. Each language
