@@ -1039,7 +1039,10 @@ int16_t ColumnTypeOf(int16_t sqlType)
     switch (sqlType) {
     case SQL_TYPE_DATE:
     case SQL_DATE:
-        return kColumnDate;
+    case SQL_TYPE_TIMESTAMP:
+        return kColumnDate;   // a time stamp gives its day
+    case SQL_TYPE_TIME:
+        return kColumnTime;
     case SQL_SMALLINT:
     case SQL_INTEGER:
     case SQL_TINYINT:
@@ -1054,6 +1057,8 @@ int16_t ColumnTypeOf(int16_t sqlType)
     case SQL_BIT:
         return kColumnBoolean;
     case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
     case SQL_WLONGVARCHAR:
         return kColumnText;
     default:
@@ -1063,7 +1068,7 @@ int16_t ColumnTypeOf(int16_t sqlType)
 
 bool IsDateColumn(int16_t sqlType)
 {
-    return sqlType == SQL_TYPE_DATE || sqlType == SQL_DATE;
+    return sqlType == SQL_TYPE_DATE || sqlType == SQL_DATE || sqlType == SQL_TYPE_TIMESTAMP;
 }
 
 // A date as the data source gives it (YYYY-MM-DD, perhaps with a time

@@ -253,6 +253,7 @@ table Travellers
     field Amount real
     field Tally longint
     field Born date
+    field Seen time
 end
 
 method "Traveller"
@@ -303,6 +304,19 @@ method "ODBC transfer"
     Select all records([Travellers])
     Export through SQL([Travellers];"travellers"+Character(34)+"; DROP TABLE travellers; --";$settings)
     vSmuggled:=Value to text(OK)+" "+Value to text(vODBCError)+" "+Value to text(Records in table([Travellers]))
+    // A time stamp gives its day to a date field, a time its time.
+    $stamped:="CREATE TABLE stamped (name VARCHAR(40), city VARCHAR(30), "
+    SQL execute($stamped+"amount DOUBLE PRECISION, tally INTEGER, born TIMESTAMP, seen TIME)")
+    $stamped:="INSERT INTO stamped VALUES ('S', 'T', 1.5, 8, "
+    SQL execute($stamped+"'2024-02-29 10:11:12', '13:45:30')")
+    Select all records([Travellers])
+    Delete selection([Travellers])
+    Set BLOB size($stamps;0)
+    Import through SQL([Travellers];"stamped";$stamps)
+    Select all records([Travellers])
+    vStamped:=Value to text(OK)+" "+Value to text(Records in selection([Travellers]))+" "+Value to text([Travellers]Born=Text to date("2/29/2024"))+" "+Value to text([Travellers]Seen=Text to time("13:45:30"))
+    Delete selection([Travellers])
+    Import through SQL([Travellers];"travellers";$found)
     vODBCError:=0
     Import through SQL([Travellers];"nowhere";$found)
     vNowhere:=Value to text(OK)+" "+Value to text(vODBCError)+" "+Value to text(Records in table([Travellers]))
@@ -452,6 +466,7 @@ protected:
         EXPECT_EQ(Variable(output, "vBack"), Variable(output, "vOut")) << output;
         EXPECT_EQ(Variable(output, "vSmuggled"), "0 9900 4") << output;
         EXPECT_EQ(Variable(output, "vNowhere"), "0 9900 4") << output;
+        EXPECT_EQ(Variable(output, "vStamped"), "1 1 1 1") << output;
         // 120 records of names and numbers, in and out in chunks.
         EXPECT_EQ(Variable(output, "vFolksOut"), "1 50820") << output;
         EXPECT_EQ(Variable(output, "vFolksBack"), "1 120") << output;
