@@ -195,20 +195,6 @@ bool TextCell(const std::string& text, ValueCell* cell)
     return true;
 }
 
-// The seconds since midnight of a driver's time ("13:45:30", perhaps with
-// a fraction or after a date and a blank); 0 for a text that is no time.
-int32_t SecondsOfTimeText(const std::string& text)
-{
-    const size_t blank = text.rfind(' ');
-    const std::string time = blank == std::string::npos ? text : text.substr(blank + 1);
-    int hours = 0;
-    int minutes = 0;
-    int seconds = 0;
-    if (std::sscanf(time.c_str(), "%d:%d:%d", &hours, &minutes, &seconds) < 2)
-        return 0;
-    return int32_t(hours) * 3600 + int32_t(minutes) * 60 + int32_t(seconds);
-}
-
 // A BLOB cell of the bytes (the cell owns its block); false when memory
 // runs out.
 bool BlobCell(const std::string& bytes, ValueCell* cell)
@@ -268,7 +254,7 @@ void StoreScalar(const Target& target, const std::string& text)
         break;
     case kCellTime:
         SetCellType(&cell, kCellTime);
-        SetCellLong(&cell, kCellValueOffset, SecondsOfTimeText(text));
+        SetCellLong(&cell, kCellValueOffset, ODBCTimeSeconds(text));
         break;
     case kCellDate: {
         SetCellType(&cell, kCellDate);
@@ -1405,6 +1391,31 @@ void SetODBCDialogDelegate(ODBC_DialogDelegate& delegate)
 void ResetODBCDialogDelegate()
 {
     odbccommands::sDialogs = &odbccommands::sNullDialogs;
+}
+
+int32_t ODBCTimeSeconds(const std::string& text)
+{
+    const size_t blank = text.rfind(' ');
+    const size_t start = blank == std::string::npos ? 0 : blank + 1;
+    // Hours, minutes and seconds: digits between colons, each kept below a
+    // bound so that no sum overflows; a fraction after the seconds is left.
+    int32_t parts[3] = {0, 0, 0};
+    int32_t part = 0;
+    bool digits = false;
+    for (size_t i = start; i < text.size() && part < 3; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            parts[part] = std::min<int32_t>(parts[part] * 10 + (c - '0'), 99999);
+            digits = true;
+        } else if (c == ':' && digits) {
+            ++part;
+            digits = false;
+        } else
+            break;
+    }
+    if (part == 0)
+        return 0;   // no colon: no time
+    return parts[0] * 3600 + parts[1] * 60 + parts[2];
 }
 
 ParsedStatement ParseODBCStatement(const std::string& source)

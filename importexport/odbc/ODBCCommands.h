@@ -54,6 +54,10 @@ struct ParsedStatement {
     std::vector<std::string> references;
 };
 ParsedStatement ParseODBCStatement(const std::string& source);
+// The seconds since midnight of a time a driver gives as text ("13:45:30",
+// perhaps with a fraction, or after a day and a blank); 0 for a text that
+// holds no time.
+int32_t ODBCTimeSeconds(const std::string& text);
 
 // The ODBC import and export dialogs, which belong to the program's
 // windows above: Import through SQL and Export through SQL asked for with
