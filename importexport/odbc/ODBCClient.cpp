@@ -12,13 +12,16 @@
 
 namespace odbcclient {
 
-// A call repeated while the driver runs it asynchronously, the processor
-// given up between two tries.
+// A call repeated while the driver runs it asynchronously, the process
+// resting 10 ticks between two tries while the others run.
+constexpr int32_t kPollTicks = 10;
+
 template <typename Call>
 SQLRETURN Polled(Call call)
 {
     SQLRETURN result = call();
     while (result == SQL_STILL_EXECUTING) {
+        SchedulerDelayCurrentProcess(kPollTicks);
         SchedulerYieldNow();
         result = call();
     }
@@ -237,6 +240,13 @@ char CODBCDatabase::QuoteChar() const
     if (!Succeeded(SQLGetInfo(fConnection, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length)) || length != 1)
         return 0;
     return char(quote[0]);
+}
+
+void CODBCDatabase::SetAutoCommit()
+{
+    if (fConnection != SQL_NULL_HDBC)
+        (void)SQLSetConnectAttr(fConnection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+            SQL_IS_INTEGER);   // a driver that refuses keeps its own commit mode, and the statement runs in it
 }
 
 int16_t CODBCDatabase::AsyncMode() const

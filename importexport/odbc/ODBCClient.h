@@ -57,6 +57,8 @@ public:
     // The driver's identifier quote character (0 when it has none or does
     // not say).
     char QuoteChar() const;
+    // Every statement commits when it is done (SQL_ATTR_AUTOCOMMIT on).
+    void SetAutoCommit();
     // Where the driver runs calls asynchronously (SQL_ASYNC_MODE): 0 not at
     // all, 1 for the whole connection, 2 statement by statement.
     int16_t AsyncMode() const;

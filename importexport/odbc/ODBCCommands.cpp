@@ -746,6 +746,7 @@ void CmdSQLExecute(CommandFrame* frame)
     context->running.clear();
     context->parameterRows = 0;
     context->rowsRemaining = 0;
+    context->database.SetAutoCommit();
     if (parameters.empty()) {
         const bool done = context->statement->Execute(parsed.text, &diagnostic);
         context->executed = true;
