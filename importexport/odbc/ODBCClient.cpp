@@ -164,6 +164,7 @@ void CODBCDatabase::Disconnect()
     if (fConnected)
         (void)SQLDisconnect(fConnection);   // a connection that does not close cleanly is closed all the same
     fConnected = false;
+    fQuoteAsked = false;
 }
 
 CODBCRecordSet::~CODBCRecordSet()
@@ -235,11 +236,15 @@ char CODBCDatabase::QuoteChar() const
 {
     if (!fConnected)
         return 0;
-    SQLCHAR quote[8] = {};
-    SQLSMALLINT length = 0;
-    if (!Succeeded(SQLGetInfo(fConnection, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length)) || length != 1)
-        return 0;
-    return char(quote[0]);
+    // Asked once per connection.
+    if (!fQuoteAsked) {
+        fQuoteAsked = true;
+        SQLCHAR quote[8] = {};
+        SQLSMALLINT length = 0;
+        const bool told = Succeeded(SQLGetInfo(fConnection, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length));
+        fQuote = told && length == 1 ? char(quote[0]) : 0;
+    }
+    return fQuote;
 }
 
 void CODBCDatabase::SetAutoCommit()

@@ -70,6 +70,9 @@ private:
     SQLHENV fEnvironment = SQL_NULL_HENV;
     SQLHDBC fConnection = SQL_NULL_HDBC;
     bool fConnected = false;
+    // The quote character, once asked on this connection.
+    mutable bool fQuoteAsked = false;
+    mutable char fQuote = 0;
 };
 
 // One column of a data source's table.

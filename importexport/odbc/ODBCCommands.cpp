@@ -1031,6 +1031,7 @@ int16_t ColumnTypeOf(int16_t sqlType)
     case SQL_TYPE_TIME:
         return kColumnTime;
     case SQL_SMALLINT:
+        return kColumnInteger;
     case SQL_INTEGER:
     case SQL_TINYINT:
     case SQL_BIGINT:
