@@ -913,12 +913,10 @@ void CmdSQLCancelLoad(CommandFrame*)
         context->statement->Reset();
 }
 
-// The statement attribute of options 1 to 4.
+// The statement attribute of options 2 to 4.
 SQLINTEGER OptionAttribute(int32_t option)
 {
     switch (option) {
-    case 1:
-        return SQL_ATTR_ASYNC_ENABLE;
     case 2:
         return SQL_ATTR_MAX_ROWS;
     case 3:
@@ -966,9 +964,7 @@ void CmdSQLSetOption(CommandFrame* frame)
         return;
     }
     const bool done = option == 5 ? context->database.SetConnectionTimeout(SQLULEN(value), &diagnostic)
-                                  : StatementOf(*context).SetAttribute(OptionAttribute(option),
-                                      option == 1 ? SQLULEN(value != 0 ? SQL_ASYNC_ENABLE_ON : SQL_ASYNC_ENABLE_OFF)
-                                                  : SQLULEN(value),
+                                  : StatementOf(*context).SetAttribute(OptionAttribute(option), SQLULEN(value),
                                       &diagnostic);
     if (!done)
         RecordError(*context, kODBCErrDriver, &diagnostic);
