@@ -52,7 +52,7 @@ CODBCError ReadODBCDiagnostic(SQLSMALLINT handleType, SQLHANDLE handle)
         SQLSMALLINT(message.size()), &length);
     // A message that did not fit with its terminator is asked again whole.
     if (Succeeded(result) && length >= SQLSMALLINT(message.size())) {
-        message.assign(size_t(length) + 1, 0);
+        message.assign(std::min<size_t>(size_t(length) + 1, 0x7FFF), 0);
         result = SQLGetDiagRec(handleType, handle, 1, state, &native, message.data(), SQLSMALLINT(message.size()),
             &length);
     }
