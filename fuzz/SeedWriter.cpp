@@ -3146,6 +3146,7 @@ void ImportDocumentSeeds()
     Seed("odbcstatement", "statement", std::string(1, '\0') + "SELECT a FROM t WHERE b = <<vB>> AND c = '<<vB>>'");
     Seed("odbcstatement", "literals", std::string(1, '\0') + "INSERT INTO t VALUES (<<$x>>, <<<>y>>, 'it''s <<z>>')");
     Seed("odbcstatement", "value", std::string(1, '\1') + "a;DRIVER=/tmp/evil.so}");
+    Seed("odbcstatement", "time", std::string(1, '\2') + "2024-02-29 13:45:30.25");
     seed("sylk-spreadsheet", 5, 0x00,
         "ID;PCALCOOO32\nC;X1;Y1;K\"Name\"\nC;X2;Y1;K\"Age\"\nC;X1;Y2;K\"A;;b\"c\"\nC;X2;Y2;K3\nC;X1;Y3;K2;E1+1\n"
         "C;X2;Y3;K4.5\nE\n");

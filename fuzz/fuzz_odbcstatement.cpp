@@ -3,7 +3,8 @@
 // quoted literals) become markers: every marker added stands for one
 // reference, and the literals come out as they went in; 1 a value of a
 // connection string, which must read back as the one value it was, however
-// the driver manager splits attributes at semicolons.
+// the driver manager splits attributes at semicolons; 2 a time a driver
+// gives as text, which reads as a count of seconds that is never negative.
 #include "importexport/odbc/ODBCClient.h"
 #include "importexport/odbc/ODBCCommands.h"
 
@@ -55,7 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    if (data[0] % 2 == 0) {
+    if (data[0] % 3 == 2) {
+        if (ODBCTimeSeconds(text) < 0)
+            std::abort();
+        return 0;
+    }
+    if (data[0] % 3 == 0) {
         const ParsedStatement parsed = ParseODBCStatement(text);
         // Each reference takes "<<", its name and ">>" away and puts one
         // marker in; apostrophes are kept (no name holds one).

@@ -6,18 +6,22 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 namespace odbcclient {
 
-// A call repeated while the driver runs it asynchronously, the processor
-// given up between two tries.
+// A call repeated while the driver runs it asynchronously, the process
+// resting 10 ticks between two tries while the others run.
+constexpr int32_t kPollTicks = 10;
+
 template <typename Call>
 SQLRETURN Polled(Call call)
 {
     SQLRETURN result = call();
     while (result == SQL_STILL_EXECUTING) {
+        SchedulerDelayCurrentProcess(kPollTicks);
         SchedulerYieldNow();
         result = call();
     }
@@ -42,10 +46,16 @@ CODBCError ReadODBCDiagnostic(SQLSMALLINT handleType, SQLHANDLE handle)
     }
     SQLCHAR state[6] = {};
     SQLINTEGER native = 0;
-    std::vector<SQLCHAR> message(1024);
+    std::vector<SQLCHAR> message(4096);
     SQLSMALLINT length = 0;
-    const SQLRETURN result = SQLGetDiagRec(handleType, handle, 1, state, &native, message.data(),
+    SQLRETURN result = SQLGetDiagRec(handleType, handle, 1, state, &native, message.data(),
         SQLSMALLINT(message.size()), &length);
+    // A message that did not fit with its terminator is asked again whole.
+    if (Succeeded(result) && length >= SQLSMALLINT(message.size())) {
+        message.assign(std::min<size_t>(size_t(length) + 1, 0x7FFF), 0);
+        result = SQLGetDiagRec(handleType, handle, 1, state, &native, message.data(), SQLSMALLINT(message.size()),
+            &length);
+    }
     if (!Succeeded(result)) {
         error.state = "HY000";
         error.message = "the driver gave no diagnostic";
@@ -154,6 +164,7 @@ void CODBCDatabase::Disconnect()
     if (fConnected)
         (void)SQLDisconnect(fConnection);   // a connection that does not close cleanly is closed all the same
     fConnected = false;
+    fQuoteAsked = false;
 }
 
 CODBCRecordSet::~CODBCRecordSet()
@@ -213,6 +224,7 @@ void CODBCRecordSet::Reset()
     fColumns = 0;
     fPending = false;
     fAtEnd = false;
+    fText.clear();
 }
 
 bool CODBCRecordSet::Execute(const std::string& text, CODBCError* error)
@@ -224,11 +236,53 @@ char CODBCDatabase::QuoteChar() const
 {
     if (!fConnected)
         return 0;
-    SQLCHAR quote[8] = {};
-    SQLSMALLINT length = 0;
-    if (!Succeeded(SQLGetInfo(fConnection, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length)) || length != 1)
+    // Asked once per connection.
+    if (!fQuoteAsked) {
+        fQuoteAsked = true;
+        SQLCHAR quote[8] = {};
+        SQLSMALLINT length = 0;
+        const bool told = Succeeded(SQLGetInfo(fConnection, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length));
+        fQuote = told && length == 1 ? char(quote[0]) : 0;
+    }
+    return fQuote;
+}
+
+void CODBCDatabase::SetAutoCommit()
+{
+    if (fConnection != SQL_NULL_HDBC)
+        (void)SQLSetConnectAttr(fConnection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+            SQL_IS_INTEGER);   // a driver that refuses keeps its own commit mode, and the statement runs in it
+}
+
+int16_t CODBCDatabase::AsyncMode() const
+{
+    if (!fConnected)
         return 0;
-    return char(quote[0]);
+    SQLUINTEGER mode = SQL_AM_NONE;
+    if (!Succeeded(SQLGetInfo(fConnection, SQL_ASYNC_MODE, &mode, sizeof mode, nullptr)))
+        return 0;
+    return int16_t(mode & 0xFFFF);
+}
+
+bool CODBCDatabase::SetAsyncEnable(bool on, CODBCError* error)
+{
+    if (fConnection == SQL_NULL_HDBC)
+        return true;
+    const SQLULEN value = on ? SQL_ASYNC_ENABLE_ON : SQL_ASYNC_ENABLE_OFF;
+    if (!Succeeded(SQLSetConnectAttr(fConnection, SQL_ATTR_ASYNC_ENABLE, reinterpret_cast<SQLPOINTER>(value), 0))) {
+        *error = ReadODBCDiagnostic(SQL_HANDLE_DBC, fConnection);
+        return false;
+    }
+    return true;
+}
+
+bool CODBCDatabase::AsyncEnable() const
+{
+    SQLULEN value = 0;
+    if (fConnection == SQL_NULL_HDBC
+        || !Succeeded(SQLGetConnectAttr(fConnection, SQL_ATTR_ASYNC_ENABLE, &value, SQL_IS_UINTEGER, nullptr)))
+        return false;
+    return value != 0;
 }
 
 bool QuoteODBCIdentifier(const std::string& name, char quote, std::string* quoted)
@@ -265,6 +319,7 @@ bool CODBCRecordSet::Prepare(const std::string& text, CODBCError* error)
         *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
         return false;
     }
+    fText = text;
     return true;
 }
 
@@ -290,6 +345,60 @@ bool CODBCRecordSet::ExecutePrepared(const std::vector<std::unique_ptr<std::stri
     if (Succeeded(result))
         result = Polled([&] { return SQLExecute(fStatement); });
     return TakeResult(result, error);
+}
+
+bool CODBCRecordSet::ExecutePrepared(std::vector<ODBCParameter>& parameters, CODBCError* error)
+{
+    if (fStatement == SQL_NULL_HSTMT) {
+        error->allocation = true;
+        return false;
+    }
+    // A statement that gave a result is prepared afresh: not every driver
+    // runs a closed query again with new parameters.
+    if (fPending || fColumns > 0) {
+        (void)SQLFreeStmt(fStatement, SQL_CLOSE);   // a cursor that will not close fails the prepare below
+        std::vector<SQLCHAR> statement(fText.begin(), fText.end());
+        statement.push_back(0);
+        const SQLRETURN prepared = Polled([&] { return SQLPrepare(fStatement, statement.data(), SQL_NTS); });
+        if (!Succeeded(prepared)) {
+            *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
+            return false;
+        }
+    }
+    fPending = false;
+    // The buffers and their lengths live until the execution is done: a
+    // parameter that comes back gets its room first.
+    std::vector<SQLLEN> lengths(parameters.size());
+    SQLRETURN result = SQL_SUCCESS;
+    for (size_t i = 0; i < parameters.size() && Succeeded(result); ++i) {
+        ODBCParameter& parameter = parameters[i];
+        const bool binary = parameter.cType == SQL_C_BINARY;
+        const bool comesBack = parameter.direction != SQL_PARAM_INPUT;
+        const size_t sent = parameter.null || parameter.direction == SQL_PARAM_OUTPUT ? 0 : parameter.bytes.size();
+        if (comesBack)
+            parameter.bytes.resize(std::max(sent, parameter.room) + 1, 0);
+        lengths[i] = parameter.null || parameter.direction == SQL_PARAM_OUTPUT ? SQL_NULL_DATA : SQLLEN(sent);
+        const SQLULEN size = std::max<SQLULEN>(comesBack ? parameter.bytes.size() - 1 : sent, 1);
+        result = SQLBindParameter(fStatement, SQLUSMALLINT(i + 1), parameter.direction,
+            binary ? SQL_C_BINARY : SQL_C_CHAR, binary ? SQL_VARBINARY : SQL_VARCHAR, size, 0,
+            parameter.bytes.data(),
+            comesBack ? SQLLEN(parameter.bytes.size()) : SQLLEN(sent), &lengths[i]);
+    }
+    if (Succeeded(result))
+        result = Polled([&] { return SQLExecute(fStatement); });
+    const bool done = TakeResult(result, error);
+    // What came back: the bytes the driver wrote (a text without the
+    // terminator it added), or NULL.
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        ODBCParameter& parameter = parameters[i];
+        if (parameter.direction == SQL_PARAM_INPUT)
+            continue;
+        parameter.null = lengths[i] == SQL_NULL_DATA;
+        const size_t room = parameter.bytes.size() - 1;
+        const size_t got = parameter.null || lengths[i] < 0 ? 0 : std::min(size_t(lengths[i]), room);
+        parameter.bytes.resize(done ? got : 0);
+    }
+    return done;
 }
 
 bool CODBCRecordSet::TakeResult(SQLRETURN result, CODBCError* error)
@@ -383,13 +492,26 @@ bool CODBCRecordSet::Fetch(bool* got, CODBCError* error)
 
 bool CODBCRecordSet::ColumnText(int16_t column, std::string* text, bool* null, CODBCError* error)
 {
-    text->clear();
+    return ColumnData(column, SQL_C_CHAR, text, null, error);
+}
+
+bool CODBCRecordSet::ColumnBytes(int16_t column, std::string* bytes, bool* null, CODBCError* error)
+{
+    return ColumnData(column, SQL_C_BINARY, bytes, null, error);
+}
+
+bool CODBCRecordSet::ColumnData(int16_t column, SQLSMALLINT cType, std::string* data, bool* null, CODBCError* error)
+{
+    data->clear();
     *null = false;
+    // A piece of text holds at most its size less the terminating zero; a
+    // piece of bytes is all data.
+    const size_t terminator = cType == SQL_C_CHAR ? 1 : 0;
     char piece[4096];
     for (;;) {
         SQLLEN indicator = 0;
         const SQLRETURN result = Polled([&] {
-            return SQLGetData(fStatement, SQLUSMALLINT(column), SQL_C_CHAR, piece, sizeof piece, &indicator);
+            return SQLGetData(fStatement, SQLUSMALLINT(column), cType, piece, sizeof piece, &indicator);
         });
         if (result == SQL_NO_DATA)
             return true;
@@ -401,10 +523,10 @@ bool CODBCRecordSet::ColumnText(int16_t column, std::string* text, bool* null, C
             *null = true;
             return true;
         }
-        // A piece holds at most its size less the terminating zero.
-        const size_t n = indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof piece) ? sizeof piece - 1
-                                                                                          : size_t(indicator);
-        text->append(piece, n);
+        const size_t n = indicator == SQL_NO_TOTAL || indicator > SQLLEN(sizeof piece - terminator)
+            ? sizeof piece - terminator
+            : size_t(indicator);
+        data->append(piece, n);
         if (result == SQL_SUCCESS)
             return true;
     }

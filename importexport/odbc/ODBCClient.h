@@ -57,11 +57,22 @@ public:
     // The driver's identifier quote character (0 when it has none or does
     // not say).
     char QuoteChar() const;
+    // Every statement commits when it is done (SQL_ATTR_AUTOCOMMIT on).
+    void SetAutoCommit();
+    // Where the driver runs calls asynchronously (SQL_ASYNC_MODE): 0 not at
+    // all, 1 for the whole connection, 2 statement by statement.
+    int16_t AsyncMode() const;
+    // The connection's SQL_ATTR_ASYNC_ENABLE.
+    bool SetAsyncEnable(bool on, CODBCError* error);
+    bool AsyncEnable() const;
 
 private:
     SQLHENV fEnvironment = SQL_NULL_HENV;
     SQLHDBC fConnection = SQL_NULL_HDBC;
     bool fConnected = false;
+    // The quote character, once asked on this connection.
+    mutable bool fQuoteAsked = false;
+    mutable char fQuote = 0;
 };
 
 // One column of a data source's table.
@@ -73,6 +84,19 @@ struct ColumnsInfo {
     int32_t columnSize = 0;
     int32_t decimalDigits = 0;
     std::string nullable;   // "YES", "NO", or empty when not read
+};
+
+// A parameter of one execution: its direction (SQL_PARAM_INPUT,
+// SQL_PARAM_INPUT_OUTPUT or SQL_PARAM_OUTPUT), whether its bytes are text
+// (SQL_C_CHAR) or binary (SQL_C_BINARY), the bytes sent (none for an SQL
+// NULL), and, for a parameter that comes back, the room the driver may
+// fill and, after the execution, the bytes it gave (null again for NULL).
+struct ODBCParameter {
+    SQLSMALLINT direction = SQL_PARAM_INPUT;
+    SQLSMALLINT cType = SQL_C_CHAR;
+    bool null = false;
+    std::string bytes;
+    size_t room = 0;
 };
 
 // The identifier between quote characters, each quote character inside it
@@ -99,6 +123,8 @@ public:
     // parameters (a null one for an SQL NULL) as often as wanted.
     bool Prepare(const std::string& text, CODBCError* error);
     bool ExecutePrepared(const std::vector<std::unique_ptr<std::string>>& parameters, CODBCError* error);
+    bool ExecutePrepared(std::vector<ODBCParameter>& parameters, CODBCError* error);
+    bool IsPrepared() const { return fStatement != SQL_NULL_HSTMT; }
     // The result columns of the statement just executed (names, SQL types,
     // sizes, digits and whether they take NULL).
     bool DescribeColumns(std::vector<ColumnsInfo>* columns, CODBCError* error) const;
@@ -113,6 +139,8 @@ public:
     // The text of column n (1-based) of the current row, read in pieces of
     // any length; *null for an SQL NULL. False with the diagnostic.
     bool ColumnText(int16_t column, std::string* text, bool* null, CODBCError* error);
+    // The bytes of column n as binary data (SQL_C_BINARY), read likewise.
+    bool ColumnBytes(int16_t column, std::string* bytes, bool* null, CODBCError* error);
     // Frees the statement and drops its result.
     void Reset();
     // A statement attribute (SQL_ATTR_MAX_ROWS, SQL_ATTR_MAX_LENGTH,
@@ -130,6 +158,7 @@ private:
     // pending.
     bool TakeResult(SQLRETURN result, CODBCError* error);
     bool ApplyAttributes(CODBCError* error);
+    bool ColumnData(int16_t column, SQLSMALLINT cType, std::string* data, bool* null, CODBCError* error);
 
     CODBCDatabase& fDatabase;
     SQLHSTMT fStatement = SQL_NULL_HSTMT;
@@ -137,4 +166,6 @@ private:
     bool fPending = false;
     bool fAtEnd = false;
     std::map<SQLINTEGER, SQLULEN> fAttributes;
+    // The text prepared last.
+    std::string fText;
 };

@@ -58,6 +58,9 @@ struct Target {
     int16_t field = 0;
     // The element type of an array target (0: not an array).
     uint8_t arrayType = 0;
+    // A parameter's direction: SQL_PARAM_INPUT, SQL_PARAM_INPUT_OUTPUT or
+    // SQL_PARAM_OUTPUT.
+    int16_t direction = SQL_PARAM_INPUT;
 };
 
 struct Context {
@@ -67,6 +70,12 @@ struct Context {
     // Variables bound by the bind command to the next statement's markers.
     std::vector<Target> parameters;
     bool executed = false;
+    // The parameters of the statement that runs, and how many of their rows
+    // are still to run, one execution each, once the rows the last one
+    // gave are loaded.
+    std::vector<Target> running;
+    int32_t parameterRows = 0;
+    int32_t rowsRemaining = 0;
     // The table of the fields bound as result columns (0: none).
     int16_t boundTable = 0;
     int16_t code = 0;
@@ -186,6 +195,39 @@ bool TextCell(const std::string& text, ValueCell* cell)
     return true;
 }
 
+// A BLOB cell of the bytes (the cell owns its block); false when memory
+// runs out.
+bool BlobCell(const std::string& bytes, ValueCell* cell)
+{
+    Handle block = TbNewHandleClear(int32_t(bytes.size()));
+    if (block == nullptr)
+        return false;
+    if (!bytes.empty())
+        std::memcpy(*block, bytes.data(), bytes.size());
+    SetCellType(cell, kCellBlob);
+    SetCellLong(cell, kCellDataSizeOffset, int32_t(bytes.size()));
+    SetCellHandle(cell, kCellDataHandleOffset, block);
+    return true;
+}
+
+// The type of the variable's current value (undefined when it has none).
+uint8_t CurrentType(const Target& target)
+{
+    ValueCell current{};
+    SetCellType(&current, kCellUndefined);
+    if (!CurrentValue(target, &current))
+        return kCellUndefined;
+    return CellType(&current);
+}
+
+// Stores a column's bytes into a BLOB variable.
+void StoreBlob(const Target& target, const std::string& bytes)
+{
+    ValueCell cell{};
+    if (BlobCell(bytes, &cell))
+        WriteVarArgValue(target.reference.data(), &cell);
+}
+
 // Stores a column's text into a variable, in the variable's type (a
 // number, a date, a Boolean or a text); undefined variables take a text.
 void StoreScalar(const Target& target, const std::string& text)
@@ -206,8 +248,13 @@ void StoreScalar(const Target& target, const std::string& text)
         SetCellLong(&cell, kCellValueOffset, int32_t(std::strtol(text.c_str(), nullptr, 10)));
         break;
     case kCellBoolean:
+        // True when the text starts with T (of either case) or 1.
         SetCellType(&cell, kCellBoolean);
-        cell.bytes[kCellValueOffset] = text == "1" || text == "t" || text == "true" ? 1 : 0;
+        cell.bytes[kCellValueOffset] = !text.empty() && (text[0] == 'T' || text[0] == 't' || text[0] == '1') ? 1 : 0;
+        break;
+    case kCellTime:
+        SetCellType(&cell, kCellTime);
+        SetCellLong(&cell, kCellValueOffset, ODBCTimeSeconds(text));
         break;
     case kCellDate: {
         SetCellType(&cell, kCellDate);
@@ -265,6 +312,12 @@ std::unique_ptr<std::string> ParameterText(const ValueCell& value)
         Handle block = CellHandle(&value, kCellTextHandleOffset);
         return std::make_unique<std::string>(
             MacToAnsi(block != nullptr && length > 0 ? std::string(*block, size_t(length)) : std::string()));
+    }
+    case kCellTime: {
+        const int32_t seconds = CellLong(&value, kCellValueOffset);
+        std::snprintf(number, sizeof number, "%02d:%02d:%02d", int(seconds / 3600), int((seconds / 60) % 60),
+            int(seconds % 60));
+        return std::make_unique<std::string>(number);
     }
     case kCellUndefined:
         return nullptr;
@@ -369,15 +422,154 @@ bool NamedTarget(const std::string& name, const CommandFrame* frame, Target* tar
     return true;
 }
 
+// What a value sends: a BLOB its bytes, as binary data; any other value its
+// text (ParameterText); an undefined one NULL.
+void ParameterOf(const ValueCell& value, ODBCParameter* parameter)
+{
+    if (CellType(&value) == kCellBlob) {
+        parameter->cType = SQL_C_BINARY;
+        Handle block = CellHandle(&value, kCellDataHandleOffset);
+        const int32_t size = CellLong(&value, kCellDataSizeOffset);
+        parameter->bytes = block != nullptr && size > 0 ? std::string(*block, size_t(size)) : std::string();
+        return;
+    }
+    std::unique_ptr<std::string> text = ParameterText(value);
+    parameter->null = text == nullptr;
+    parameter->bytes = text != nullptr ? std::move(*text) : std::string();
+}
+
+// The rows a parameter sends: an array one per element, a field one per
+// record of its table's selection, any other variable one.
+int32_t RowCount(const Target& parameter)
+{
+    if (parameter.field > 0) {
+        const TableState* state = GetTableState(parameter.table);
+        return state != nullptr ? state->selectionSize : 0;
+    }
+    ValueCell value{};
+    SetCellType(&value, kCellUndefined);
+    if (!CurrentValue(parameter, &value) || !IsArrayType(CellType(&value)))
+        return 1;
+    return std::max<int32_t>(ArrayLastIndex(&value), 0);
+}
+
+// What the parameter sends for row r (from 1): element r of an array, the
+// field in the table's selected record r (which becomes current), the
+// variable's own value otherwise. False when the variable is gone.
+bool RowValue(const Target& parameter, int32_t row, ODBCParameter* out)
+{
+    ValueCell value{};
+    SetCellType(&value, kCellUndefined);
+    if (parameter.field > 0) {
+        TableState* state = GetTableState(parameter.table);
+        if (state != nullptr && row >= 1 && row <= state->selectionSize) {
+            UnloadCurrentRecord(parameter.table);
+            // A record that does not load sends NULL; the load reports it.
+            (void)MakeRecordCurrent(GetSelectedRecordNumber(row - 1, parameter.table), parameter.table, false,
+                /*manyToOne=*/true);
+            state->selectionPosition = row - 1;
+        }
+        FieldValue(parameter.table, parameter.field, &value);
+        ParameterOf(value, out);
+        ClearValue(&value);
+        return true;
+    }
+    if (!CurrentValue(parameter, &value))
+        return false;
+    if (!IsArrayType(CellType(&value))) {
+        ParameterOf(value, out);
+        return true;
+    }
+    ValueCell element{};
+    SetCellType(&element, kCellUndefined);
+    GetArrayElementValue(&value, row, -1, /*copy=*/true, &element);
+    ParameterOf(element, out);
+    ClearValue(&element);
+    return true;
+}
+
+// The room a parameter that comes back gets: texts and BLOBs their
+// longest value, other values 255 characters.
+size_t ReturnRoom(uint8_t type)
+{
+    switch (type) {
+    case kCellText:
+        return 32760;
+    case kCellBlob:
+        return 32700;
+    default:
+        return 255;
+    }
+}
+
+// Executes the prepared statement with row r of the running parameters and
+// stores those that come back; false (recorded) when it fails.
+bool ExecuteRow(Context& context, int32_t row)
+{
+    std::vector<ODBCParameter> values(context.running.size());
+    for (size_t i = 0; i < context.running.size(); ++i) {
+        const Target& parameter = context.running[i];
+        ODBCParameter& value = values[i];
+        value.direction = parameter.direction;
+        if (parameter.direction != SQL_PARAM_INPUT) {
+            const uint8_t type = CurrentType(parameter);
+            value.room = ReturnRoom(type);
+            if (type == kCellBlob)
+                value.cType = SQL_C_BINARY;
+        }
+        if (parameter.direction != SQL_PARAM_OUTPUT && !RowValue(parameter, row, &value)) {
+            RecordError(context, kODBCErrBadReference);
+            return false;
+        }
+    }
+    CODBCError diagnostic;
+    if (!context.statement->ExecutePrepared(values, &diagnostic)) {
+        RecordError(context, kODBCErrDriver, &diagnostic);
+        return false;
+    }
+    for (size_t i = 0; i < context.running.size(); ++i) {
+        const Target& parameter = context.running[i];
+        if (parameter.direction == SQL_PARAM_INPUT)
+            continue;
+        if (values[i].cType == SQL_C_BINARY)
+            StoreBlob(parameter, values[i].null ? std::string() : values[i].bytes);
+        else
+            StoreScalar(parameter, values[i].null ? std::string() : AnsiToMac(values[i].bytes));
+    }
+    return true;
+}
+
+// Executes the rows still to run, one by one, until one gives a result to
+// load; false (recorded) when one fails.
+bool ExecuteRemainingRows(Context& context)
+{
+    while (context.rowsRemaining > 0) {
+        const int32_t row = context.parameterRows - context.rowsRemaining + 1;
+        --context.rowsRemaining;
+        if (!ExecuteRow(context, row))
+            return false;
+        if (context.statement->HasPendingResult())
+            break;
+    }
+    return true;
+}
+
 // Loads one row into the targets; false on a driver error.
 bool LoadRow(Context& context, bool* loaded)
 {
     *loaded = false;
     CODBCError diagnostic;
     bool got = false;
-    if (!context.statement->Fetch(&got, &diagnostic)) {
-        RecordError(context, kODBCErrDriver, &diagnostic);
-        return false;
+    for (;;) {
+        if (!context.statement->Fetch(&got, &diagnostic)) {
+            RecordError(context, kODBCErrDriver, &diagnostic);
+            return false;
+        }
+        // At the end of a result, the next row of the parameters runs.
+        if (got || context.rowsRemaining <= 0)
+            break;
+        if (!ExecuteRemainingRows(context))
+            return false;
     }
     if (!got)
         return true;
@@ -396,11 +588,18 @@ bool LoadRow(Context& context, bool* loaded)
             break;   // a target past the result's columns takes nothing
         std::string text;
         bool null = false;
-        if (!context.statement->ColumnText(int16_t(i + 1), &text, &null, &diagnostic)) {
+        // A BLOB variable takes the column's bytes.
+        const bool blob = target.field == 0 && target.arrayType == 0 && CurrentType(target) == kCellBlob;
+        if (!(blob ? context.statement->ColumnBytes(int16_t(i + 1), &text, &null, &diagnostic)
+                   : context.statement->ColumnText(int16_t(i + 1), &text, &null, &diagnostic))) {
             RecordError(context, kODBCErrDriver, &diagnostic);
             if (table > 0)
                 UnloadCurrentRecord(table);
             return false;
+        }
+        if (blob) {
+            StoreBlob(target, text);
+            continue;
         }
         text = AnsiToMac(text);   // the driver's side is ANSI
         if (target.field > 0) {
@@ -455,6 +654,18 @@ void CmdSQLConnect(CommandFrame* frame)
     }
     context.dataSource = AnsiToMac(dataSource);
     context.user = AnsiToMac(user);
+    // A driver that runs calls asynchronously does so from the start; the
+    // process yields while it works.
+    const int16_t mode = context.database.AsyncMode();
+    bool done = true;
+    if (mode == SQL_AM_CONNECTION)
+        done = context.database.SetAsyncEnable(true, &diagnostic);
+    else if (mode == SQL_AM_STATEMENT) {
+        context.statement = std::make_unique<CODBCRecordSet>(context.database);
+        done = context.statement->SetAttribute(SQL_ATTR_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON, &diagnostic);
+    }
+    if (!done)
+        RecordError(context, kODBCErrDriver, &diagnostic);
 }
 
 void CmdSQLDisconnect(CommandFrame*)
@@ -531,30 +742,46 @@ void CmdSQLExecute(CommandFrame* frame)
         }
         parameters.push_back(std::move(target));
     }
-    std::vector<std::unique_ptr<std::string>> values;
-    for (const Target& parameter : parameters) {
-        ValueCell value{};
-        SetCellType(&value, kCellUndefined);
-        if (parameter.field > 0) {
-            // A field sends its value in the current record of its table.
-            FieldValue(parameter.table, parameter.field, &value);
-            values.push_back(ParameterText(value));
-            ClearValue(&value);
-            continue;
-        }
-        if (!CurrentValue(parameter, &value)) {
-            RecordError(*context, kODBCErrBadReference);
+    CODBCError diagnostic;
+    context->running.clear();
+    context->parameterRows = 0;
+    context->rowsRemaining = 0;
+    context->database.SetAutoCommit();
+    if (parameters.empty()) {
+        const bool done = context->statement->Execute(parsed.text, &diagnostic);
+        context->executed = true;
+        context->parameters.clear();
+        if (!done) {
+            RecordError(*context, kODBCErrDriver, &diagnostic);
             return;
         }
-        values.push_back(ParameterText(value));
-    }
-    CODBCError diagnostic;
-    const bool done = context->statement->Execute(parsed.text, values, &diagnostic);
-    context->executed = true;
-    context->parameters.clear();
-    if (!done) {
-        RecordError(*context, kODBCErrDriver, &diagnostic);
-        return;
+    } else {
+        // The parameters send as many rows as the first one has, one
+        // execution each; all must have that many.
+        const int32_t rows = std::abs(RowCount(parameters.front()));
+        bool allInput = true;
+        for (const Target& parameter : parameters) {
+            if (RowCount(parameter) != rows) {
+                RecordError(*context, kODBCErrRowCounts);
+                return;
+            }
+            allInput = allInput && parameter.direction == SQL_PARAM_INPUT;
+        }
+        context->executed = true;
+        context->parameters.clear();
+        if (rows == 0 && allInput) {
+            RecordError(*context, kODBCErrNoRows);
+            return;
+        }
+        if (!context->statement->Prepare(parsed.text, &diagnostic)) {
+            RecordError(*context, kODBCErrDriver, &diagnostic);
+            return;
+        }
+        context->running = std::move(parameters);
+        context->parameterRows = std::max(rows, 1);
+        context->rowsRemaining = context->parameterRows;
+        if (!ExecuteRemainingRows(*context))
+            return;
     }
     context->targets = std::move(targets);
     context->boundTable = boundTable;
@@ -636,17 +863,34 @@ void CmdSQLBindParameter(CommandFrame* frame)
         RecordError(*context, kODBCErrNotConnected);
         return;
     }
-    int32_t direction = 1;
+    int32_t direction = SQL_PARAM_INPUT;
     if (frame->argumentCount >= 2)
         direction = GetArgLong(frame, 2);
     const uint8_t* record = ArgRecord(frame, 1);
-    // Input parameters of variables: the values go out, nothing comes back.
-    if (record == nullptr || !IsReferenceArg(record) || record[kArgTokenKindOffset] != 9 || direction != 1) {
+    Target target;
+    target.direction = int16_t(direction);
+    const bool known = direction == SQL_PARAM_INPUT || direction == SQL_PARAM_INPUT_OUTPUT
+        || direction == SQL_PARAM_OUTPUT;
+    if (known && FieldArgument(frame, 1, &target.table, &target.field)) {
+        // A field sends its value in every record of its table's
+        // selection; nothing comes back into it.
+        if (direction != SQL_PARAM_INPUT) {
+            RecordError(*context, kODBCErrBadTarget);
+            return;
+        }
+    } else if (known && record != nullptr && IsReferenceArg(record) && record[kArgTokenKindOffset] == 9) {
+        std::memcpy(target.reference.data(), record, kArgReferenceSize);
+        // A variable without a value has no type to send or to take; an
+        // array sends its elements and takes nothing back.
+        const uint8_t type = CurrentType(target);
+        if (type == kCellUndefined || (direction != SQL_PARAM_INPUT && IsArrayType(type))) {
+            RecordError(*context, kODBCErrBadTarget);
+            return;
+        }
+    } else {
         RecordError(*context, kODBCErrBadTarget);
         return;
     }
-    Target target;
-    std::memcpy(target.reference.data(), record, kArgReferenceSize);
     context->parameters.push_back(std::move(target));
 }
 
@@ -660,18 +904,19 @@ void CmdSQLCancelLoad(CommandFrame*)
         RecordError(*context, kODBCErrNotConnected);
     context->targets.clear();
     context->parameters.clear();
+    context->running.clear();
+    context->parameterRows = 0;
+    context->rowsRemaining = 0;
     context->executed = false;
     context->boundTable = 0;
     if (context->statement)
         context->statement->Reset();
 }
 
-// The statement attribute of options 1 to 4.
+// The statement attribute of options 2 to 4.
 SQLINTEGER OptionAttribute(int32_t option)
 {
     switch (option) {
-    case 1:
-        return SQL_ATTR_ASYNC_ENABLE;
     case 2:
         return SQL_ATTR_MAX_ROWS;
     case 3:
@@ -705,10 +950,21 @@ void CmdSQLSetOption(CommandFrame* frame)
         return;
     }
     CODBCError diagnostic;
+    if (option == 1) {
+        // Asynchronous execution where the driver offers it: for the
+        // connection, or statement by statement; without it nothing.
+        const int16_t mode = context->database.AsyncMode();
+        const bool done = mode == SQL_AM_CONNECTION ? context->database.SetAsyncEnable(value != 0, &diagnostic)
+            : mode == SQL_AM_STATEMENT
+            ? StatementOf(*context).SetAttribute(SQL_ATTR_ASYNC_ENABLE,
+                SQLULEN(value != 0 ? SQL_ASYNC_ENABLE_ON : SQL_ASYNC_ENABLE_OFF), &diagnostic)
+            : true;
+        if (!done)
+            RecordError(*context, kODBCErrDriver, &diagnostic);
+        return;
+    }
     const bool done = option == 5 ? context->database.SetConnectionTimeout(SQLULEN(value), &diagnostic)
-                                  : StatementOf(*context).SetAttribute(OptionAttribute(option),
-                                      option == 1 ? SQLULEN(value != 0 ? SQL_ASYNC_ENABLE_ON : SQL_ASYNC_ENABLE_OFF)
-                                                  : SQLULEN(value),
+                                  : StatementOf(*context).SetAttribute(OptionAttribute(option), SQLULEN(value),
                                       &diagnostic);
     if (!done)
         RecordError(*context, kODBCErrDriver, &diagnostic);
@@ -726,7 +982,12 @@ void CmdSQLGetOption(CommandFrame* frame)
         return;
     }
     SQLULEN value = 0;
-    if (option == 5)
+    if (option == 1) {
+        const int16_t mode = context->database.AsyncMode();
+        value = mode == SQL_AM_CONNECTION ? SQLULEN(context->database.AsyncEnable() ? 1 : 0)
+            : mode == SQL_AM_STATEMENT  ? SQLULEN(StatementOf(*context).Attribute(SQL_ATTR_ASYNC_ENABLE) != 0 ? 1 : 0)
+                                        : 0;
+    } else if (option == 5)
         value = context->database.ConnectionTimeout();
     else if (option >= 1 && option <= 4)
         value = StatementOf(*context).Attribute(OptionAttribute(option));
@@ -739,9 +1000,9 @@ void CmdSQLLastError(CommandFrame* frame)
     if (context == nullptr)
         return;
     SetVarArgLong(frame, 1, context->code);
+    // The whole message, however long the driver made it.
+    SetVarArgBytes(frame, 2, context->message.data(), int32_t(context->message.size()));
     unsigned char text[256];
-    Pascal(context->message, text);
-    SetVarArgString(frame, 2, text);
     Pascal(context->state, text);
     SetVarArgString(frame, 3, text);
     SetVarArgLong(frame, 4, context->native);
@@ -761,8 +1022,12 @@ int16_t ColumnTypeOf(int16_t sqlType)
     switch (sqlType) {
     case SQL_TYPE_DATE:
     case SQL_DATE:
-        return kColumnDate;
+    case SQL_TYPE_TIMESTAMP:
+        return kColumnDate;   // a time stamp gives its day
+    case SQL_TYPE_TIME:
+        return kColumnTime;
     case SQL_SMALLINT:
+        return kColumnInteger;
     case SQL_INTEGER:
     case SQL_TINYINT:
     case SQL_BIGINT:
@@ -776,6 +1041,8 @@ int16_t ColumnTypeOf(int16_t sqlType)
     case SQL_BIT:
         return kColumnBoolean;
     case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
     case SQL_WLONGVARCHAR:
         return kColumnText;
     default:
@@ -785,7 +1052,7 @@ int16_t ColumnTypeOf(int16_t sqlType)
 
 bool IsDateColumn(int16_t sqlType)
 {
-    return sqlType == SQL_TYPE_DATE || sqlType == SQL_DATE;
+    return sqlType == SQL_TYPE_DATE || sqlType == SQL_DATE || sqlType == SQL_TYPE_TIMESTAMP;
 }
 
 // A date as the data source gives it (YYYY-MM-DD, perhaps with a time
@@ -1122,6 +1389,31 @@ void SetODBCDialogDelegate(ODBC_DialogDelegate& delegate)
 void ResetODBCDialogDelegate()
 {
     odbccommands::sDialogs = &odbccommands::sNullDialogs;
+}
+
+int32_t ODBCTimeSeconds(const std::string& text)
+{
+    const size_t blank = text.rfind(' ');
+    const size_t start = blank == std::string::npos ? 0 : blank + 1;
+    // Hours, minutes and seconds: digits between colons, each kept below a
+    // bound so that no sum overflows; a fraction after the seconds is left.
+    int32_t parts[3] = {0, 0, 0};
+    int32_t part = 0;
+    bool digits = false;
+    for (size_t i = start; i < text.size() && part < 3; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            parts[part] = std::min<int32_t>(parts[part] * 10 + (c - '0'), 99999);
+            digits = true;
+        } else if (c == ':' && digits) {
+            ++part;
+            digits = false;
+        } else
+            break;
+    }
+    if (part == 0)
+        return 0;   // no colon: no time
+    return parts[0] * 3600 + parts[1] * 60 + parts[2];
 }
 
 ParsedStatement ParseODBCStatement(const std::string& source)

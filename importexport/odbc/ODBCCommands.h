@@ -1,8 +1,10 @@
 // The language's ODBC commands: connect to a data source, run a statement
 // whose result columns go to variables, arrays or the fields of one table
 // (each row loaded then a new record, the loaded records the selection),
-// and whose parameters are
-// variables (bound by the bind command, or named in the statement text),
+// and whose parameters are variables and fields (bound by the bind
+// command, or named in the statement text; an array sends one row per
+// element, a field one per record of its table's selection, each row one
+// execution; a variable bound for output takes what the driver gives back),
 // load its rows, ask for the end of the result, cancel the loading, read
 // the last error, disconnect; and move a whole table of records to a
 // table of the data source and back. Each language
@@ -38,9 +40,11 @@ constexpr int16_t kODBCErrBadOption = 9904;
 constexpr int16_t kODBCErrBadTarget = 9905;
 constexpr int16_t kODBCErrResultPending = 9906;
 constexpr int16_t kODBCErrNoResult = 9907;
+constexpr int16_t kODBCErrRowCounts = 9908;
 constexpr int16_t kODBCErrOtherTable = 9910;
 constexpr int16_t kODBCErrVariableAfterFields = 9911;
 constexpr int16_t kODBCErrBadReference = 9912;
+constexpr int16_t kODBCErrNoRows = 9913;
 
 // A statement text with its references ("<<" name ">>" outside quoted
 // literals) made parameter markers, and the names in text order. A text
@@ -50,6 +54,10 @@ struct ParsedStatement {
     std::vector<std::string> references;
 };
 ParsedStatement ParseODBCStatement(const std::string& source);
+// The seconds since midnight of a time a driver gives as text ("13:45:30",
+// perhaps with a fraction, or after a day and a blank); 0 for a text that
+// holds no time.
+int32_t ODBCTimeSeconds(const std::string& text);
 
 // The ODBC import and export dialogs, which belong to the program's
 // windows above: Import through SQL and Export through SQL asked for with

@@ -97,11 +97,7 @@ method "ODBC check"
     Last record([Folks])
     vFields:=vFields+" "+[Folks]Name+" "+Value to text(Records in table([Folks]))
     SQL execute("CREATE TABLE folks_copy (name VARCHAR(40), age INTEGER)")
-    First record([Folks])
-    For($i;1;Records in selection([Folks]))
-        SQL execute("INSERT INTO folks_copy VALUES (<<[Folks]Name>>, <<[Folks]Age>>)")
-        Next record([Folks])
-    End for
+    SQL execute("INSERT INTO folks_copy VALUES (<<[Folks]Name>>, <<[Folks]Age>>)")
     Text array(aCopied;0)
     SQL execute("SELECT name || '/' || age FROM folks_copy ORDER BY age";aCopied)
     SQL load rows(-1)
@@ -118,6 +114,131 @@ method "ODBC check"
     vODBCError:=0
     SQL set option(7;1)
     vOptions:=Value to text(vMaxRows)+" "+Value to text(Array size(aLimited))+" "+Value to text(vODBCError)
+    vAsync:=7
+    SQL get option(1;vAsync)
+    vOptions:=vOptions+" "+Value to text(vAsync)
+    SQL cancel load
+    // Arrays send one row per element: one execution each.
+    SQL execute("CREATE TABLE many (name VARCHAR(20), n INTEGER)")
+    Text array(aInNames;3)
+    Longint array(aInN;3)
+    For($i;1;3)
+        aInNames{$i}:="n"+Character(138)+Value to text($i)
+        aInN{$i}:=$i*10
+    End for
+    SQL bind parameter(aInNames;1)
+    SQL bind parameter(aInN;1)
+    SQL execute("INSERT INTO many VALUES (?, ?)")
+    vMany:=Value to text(OK)
+    $sum:=0
+    SQL execute("SELECT sum(n) FROM many";$sum)
+    SQL load rows(1)
+    SQL cancel load
+    vMany:=vMany+" "+Value to text($sum)
+    // A statement with a result runs its next row once the rows of the
+    // last are loaded.
+    Longint array(aWanted;2)
+    aWanted{1}:=30
+    aWanted{2}:=10
+    Text array(aFound;0)
+    SQL bind parameter(aWanted;1)
+    SQL execute("SELECT name FROM many WHERE n = ?";aFound)
+    SQL load rows(-1)
+    vMany:=vMany+" "+Value to text(Array size(aFound))+" "+aFound{1}+" "+aFound{2}
+    vMoreAfter:=SQL end of result
+    SQL cancel load
+    // Parameters of different row counts, and an empty parameter set.
+    Longint array(aTen;10)
+    Longint array(aTwelve;12)
+    vODBCError:=0
+    SQL bind parameter(aTen;1)
+    SQL bind parameter(aTwelve;1)
+    SQL execute("INSERT INTO many VALUES ('x', ?), ('y', ?)")
+    vRowErrors:=Value to text(OK)+" "+Value to text(vODBCError)
+    SQL cancel load
+    Longint array(aNone;0)
+    vODBCError:=0
+    SQL bind parameter(aNone;1)
+    SQL execute("INSERT INTO many VALUES ('z', ?)")
+    vRowErrors:=vRowErrors+" "+Value to text(OK)+" "+Value to text(vODBCError)
+    SQL cancel load
+    vODBCError:=0
+    SQL bind parameter(vNeverSet;1)
+    vRowErrors:=vRowErrors+" "+Value to text(vODBCError)
+    SQL cancel load
+    $count:=0
+    SQL execute("SELECT count(*) FROM many";$count)
+    SQL load rows(1)
+    SQL cancel load
+    vRowErrors:=vRowErrors+" "+Value to text($count)
+    // BLOBs go as bytes and come back as bytes; times as times.
+    $binType:="BLOB"
+    If($dsn#"KQ Lite")
+        $binType:="BYTEA"
+    End if
+    SQL execute("CREATE TABLE bins (b "+$binType+", t TIME)")
+    Text to BLOB("head";vBin;3)
+    Set BLOB size(vBin;5000;0)
+    Text to BLOB("tail";vBin;3;*)
+    vWhen:=Text to time("13:45:30")
+    SQL execute("INSERT INTO bins VALUES (<<vBin>>, <<vWhen>>)")
+    Set BLOB size($back;0)
+    $whenBack:=Text to time("00:00:01")
+    SQL execute("SELECT b, t FROM bins";$back;$whenBack)
+    SQL load rows(1)
+    SQL cancel load
+    $at:=0
+    $head:=BLOB to text($back;3;$at;4)
+    $at:=5000
+    $tail:=BLOB to text($back;3;$at;4)
+    vBins:=Value to text(BLOB size($back))+" "+$head+" "+$tail
+    If($whenBack=vWhen)
+        vBins:=vBins+" same time"
+    Else
+        vBins:=vBins+" "+Time to text($whenBack)
+    End if
+    // Booleans read from texts: true when they start with T or 1.
+    vB1:=False
+    vB2:=True
+    vB3:=False
+    SQL execute("SELECT 'True', 'yes', '1'";vB1;vB2;vB3)
+    SQL load rows(1)
+    SQL cancel load
+    vBools:=""
+    If(vB1)
+        vBools:="T"
+    End if
+    If(Not(vB2))
+        vBools:=vBools+"F"
+    End if
+    If(vB3)
+        vBools:=vBools+"T"
+    End if
+    // A message longer than 255 characters comes back whole.
+    $long:="nowhere"
+    For($i;1;300)
+        $long:=$long+"x"
+    End for
+    If($dsn="KQ Lite")
+        SQL execute("SELECT * FROM "+$long)
+    Else
+        SQL execute("DO $$BEGIN RAISE EXCEPTION '%', '"+$long+"'; END$$")
+    End if
+    SQL last error(vLongCode;vLongText;vLongState;vLongNative)
+    vLong:=Value to text(vLongCode)+" "+Value to text(Text length(vLongText)>300)
+    SQL cancel load
+    // A value that comes back through an output parameter.
+    vTwice:="none"
+    If($dsn#"KQ Lite")
+        $function:="CREATE FUNCTION twice(IN a integer, OUT b integer)"
+        SQL execute($function+" LANGUAGE sql AS 'SELECT a * 2'")
+        vTwice:=0
+        vBase:=21
+        SQL bind parameter(vBase;1)
+        SQL bind parameter(vTwice;4)
+        SQL execute("{call twice(?, ?)}")
+        SQL cancel load
+    End if
     SQL disconnect
     vODBCError:=0
     SQL load rows(1)
@@ -132,6 +253,7 @@ table Travellers
     field Amount real
     field Tally longint
     field Born date
+    field Seen time
 end
 
 method "Traveller"
@@ -182,6 +304,19 @@ method "ODBC transfer"
     Select all records([Travellers])
     Export through SQL([Travellers];"travellers"+Character(34)+"; DROP TABLE travellers; --";$settings)
     vSmuggled:=Value to text(OK)+" "+Value to text(vODBCError)+" "+Value to text(Records in table([Travellers]))
+    // A time stamp gives its day to a date field, a time its time.
+    $stamped:="CREATE TABLE stamped (name VARCHAR(40), city VARCHAR(30), "
+    SQL execute($stamped+"amount DOUBLE PRECISION, tally INTEGER, born TIMESTAMP, seen TIME)")
+    $stamped:="INSERT INTO stamped VALUES ('S', 'T', 1.5, 8, "
+    SQL execute($stamped+"'2024-02-29 10:11:12', '13:45:30')")
+    Select all records([Travellers])
+    Delete selection([Travellers])
+    Set BLOB size($stamps;0)
+    Import through SQL([Travellers];"stamped";$stamps)
+    Select all records([Travellers])
+    vStamped:=Value to text(OK)+" "+Value to text(Records in selection([Travellers]))+" "+Value to text([Travellers]Born=Text to date("2/29/2024"))+" "+Value to text([Travellers]Seen=Text to time("13:45:30"))
+    Delete selection([Travellers])
+    Import through SQL([Travellers];"travellers";$found)
     vODBCError:=0
     Import through SQL([Travellers];"nowhere";$found)
     vNowhere:=Value to text(OK)+" "+Value to text(vODBCError)+" "+Value to text(Records in table([Travellers]))
@@ -301,7 +436,17 @@ protected:
         EXPECT_EQ(Variable(output, "vCopied"), "3 Jos\xC3\xA9 M\xC3\xBCller/41 Ann\xC3\xA4/50 Zed/99") << output;
         // Option 2, the most rows a statement gives, set from -1 to 1;
         // option 7 does not exist.
-        EXPECT_EQ(Variable(output, "vOptions"), "1 1 9904");
+        EXPECT_EQ(Variable(output, "vOptions"), "1 1 9904 0");
+        // Parameter sets: three rows of arrays insert three rows; two rows
+        // of a selecting statement give the rows of both executions, in
+        // their order; different row counts 9908, no rows 9913, a variable
+        // without a value 9905, and nothing inserted by them.
+        EXPECT_EQ(Variable(output, "vMany"), "1 60 2 n\xC3\xA4" "3 n\xC3\xA4" "1") << output;
+        EXPECT_EQ(Variable(output, "vMoreAfter"), "True") << output;
+        EXPECT_EQ(Variable(output, "vRowErrors"), "0 9908 0 9913 9905 3") << output;
+        EXPECT_EQ(Variable(output, "vBins"), "5004 head tail same time") << output;
+        EXPECT_EQ(Variable(output, "vBools"), "TFT") << output;
+        EXPECT_EQ(Variable(output, "vLong"), "9900 1") << output;
         // No connection after the disconnect: 9902, OK 0.
         EXPECT_EQ(Variable(output, "vAfter"), "0 9902");
     }
@@ -321,6 +466,7 @@ protected:
         EXPECT_EQ(Variable(output, "vBack"), Variable(output, "vOut")) << output;
         EXPECT_EQ(Variable(output, "vSmuggled"), "0 9900 4") << output;
         EXPECT_EQ(Variable(output, "vNowhere"), "0 9900 4") << output;
+        EXPECT_EQ(Variable(output, "vStamped"), "1 1 1 1") << output;
         // 120 records of names and numbers, in and out in chunks.
         EXPECT_EQ(Variable(output, "vFolksOut"), "1 50820") << output;
         EXPECT_EQ(Variable(output, "vFolksBack"), "1 120") << output;
@@ -363,6 +509,7 @@ TEST_F(ODBCCommandsTest, TheCommandsWorkThroughSQLite)
     const std::string output =
         RunAgainst("KQ Lite", "Driver=KQ SQLite\nDatabase=" + database + "\n", /*withoutLeakCheck=*/true);
     ExpectTheCommandsWork(output, "HY000");
+    EXPECT_EQ(Variable(output, "vTwice"), "none") << output;
 }
 
 TEST_F(ODBCCommandsTest, TheCommandsWorkThroughPostgreSQL)
@@ -377,6 +524,8 @@ TEST_F(ODBCCommandsTest, TheCommandsWorkThroughPostgreSQL)
         "Driver=KQ PostgreSQL\nServername=" + cluster->SocketFolder() + "\nPort=" + std::to_string(cluster->Port())
             + "\nDatabase=" + name + "\nUsername=postgres\nConnSettings=SET client_encoding TO 'WIN1252'\n");
     ExpectTheCommandsWork(output, "42P01");
+    // The function's value came back into the variable bound for output.
+    EXPECT_EQ(Variable(output, "vTwice"), "42") << output;
     // The rows are in the database, the letters as ANSI.
     EXPECT_EQ(cluster->Query(url, "SELECT count(*) FROM people"), "4");
     EXPECT_EQ(cluster->Query(url, "SELECT age FROM people WHERE name = 'Ann\xC3\xA4'"), "50");

@@ -77,4 +77,19 @@ TEST(ODBCClientTest, ReferencesOutsideLiteralsBecomeMarkers)
     }
 }
 
+TEST(ODBCClientTest, DriversTimesReadAsSecondsSinceMidnight)
+{
+    const std::pair<const char*, int32_t> cases[] = {
+        {"13:45:30", 49530},
+        {"13:45:30.250", 49530},
+        {"2024-02-29 13:45:30", 49530},
+        {"07:05", 25500},
+        {"", 0},
+        {"1345", 0},
+        {"99999999999:99999999:9", 99999 * 3600 + 99999 * 60 + 9},
+    };
+    for (const auto& [text, seconds] : cases)
+        EXPECT_EQ(ODBCTimeSeconds(text), seconds) << text;
+}
+
 } // namespace ODBCClientTest_local
