@@ -44,6 +44,7 @@
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
@@ -132,8 +133,11 @@ void DrawTextAt(NativeDCRef dc, int32_t x, int32_t y, const std::string& text)
 
 void FillBox(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom, NativeColor colour)
 {
+    // The filled rectangle leaves out its right and bottom edges, as a
+    // figure without a pen does: one more each fills the whole box (a frame
+    // of one-pixel lines drew nothing without them).
     NativeBrushRef brush = NativeBrushCreateSolid(colour);
-    (void)NativeDCFillRectangle(dc, left, top, right, bottom, brush);   // a box not filled stays as it was
+    (void)NativeDCFillRectangle(dc, left, top, right + 1, bottom + 1, brush);   // a box not filled stays as it was
     NativeBrushDelete(brush);
 }
 
@@ -649,11 +653,11 @@ public:
         if (fDC == nullptr)
             return;
         const Rect& b = area->bounds;
+        (void)NativeDCIntersectClipRect(fDC, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
         FillBox(fDC, b.left, b.top, b.right, b.bottom, kWhite);
         fPrevious = NativeDCSelectFont(fDC, NativeStockFont(NativeStockFontKind::kAnsiFixed));
         (void)NativeDCSetBackMode(fDC, NativeBackMode::kTransparent);   // the mode before is not wanted back
         (void)NativeDCSetTextColor(fDC, kBlack);                        // the colour before is not wanted back
-        (void)NativeDCIntersectClipRect(fDC, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
     }
     ~StripDrawing()
     {
@@ -835,6 +839,101 @@ int16_t PopUpTypeMenu(int16_t type, int16_t top, int16_t left)
     return kNewFieldTypes[item - 1].type;
 }
 
+// The menu of an item's field: the label of an item that is not imported
+// (item 10 of list 440), a line, then the table's fields as l_Fields
+// lists them (names cut to 80 characters; subtables are not import
+// targets and are left out), the item's own field marked. It pops up with
+// its first item at (top, left) of the screen. The field chosen; 0 for the
+// label or when nothing is chosen, -1 when the menu cannot be made.
+int16_t PopUpFieldMenu(int16_t table, int16_t current, int16_t top, int16_t left)
+{
+    const VTableDef* definition = TableDefOf(table);
+    MenuHandle menu = TbNewMenu(kTypeMenuId, nullptr);
+    if (menu == nullptr || definition == nullptr) {
+        TbDisposeMenu(menu);
+        return -1;
+    }
+    auto append = [menu](const std::string& text, uint8_t mark) {
+        unsigned char item[82] = {};
+        const std::string cut = text.substr(0, 80);
+        item[0] = uint8_t(cut.size());
+        std::copy(cut.begin(), cut.end(), item + 1);
+        (void)TbAppendMenuItemRecord(menu, item, 0, 0, mark, 0);   // short memory: fewer items
+    };
+    append(StringListText(kImportTextsList, kUnassignedItem, "not imported"), 0);
+    append("-", 0);
+    std::vector<int16_t> fields;
+    for (int16_t f = 1; f <= definition->CountFields(); ++f) {
+        if (definition->FieldType(f) == kColumnSubtable)
+            continue;
+        unsigned char name[32] = {};
+        definition->FieldName(f, name);
+        append(PascalText(name), f == current ? kTbCheckMark : 0);
+        fields.push_back(f);
+    }
+    const int32_t chosen = TbPopUpMenuSelect(menu, top, left, 1);
+    TbDisposeMenu(menu);
+    const auto item = int32_t(chosen & 0xFFFF);
+    constexpr int32_t kFirstFieldItem = 3;
+    if (chosen == 0 || item < kFirstFieldItem || item - kFirstFieldItem >= int32_t(fields.size()))
+        return 0;
+    return fields[size_t(item - kFirstFieldItem)];
+}
+
+// The menu button at the right of an item's title (16 pixels square, 4 in
+// from the top and 20 from the right edge), and whether a press in an
+// item of that width at (x, y) from its top left is on it.
+constexpr int32_t kMenuButtonSize = 16;
+constexpr int32_t kMenuButtonInset = 4;
+// An item narrower than twice the button's room has none (its label
+// keeps the room; a held press still opens its menu).
+bool HasMenuButton(int32_t width)
+{
+    return width >= 2 * (kMenuButtonSize + kMenuButtonInset);
+}
+bool OnMenuButton(int32_t width, int32_t x, int32_t y)
+{
+    const int32_t left = width - kMenuButtonSize - kMenuButtonInset;
+    return HasMenuButton(width) && x >= left && x < left + kMenuButtonSize && y >= kMenuButtonInset
+        && y < kMenuButtonInset + kMenuButtonSize;
+}
+// The button drawn: a frame with a small triangle pointing down.
+void DrawMenuButton(NativeDCRef dc, int32_t itemLeft, int32_t itemTop, int32_t width)
+{
+    if (!HasMenuButton(width))
+        return;
+    const int32_t left = itemLeft + width - kMenuButtonSize - kMenuButtonInset;
+    const int32_t top = itemTop + kMenuButtonInset;
+    FrameBox(dc, left, top, left + kMenuButtonSize, top + kMenuButtonSize);
+    for (int32_t row = 0; row < 4; ++row)
+        FillBox(dc, left + 4 + row, top + 6 + row, left + kMenuButtonSize - 4 - row, top + 7 + row, kBlack);
+}
+// A press held down this long (in ticks) on an item opens its menu.
+constexpr uint32_t kMenuHoldTicks = 20;
+// Whether the button stays down for the hold's ticks.
+bool HeldDown()
+{
+    const uint32_t start = TbTickCount();
+    while (TbMouseStillDown()) {
+        if (TbTickCount() - start >= kMenuHoldTicks)
+            return true;
+        TbPumpInput(1);
+    }
+    return false;
+}
+
+// The Delete key (forward delete, 127) and the Clear key (27 on its own
+// key, 0x47), which take the current column away; Backspace does not.
+bool IsDeleteKey(int32_t message)
+{
+    constexpr uint8_t kForwardDeleteCharacter = 127;
+    constexpr uint8_t kClearCharacter = 27;
+    constexpr uint8_t kClearKeyCode = 0x47;
+    const auto character = uint8_t(message & 0xFF);
+    const auto code = uint8_t((message >> 8) & 0xFF);
+    return character == kForwardDeleteCharacter || (character == kClearCharacter && code == kClearKeyCode);
+}
+
 // --- the import dialog ---
 
 class AImportDialog;
@@ -858,9 +957,10 @@ public:
 
     void Draw(DialogAreaRecord* area);
     void Press(DialogAreaRecord* area, int16_t h, int16_t v);
-    // A key typed while the strip has the keys: into the width box being
-    // typed in, if any. The answer kKeyNotTaken leaves it to the dialog.
-    int32_t Key(uint8_t character);
+    // A key typed while the strip has the keys (its event message): into
+    // the width box being typed in, if any; else Delete or Clear takes the
+    // current column away. The answer kKeyNotTaken leaves it to the dialog.
+    int32_t Key(int32_t message);
     // The strip loses the keys: a width being typed is taken.
     void KeysGone() { TakeTypedWidth(); }
 
@@ -1003,6 +1103,18 @@ private:
     // The field of the list's row goes to the current item (or the first);
     // an item that held it loses it; the current item moves to the next.
     void AssignListField(int16_t field);
+    // The current item's column given the field (0: not imported); an
+    // item that held the field loses it.
+    void AssignField(int16_t field);
+    // The current item's menu at the item whose left edge is left: the
+    // type of a table to make's column, else the field the column goes to.
+    void OpenItemMenu(DialogAreaRecord* area, size_t column, int32_t left);
+    // The current item taken away: in fixed-width text its column goes,
+    // its width to the next column (to the one before for the last), while
+    // more than one remains; in delimited text the document's columns
+    // stay and the fields of the items after it move one column to the
+    // left, the last column keeping none.
+    void DeleteCurrentItem();
     void Split();
     // The columns cut again by their widths; the items and the preview follow.
     void Recut()
@@ -1161,7 +1273,7 @@ void ImportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
     else if (event->what == kAreaPress)
         sShownImport->Press(area, event->whereH, event->whereV);
     else if (event->what == kAreaKeyDown || event->what == kAreaAutoKey)
-        event->message = sShownImport->Key(uint8_t(event->message & 0xFF));
+        event->message = sShownImport->Key(event->message);
     else if (event->what == kAreaDeselect)
         sShownImport->KeysGone();
 }
@@ -1214,7 +1326,12 @@ bool AImportDialog::DrawStrip(DialogAreaRecord* area)
         FrameBox(dc, left, b.top, left + width, b.top + height);
         const std::string label = ItemLabel(c);
         (void)NativeDCIntersectClipRect(dc, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
-        DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, (width - 6) / MWidth()))));
+        // The label stops short of the menu button (none through a form).
+        const bool button = !ByForm() && HasMenuButton(width);
+        const int32_t labelRoom = width - 6 - (button ? kMenuButtonSize + kMenuButtonInset : 0);
+        DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, labelRoom / MWidth()))));
+        if (button)
+            DrawMenuButton(dc, left, b.top, width);
         if (Fixed() && width > 0)
             fBox.Draw(dc, WidthBox(c, left), c, fSettings.importColumns[c].width);
         // The preview: each record's value of the column, under its item.
@@ -1230,10 +1347,17 @@ bool AImportDialog::DrawStrip(DialogAreaRecord* area)
     return true;
 }
 
-int32_t AImportDialog::Key(uint8_t character)
+int32_t AImportDialog::Key(int32_t message)
 {
-    if (!fBox.Typing(fSettings.importColumns.size()))
-        return kKeyNotTaken;
+    const auto character = uint8_t(message & 0xFF);
+    if (!fBox.Typing(fSettings.importColumns.size())) {
+        if (!IsDeleteKey(message) || fSettings.importColumns.empty())
+            return kKeyNotTaken;
+        DeleteCurrentItem();
+        UpdateOkButton();
+        RedrawDialog(Record());
+        return kKeyTaken;
+    }
     if (fBox.Key(character) == WidthBoxTyping::Typed::kTake)
         TakeTypedWidth();
     RedrawDialog(Record());
@@ -1259,7 +1383,9 @@ void AImportDialog::TakeTypedWidth()
         IE_Field& neighbour = last ? columns[c - 1] : columns[c + 1];
         neighbour.width = int16_t(neighbour.width + w);
         columns[c].width = 0;
-    } else if (n == 0 || n >= w + r) {
+    } else if (n == 0) {
+        // The only column stays as it is; the box shows its width again.
+    } else if (n >= w + r) {
         TbSysBeep(5);   // the box shows the width again
     } else if (!last) {
         columns[c].width = n;
@@ -1297,23 +1423,67 @@ void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
         if (h >= left && h < right) {
             fCurrent = c;
             RedrawDialog(Record());
-            // Into a table to make, the item's menu gives its column's
-            // field the type chosen.
-            if (fSettings.createTable != 0) {
-                const Rect content = area->window != nullptr ? TbGetWindowContentRect(area->window) : Rect{};
-                const int16_t type = PopUpTypeMenu(fSettings.importColumns[c].type, int16_t(content.top + b.top),
-                    int16_t(content.left + left));
-                if (type >= 0) {
-                    fSettings.importColumns[c].type = type;
-                    ShowFieldList();
-                    ReportColumnTypes();
-                }
-                RedrawDialog(Record());
-            }
+            // The item's menu: at once from its button, else when the
+            // press is held; through a form the form gives the fields.
+            if (v < b.top + kStripHeight && (OnMenuButton(right - left, h - left, v - b.top) || HeldDown()))
+                OpenItemMenu(area, c, left);
             return;
         }
         left = right;
     }
+}
+
+void AImportDialog::OpenItemMenu(DialogAreaRecord* area, size_t column, int32_t left)
+{
+    if (ByForm())
+        return;
+    const Rect content = area->window != nullptr ? TbGetWindowContentRect(area->window) : Rect{};
+    const auto top = int16_t(content.top + area->bounds.top);
+    const auto screenLeft = int16_t(content.left + left);
+    IE_Field& c = fSettings.importColumns[column];
+    if (fSettings.createTable != 0) {
+        // Into a table to make, the type of its column's field.
+        const int16_t type = PopUpTypeMenu(c.type, top, screenLeft);
+        if (type >= 0) {
+            c.type = type;
+            ShowFieldList();
+            ReportColumnTypes();
+        }
+    } else {
+        const int16_t field = PopUpFieldMenu(fSettings.table, c.HasFieldTarget() ? c.field : int16_t(0), top, screenLeft);
+        if (field >= 0) {
+            AssignField(field);
+            ReportColumns();
+        }
+    }
+    UpdateOkButton();
+    RedrawDialog(Record());
+}
+
+void AImportDialog::DeleteCurrentItem()
+{
+    std::vector<IE_Field>& columns = fSettings.importColumns;
+    const size_t c = std::min(fCurrent, columns.size() - 1);
+    if (Fixed()) {
+        if (columns.size() < 2)
+            return;   // the last column stays
+        IE_Field& neighbour = c + 1 < columns.size() ? columns[c + 1] : columns[c - 1];
+        neighbour.width = int16_t(neighbour.width + columns[c].width);
+        columns.erase(columns.begin() + std::ptrdiff_t(c));
+        fCurrent = 0;
+        Recut();
+        return;
+    }
+    // Each following column takes the target of the item after it.
+    for (size_t k = c; k < columns.size(); ++k) {
+        const IE_Field none;
+        const IE_Field& from = k + 1 < columns.size() ? columns[k + 1] : none;
+        columns[k].table = from.table;
+        columns[k].field = from.field;
+        columns[k].variable = from.variable;
+    }
+    fSettings.columnsStored = true;
+    ReportColumns();
 }
 
 void AImportDialog::DragBoundary(DialogAreaRecord* area, size_t column, int16_t startH)
@@ -1352,18 +1522,32 @@ void AImportDialog::AssignListField(int16_t field)
     if (fSettings.importColumns.empty() || TableDefOf(fSettings.table) == nullptr
         || !TableDefOf(fSettings.table)->IsValidField(field))
         return;
+    AssignField(field);
+    if (fCurrent + 1 < fSettings.importColumns.size())
+        ++fCurrent;
+}
+
+void AImportDialog::AssignField(int16_t field)
+{
+    if (fSettings.importColumns.empty())
+        return;
+    IE_Field& current = fSettings.importColumns[std::min(fCurrent, fSettings.importColumns.size() - 1)];
+    if (field == 0) {
+        current.table = 0;
+        current.field = 0;
+        current.variable.clear();
+        fSettings.columnsStored = true;
+        return;
+    }
     for (IE_Field& column : fSettings.importColumns)
         if (column.table == fSettings.table && column.field == field) {
             column.table = 0;
             column.field = 0;
         }
-    IE_Field& current = fSettings.importColumns[std::min(fCurrent, fSettings.importColumns.size() - 1)];
     current.table = fSettings.table;
     current.field = field;
     current.variable.clear();
     fSettings.columnsStored = true;
-    if (fCurrent + 1 < fSettings.importColumns.size())
-        ++fCurrent;
 }
 
 void AImportDialog::Split()
@@ -1537,9 +1721,10 @@ public:
 
     void Draw(DialogAreaRecord* area);
     void Press(DialogAreaRecord* area, int16_t h, int16_t v);
-    // A key typed while the strip has the keys: into the width box being
-    // typed in, if any. The answer kKeyNotTaken leaves it to the dialog.
-    int32_t Key(uint8_t character);
+    // A key typed while the strip has the keys (its event message): into
+    // the width box being typed in, if any; else Delete or Clear takes the
+    // current column away. The answer kKeyNotTaken leaves it to the dialog.
+    int32_t Key(int32_t message);
     // The strip loses the keys: a width being typed is taken.
     void KeysGone() { TakeTypedWidth(); }
 
@@ -1863,7 +2048,7 @@ void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
     else if (event->what == kAreaPress)
         sShownExport->Press(area, event->whereH, event->whereV);
     else if (event->what == kAreaKeyDown || event->what == kAreaAutoKey)
-        event->message = sShownExport->Key(uint8_t(event->message & 0xFF));
+        event->message = sShownExport->Key(event->message);
     else if (event->what == kAreaDeselect)
         sShownExport->KeysGone();
 }
@@ -1918,10 +2103,19 @@ bool AExportDialog::DrawStrip(DialogAreaRecord* area)
     return true;
 }
 
-int32_t AExportDialog::Key(uint8_t character)
+int32_t AExportDialog::Key(int32_t message)
 {
-    if (!fBox.Typing(fSettings.exportColumns.size()))
-        return kKeyNotTaken;
+    const auto character = uint8_t(message & 0xFF);
+    if (!fBox.Typing(fSettings.exportColumns.size())) {
+        if (!IsDeleteKey(message) || fSettings.exportColumns.empty())
+            return kKeyNotTaken;
+        // As Remove does.
+        (void)EditColumns("b_DelField");   // the column edit it is
+        UpdateOkButton();
+        RefreshPreview();
+        RedrawDialog(Record());
+        return kKeyTaken;
+    }
     if (fBox.Key(character) == WidthBoxTyping::Typed::kTake)
         TakeTypedWidth();
     RedrawDialog(Record());

@@ -143,6 +143,20 @@ Strip ParseStrip(const std::string& line)
     return strip;
 }
 
+// The menu button of item n (from 0) of a strip: 20 pixels in from the
+// item's right edge, 4 down from its top, 16 square.
+int32_t MenuButtonH(const Strip& strip, size_t item)
+{
+    int32_t right = strip.left;
+    for (size_t k = 0; k <= item && k < strip.pixels.size(); ++k)
+        right += strip.pixels[k];
+    return right - 20 + 8;
+}
+int32_t MenuButtonV(const Strip& strip)
+{
+    return strip.top + 4 + 8;
+}
+
 // The first column's right edge dragged to a number of characters, in the
 // strip's scale (m pixels a character after an 8-pixel margin), through a
 // point halfway, as a user's mouse moves.
@@ -224,6 +238,93 @@ TEST_F(ImportExportDialogsTest, CancellingTheImportDialogImportsNothing)
         {{"kqclient: import columns at ", [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
     EXPECT_NE(output.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << output;
     EXPECT_TRUE(SqliteRows(Store(), "SELECT \"Number\" FROM \"Cities\" WHERE \"Number\" >= 900").empty()) << output;
+}
+
+// A delimited import whose items get their fields from their own menus
+// (pressed on each item's menu button): the first none (its name going),
+// the second the number, the third the name (taking it from none); Delete
+// on the first item then moves the fields of the others one column to the
+// left, the cities coming in with their numbers.
+TEST_F(ImportExportDialogsTest, ItemMenusGiveTheFieldsAndDeleteMovesTheFieldsAfterAnItemLeft)
+{
+    const std::string document = fFolder + "/tagged.txt";
+    std::ofstream(document, std::ios::binary) << "981\tLakeside\tx\r\n982\tHillview\ty\r\n";
+    const std::string targets = "kqclient: import targets: ";
+    // Item n's menu, its entry k (1 the label, 2 the line, 3 on the
+    // table's fields in order) chosen; the menu's first entry opens at the
+    // item's top left.
+    auto choose = [](const DialogWindow& w, const Strip& strip, size_t item, int32_t entry) {
+        int32_t left = strip.left;
+        for (size_t k = 0; k < item; ++k)
+            left += strip.pixels[k];
+        const int32_t h = w.h + left + 20;
+        const int32_t v = w.v + strip.top + (entry - 1) * 16 + 8;
+        return kqtest::PointerLine("press", w.h + MenuButtonH(strip, item), w.v + MenuButtonV(strip)) + kqtest::kIdle
+            + kqtest::PointerLine("move", h, v) + kqtest::PointerLine("release", h, v);
+    };
+    Strip strip;
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{"kqclient: import columns at ", [&](const DialogWindow& w, const std::string& line) {
+             strip = ParseStrip(line);
+             if (strip.pixels.size() != 3)
+                 return kqtest::kEscapeKey;
+             return choose(w, strip, 0, 1);
+         }},
+            {targets + "- [Cities]Name -\n", [&](const DialogWindow& w, const std::string&) { return choose(w, strip, 1, 3); }},
+            {targets + "- [Cities]Number -\n", [&](const DialogWindow& w, const std::string&) { return choose(w, strip, 2, 4); }},
+            {targets + "- [Cities]Number [Cities]Name\n", [&](const DialogWindow& w, const std::string&) {
+                 // The first item current, then Delete.
+                 return kqtest::PointerLine("click", w.h + strip.left + 4, w.v + strip.top + 10) + kqtest::kIdle
+                     + "key 46 0\n";
+             }},
+            {targets + "[Cities]Number [Cities]Name -\n",
+                [&](const DialogWindow& w, const std::string&) { return Click(w, kImportOkH, kImportButtonsV); }}});
+    EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" > 980 ORDER BY \"Number\""),
+        (std::vector<std::string>{"981|Lakeside", "982|Hillview"}))
+        << output;
+}
+
+// In fixed-width text Delete takes the current column away, its width
+// going to the next one; the only column left stays.
+TEST_F(ImportExportDialogsTest, DeleteInAFixedWidthStripGivesTheColumnsWidthToTheNext)
+{
+    const std::string document = fFolder + "/runs.txt";
+    std::ofstream(document, std::ios::binary) << "0000000991Lakeside..\r\n0000000992Hillview..\r\n";
+    const std::string columns = "kqclient: import columns at ";
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kFixedH, kFormatButtonsV); }},
+            {columns, [](const DialogWindow& w, const std::string&) { return Click(w, kSplitH, kImportButtonsV); }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 const Strip strip = ParseStrip(line);
+                 if (strip.widths != std::vector<int32_t>{10, 10})
+                     return kqtest::kEscapeKey;
+                 // The first item current, then Delete: one column of 20.
+                 return kqtest::PointerLine("click", w.h + strip.left + 4, w.v + strip.top + 10) + kqtest::kIdle
+                     + "key 46 0\n";
+             }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 const Strip strip = ParseStrip(line);
+                 if (strip.widths != std::vector<int32_t>{20})
+                     return kqtest::kEscapeKey;
+                 // Delete on the only column leaves it; Backspace is not
+                 // taken by the strip either. Cancelled after.
+                 return kqtest::PointerLine("click", w.h + strip.left + 4, w.v + strip.top + 10) + kqtest::kIdle
+                     + "key 46 0\n" + kqtest::kBackspaceKey + kqtest::kIdle + Click(w, kSplitH, kImportButtonsV);
+             }},
+            {columns, [&](const DialogWindow&, const std::string& line) {
+                 return ParseStrip(line).widths.size() == 2 ? kqtest::kEscapeKey : std::string();
+             }}});
+    const size_t twenty = output.find("px/20\n");
+    ASSERT_NE(twenty, std::string::npos) << output;
+    // After the one column of 20, the next cut is the split's: 10 and 10
+    // again, nothing between them.
+    const size_t next = output.find(columns, twenty);
+    ASSERT_NE(next, std::string::npos) << output;
+    EXPECT_EQ(ParseStrip(output.substr(next, output.find('\n', next) - next)).widths, (std::vector<int32_t>{10, 10}))
+        << output;
+    EXPECT_NE(output.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << output;
 }
 
 TEST_F(ImportExportDialogsTest, AnExportToDifChosenInItsDialogReadsBackInGnumeric)
@@ -435,12 +536,13 @@ TEST_F(ImportExportDialogsTest, AnImportReadByTheOptionsTypedMakesTheTableNamedF
                  const Strip strip = ParseStrip(line);
                  if (strip.pixels.size() != 2)
                      return kqtest::kEscapeKey;
-                 // A table to make: the first item's type menu (its first
-                 // entry under the press) gives the number's field the
+                 // A table to make: the first item's type menu (pressed on
+                 // the item's menu button) gives the number's field the
                  // fifth type, long integer.
                  const int32_t h = w.h + strip.left + 10;
                  const int32_t v = w.v + strip.top;
-                 return Click(w, 705, 335) + kqtest::kIdle + kqtest::PointerLine("press", h, v + 8) + kqtest::kIdle
+                 return Click(w, 705, 335) + kqtest::kIdle
+                     + kqtest::PointerLine("press", w.h + MenuButtonH(strip, 0), w.v + MenuButtonV(strip)) + kqtest::kIdle
                      + kqtest::PointerLine("move", h + 10, v + 2 * 16 + 8)
                      + kqtest::PointerLine("move", h + 10, v + 4 * 16 + 8)
                      + kqtest::PointerLine("release", h + 10, v + 4 * 16 + 8);
