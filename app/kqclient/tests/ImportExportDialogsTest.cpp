@@ -82,6 +82,9 @@ constexpr int32_t kExportFixedH = 205;
 constexpr int32_t kAddFieldH = 320;
 constexpr int32_t kDelAllH = 479;
 constexpr int32_t kColumnEditsV = 304;
+// The export's strip (its items 100 pixels wide outside fixed-width text).
+constexpr int32_t kExportStripH = 14;
+constexpr int32_t kExportStripV = 316;
 // The export's Form tab and its form list's rows.
 constexpr int32_t kExportFormTabH = 473;
 constexpr int32_t kExportFormTabV = 83;
@@ -706,6 +709,8 @@ TEST_F(ImportExportDialogsTest, AFixedWidthExportTakesTheWidthItsColumnsEdgeWasD
 // The export's columns edited: None takes them all away (Export then does
 // nothing), the name and then the number added after it, each from the
 // list of the table's fields; the document holds the two in that order.
+// Add puts the field after the current column; Delete in the strip takes
+// the current column away.
 TEST_F(ImportExportDialogsTest, TheColumnsAddedFromTheFieldListAreTheExportsInTheirOrder)
 {
     const std::string document = fFolder + "/names-numbers.txt";
@@ -724,6 +729,18 @@ TEST_F(ImportExportDialogsTest, TheColumnsAddedFromTheFieldListAreTheExportsInTh
              }},
             {columns, [](const DialogWindow& w, const std::string&) {
                  return Click(w, 150, ExportFormRowV(2)) + kqtest::kIdle + Click(w, kAddFieldH, kColumnEditsV);
+             }},
+            {columns, [](const DialogWindow& w, const std::string& line) {
+                 // The name once more after the number, then that third
+                 // column taken away by Delete in the strip.
+                 return line == "kqclient: export columns: [Cities]Name [Cities]Number"
+                     ? Click(w, 150, ExportFormRowV(3)) + kqtest::kIdle + Click(w, kAddFieldH, kColumnEditsV)
+                     : kqtest::kEscapeKey;
+             }},
+            {columns, [](const DialogWindow& w, const std::string& line) {
+                 return line == "kqclient: export columns: [Cities]Name [Cities]Number [Cities]Name"
+                     ? Click(w, kExportStripH + 2 * 100 + 10, kExportStripV + 10) + kqtest::kIdle + "key 46 0\n"
+                     : kqtest::kEscapeKey;
              }},
             {columns, [](const DialogWindow& w, const std::string& line) {
                  return line == "kqclient: export columns: [Cities]Name [Cities]Number"
