@@ -235,6 +235,16 @@ void SelectKind(hier::HListRecord* list, int16_t kind)
     }
 }
 
+// The list's selection moved on to the next row: to none after the last
+// (or when none was selected).
+void SelectNextRow(hier::HListRecord* list)
+{
+    hier::HListUpdateIfDirty(list);
+    hier::HListItem* next = list->selected > 0 ? hier::HListGetItemAt(list, list->selected + 1) : nullptr;
+    if (next == nullptr || !hier::HListSelectItem(list, next, 0, hier::HListNoScrollAnchor()))
+        list->selected = 0;
+}
+
 // What a form's objects show, in the form's order: a field of the form's
 // own table, or a variable (an entered or shown variable object).
 struct FormTarget {
@@ -1658,8 +1668,10 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
     }
     if (object == "l_Fields") {
         // A table to make lists the fields its columns make: nothing to give.
-        if (const int16_t field = SelectedKind(&fFields); field > 0 && !ByForm() && fSettings.createTable == 0)
+        if (const int16_t field = SelectedKind(&fFields); field > 0 && !ByForm() && fSettings.createTable == 0) {
             AssignListField(field);
+            SelectNextRow(&fFields);   // the next click gives the next field
+        }
     } else if (object == "t_Mode") {
         ColumnsModeChosen(GetDialogNumber(Record(), "t_Mode") == 2);
     } else if (object == "l_Form") {
@@ -1944,11 +1956,18 @@ private:
         std::vector<IE_Field>& columns = fSettings.exportColumns;
         IE_Field column;
         if (object == "b_AddField") {
-            if (!ExportColumnOfField(fSettings.table, SelectedKind(&fFields), &column))
+            const int16_t row = fFields.selected;
+            if (row <= 1 || !ExportColumnOfField(fSettings.table, SelectedKind(&fFields), &column))
                 return true;   // the table's row, or a field that does not export: nothing added
             const size_t at = fCurrent < columns.size() ? fCurrent + 1 : columns.size();
             columns.insert(columns.begin() + std::ptrdiff_t(at), column);
             fCurrent = at;
+            fPixels.clear();
+            ColumnsShown();
+            // The next Add takes the next field (none after the last).
+            fFields.selected = row;
+            SelectNextRow(&fFields);
+            return true;
         } else if (object == "b_AddAll") {
             const VTableDef* definition = TableDefOf(fSettings.table);
             for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f)

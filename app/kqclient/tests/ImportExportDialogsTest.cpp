@@ -709,8 +709,9 @@ TEST_F(ImportExportDialogsTest, AFixedWidthExportTakesTheWidthItsColumnsEdgeWasD
 // The export's columns edited: None takes them all away (Export then does
 // nothing), the name and then the number added after it, each from the
 // list of the table's fields; the document holds the two in that order.
-// Add puts the field after the current column; Delete in the strip takes
-// the current column away.
+// Add puts the field after the current column and moves the list's
+// selection on to the next field; Delete in the strip takes the current
+// column away.
 TEST_F(ImportExportDialogsTest, TheColumnsAddedFromTheFieldListAreTheExportsInTheirOrder)
 {
     const std::string document = fFolder + "/names-numbers.txt";
@@ -731,10 +732,12 @@ TEST_F(ImportExportDialogsTest, TheColumnsAddedFromTheFieldListAreTheExportsInTh
                  return Click(w, 150, ExportFormRowV(2)) + kqtest::kIdle + Click(w, kAddFieldH, kColumnEditsV);
              }},
             {columns, [](const DialogWindow& w, const std::string& line) {
-                 // The name once more after the number, then that third
-                 // column taken away by Delete in the strip.
+                 // Add again: the list's selection moved on from the
+                 // number to the name, which comes once more after the
+                 // number; then that third column is taken away by Delete
+                 // in the strip.
                  return line == "kqclient: export columns: [Cities]Name [Cities]Number"
-                     ? Click(w, 150, ExportFormRowV(3)) + kqtest::kIdle + Click(w, kAddFieldH, kColumnEditsV)
+                     ? Click(w, kAddFieldH, kColumnEditsV)
                      : kqtest::kEscapeKey;
              }},
             {columns, [](const DialogWindow& w, const std::string& line) {
