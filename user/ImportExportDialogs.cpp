@@ -849,13 +849,14 @@ int16_t PopUpTypeMenu(int16_t type, int16_t top, int16_t left)
     return kNewFieldTypes[item - 1].type;
 }
 
-// The menu of an item's field: the label of an item that is not imported
-// (item 10 of list 440), a line, then the table's fields as l_Fields
-// lists them (names cut to 80 characters; subtables are not import
-// targets and are left out), the item's own field marked. It pops up with
-// its first item at (top, left) of the screen. The field chosen; 0 for the
-// label or when nothing is chosen, -1 when the menu cannot be made.
-int16_t PopUpFieldMenu(int16_t table, int16_t current, int16_t top, int16_t left)
+// The menu of an item's field: for an import the label of an item that is
+// not imported (item 10 of list 440) and a line, then the table's fields as
+// l_Fields lists them (names cut to 80 characters; subtables are no
+// import targets, and an export leaves out the fields that do not export),
+// the item's own field marked. It pops up with its first item at (top,
+// left) of the screen. The field chosen; 0 for the label or when nothing
+// is chosen, -1 when the menu cannot be made.
+int16_t PopUpFieldMenu(int16_t table, int16_t current, int16_t top, int16_t left, bool forImport)
 {
     const VTableDef* definition = TableDefOf(table);
     MenuHandle menu = TbNewMenu(kTypeMenuId, nullptr);
@@ -870,11 +871,15 @@ int16_t PopUpFieldMenu(int16_t table, int16_t current, int16_t top, int16_t left
         std::copy(cut.begin(), cut.end(), item + 1);
         (void)TbAppendMenuItemRecord(menu, item, 0, 0, mark, 0);   // short memory: fewer items
     };
-    append(StringListText(kImportTextsList, kUnassignedItem, "not imported"), 0);
-    append("-", 0);
     std::vector<int16_t> fields;
+    if (forImport) {
+        append(StringListText(kImportTextsList, kUnassignedItem, "not imported"), 0);
+        append("-", 0);
+        fields = {0, 0};
+    }
     for (int16_t f = 1; f <= definition->CountFields(); ++f) {
-        if (definition->FieldType(f) == kColumnSubtable)
+        IE_Field exported;
+        if (definition->FieldType(f) == kColumnSubtable || (!forImport && !ExportColumnOfField(table, f, &exported)))
             continue;
         unsigned char name[32] = {};
         definition->FieldName(f, name);
@@ -884,10 +889,9 @@ int16_t PopUpFieldMenu(int16_t table, int16_t current, int16_t top, int16_t left
     const int32_t chosen = TbPopUpMenuSelect(menu, top, left, 1);
     TbDisposeMenu(menu);
     const auto item = int32_t(chosen & 0xFFFF);
-    constexpr int32_t kFirstFieldItem = 3;
-    if (chosen == 0 || item < kFirstFieldItem || item - kFirstFieldItem >= int32_t(fields.size()))
+    if (chosen == 0 || item < 1 || item > int32_t(fields.size()))
         return 0;
-    return fields[size_t(item - kFirstFieldItem)];
+    return fields[size_t(item - 1)];
 }
 
 // The menu button at the right of an item's title (16 pixels square, 4 in
@@ -1460,7 +1464,8 @@ void AImportDialog::OpenItemMenu(DialogAreaRecord* area, size_t column, int32_t 
             ReportColumnTypes();
         }
     } else {
-        const int16_t field = PopUpFieldMenu(fSettings.table, c.HasFieldTarget() ? c.field : int16_t(0), top, screenLeft);
+        const int16_t field
+            = PopUpFieldMenu(fSettings.table, c.HasFieldTarget() ? c.field : int16_t(0), top, screenLeft, true);
         if (field >= 0) {
             AssignField(field);
             ReportColumns();
@@ -1895,6 +1900,9 @@ private:
         return fMWidth;
     }
     void DragEdge(DialogAreaRecord* area, size_t column, int16_t startH);
+    // The menu of the column whose item's left edge is left: the field
+    // chosen becomes the column's.
+    void OpenFieldMenu(DialogAreaRecord* area, size_t column, int32_t left);
     void ReportStrip();
     // The items drawn; false when there is no drawing.
     bool DrawStrip(DialogAreaRecord* area);
@@ -2109,7 +2117,11 @@ bool AExportDialog::DrawStrip(DialogAreaRecord* area)
             definition->FieldName(column.field, name);
             label = PascalText(name);
         }
-        DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, (width - 6) / MWidth()))));
+        const bool button = fSettings.useForm == 0 && HasMenuButton(width);
+        const int32_t labelRoom = width - 6 - (button ? kMenuButtonSize + kMenuButtonInset : 0);
+        DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, labelRoom / MWidth()))));
+        if (button)
+            DrawMenuButton(dc, left, b.top, width);
         if (Fixed())
             fBox.Draw(dc, WidthBox(c, left), c, column.width);
         // The preview: each record's value of the column, under its item.
@@ -2174,10 +2186,34 @@ void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
         if (h >= left && h < right) {
             fCurrent = c;
             RedrawDialog(Record());
+            // The column's field menu: at once from its button, else when
+            // the press is held; through a form the form gives them.
+            if (fSettings.useForm == 0 && v < b.top + kStripHeight
+                && (OnMenuButton(right - left, h - left, v - b.top) || HeldDown()))
+                OpenFieldMenu(area, c, left);
             return;
         }
         left = right;
     }
+}
+
+void AExportDialog::OpenFieldMenu(DialogAreaRecord* area, size_t column, int32_t left)
+{
+    const Rect content = area->window != nullptr ? TbGetWindowContentRect(area->window) : Rect{};
+    IE_Field& c = fSettings.exportColumns[column];
+    const int16_t field = PopUpFieldMenu(fSettings.table, c.HasFieldTarget() ? c.field : int16_t(0),
+        int16_t(content.top + area->bounds.top), int16_t(content.left + left), false);
+    IE_Field chosen;
+    if (field > 0 && ExportColumnOfField(fSettings.table, field, &chosen)) {
+        // The column keeps its width; its field, name and kind are the new
+        // field's.
+        chosen.width = c.width;
+        c = chosen;
+        ColumnsShown();
+        RefreshPreview();
+    }
+    UpdateOkButton();
+    RedrawDialog(Record());
 }
 
 void AExportDialog::DragEdge(DialogAreaRecord* area, size_t column, int16_t startH)

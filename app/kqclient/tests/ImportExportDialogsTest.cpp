@@ -758,4 +758,31 @@ TEST_F(ImportExportDialogsTest, TheColumnsAddedFromTheFieldListAreTheExportsInTh
     EXPECT_EQ(DocumentLines(document), expected) << output;
 }
 
+// A column's own menu (pressed on its item's button) lists the fields
+// that export; the one chosen becomes the column's field.
+TEST_F(ImportExportDialogsTest, AColumnsMenuGivesItAnotherField)
+{
+    const std::string document = fFolder + "/names.txt";
+    const std::string columns = "kqclient: export columns:";
+    const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kDelAllH, kColumnEditsV) + kqtest::kIdle + Click(w, 150, ExportFormRowV(2))
+                     + kqtest::kIdle + Click(w, kAddFieldH, kColumnEditsV);
+             }},
+            {columns + " [Cities]Number\n", [](const DialogWindow& w, const std::string&) {
+                 // The menu's second entry, the name.
+                 const int32_t h = w.h + kExportStripH + 20;
+                 const int32_t v = w.v + kExportStripV + 16 + 8;
+                 return kqtest::PointerLine("press", w.h + kExportStripH + 100 - 20 + 8, w.v + kExportStripV + 12)
+                     + kqtest::kIdle + kqtest::PointerLine("move", h, v) + kqtest::PointerLine("release", h, v);
+             }},
+            {columns + " [Cities]Name\n",
+                [](const DialogWindow& w, const std::string&) { return Click(w, kExportOkH, kExportOkV); }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    const std::vector<std::string> names = SqliteRows(Store(), "SELECT \"Name\" FROM \"Cities\" ORDER BY kq_record");
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(DocumentLines(document), names) << output;
+}
+
 } // namespace import_export_dialogs_test
