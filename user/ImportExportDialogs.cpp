@@ -1819,6 +1819,11 @@ protected:
             LoadSettingsFile();
         } else if (EditColumns(object)) {
             // the columns changed, and were said
+        } else if (object == "r_All" || object == "r_Select") {
+            // Every record of the table, or its selection: counted again.
+            if (GetDialogNumber(Record(), object) != 0)
+                fSettings.allRecords = object == "r_All" ? 1 : 0;
+            ShowRecordCount();
         } else if (object == "ck_Advanced") {
             fSettings.advanced = GetDialogNumber(Record(), "ck_Advanced") != 0 ? 1 : 0;
             BuildOptionTabs(Record(), fSettings, "export");
@@ -1999,6 +2004,8 @@ private:
     }
     void ShowRecordCount()
     {
+        SetDialogNumber(Record(), "r_All", fSettings.allRecords != 0 ? 1 : 0);
+        SetDialogNumber(Record(), "r_Select", fSettings.allRecords != 0 ? 0 : 1);
         SetDialogText(Record(), "v_SelRec",
             std::to_string(fEngine.RecordsToExport())
                 + (fSettings.allRecords != 0 ? " records of the table" : " records of the selection"));

@@ -82,6 +82,10 @@ constexpr int32_t kExportFixedH = 205;
 constexpr int32_t kAddFieldH = 320;
 constexpr int32_t kDelAllH = 479;
 constexpr int32_t kColumnEditsV = 304;
+// The export's choice of the records: all of them, or the selection.
+constexpr int32_t kAllRecordsH = 140;
+constexpr int32_t kSelectionH = 250;
+constexpr int32_t kRecordsV = 135;
 // The export's strip (its items 100 pixels wide outside fixed-width text).
 constexpr int32_t kExportStripH = 14;
 constexpr int32_t kExportStripV = 316;
@@ -783,6 +787,31 @@ TEST_F(ImportExportDialogsTest, AColumnsMenuGivesItAnotherField)
     const std::vector<std::string> names = SqliteRows(Store(), "SELECT \"Name\" FROM \"Cities\" ORDER BY kq_record");
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(DocumentLines(document), names) << output;
+}
+
+// The records that go: the table's selection (none when the dialog opens
+// on it) leaves nothing to export and Export does nothing; all the
+// table's records are written.
+TEST_F(ImportExportDialogsTest, TheSelectionOrAllRecordsChosenAreTheOnesCountedAndWritten)
+{
+    const std::string document = fFolder + "/all-cities.txt";
+    const std::string preview = "kqclient: export preview of ";
+    const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kSelectionH, kRecordsV); }},
+            {preview + "0 records\n",
+                [](const DialogWindow& w, const std::string&) {
+                    return Click(w, kExportOkH, kExportOkV) + kqtest::kIdle + Click(w, kAllRecordsH, kRecordsV);
+                }},
+            {preview, [](const DialogWindow& w, const std::string& line) {
+                 return line.find(" 0 records") == std::string::npos ? Click(w, kExportOkH, kExportOkV)
+                                                                     : kqtest::kEscapeKey;
+             }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("there is no record to export"), std::string::npos) << output;
+    const std::vector<std::string> cities = SqliteRows(Store(), "SELECT \"Name\" FROM \"Cities\"");
+    ASSERT_FALSE(cities.empty());
+    EXPECT_EQ(DocumentLines(document).size(), cities.size()) << output;
 }
 
 } // namespace import_export_dialogs_test
