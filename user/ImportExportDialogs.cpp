@@ -1815,6 +1815,8 @@ protected:
             }
         if (object == "b_Save") {
             SaveSettingsFile();
+        } else if (object == "b_Browse") {
+            BrowseDocument();
         } else if (object == "b_Load") {
             LoadSettingsFile();
         } else if (EditColumns(object)) {
@@ -2014,6 +2016,23 @@ private:
     void ShowOptions() { fOptions.Show(Record(), fSettings); }
     void ReadOptions() { (void)fOptions.Read(Record(), fSettings); }
 
+    // Browse: the document chosen in a save dialog, which offers the name
+    // given so far; the dialog then names the one chosen.
+    void BrowseDocument()
+    {
+        VFileDialogFilter filter;
+        filter.SetPrompt("Export the records to");
+        const std::string typed = GetDialogText(Record(), "v_FileName");
+        filter.SetDefaultName(typed.empty() ? std::string("Export") : FileNameOf(typed));
+        VFile* chosen = RunSaveFileDialog(nullptr, &filter);
+        if (chosen == nullptr)
+            return;   // nothing chosen: the document stays
+        fSettings.documentPath = NativePathOf(*chosen);
+        delete chosen;
+        fShownName = FileNameOf(fSettings.documentPath);
+        SetDialogText(Record(), "v_FileName", fShownName);
+        ReportOutputLine("export document chosen: " + fSettings.documentPath);
+    }
     // The settings, as the dialog shows them, into a settings file the
     // user names.
     void SaveSettingsFile()

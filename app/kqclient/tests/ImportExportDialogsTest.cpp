@@ -82,6 +82,9 @@ constexpr int32_t kExportFixedH = 205;
 constexpr int32_t kAddFieldH = 320;
 constexpr int32_t kDelAllH = 479;
 constexpr int32_t kColumnEditsV = 304;
+// The export's Browse.
+constexpr int32_t kBrowseH = 475;
+constexpr int32_t kBrowseV = 49;
 // The export's choice of the records: all of them, or the selection.
 constexpr int32_t kAllRecordsH = 140;
 constexpr int32_t kSelectionH = 250;
@@ -812,6 +815,26 @@ TEST_F(ImportExportDialogsTest, TheSelectionOrAllRecordsChosenAreTheOnesCountedA
     const std::vector<std::string> cities = SqliteRows(Store(), "SELECT \"Name\" FROM \"Cities\"");
     ASSERT_FALSE(cities.empty());
     EXPECT_EQ(DocumentLines(document).size(), cities.size()) << output;
+}
+
+// Browse chooses the document in a save dialog; the export is written
+// there, not to the document named before.
+TEST_F(ImportExportDialogsTest, TheDocumentChosenByBrowseIsTheOneWritten)
+{
+    const std::string named = fFolder + "/named.txt";
+    const std::string chosen = fFolder + "/chosen.txt";
+    const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + named}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kBrowseH, kBrowseV); }},
+            {"kqclient: dialog shown: SaveFile at ",
+                [&](const DialogWindow&, const std::string&) {
+                    return kqtest::Repeated(kqtest::kBackspaceKey, 40) + kqtest::TypedKeys(chosen) + kqtest::kReturnKey;
+                }},
+            {"kqclient: export document chosen: " + chosen + "\n",
+                [](const DialogWindow& w, const std::string&) { return Click(w, kExportOkH, kExportOkV); }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + chosen + "\n"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(named)) << output;
+    EXPECT_EQ(DocumentLines(chosen).size(), SqliteRows(Store(), "SELECT \"Name\" FROM \"Cities\"").size()) << output;
 }
 
 } // namespace import_export_dialogs_test
