@@ -1687,6 +1687,9 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         }
     } else if (object == "b_Split") {
         Split();
+    } else if (object == "b_DefFields") {
+        // The columns and their fields start over from the document.
+        Reanalyse();
     } else if (object == "f_Text" || object == "f_Fixed") {
         FormatChanged(object == "f_Text" ? kFormatText : kFormatFixedText);
     } else if (object == "b_Save") {

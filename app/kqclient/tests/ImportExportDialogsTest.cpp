@@ -47,6 +47,7 @@ constexpr int32_t kFixedH = 357;
 constexpr int32_t kFormatButtonsV = 69;
 constexpr int32_t kImportButtonsV = 372;
 constexpr int32_t kImportOkH = 581;
+constexpr int32_t kDefaultFieldsH = 347;
 constexpr int32_t kFieldsH = 60;
 constexpr int32_t kTextH = 129;
 constexpr int32_t kDifH = 281;
@@ -297,7 +298,8 @@ TEST_F(ImportExportDialogsTest, ItemMenusGiveTheFieldsAndDeleteMovesTheFieldsAft
 }
 
 // In fixed-width text Delete takes the current column away, its width
-// going to the next one; the only column left stays.
+// going to the next one; the only column left stays. Defaults reads the
+// columns of the start again.
 TEST_F(ImportExportDialogsTest, DeleteInAFixedWidthStripGivesTheColumnsWidthToTheNext)
 {
     const std::string document = fFolder + "/runs.txt";
@@ -323,8 +325,12 @@ TEST_F(ImportExportDialogsTest, DeleteInAFixedWidthStripGivesTheColumnsWidthToTh
                  return kqtest::PointerLine("click", w.h + strip.left + 4, w.v + strip.top + 10) + kqtest::kIdle
                      + "key 46 0\n" + kqtest::kBackspaceKey + kqtest::kIdle + Click(w, kSplitH, kImportButtonsV);
              }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 // Defaults: the one column of the start again.
+                 return ParseStrip(line).widths.size() == 2 ? Click(w, kDefaultFieldsH, kImportButtonsV) : kqtest::kEscapeKey;
+             }},
             {columns, [&](const DialogWindow&, const std::string& line) {
-                 return ParseStrip(line).widths.size() == 2 ? kqtest::kEscapeKey : std::string();
+                 return ParseStrip(line).widths == std::vector<int32_t>{20} ? kqtest::kEscapeKey : std::string();
              }}});
     const size_t twenty = output.find("px/20\n");
     ASSERT_NE(twenty, std::string::npos) << output;
