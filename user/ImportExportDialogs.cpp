@@ -719,12 +719,14 @@ bool Inside(const Rect& r, int16_t h, int16_t v)
 }
 
 // The typing into one of a strip's width boxes: a press in a box starts it,
-// the digits typed replace the width shown, Return, Enter or Tab (or a
-// press elsewhere, or the strip losing the keys) take them, Escape forgets
-// them.
+// the digits typed replace the width shown, Return or Enter (or a press
+// elsewhere, or the strip losing the keys) take them, Tab takes them and
+// goes on to the next box, Escape forgets them.
 class WidthBoxTyping {
 public:
-    enum class Typed { kChanged, kTake, kNotTaken };
+    // kTakeAndNext: the width is taken and the next box (the first after
+    // the last) is typed in next, as Tab moves among the strip's boxes.
+    enum class Typed { kChanged, kTake, kTakeAndNext, kNotTaken };
     bool Typing(size_t columns) const { return fColumn < columns; }
     size_t Column() const { return fColumn; }
     void Start(size_t column)
@@ -748,7 +750,9 @@ public:
         } else if (character == kBackspace) {
             if (!fTyped.empty())
                 fTyped.pop_back();
-        } else if (character == kReturn || character == kEnter || character == kTab) {
+        } else if (character == kTab) {
+            return Typed::kTakeAndNext;
+        } else if (character == kReturn || character == kEnter) {
             return Typed::kTake;
         } else if (character == kEscape) {
             Start(kNone);
@@ -1372,8 +1376,12 @@ int32_t AImportDialog::Key(int32_t message)
         RedrawDialog(Record());
         return kKeyTaken;
     }
-    if (fBox.Key(character) == WidthBoxTyping::Typed::kTake)
+    const size_t typedIn = fBox.Column();
+    const WidthBoxTyping::Typed typed = fBox.Key(character);
+    if (typed == WidthBoxTyping::Typed::kTake || typed == WidthBoxTyping::Typed::kTakeAndNext)
         TakeTypedWidth();
+    if (typed == WidthBoxTyping::Typed::kTakeAndNext && Fixed() && !fSettings.importColumns.empty())
+        fBox.Start((typedIn + 1) % fSettings.importColumns.size());
     RedrawDialog(Record());
     return kKeyTaken;
 }
@@ -2176,8 +2184,12 @@ int32_t AExportDialog::Key(int32_t message)
         RedrawDialog(Record());
         return kKeyTaken;
     }
-    if (fBox.Key(character) == WidthBoxTyping::Typed::kTake)
+    const size_t typedIn = fBox.Column();
+    const WidthBoxTyping::Typed typed = fBox.Key(character);
+    if (typed == WidthBoxTyping::Typed::kTake || typed == WidthBoxTyping::Typed::kTakeAndNext)
         TakeTypedWidth();
+    if (typed == WidthBoxTyping::Typed::kTakeAndNext && Fixed() && !fSettings.exportColumns.empty())
+        fBox.Start((typedIn + 1) % fSettings.exportColumns.size());
     RedrawDialog(Record());
     return kKeyTaken;
 }

@@ -298,13 +298,14 @@ TEST_F(ImportExportDialogsTest, ItemMenusGiveTheFieldsAndDeleteMovesTheFieldsAft
 }
 
 // In fixed-width text Delete takes the current column away, its width
-// going to the next one; the only column left stays. Defaults reads the
-// columns of the start again.
-TEST_F(ImportExportDialogsTest, DeleteInAFixedWidthStripGivesTheColumnsWidthToTheNext)
+// going to the next one; the only column left stays. Reset reads the
+// columns of the start again. Tab goes from a width box to the next.
+TEST_F(ImportExportDialogsTest, TheKeysOfAFixedWidthStripDeleteColumnsAndGoFromBoxToBox)
 {
     const std::string document = fFolder + "/runs.txt";
     std::ofstream(document, std::ios::binary) << "0000000991Lakeside..\r\n0000000992Hillview..\r\n";
     const std::string columns = "kqclient: import columns at ";
+    std::vector<std::vector<int32_t>> tabbed;
     const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
         {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kFixedH, kFormatButtonsV); }},
             {columns, [](const DialogWindow& w, const std::string&) { return Click(w, kSplitH, kImportButtonsV); }},
@@ -329,9 +330,28 @@ TEST_F(ImportExportDialogsTest, DeleteInAFixedWidthStripGivesTheColumnsWidthToTh
                  // Defaults: the one column of the start again.
                  return ParseStrip(line).widths.size() == 2 ? Click(w, kDefaultFieldsH, kImportButtonsV) : kqtest::kEscapeKey;
              }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 return ParseStrip(line).widths == std::vector<int32_t>{20} ? Click(w, kSplitH, kImportButtonsV)
+                                                                           : kqtest::kEscapeKey;
+             }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 const Strip strip = ParseStrip(line);
+                 if (strip.widths != std::vector<int32_t>{10, 10})
+                     return kqtest::kEscapeKey;
+                 // 4 into the first box, Tab to the second, 8 into it: the
+                 // last column split, the rest a column of its own.
+                 return kqtest::PointerLine("click", w.h + strip.left + 8, w.v + strip.top + 22 + 10) + kqtest::kIdle
+                     + kqtest::TypedKeys("4") + kqtest::kTabKey + kqtest::TypedKeys("8") + kqtest::kReturnKey;
+             }},
             {columns, [&](const DialogWindow&, const std::string& line) {
-                 return ParseStrip(line).widths == std::vector<int32_t>{20} ? kqtest::kEscapeKey : std::string();
+                 tabbed.push_back(ParseStrip(line).widths);
+                 return tabbed.back() == std::vector<int32_t>{4, 16} ? std::string() : kqtest::kEscapeKey;
+             }},
+            {columns, [&](const DialogWindow&, const std::string& line) {
+                 tabbed.push_back(ParseStrip(line).widths);
+                 return kqtest::kEscapeKey;
              }}});
+    EXPECT_EQ(tabbed, (std::vector<std::vector<int32_t>>{{4, 16}, {4, 8, 8}})) << output;
     const size_t twenty = output.find("px/20\n");
     ASSERT_NE(twenty, std::string::npos) << output;
     // After the one column of 20, the next cut is the split's: 10 and 10
