@@ -2053,18 +2053,22 @@ private:
             fSettings.documentPath = typed;
         (void)SaveSettingsFileOf(fSettings, /*forImport=*/false);   // reported when not written
     }
-    // A settings file the user chooses replaces the settings; the document
-    // stays the one the dialog names.
+    // A settings file the user chooses replaces the settings, the document
+    // they name included (a file naming none leaves the dialog's).
     void LoadSettingsFile()
     {
         IE_Settings read(fSettings.fromCommand);
         const std::string path = LoadSettingsFileInto(/*forImport=*/false, &read);
         if (path.empty())
             return;
-        const std::string document = fSettings.documentPath;
+        const std::string typed = GetDialogText(Record(), "v_FileName");
+        const std::string document = !typed.empty() && typed != fShownName ? typed : fSettings.documentPath;
         const int16_t table = fSettings.table;
         fSettings = std::move(read);
-        fSettings.documentPath = document;
+        if (fSettings.documentPath.empty())
+            fSettings.documentPath = document;
+        fShownName = FileNameOf(fSettings.documentPath);
+        SetDialogText(Record(), "v_FileName", fShownName);
         // Columns of another table than the run's do not export.
         if (fSettings.table != table) {
             fSettings.table = table;

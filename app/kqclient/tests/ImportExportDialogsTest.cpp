@@ -414,9 +414,11 @@ TEST_F(ImportExportDialogsTest, ExportSettingsSavedToAFileLoadBackInTheNextExpor
     ASSERT_NE(saved.find("kqclient: export settings saved to " + settings + "\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("kqclient: dialog Export: nothing exported\n"), std::string::npos) << saved;
     EXPECT_FALSE(std::filesystem::exists(fFolder + "/first.txt"));
-    // The next one, in text, loads them and writes DIF.
-    const std::string document = fFolder + "/second.txt";
-    const std::string loaded = RunAnswering({"--show-dialog", "Export;Customers;" + document}, "Export",
+    // The next one, in text, loads them and writes DIF to the document
+    // they name, not to the one it was given.
+    const std::string document = fFolder + "/first.txt";
+    const std::string given = fFolder + "/second.txt";
+    const std::string loaded = RunAnswering({"--show-dialog", "Export;Customers;" + given}, "Export",
         {{fileMarker + "Export at ",
              [&](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kLoadH, kExportOkV); }},
             {fileMarker + "OpenFile at ",
@@ -425,6 +427,7 @@ TEST_F(ImportExportDialogsTest, ExportSettingsSavedToAFileLoadBackInTheNextExpor
                 [&](const DialogWindow& w, const std::string&) { return Click(w, kExportOkH, kExportOkV); }}});
     EXPECT_NE(loaded.find("kqclient: export settings loaded from " + settings + ": DIF\n"), std::string::npos) << loaded;
     ASSERT_NE(loaded.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << loaded;
+    EXPECT_FALSE(std::filesystem::exists(given)) << loaded;
     std::ifstream in(document, std::ios::binary);
     const std::string head((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(head.rfind("TABLE\r\n", 0), 0u) << head.substr(0, 40);
