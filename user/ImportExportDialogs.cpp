@@ -1675,6 +1675,10 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         || (object == "f_Fixed" && fSettings.format != kFormatFixedText);
     if (const DelimiterOptions::Hit hit = fOptions.Apply(Record(), object, fSettings);
         hit != DelimiterOptions::Hit::kNone) {
+        // The column titles take the first line of data, which moves down
+        // by one (and back up when they are turned off).
+        if (object == "b_Titles")
+            fSettings.firstLine = std::max<int32_t>(1, fSettings.firstLine + (fSettings.columnTitles != 0 ? 1 : -1));
         if (hit == DelimiterOptions::Hit::kDocument && !formatChosen)
             Reanalyse();
         fOptions.Show(Record(), fSettings);

@@ -566,10 +566,11 @@ TEST_F(ImportExportDialogsTest, AnImportReadByTheOptionsTypedMakesTheTableNamedF
     const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
         {{columns, [&](const DialogWindow& w, const std::string& line) {
              // One column while the fields are taken for tab-delimited;
-             // then the titles on line 2, the data from line 3.
+             // then the data from line 2, and Titles: the titles on line
+             // 2, the data from line 3.
              if (ParseStrip(line).pixels.size() != 1)
                  return kqtest::kEscapeKey;
-             return typeInto(w, 860, 77, "59") + typeInto(w, 860, 205, "3") + Click(w, 695, 172);
+             return typeInto(w, 860, 77, "59") + typeInto(w, 860, 205, "2") + Click(w, 695, 172);
          }},
             {columns, [&](const DialogWindow& w, const std::string& line) {
                  const Strip strip = ParseStrip(line);
