@@ -389,7 +389,8 @@ public:
         SetDialogText(record, "v_Platform",
             StringListText(kPlatformsList, settings.platform, settings.platform == kPlatformMac ? "Mac OS" : "PC"));
         for (const char* name : {"b_Platform", "v_Platform"})
-            (void)ShowDialogObjects(record, name, false, settings.format != kFormatDBF);   // shown already: nothing to do
+            (void)ShowDialogObjects(record, name, false,   // shown already: nothing to do
+                settings.format != kFormatDBF && settings.format != kFormatXML);
         if (FindDialogObject(record, "ck_Title") != nullptr) {
             SetDialogNumber(record, "ck_Title", settings.title != 0 ? 1 : 0);
             SetDialogText(record, "v_Title", settings.title != 0 ? settings.titleText : std::string());
@@ -1013,12 +1014,22 @@ protected:
         fOptions.Show(Record(), fSettings);
         ShowColumnsMode();
         BuildPageTabs();
+        ShowFormat();
         UpdateOkButton();
     }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override;
 
 private:
     void BuildPageTabs() { BuildOptionTabs(Record(), fSettings, "import"); }
+    // The format's name; Text and Fixed, which read the document again as
+    // delimited or fixed-width text, only for a document read as one.
+    void ShowFormat()
+    {
+        SetDialogText(Record(), "v_Format", FormatNameOf(fSettings.format));
+        for (const char* name : {"f_Text", "f_Fixed"})
+            (void)ShowDialogObjects(Record(), name, false,   // shown already: nothing to do
+                fSettings.format == kFormatText || fSettings.format == kFormatFixedText);
+    }
     void ShowPage(int32_t tab) { ShowOptionPage(Record(), fSettings, tab, "import"); }
     // What becomes of the records: added (rb_Create), the table's
     // selection replaced by them (rb_Replace), or only read (rb_Update).

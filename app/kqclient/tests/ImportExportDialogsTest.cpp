@@ -363,6 +363,32 @@ TEST_F(ImportExportDialogsTest, TheKeysOfAFixedWidthStripDeleteColumnsAndGoFromB
     EXPECT_NE(output.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << output;
 }
 
+// A DIF document is read as DIF: the dialog names the format and offers
+// no reading as delimited or fixed-width text; its numbers and names come
+// in as the fields they go to by type.
+TEST_F(ImportExportDialogsTest, ADifDocumentImportsThroughTheDialogWithoutTheTextChoices)
+{
+    const std::string document = fFolder + "/cities.dif";
+    {
+        std::ofstream out(document, std::ios::binary);
+        out << "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,2\r\n\"\"\r\nTUPLES\r\n0,2\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n";
+        for (const auto& [number, name] : {std::pair{"941", "Lakeside"}, std::pair{"942", "Hillview"}})
+            out << "-1,0\r\nBOT\r\n0," << number << "\r\nV\r\n1,0\r\n\"" << name << "\"\r\n";
+        out << "-1,0\r\nEOD\r\n";
+    }
+    const std::string shot = fFolder + "/import-dif.png";
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{"kqclient: import targets: [Cities]Number [Cities]Name\n", [&](const DialogWindow& w, const std::string&) {
+             return kqtest::kIdle + "screenshot " + shot + "\n" + Click(w, kImportOkH, kImportButtonsV);
+         }}});
+    EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" BETWEEN 940 AND 950 ORDER BY \"Number\""),
+        (std::vector<std::string>{"941|Lakeside", "942|Hillview"}))
+        << output;
+    ExpectGolden(shot, "dialog-Import-DIF");
+}
+
 TEST_F(ImportExportDialogsTest, AnExportToDifChosenInItsDialogReadsBackInGnumeric)
 {
     const std::string document = fFolder + "/customers.dif";
