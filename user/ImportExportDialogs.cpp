@@ -1847,6 +1847,9 @@ protected:
             LoadSettingsFile();
         } else if (EditColumns(object)) {
             // the columns changed, and were said
+        } else if (object == "l_Fields" && Record()->doubleClick) {
+            // A double click on a field adds it, as Add does.
+            AddSelectedField(/*advance=*/false);
         } else if (object == "r_All" || object == "r_Select") {
             // Every record of the table, or its selection: counted again.
             if (GetDialogNumber(Record(), object) != 0)
@@ -1990,6 +1993,25 @@ private:
     // The table and its fields (row 1 the table), which Add and All make
     // columns of.
     void FillColumnRows() { FillFieldRows(&fFields, fSettings.table); }
+    // The field selected in l_Fields made a column after the current one
+    // (not the table's row, nor a field that does not export); with
+    // advance, the list's selection then moves on to the next field.
+    void AddSelectedField(bool advance)
+    {
+        IE_Field column;
+        const int16_t row = fFields.selected;
+        if (row <= 1 || !ExportColumnOfField(fSettings.table, SelectedKind(&fFields), &column))
+            return;
+        std::vector<IE_Field>& columns = fSettings.exportColumns;
+        const size_t at = fCurrent < columns.size() ? fCurrent + 1 : columns.size();
+        columns.insert(columns.begin() + std::ptrdiff_t(at), column);
+        fCurrent = at;
+        fPixels.clear();
+        ColumnsShown();
+        fFields.selected = row;
+        if (advance)
+            SelectNextRow(&fFields);
+    }
     // The column edits: Add, All, Remove and None; true when the object
     // was one of them.
     bool EditColumns(const std::string& object)
@@ -1997,17 +2019,8 @@ private:
         std::vector<IE_Field>& columns = fSettings.exportColumns;
         IE_Field column;
         if (object == "b_AddField") {
-            const int16_t row = fFields.selected;
-            if (row <= 1 || !ExportColumnOfField(fSettings.table, SelectedKind(&fFields), &column))
-                return true;   // the table's row, or a field that does not export: nothing added
-            const size_t at = fCurrent < columns.size() ? fCurrent + 1 : columns.size();
-            columns.insert(columns.begin() + std::ptrdiff_t(at), column);
-            fCurrent = at;
-            fPixels.clear();
-            ColumnsShown();
             // The next Add takes the next field (none after the last).
-            fFields.selected = row;
-            SelectNextRow(&fFields);
+            AddSelectedField(/*advance=*/true);
             return true;
         } else if (object == "b_AddAll") {
             const VTableDef* definition = TableDefOf(fSettings.table);

@@ -821,9 +821,10 @@ TEST_F(ImportExportDialogsTest, TheColumnsAddedFromTheFieldListAreTheExportsInTh
     EXPECT_EQ(DocumentLines(document), expected) << output;
 }
 
-// A column's own menu (pressed on its item's button) lists the fields
-// that export; the one chosen becomes the column's field.
-TEST_F(ImportExportDialogsTest, AColumnsMenuGivesItAnotherField)
+// A field double-clicked in the list becomes a column; a column's own
+// menu (pressed on its item's button) lists the fields that export, the
+// one chosen becoming the column's field.
+TEST_F(ImportExportDialogsTest, ADoubleClickedFieldIsAColumnWhoseMenuGivesItAnotherField)
 {
     const std::string document = fFolder + "/names.txt";
     const std::string columns = "kqclient: export columns:";
@@ -831,7 +832,7 @@ TEST_F(ImportExportDialogsTest, AColumnsMenuGivesItAnotherField)
         {{"kqclient: dialog shown: Export at ",
              [](const DialogWindow& w, const std::string&) {
                  return kqtest::kIdle + Click(w, kDelAllH, kColumnEditsV) + kqtest::kIdle + Click(w, 150, ExportFormRowV(2))
-                     + kqtest::kIdle + Click(w, kAddFieldH, kColumnEditsV);
+                     + Click(w, 150, ExportFormRowV(2));
              }},
             {columns + " [Cities]Number\n", [](const DialogWindow& w, const std::string&) {
                  // The menu's second entry, the name.
