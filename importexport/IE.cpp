@@ -1405,10 +1405,14 @@ IE_Outcome ImportData(const std::string& path, std::vector<uint8_t>* blob, bool 
     IE_Settings settings(/*fromCommand=*/false);
     SetDelimitersFromVariables(settings);
     settings.table = defaultTable;
-    if (path.empty()) {
+    // Without a document the user picks one; choosing none imports nothing.
+    std::string document = path;
+    if (document.empty() && !ieengine::sDialogs->ChooseImportDocument(&document)) {
         Report(kMessageImportProblem, kIEErrNoDocument, "the import names no document");
         return outcome;
     }
+    if (document.empty())
+        return outcome;
     bool recognise = true;
     if (blob != nullptr && !blob->empty()) {
         std::string problem;
@@ -1418,7 +1422,7 @@ IE_Outcome ImportData(const std::string& path, std::vector<uint8_t>* blob, bool 
         }
         recognise = false;   // the stored format wins
     }
-    settings.documentPath = FullDocumentPath(path);
+    settings.documentPath = FullDocumentPath(document);
     if (ImportRun::Run(settings, recognise, blob, dialog)) {
         outcome.ok = 1;
         outcome.document = settings.documentPath;

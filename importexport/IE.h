@@ -205,6 +205,10 @@ public:
     // export a column per field and variable it shows; for an import the
     // targets (a field or a variable) the document's columns take in turn.
     virtual std::vector<IE_Field> FormColumns(int16_t table, int16_t position, bool forImport) = 0;
+    // The document of an import that names none, chosen by the user in an
+    // open-file dialog: false when no such dialog can be shown, else true
+    // with the path (empty when the user chose none).
+    virtual bool ChooseImportDocument(std::string* path) = 0;
 };
 class NullIE_DialogDelegate final : public IE_DialogDelegate {
 public:
@@ -213,6 +217,7 @@ public:
     void* OpenRecordForm(int16_t, int16_t) override { return nullptr; }
     void CloseRecordForm(void*) override {}
     std::vector<IE_Field> FormColumns(int16_t, int16_t, bool) override { return {}; }
+    bool ChooseImportDocument(std::string*) override { return false; }
 };
 // The delegate must outlive its use; Reset returns to the null one.
 void SetIEDialogDelegate(IE_DialogDelegate& delegate);

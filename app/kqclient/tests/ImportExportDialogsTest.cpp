@@ -241,6 +241,29 @@ TEST_F(ImportExportDialogsTest, AFixedWidthImportWithItsBoundaryDraggedFillsTheF
     ExpectGolden(shot, "dialog-Import");
 }
 
+// An import that names no document asks for one: the one chosen is
+// read and imported; choosing none imports nothing and is no error.
+TEST_F(ImportExportDialogsTest, AnImportNamingNoDocumentAsksForOne)
+{
+    const std::string document = fFolder + "/asked.txt";
+    std::ofstream(document, std::ios::binary) << "951\tLakeside\r\n952\tHillview\r\n";
+    // The file dialog answered; the import dialog that follows is accepted
+    // as it opens (Return), its columns going to the fields by type.
+    const std::string chosen = RunAnswering({"--show-dialog", "Import;Cities;"}, "OpenFile",
+        {{"kqclient: dialog shown: OpenFile at ",
+            [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(document) + kqtest::kReturnKey; }}});
+    EXPECT_NE(chosen.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
+        << chosen;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" BETWEEN 950 AND 960 ORDER BY \"Number\""),
+        (std::vector<std::string>{"951|Lakeside", "952|Hillview"}))
+        << chosen;
+    const std::string none = RunAnswering({"--show-dialog", "Import;Cities;"}, "OpenFile",
+        {{"kqclient: dialog shown: OpenFile at ",
+            [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
+    EXPECT_NE(none.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << none;
+    EXPECT_EQ(none.find("names no document"), std::string::npos) << none;
+}
+
 TEST_F(ImportExportDialogsTest, CancellingTheImportDialogImportsNothing)
 {
     const std::string document = fFolder + "/cities.txt";
