@@ -1600,10 +1600,10 @@ IE_Outcome ImportData(const std::string& path, std::vector<uint8_t>* blob, bool 
     IE_Settings settings(/*fromCommand=*/false);
     SetDelimitersFromVariables(settings);
     settings.table = defaultTable;
-    if (path.empty()) {
-        Report(kMessageImportProblem, kIEErrNoDocument, "the import names no document");
+    // Without a document the user picks one; choosing none imports nothing.
+    const std::string document = path.empty() ? DialogsDelegate().ChooseDocument(/*forImport=*/true, 0) : path;
+    if (document.empty())
         return outcome;
-    }
     bool recognise = true;
     if (blob != nullptr && !blob->empty()) {
         std::string problem;
@@ -1613,7 +1613,7 @@ IE_Outcome ImportData(const std::string& path, std::vector<uint8_t>* blob, bool 
         }
         recognise = false;   // the stored format wins
     }
-    settings.documentPath = FullDocumentPath(path);
+    settings.documentPath = FullDocumentPath(document);
     if (ImportRun::Run(settings, recognise, blob, dialog)) {
         outcome.ok = 1;
         outcome.document = settings.documentPath;

@@ -44,6 +44,7 @@
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
@@ -132,8 +133,11 @@ void DrawTextAt(NativeDCRef dc, int32_t x, int32_t y, const std::string& text)
 
 void FillBox(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t bottom, NativeColor colour)
 {
+    // The filled rectangle leaves out its right and bottom edges, as a
+    // figure without a pen does: one more each fills the whole box (a frame
+    // of one-pixel lines drew nothing without them).
     NativeBrushRef brush = NativeBrushCreateSolid(colour);
-    (void)NativeDCFillRectangle(dc, left, top, right, bottom, brush);   // a box not filled stays as it was
+    (void)NativeDCFillRectangle(dc, left, top, right + 1, bottom + 1, brush);   // a box not filled stays as it was
     NativeBrushDelete(brush);
 }
 
@@ -229,6 +233,16 @@ void SelectKind(hier::HListRecord* list, int16_t kind)
             return;
         }
     }
+}
+
+// The list's selection moved on to the next row: to none after the last
+// (or when none was selected).
+void SelectNextRow(hier::HListRecord* list)
+{
+    hier::HListUpdateIfDirty(list);
+    hier::HListItem* next = list->selected > 0 ? hier::HListGetItemAt(list, list->selected + 1) : nullptr;
+    if (next == nullptr || !hier::HListSelectItem(list, next, 0, hier::HListNoScrollAnchor()))
+        list->selected = 0;
 }
 
 // What a form's objects show, in the form's order: a field of the form's
@@ -375,7 +389,8 @@ public:
         SetDialogText(record, "v_Platform",
             StringListText(kPlatformsList, settings.platform, settings.platform == kPlatformMac ? "Mac OS" : "PC"));
         for (const char* name : {"b_Platform", "v_Platform"})
-            (void)ShowDialogObjects(record, name, false, settings.format != kFormatDBF);   // shown already: nothing to do
+            (void)ShowDialogObjects(record, name, false,   // shown already: nothing to do
+                settings.format != kFormatDBF && settings.format != kFormatXML);
         if (FindDialogObject(record, "ck_Title") != nullptr) {
             SetDialogNumber(record, "ck_Title", settings.title != 0 ? 1 : 0);
             SetDialogText(record, "v_Title", settings.title != 0 ? settings.titleText : std::string());
@@ -649,11 +664,11 @@ public:
         if (fDC == nullptr)
             return;
         const Rect& b = area->bounds;
+        (void)NativeDCIntersectClipRect(fDC, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
         FillBox(fDC, b.left, b.top, b.right, b.bottom, kWhite);
         fPrevious = NativeDCSelectFont(fDC, NativeStockFont(NativeStockFontKind::kAnsiFixed));
         (void)NativeDCSetBackMode(fDC, NativeBackMode::kTransparent);   // the mode before is not wanted back
         (void)NativeDCSetTextColor(fDC, kBlack);                        // the colour before is not wanted back
-        (void)NativeDCIntersectClipRect(fDC, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
     }
     ~StripDrawing()
     {
@@ -705,12 +720,14 @@ bool Inside(const Rect& r, int16_t h, int16_t v)
 }
 
 // The typing into one of a strip's width boxes: a press in a box starts it,
-// the digits typed replace the width shown, Return, Enter or Tab (or a
-// press elsewhere, or the strip losing the keys) take them, Escape forgets
-// them.
+// the digits typed replace the width shown, Return or Enter (or a press
+// elsewhere, or the strip losing the keys) take them, Tab takes them and
+// goes on to the next box, Escape forgets them.
 class WidthBoxTyping {
 public:
-    enum class Typed { kChanged, kTake, kNotTaken };
+    // kTakeAndNext: the width is taken and the next box (the first after
+    // the last) is typed in next, as Tab moves among the strip's boxes.
+    enum class Typed { kChanged, kTake, kTakeAndNext, kNotTaken };
     bool Typing(size_t columns) const { return fColumn < columns; }
     size_t Column() const { return fColumn; }
     void Start(size_t column)
@@ -734,7 +751,9 @@ public:
         } else if (character == kBackspace) {
             if (!fTyped.empty())
                 fTyped.pop_back();
-        } else if (character == kReturn || character == kEnter || character == kTab) {
+        } else if (character == kTab) {
+            return Typed::kTakeAndNext;
+        } else if (character == kReturn || character == kEnter) {
             return Typed::kTake;
         } else if (character == kEscape) {
             Start(kNone);
@@ -835,6 +854,105 @@ int16_t PopUpTypeMenu(int16_t type, int16_t top, int16_t left)
     return kNewFieldTypes[item - 1].type;
 }
 
+// The menu of an item's field: for an import the label of an item that is
+// not imported (item 10 of list 440) and a line, then the table's fields as
+// l_Fields lists them (names cut to 80 characters; subtables are no
+// import targets, and an export leaves out the fields that do not export),
+// the item's own field marked. It pops up with its first item at (top,
+// left) of the screen. The field chosen; 0 for the label or when nothing
+// is chosen, -1 when the menu cannot be made.
+int16_t PopUpFieldMenu(int16_t table, int16_t current, int16_t top, int16_t left, bool forImport)
+{
+    const VTableDef* definition = TableDefOf(table);
+    MenuHandle menu = TbNewMenu(kTypeMenuId, nullptr);
+    if (menu == nullptr || definition == nullptr) {
+        TbDisposeMenu(menu);
+        return -1;
+    }
+    auto append = [menu](const std::string& text, uint8_t mark) {
+        unsigned char item[82] = {};
+        const std::string cut = text.substr(0, 80);
+        item[0] = uint8_t(cut.size());
+        std::copy(cut.begin(), cut.end(), item + 1);
+        (void)TbAppendMenuItemRecord(menu, item, 0, 0, mark, 0);   // short memory: fewer items
+    };
+    std::vector<int16_t> fields;
+    if (forImport) {
+        append(StringListText(kImportTextsList, kUnassignedItem, "not imported"), 0);
+        append("-", 0);
+        fields = {0, 0};
+    }
+    for (int16_t f = 1; f <= definition->CountFields(); ++f) {
+        IE_Field exported;
+        if (definition->FieldType(f) == kColumnSubtable || (!forImport && !ExportColumnOfField(table, f, &exported)))
+            continue;
+        unsigned char name[32] = {};
+        definition->FieldName(f, name);
+        append(PascalText(name), f == current ? kTbCheckMark : 0);
+        fields.push_back(f);
+    }
+    const int32_t chosen = TbPopUpMenuSelect(menu, top, left, 1);
+    TbDisposeMenu(menu);
+    const auto item = int32_t(chosen & 0xFFFF);
+    if (chosen == 0 || item < 1 || item > int32_t(fields.size()))
+        return 0;
+    return fields[size_t(item - 1)];
+}
+
+// The menu button at the right of an item's title (16 pixels square, 4 in
+// from the top and 20 from the right edge), and whether a press in an
+// item of that width at (x, y) from its top left is on it.
+constexpr int32_t kMenuButtonSize = 16;
+constexpr int32_t kMenuButtonInset = 4;
+// An item narrower than twice the button's room has none (its label
+// keeps the room; a held press still opens its menu).
+bool HasMenuButton(int32_t width)
+{
+    return width >= 2 * (kMenuButtonSize + kMenuButtonInset);
+}
+bool OnMenuButton(int32_t width, int32_t x, int32_t y)
+{
+    const int32_t left = width - kMenuButtonSize - kMenuButtonInset;
+    return HasMenuButton(width) && x >= left && x < left + kMenuButtonSize && y >= kMenuButtonInset
+        && y < kMenuButtonInset + kMenuButtonSize;
+}
+// The button drawn: a frame with a small triangle pointing down.
+void DrawMenuButton(NativeDCRef dc, int32_t itemLeft, int32_t itemTop, int32_t width)
+{
+    if (!HasMenuButton(width))
+        return;
+    const int32_t left = itemLeft + width - kMenuButtonSize - kMenuButtonInset;
+    const int32_t top = itemTop + kMenuButtonInset;
+    FrameBox(dc, left, top, left + kMenuButtonSize, top + kMenuButtonSize);
+    for (int32_t row = 0; row < 4; ++row)
+        FillBox(dc, left + 4 + row, top + 6 + row, left + kMenuButtonSize - 4 - row, top + 7 + row, kBlack);
+}
+// A press held down this long (in ticks) on an item opens its menu.
+constexpr uint32_t kMenuHoldTicks = 20;
+// Whether the button stays down for the hold's ticks.
+bool HeldDown()
+{
+    const uint32_t start = TbTickCount();
+    while (TbMouseStillDown()) {
+        if (TbTickCount() - start >= kMenuHoldTicks)
+            return true;
+        TbPumpInput(1);
+    }
+    return false;
+}
+
+// The Delete key (forward delete, 127) and the Clear key (27 on its own
+// key, 0x47), which take the current column away; Backspace does not.
+bool IsDeleteKey(int32_t message)
+{
+    constexpr uint8_t kForwardDeleteCharacter = 127;
+    constexpr uint8_t kClearCharacter = 27;
+    constexpr uint8_t kClearKeyCode = 0x47;
+    const auto character = uint8_t(message & 0xFF);
+    const auto code = uint8_t((message >> 8) & 0xFF);
+    return character == kForwardDeleteCharacter || (character == kClearCharacter && code == kClearKeyCode);
+}
+
 // --- the import dialog ---
 
 class AImportDialog;
@@ -858,9 +976,10 @@ public:
 
     void Draw(DialogAreaRecord* area);
     void Press(DialogAreaRecord* area, int16_t h, int16_t v);
-    // A key typed while the strip has the keys: into the width box being
-    // typed in, if any. The answer kKeyNotTaken leaves it to the dialog.
-    int32_t Key(uint8_t character);
+    // A key typed while the strip has the keys (its event message): into
+    // the width box being typed in, if any; else Delete or Clear takes the
+    // current column away. The answer kKeyNotTaken leaves it to the dialog.
+    int32_t Key(int32_t message);
     // The strip loses the keys: a width being typed is taken.
     void KeysGone() { TakeTypedWidth(); }
 
@@ -895,12 +1014,22 @@ protected:
         fOptions.Show(Record(), fSettings);
         ShowColumnsMode();
         BuildPageTabs();
+        ShowFormat();
         UpdateOkButton();
     }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override;
 
 private:
     void BuildPageTabs() { BuildOptionTabs(Record(), fSettings, "import"); }
+    // The format's name; Text and Fixed, which read the document again as
+    // delimited or fixed-width text, only for a document read as one.
+    void ShowFormat()
+    {
+        SetDialogText(Record(), "v_Format", FormatNameOf(fSettings.format));
+        for (const char* name : {"f_Text", "f_Fixed"})
+            (void)ShowDialogObjects(Record(), name, false,   // shown already: nothing to do
+                fSettings.format == kFormatText || fSettings.format == kFormatFixedText);
+    }
     void ShowPage(int32_t tab) { ShowOptionPage(Record(), fSettings, tab, "import"); }
     // What becomes of the records: added (rb_Create), the table's
     // selection replaced by them (rb_Replace), or only read (rb_Update).
@@ -1003,6 +1132,18 @@ private:
     // The field of the list's row goes to the current item (or the first);
     // an item that held it loses it; the current item moves to the next.
     void AssignListField(int16_t field);
+    // The current item's column given the field (0: not imported); an
+    // item that held the field loses it.
+    void AssignField(int16_t field);
+    // The current item's menu at the item whose left edge is left: the
+    // type of a table to make's column, else the field the column goes to.
+    void OpenItemMenu(DialogAreaRecord* area, size_t column, int32_t left);
+    // The current item taken away: in fixed-width text its column goes,
+    // its width to the next column (to the one before for the last), while
+    // more than one remains; in delimited text the document's columns
+    // stay and the fields of the items after it move one column to the
+    // left, the last column keeping none.
+    void DeleteCurrentItem();
     void Split();
     // The columns cut again by their widths; the items and the preview follow.
     void Recut()
@@ -1161,7 +1302,7 @@ void ImportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
     else if (event->what == kAreaPress)
         sShownImport->Press(area, event->whereH, event->whereV);
     else if (event->what == kAreaKeyDown || event->what == kAreaAutoKey)
-        event->message = sShownImport->Key(uint8_t(event->message & 0xFF));
+        event->message = sShownImport->Key(event->message);
     else if (event->what == kAreaDeselect)
         sShownImport->KeysGone();
 }
@@ -1214,7 +1355,12 @@ bool AImportDialog::DrawStrip(DialogAreaRecord* area)
         FrameBox(dc, left, b.top, left + width, b.top + height);
         const std::string label = ItemLabel(c);
         (void)NativeDCIntersectClipRect(dc, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
-        DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, (width - 6) / MWidth()))));
+        // The label stops short of the menu button (none through a form).
+        const bool button = !ByForm() && HasMenuButton(width);
+        const int32_t labelRoom = width - 6 - (button ? kMenuButtonSize + kMenuButtonInset : 0);
+        DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, labelRoom / MWidth()))));
+        if (button)
+            DrawMenuButton(dc, left, b.top, width);
         if (Fixed() && width > 0)
             fBox.Draw(dc, WidthBox(c, left), c, fSettings.importColumns[c].width);
         // The preview: each record's value of the column, under its item.
@@ -1230,12 +1376,23 @@ bool AImportDialog::DrawStrip(DialogAreaRecord* area)
     return true;
 }
 
-int32_t AImportDialog::Key(uint8_t character)
+int32_t AImportDialog::Key(int32_t message)
 {
-    if (!fBox.Typing(fSettings.importColumns.size()))
-        return kKeyNotTaken;
-    if (fBox.Key(character) == WidthBoxTyping::Typed::kTake)
+    const auto character = uint8_t(message & 0xFF);
+    if (!fBox.Typing(fSettings.importColumns.size())) {
+        if (!IsDeleteKey(message) || fSettings.importColumns.empty())
+            return kKeyNotTaken;
+        DeleteCurrentItem();
+        UpdateOkButton();
+        RedrawDialog(Record());
+        return kKeyTaken;
+    }
+    const size_t typedIn = fBox.Column();
+    const WidthBoxTyping::Typed typed = fBox.Key(character);
+    if (typed == WidthBoxTyping::Typed::kTake || typed == WidthBoxTyping::Typed::kTakeAndNext)
         TakeTypedWidth();
+    if (typed == WidthBoxTyping::Typed::kTakeAndNext && Fixed() && !fSettings.importColumns.empty())
+        fBox.Start((typedIn + 1) % fSettings.importColumns.size());
     RedrawDialog(Record());
     return kKeyTaken;
 }
@@ -1259,7 +1416,9 @@ void AImportDialog::TakeTypedWidth()
         IE_Field& neighbour = last ? columns[c - 1] : columns[c + 1];
         neighbour.width = int16_t(neighbour.width + w);
         columns[c].width = 0;
-    } else if (n == 0 || n >= w + r) {
+    } else if (n == 0) {
+        // The only column stays as it is; the box shows its width again.
+    } else if (n >= w + r) {
         TbSysBeep(5);   // the box shows the width again
     } else if (!last) {
         columns[c].width = n;
@@ -1297,23 +1456,68 @@ void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
         if (h >= left && h < right) {
             fCurrent = c;
             RedrawDialog(Record());
-            // Into a table to make, the item's menu gives its column's
-            // field the type chosen.
-            if (fSettings.createTable != 0) {
-                const Rect content = area->window != nullptr ? TbGetWindowContentRect(area->window) : Rect{};
-                const int16_t type = PopUpTypeMenu(fSettings.importColumns[c].type, int16_t(content.top + b.top),
-                    int16_t(content.left + left));
-                if (type >= 0) {
-                    fSettings.importColumns[c].type = type;
-                    ShowFieldList();
-                    ReportColumnTypes();
-                }
-                RedrawDialog(Record());
-            }
+            // The item's menu: at once from its button, else when the
+            // press is held; through a form the form gives the fields.
+            if (v < b.top + kStripHeight && (OnMenuButton(right - left, h - left, v - b.top) || HeldDown()))
+                OpenItemMenu(area, c, left);
             return;
         }
         left = right;
     }
+}
+
+void AImportDialog::OpenItemMenu(DialogAreaRecord* area, size_t column, int32_t left)
+{
+    if (ByForm())
+        return;
+    const Rect content = area->window != nullptr ? TbGetWindowContentRect(area->window) : Rect{};
+    const auto top = int16_t(content.top + area->bounds.top);
+    const auto screenLeft = int16_t(content.left + left);
+    IE_Field& c = fSettings.importColumns[column];
+    if (fSettings.createTable != 0) {
+        // Into a table to make, the type of its column's field.
+        const int16_t type = PopUpTypeMenu(c.type, top, screenLeft);
+        if (type >= 0) {
+            c.type = type;
+            ShowFieldList();
+            ReportColumnTypes();
+        }
+    } else {
+        const int16_t field
+            = PopUpFieldMenu(fSettings.table, c.HasFieldTarget() ? c.field : int16_t(0), top, screenLeft, true);
+        if (field >= 0) {
+            AssignField(field);
+            ReportColumns();
+        }
+    }
+    UpdateOkButton();
+    RedrawDialog(Record());
+}
+
+void AImportDialog::DeleteCurrentItem()
+{
+    std::vector<IE_Field>& columns = fSettings.importColumns;
+    const size_t c = std::min(fCurrent, columns.size() - 1);
+    if (Fixed()) {
+        if (columns.size() < 2)
+            return;   // the last column stays
+        IE_Field& neighbour = c + 1 < columns.size() ? columns[c + 1] : columns[c - 1];
+        neighbour.width = int16_t(neighbour.width + columns[c].width);
+        columns.erase(columns.begin() + std::ptrdiff_t(c));
+        fCurrent = 0;
+        Recut();
+        return;
+    }
+    // Each following column takes the target of the item after it.
+    for (size_t k = c; k < columns.size(); ++k) {
+        const IE_Field none;
+        const IE_Field& from = k + 1 < columns.size() ? columns[k + 1] : none;
+        columns[k].table = from.table;
+        columns[k].field = from.field;
+        columns[k].variable = from.variable;
+    }
+    fSettings.columnsStored = true;
+    ReportColumns();
 }
 
 void AImportDialog::DragBoundary(DialogAreaRecord* area, size_t column, int16_t startH)
@@ -1352,18 +1556,32 @@ void AImportDialog::AssignListField(int16_t field)
     if (fSettings.importColumns.empty() || TableDefOf(fSettings.table) == nullptr
         || !TableDefOf(fSettings.table)->IsValidField(field))
         return;
+    AssignField(field);
+    if (fCurrent + 1 < fSettings.importColumns.size())
+        ++fCurrent;
+}
+
+void AImportDialog::AssignField(int16_t field)
+{
+    if (fSettings.importColumns.empty())
+        return;
+    IE_Field& current = fSettings.importColumns[std::min(fCurrent, fSettings.importColumns.size() - 1)];
+    if (field == 0) {
+        current.table = 0;
+        current.field = 0;
+        current.variable.clear();
+        fSettings.columnsStored = true;
+        return;
+    }
     for (IE_Field& column : fSettings.importColumns)
         if (column.table == fSettings.table && column.field == field) {
             column.table = 0;
             column.field = 0;
         }
-    IE_Field& current = fSettings.importColumns[std::min(fCurrent, fSettings.importColumns.size() - 1)];
     current.table = fSettings.table;
     current.field = field;
     current.variable.clear();
     fSettings.columnsStored = true;
-    if (fCurrent + 1 < fSettings.importColumns.size())
-        ++fCurrent;
 }
 
 void AImportDialog::Split()
@@ -1468,14 +1686,20 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         || (object == "f_Fixed" && fSettings.format != kFormatFixedText);
     if (const DelimiterOptions::Hit hit = fOptions.Apply(Record(), object, fSettings);
         hit != DelimiterOptions::Hit::kNone) {
+        // The column titles take the first line of data, which moves down
+        // by one (and back up when they are turned off).
+        if (object == "b_Titles")
+            fSettings.firstLine = std::max<int32_t>(1, fSettings.firstLine + (fSettings.columnTitles != 0 ? 1 : -1));
         if (hit == DelimiterOptions::Hit::kDocument && !formatChosen)
             Reanalyse();
         fOptions.Show(Record(), fSettings);
     }
     if (object == "l_Fields") {
         // A table to make lists the fields its columns make: nothing to give.
-        if (const int16_t field = SelectedKind(&fFields); field > 0 && !ByForm() && fSettings.createTable == 0)
+        if (const int16_t field = SelectedKind(&fFields); field > 0 && !ByForm() && fSettings.createTable == 0) {
             AssignListField(field);
+            SelectNextRow(&fFields);   // the next click gives the next field
+        }
     } else if (object == "t_Mode") {
         ColumnsModeChosen(GetDialogNumber(Record(), "t_Mode") == 2);
     } else if (object == "l_Form") {
@@ -1486,6 +1710,9 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         }
     } else if (object == "b_Split") {
         Split();
+    } else if (object == "b_DefFields") {
+        // The columns and their fields start over from the document.
+        Reanalyse();
     } else if (object == "f_Text" || object == "f_Fixed") {
         FormatChanged(object == "f_Text" ? kFormatText : kFormatFixedText);
     } else if (object == "b_Save") {
@@ -1537,9 +1764,10 @@ public:
 
     void Draw(DialogAreaRecord* area);
     void Press(DialogAreaRecord* area, int16_t h, int16_t v);
-    // A key typed while the strip has the keys: into the width box being
-    // typed in, if any. The answer kKeyNotTaken leaves it to the dialog.
-    int32_t Key(uint8_t character);
+    // A key typed while the strip has the keys (its event message): into
+    // the width box being typed in, if any; else Delete or Clear takes the
+    // current column away. The answer kKeyNotTaken leaves it to the dialog.
+    int32_t Key(int32_t message);
     // The strip loses the keys: a width being typed is taken.
     void KeysGone() { TakeTypedWidth(); }
 
@@ -1613,10 +1841,20 @@ protected:
             }
         if (object == "b_Save") {
             SaveSettingsFile();
+        } else if (object == "b_Browse") {
+            BrowseDocument();
         } else if (object == "b_Load") {
             LoadSettingsFile();
         } else if (EditColumns(object)) {
             // the columns changed, and were said
+        } else if (object == "l_Fields" && Record()->doubleClick) {
+            // A double click on a field adds it, as Add does.
+            AddSelectedField(/*advance=*/false);
+        } else if (object == "r_All" || object == "r_Select") {
+            // Every record of the table, or its selection: counted again.
+            if (GetDialogNumber(Record(), object) != 0)
+                fSettings.allRecords = object == "r_All" ? 1 : 0;
+            ShowRecordCount();
         } else if (object == "ck_Advanced") {
             fSettings.advanced = GetDialogNumber(Record(), "ck_Advanced") != 0 ? 1 : 0;
             BuildOptionTabs(Record(), fSettings, "export");
@@ -1698,6 +1936,9 @@ private:
         return fMWidth;
     }
     void DragEdge(DialogAreaRecord* area, size_t column, int16_t startH);
+    // The menu of the column whose item's left edge is left: the field
+    // chosen becomes the column's.
+    void OpenFieldMenu(DialogAreaRecord* area, size_t column, int32_t left);
     void ReportStrip();
     // The items drawn; false when there is no drawing.
     bool DrawStrip(DialogAreaRecord* area);
@@ -1752,6 +1993,25 @@ private:
     // The table and its fields (row 1 the table), which Add and All make
     // columns of.
     void FillColumnRows() { FillFieldRows(&fFields, fSettings.table); }
+    // The field selected in l_Fields made a column after the current one
+    // (not the table's row, nor a field that does not export); with
+    // advance, the list's selection then moves on to the next field.
+    void AddSelectedField(bool advance)
+    {
+        IE_Field column;
+        const int16_t row = fFields.selected;
+        if (row <= 1 || !ExportColumnOfField(fSettings.table, SelectedKind(&fFields), &column))
+            return;
+        std::vector<IE_Field>& columns = fSettings.exportColumns;
+        const size_t at = fCurrent < columns.size() ? fCurrent + 1 : columns.size();
+        columns.insert(columns.begin() + std::ptrdiff_t(at), column);
+        fCurrent = at;
+        fPixels.clear();
+        ColumnsShown();
+        fFields.selected = row;
+        if (advance)
+            SelectNextRow(&fFields);
+    }
     // The column edits: Add, All, Remove and None; true when the object
     // was one of them.
     bool EditColumns(const std::string& object)
@@ -1759,11 +2019,9 @@ private:
         std::vector<IE_Field>& columns = fSettings.exportColumns;
         IE_Field column;
         if (object == "b_AddField") {
-            if (!ExportColumnOfField(fSettings.table, SelectedKind(&fFields), &column))
-                return true;   // the table's row, or a field that does not export: nothing added
-            const size_t at = fCurrent < columns.size() ? fCurrent + 1 : columns.size();
-            columns.insert(columns.begin() + std::ptrdiff_t(at), column);
-            fCurrent = at;
+            // The next Add takes the next field (none after the last).
+            AddSelectedField(/*advance=*/true);
+            return true;
         } else if (object == "b_AddAll") {
             const VTableDef* definition = TableDefOf(fSettings.table);
             for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f)
@@ -1787,6 +2045,8 @@ private:
     }
     void ShowRecordCount()
     {
+        SetDialogNumber(Record(), "r_All", fSettings.allRecords != 0 ? 1 : 0);
+        SetDialogNumber(Record(), "r_Select", fSettings.allRecords != 0 ? 0 : 1);
         SetDialogText(Record(), "v_SelRec",
             std::to_string(fEngine.RecordsToExport())
                 + (fSettings.allRecords != 0 ? " records of the table" : " records of the selection"));
@@ -1795,6 +2055,23 @@ private:
     void ShowOptions() { fOptions.Show(Record(), fSettings); }
     void ReadOptions() { (void)fOptions.Read(Record(), fSettings); }
 
+    // Browse: the document chosen in a save dialog, which offers the name
+    // given so far; the dialog then names the one chosen.
+    void BrowseDocument()
+    {
+        VFileDialogFilter filter;
+        filter.SetPrompt("Export the records to");
+        const std::string typed = GetDialogText(Record(), "v_FileName");
+        filter.SetDefaultName(typed.empty() ? std::string("Export") : FileNameOf(typed));
+        VFile* chosen = RunSaveFileDialog(nullptr, &filter);
+        if (chosen == nullptr)
+            return;   // nothing chosen: the document stays
+        fSettings.documentPath = NativePathOf(*chosen);
+        delete chosen;
+        fShownName = FileNameOf(fSettings.documentPath);
+        SetDialogText(Record(), "v_FileName", fShownName);
+        ReportOutputLine("export document chosen: " + fSettings.documentPath);
+    }
     // The settings, as the dialog shows them, into a settings file the
     // user names.
     void SaveSettingsFile()
@@ -1804,18 +2081,22 @@ private:
             fSettings.documentPath = typed;
         (void)SaveSettingsFileOf(fSettings, /*forImport=*/false);   // reported when not written
     }
-    // A settings file the user chooses replaces the settings; the document
-    // stays the one the dialog names.
+    // A settings file the user chooses replaces the settings, the document
+    // they name included (a file naming none leaves the dialog's).
     void LoadSettingsFile()
     {
         IE_Settings read(fSettings.fromCommand);
         const std::string path = LoadSettingsFileInto(/*forImport=*/false, &read);
         if (path.empty())
             return;
-        const std::string document = fSettings.documentPath;
+        const std::string typed = GetDialogText(Record(), "v_FileName");
+        const std::string document = !typed.empty() && typed != fShownName ? typed : fSettings.documentPath;
         const int16_t table = fSettings.table;
         fSettings = std::move(read);
-        fSettings.documentPath = document;
+        if (fSettings.documentPath.empty())
+            fSettings.documentPath = document;
+        fShownName = FileNameOf(fSettings.documentPath);
+        SetDialogText(Record(), "v_FileName", fShownName);
         // Columns of another table than the run's do not export.
         if (fSettings.table != table) {
             fSettings.table = table;
@@ -1863,7 +2144,7 @@ void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
     else if (event->what == kAreaPress)
         sShownExport->Press(area, event->whereH, event->whereV);
     else if (event->what == kAreaKeyDown || event->what == kAreaAutoKey)
-        event->message = sShownExport->Key(uint8_t(event->message & 0xFF));
+        event->message = sShownExport->Key(event->message);
     else if (event->what == kAreaDeselect)
         sShownExport->KeysGone();
 }
@@ -1905,7 +2186,11 @@ bool AExportDialog::DrawStrip(DialogAreaRecord* area)
             definition->FieldName(column.field, name);
             label = PascalText(name);
         }
-        DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, (width - 6) / MWidth()))));
+        const bool button = fSettings.useForm == 0 && HasMenuButton(width);
+        const int32_t labelRoom = width - 6 - (button ? kMenuButtonSize + kMenuButtonInset : 0);
+        DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, labelRoom / MWidth()))));
+        if (button)
+            DrawMenuButton(dc, left, b.top, width);
         if (Fixed())
             fBox.Draw(dc, WidthBox(c, left), c, column.width);
         // The preview: each record's value of the column, under its item.
@@ -1918,12 +2203,25 @@ bool AExportDialog::DrawStrip(DialogAreaRecord* area)
     return true;
 }
 
-int32_t AExportDialog::Key(uint8_t character)
+int32_t AExportDialog::Key(int32_t message)
 {
-    if (!fBox.Typing(fSettings.exportColumns.size()))
-        return kKeyNotTaken;
-    if (fBox.Key(character) == WidthBoxTyping::Typed::kTake)
+    const auto character = uint8_t(message & 0xFF);
+    if (!fBox.Typing(fSettings.exportColumns.size())) {
+        if (!IsDeleteKey(message) || fSettings.exportColumns.empty())
+            return kKeyNotTaken;
+        // As Remove does.
+        (void)EditColumns("b_DelField");   // the column edit it is
+        UpdateOkButton();
+        RefreshPreview();
+        RedrawDialog(Record());
+        return kKeyTaken;
+    }
+    const size_t typedIn = fBox.Column();
+    const WidthBoxTyping::Typed typed = fBox.Key(character);
+    if (typed == WidthBoxTyping::Typed::kTake || typed == WidthBoxTyping::Typed::kTakeAndNext)
         TakeTypedWidth();
+    if (typed == WidthBoxTyping::Typed::kTakeAndNext && Fixed() && !fSettings.exportColumns.empty())
+        fBox.Start((typedIn + 1) % fSettings.exportColumns.size());
     RedrawDialog(Record());
     return kKeyTaken;
 }
@@ -1961,10 +2259,34 @@ void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
         if (h >= left && h < right) {
             fCurrent = c;
             RedrawDialog(Record());
+            // The column's field menu: at once from its button, else when
+            // the press is held; through a form the form gives them.
+            if (fSettings.useForm == 0 && v < b.top + kStripHeight
+                && (OnMenuButton(right - left, h - left, v - b.top) || HeldDown()))
+                OpenFieldMenu(area, c, left);
             return;
         }
         left = right;
     }
+}
+
+void AExportDialog::OpenFieldMenu(DialogAreaRecord* area, size_t column, int32_t left)
+{
+    const Rect content = area->window != nullptr ? TbGetWindowContentRect(area->window) : Rect{};
+    IE_Field& c = fSettings.exportColumns[column];
+    const int16_t field = PopUpFieldMenu(fSettings.table, c.HasFieldTarget() ? c.field : int16_t(0),
+        int16_t(content.top + area->bounds.top), int16_t(content.left + left), false);
+    IE_Field chosen;
+    if (field > 0 && ExportColumnOfField(fSettings.table, field, &chosen)) {
+        // The column keeps its width; its field, name and kind are the new
+        // field's.
+        chosen.width = c.width;
+        c = chosen;
+        ColumnsShown();
+        RefreshPreview();
+    }
+    UpdateOkButton();
+    RedrawDialog(Record());
 }
 
 void AExportDialog::DragEdge(DialogAreaRecord* area, size_t column, int16_t startH)

@@ -2,15 +2,17 @@
 // over the settings of one run. The import dialog shows the document's
 // columns as a strip of items, left to right, each naming the field that
 // receives the column; a click on a field gives it to the current item,
-// and in fixed-width text the boundary between two items is dragged to
-// set the columns' widths, the preview under the strip cut again as the
-// drag ends. The columns may instead take what a form's objects show (the
+// an item's own menu (its button, or a press held on it) gives it a field
+// or none, Delete takes the current item away, and in fixed-width text the
+// boundary between two items is dragged to set the columns' widths, the
+// preview under the strip cut again as the drag ends. The columns may instead take what a form's objects show (the
 // Form tab), the records then saved through that form; the records are
 // added, replace the table's selection or are only read. The export
-// dialog chooses the document, its format and its columns (the table's
-// fields, or a form's objects, each record then loaded through the form),
-// whose edges are dragged in a strip (in fixed-width text, setting their
-// widths). Both show their options on pages chosen by tabs. The dialogs
+// dialog chooses the document (typed, or in a save dialog), the records
+// (all the table's, or its selection), its format and its columns (the
+// table's fields, or a form's objects, each record then loaded through
+// the form), whose edges are dragged in a strip (in fixed-width text,
+// setting their widths) and whose menus change their fields. Both show their options on pages chosen by tabs. The dialogs
 // of a transfer through a data source pair the remote table's columns
 // with the table's fields. Each runs modally in the calling process. One
 // thread.

@@ -152,14 +152,8 @@ void FileTransferMenu(int16_t menu, int16_t item)
         (void)::ExportData(std::string(), nullptr, /*dialog=*/true, table);   // the run reports its own problems
         return;
     }
-    VFileDialogFilter filter;
-    filter.SetPrompt("Import a document");
-    VFile* chosen = RunOpenFileDialog(&filter, nullptr);
-    if (chosen == nullptr)
-        return;   // nothing chosen: nothing imported
-    const std::string path = NativePathOf(*chosen);
-    delete chosen;
-    (void)::ImportData(path, nullptr, /*dialog=*/true, table);   // the run reports its own problems
+    // The import asks for its document (none chosen: nothing imported).
+    (void)::ImportData(std::string(), nullptr, /*dialog=*/true, table);   // the run reports its own problems
 }
 
 } // namespace importexportwiring

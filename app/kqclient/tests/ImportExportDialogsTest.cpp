@@ -47,6 +47,7 @@ constexpr int32_t kFixedH = 357;
 constexpr int32_t kFormatButtonsV = 69;
 constexpr int32_t kImportButtonsV = 372;
 constexpr int32_t kImportOkH = 581;
+constexpr int32_t kDefaultFieldsH = 347;
 constexpr int32_t kFieldsH = 60;
 constexpr int32_t kTextH = 129;
 constexpr int32_t kDifH = 281;
@@ -82,6 +83,16 @@ constexpr int32_t kExportFixedH = 205;
 constexpr int32_t kAddFieldH = 320;
 constexpr int32_t kDelAllH = 479;
 constexpr int32_t kColumnEditsV = 304;
+// The export's Browse.
+constexpr int32_t kBrowseH = 475;
+constexpr int32_t kBrowseV = 49;
+// The export's choice of the records: all of them, or the selection.
+constexpr int32_t kAllRecordsH = 140;
+constexpr int32_t kSelectionH = 250;
+constexpr int32_t kRecordsV = 135;
+// The export's strip (its items 100 pixels wide outside fixed-width text).
+constexpr int32_t kExportStripH = 14;
+constexpr int32_t kExportStripV = 316;
 // The export's Form tab and its form list's rows.
 constexpr int32_t kExportFormTabH = 473;
 constexpr int32_t kExportFormTabV = 83;
@@ -141,6 +152,20 @@ Strip ParseStrip(const std::string& line)
         }
     }
     return strip;
+}
+
+// The menu button of item n (from 0) of a strip: 20 pixels in from the
+// item's right edge, 4 down from its top, 16 square.
+int32_t MenuButtonH(const Strip& strip, size_t item)
+{
+    int32_t right = strip.left;
+    for (size_t k = 0; k <= item && k < strip.pixels.size(); ++k)
+        right += strip.pixels[k];
+    return right - 20 + 8;
+}
+int32_t MenuButtonV(const Strip& strip)
+{
+    return strip.top + 4 + 8;
 }
 
 // The first column's right edge dragged to a number of characters, in the
@@ -216,6 +241,29 @@ TEST_F(ImportExportDialogsTest, AFixedWidthImportWithItsBoundaryDraggedFillsTheF
     ExpectGolden(shot, "dialog-Import");
 }
 
+// An import that names no document asks for one: the one chosen is
+// read and imported; choosing none imports nothing and is no error.
+TEST_F(ImportExportDialogsTest, AnImportNamingNoDocumentAsksForOne)
+{
+    const std::string document = fFolder + "/asked.txt";
+    std::ofstream(document, std::ios::binary) << "951\tLakeside\r\n952\tHillview\r\n";
+    // The file dialog answered; the import dialog that follows is accepted
+    // as it opens (Return), its columns going to the fields by type.
+    const std::string chosen = RunAnswering({"--show-dialog", "Import;Cities;"}, "OpenFile",
+        {{"kqclient: dialog shown: OpenFile at ",
+            [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(document) + kqtest::kReturnKey; }}});
+    EXPECT_NE(chosen.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
+        << chosen;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" BETWEEN 950 AND 960 ORDER BY \"Number\""),
+        (std::vector<std::string>{"951|Lakeside", "952|Hillview"}))
+        << chosen;
+    const std::string none = RunAnswering({"--show-dialog", "Import;Cities;"}, "OpenFile",
+        {{"kqclient: dialog shown: OpenFile at ",
+            [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
+    EXPECT_NE(none.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << none;
+    EXPECT_EQ(none.find("names no document"), std::string::npos) << none;
+}
+
 TEST_F(ImportExportDialogsTest, CancellingTheImportDialogImportsNothing)
 {
     const std::string document = fFolder + "/cities.txt";
@@ -224,6 +272,144 @@ TEST_F(ImportExportDialogsTest, CancellingTheImportDialogImportsNothing)
         {{"kqclient: import columns at ", [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
     EXPECT_NE(output.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << output;
     EXPECT_TRUE(SqliteRows(Store(), "SELECT \"Number\" FROM \"Cities\" WHERE \"Number\" >= 900").empty()) << output;
+}
+
+// A delimited import whose items get their fields from their own menus
+// (pressed on each item's menu button): the first none (its name going),
+// the second the number, the third the name (taking it from none); Delete
+// on the first item then moves the fields of the others one column to the
+// left, the cities coming in with their numbers.
+TEST_F(ImportExportDialogsTest, ItemMenusGiveTheFieldsAndDeleteMovesTheFieldsAfterAnItemLeft)
+{
+    const std::string document = fFolder + "/tagged.txt";
+    std::ofstream(document, std::ios::binary) << "981\tLakeside\tx\r\n982\tHillview\ty\r\n";
+    const std::string targets = "kqclient: import targets: ";
+    // Item n's menu, its entry k (1 the label, 2 the line, 3 on the
+    // table's fields in order) chosen; the menu's first entry opens at the
+    // item's top left.
+    auto choose = [](const DialogWindow& w, const Strip& strip, size_t item, int32_t entry) {
+        int32_t left = strip.left;
+        for (size_t k = 0; k < item; ++k)
+            left += strip.pixels[k];
+        const int32_t h = w.h + left + 20;
+        const int32_t v = w.v + strip.top + (entry - 1) * 16 + 8;
+        return kqtest::PointerLine("press", w.h + MenuButtonH(strip, item), w.v + MenuButtonV(strip)) + kqtest::kIdle
+            + kqtest::PointerLine("move", h, v) + kqtest::PointerLine("release", h, v);
+    };
+    Strip strip;
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{"kqclient: import columns at ", [&](const DialogWindow& w, const std::string& line) {
+             strip = ParseStrip(line);
+             if (strip.pixels.size() != 3)
+                 return kqtest::kEscapeKey;
+             return choose(w, strip, 0, 1);
+         }},
+            {targets + "- [Cities]Name -\n", [&](const DialogWindow& w, const std::string&) { return choose(w, strip, 1, 3); }},
+            {targets + "- [Cities]Number -\n", [&](const DialogWindow& w, const std::string&) { return choose(w, strip, 2, 4); }},
+            {targets + "- [Cities]Number [Cities]Name\n", [&](const DialogWindow& w, const std::string&) {
+                 // The first item current, then Delete.
+                 return kqtest::PointerLine("click", w.h + strip.left + 4, w.v + strip.top + 10) + kqtest::kIdle
+                     + "key 46 0\n";
+             }},
+            {targets + "[Cities]Number [Cities]Name -\n",
+                [&](const DialogWindow& w, const std::string&) { return Click(w, kImportOkH, kImportButtonsV); }}});
+    EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" > 980 ORDER BY \"Number\""),
+        (std::vector<std::string>{"981|Lakeside", "982|Hillview"}))
+        << output;
+}
+
+// In fixed-width text Delete takes the current column away, its width
+// going to the next one; the only column left stays. Reset reads the
+// columns of the start again. Tab goes from a width box to the next.
+TEST_F(ImportExportDialogsTest, TheKeysOfAFixedWidthStripDeleteColumnsAndGoFromBoxToBox)
+{
+    const std::string document = fFolder + "/runs.txt";
+    std::ofstream(document, std::ios::binary) << "0000000991Lakeside..\r\n0000000992Hillview..\r\n";
+    const std::string columns = "kqclient: import columns at ";
+    std::vector<std::vector<int32_t>> tabbed;
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kFixedH, kFormatButtonsV); }},
+            {columns, [](const DialogWindow& w, const std::string&) { return Click(w, kSplitH, kImportButtonsV); }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 const Strip strip = ParseStrip(line);
+                 if (strip.widths != std::vector<int32_t>{10, 10})
+                     return kqtest::kEscapeKey;
+                 // The first item current, then Delete: one column of 20.
+                 return kqtest::PointerLine("click", w.h + strip.left + 4, w.v + strip.top + 10) + kqtest::kIdle
+                     + "key 46 0\n";
+             }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 const Strip strip = ParseStrip(line);
+                 if (strip.widths != std::vector<int32_t>{20})
+                     return kqtest::kEscapeKey;
+                 // Delete on the only column leaves it; Backspace is not
+                 // taken by the strip either. Cancelled after.
+                 return kqtest::PointerLine("click", w.h + strip.left + 4, w.v + strip.top + 10) + kqtest::kIdle
+                     + "key 46 0\n" + kqtest::kBackspaceKey + kqtest::kIdle + Click(w, kSplitH, kImportButtonsV);
+             }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 // Defaults: the one column of the start again.
+                 return ParseStrip(line).widths.size() == 2 ? Click(w, kDefaultFieldsH, kImportButtonsV) : kqtest::kEscapeKey;
+             }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 return ParseStrip(line).widths == std::vector<int32_t>{20} ? Click(w, kSplitH, kImportButtonsV)
+                                                                           : kqtest::kEscapeKey;
+             }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 const Strip strip = ParseStrip(line);
+                 if (strip.widths != std::vector<int32_t>{10, 10})
+                     return kqtest::kEscapeKey;
+                 // 4 into the first box, Tab to the second, 8 into it: the
+                 // last column split, the rest a column of its own.
+                 return kqtest::PointerLine("click", w.h + strip.left + 8, w.v + strip.top + 22 + 10) + kqtest::kIdle
+                     + kqtest::TypedKeys("4") + kqtest::kTabKey + kqtest::TypedKeys("8") + kqtest::kReturnKey;
+             }},
+            {columns, [&](const DialogWindow&, const std::string& line) {
+                 tabbed.push_back(ParseStrip(line).widths);
+                 return tabbed.back() == std::vector<int32_t>{4, 16} ? std::string() : kqtest::kEscapeKey;
+             }},
+            {columns, [&](const DialogWindow&, const std::string& line) {
+                 tabbed.push_back(ParseStrip(line).widths);
+                 return kqtest::kEscapeKey;
+             }}});
+    EXPECT_EQ(tabbed, (std::vector<std::vector<int32_t>>{{4, 16}, {4, 8, 8}})) << output;
+    const size_t twenty = output.find("px/20\n");
+    ASSERT_NE(twenty, std::string::npos) << output;
+    // After the one column of 20, the next cut is the split's: 10 and 10
+    // again, nothing between them.
+    const size_t next = output.find(columns, twenty);
+    ASSERT_NE(next, std::string::npos) << output;
+    EXPECT_EQ(ParseStrip(output.substr(next, output.find('\n', next) - next)).widths, (std::vector<int32_t>{10, 10}))
+        << output;
+    EXPECT_NE(output.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << output;
+}
+
+// A DIF document is read as DIF: the dialog names the format and offers
+// no reading as delimited or fixed-width text; its numbers and names come
+// in as the fields they go to by type.
+TEST_F(ImportExportDialogsTest, ADifDocumentImportsThroughTheDialogWithoutTheTextChoices)
+{
+    const std::string document = fFolder + "/cities.dif";
+    {
+        std::ofstream out(document, std::ios::binary);
+        out << "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,2\r\n\"\"\r\nTUPLES\r\n0,2\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n";
+        for (const auto& [number, name] : {std::pair{"941", "Lakeside"}, std::pair{"942", "Hillview"}})
+            out << "-1,0\r\nBOT\r\n0," << number << "\r\nV\r\n1,0\r\n\"" << name << "\"\r\n";
+        out << "-1,0\r\nEOD\r\n";
+    }
+    const std::string shot = fFolder + "/import-dif.png";
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{"kqclient: import targets: [Cities]Number [Cities]Name\n", [&](const DialogWindow& w, const std::string&) {
+             return kqtest::kIdle + "screenshot " + shot + "\n" + Click(w, kImportOkH, kImportButtonsV);
+         }}});
+    EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" BETWEEN 940 AND 950 ORDER BY \"Number\""),
+        (std::vector<std::string>{"941|Lakeside", "942|Hillview"}))
+        << output;
+    ExpectGolden(shot, "dialog-Import-DIF");
 }
 
 TEST_F(ImportExportDialogsTest, AnExportToDifChosenInItsDialogReadsBackInGnumeric)
@@ -277,9 +463,11 @@ TEST_F(ImportExportDialogsTest, ExportSettingsSavedToAFileLoadBackInTheNextExpor
     ASSERT_NE(saved.find("kqclient: export settings saved to " + settings + "\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("kqclient: dialog Export: nothing exported\n"), std::string::npos) << saved;
     EXPECT_FALSE(std::filesystem::exists(fFolder + "/first.txt"));
-    // The next one, in text, loads them and writes DIF.
-    const std::string document = fFolder + "/second.txt";
-    const std::string loaded = RunAnswering({"--show-dialog", "Export;Customers;" + document}, "Export",
+    // The next one, in text, loads them and writes DIF to the document
+    // they name, not to the one it was given.
+    const std::string document = fFolder + "/first.txt";
+    const std::string given = fFolder + "/second.txt";
+    const std::string loaded = RunAnswering({"--show-dialog", "Export;Customers;" + given}, "Export",
         {{fileMarker + "Export at ",
              [&](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kLoadH, kExportOkV); }},
             {fileMarker + "OpenFile at ",
@@ -288,6 +476,7 @@ TEST_F(ImportExportDialogsTest, ExportSettingsSavedToAFileLoadBackInTheNextExpor
                 [&](const DialogWindow& w, const std::string&) { return Click(w, kExportOkH, kExportOkV); }}});
     EXPECT_NE(loaded.find("kqclient: export settings loaded from " + settings + ": DIF\n"), std::string::npos) << loaded;
     ASSERT_NE(loaded.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << loaded;
+    EXPECT_FALSE(std::filesystem::exists(given)) << loaded;
     std::ifstream in(document, std::ios::binary);
     const std::string head((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(head.rfind("TABLE\r\n", 0), 0u) << head.substr(0, 40);
@@ -426,21 +615,23 @@ TEST_F(ImportExportDialogsTest, AnImportReadByTheOptionsTypedMakesTheTableNamedF
     const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
         {{columns, [&](const DialogWindow& w, const std::string& line) {
              // One column while the fields are taken for tab-delimited;
-             // then the titles on line 2, the data from line 3.
+             // then the data from line 2, and Titles: the titles on line
+             // 2, the data from line 3.
              if (ParseStrip(line).pixels.size() != 1)
                  return kqtest::kEscapeKey;
-             return typeInto(w, 860, 77, "59") + typeInto(w, 860, 205, "3") + Click(w, 695, 172);
+             return typeInto(w, 860, 77, "59") + typeInto(w, 860, 205, "2") + Click(w, 695, 172);
          }},
             {columns, [&](const DialogWindow& w, const std::string& line) {
                  const Strip strip = ParseStrip(line);
                  if (strip.pixels.size() != 2)
                      return kqtest::kEscapeKey;
-                 // A table to make: the first item's type menu (its first
-                 // entry under the press) gives the number's field the
+                 // A table to make: the first item's type menu (pressed on
+                 // the item's menu button) gives the number's field the
                  // fifth type, long integer.
                  const int32_t h = w.h + strip.left + 10;
                  const int32_t v = w.v + strip.top;
-                 return Click(w, 705, 335) + kqtest::kIdle + kqtest::PointerLine("press", h, v + 8) + kqtest::kIdle
+                 return Click(w, 705, 335) + kqtest::kIdle
+                     + kqtest::PointerLine("press", w.h + MenuButtonH(strip, 0), w.v + MenuButtonV(strip)) + kqtest::kIdle
                      + kqtest::PointerLine("move", h + 10, v + 2 * 16 + 8)
                      + kqtest::PointerLine("move", h + 10, v + 4 * 16 + 8)
                      + kqtest::PointerLine("release", h + 10, v + 4 * 16 + 8);
@@ -604,6 +795,9 @@ TEST_F(ImportExportDialogsTest, AFixedWidthExportTakesTheWidthItsColumnsEdgeWasD
 // The export's columns edited: None takes them all away (Export then does
 // nothing), the name and then the number added after it, each from the
 // list of the table's fields; the document holds the two in that order.
+// Add puts the field after the current column and moves the list's
+// selection on to the next field; Delete in the strip takes the current
+// column away.
 TEST_F(ImportExportDialogsTest, TheColumnsAddedFromTheFieldListAreTheExportsInTheirOrder)
 {
     const std::string document = fFolder + "/names-numbers.txt";
@@ -624,6 +818,20 @@ TEST_F(ImportExportDialogsTest, TheColumnsAddedFromTheFieldListAreTheExportsInTh
                  return Click(w, 150, ExportFormRowV(2)) + kqtest::kIdle + Click(w, kAddFieldH, kColumnEditsV);
              }},
             {columns, [](const DialogWindow& w, const std::string& line) {
+                 // Add again: the list's selection moved on from the
+                 // number to the name, which comes once more after the
+                 // number; then that third column is taken away by Delete
+                 // in the strip.
+                 return line == "kqclient: export columns: [Cities]Name [Cities]Number"
+                     ? Click(w, kAddFieldH, kColumnEditsV)
+                     : kqtest::kEscapeKey;
+             }},
+            {columns, [](const DialogWindow& w, const std::string& line) {
+                 return line == "kqclient: export columns: [Cities]Name [Cities]Number [Cities]Name"
+                     ? Click(w, kExportStripH + 2 * 100 + 10, kExportStripV + 10) + kqtest::kIdle + "key 46 0\n"
+                     : kqtest::kEscapeKey;
+             }},
+            {columns, [](const DialogWindow& w, const std::string& line) {
                  return line == "kqclient: export columns: [Cities]Name [Cities]Number"
                      ? Click(w, kExportOkH, kExportOkV)
                      : kqtest::kEscapeKey;
@@ -634,6 +842,79 @@ TEST_F(ImportExportDialogsTest, TheColumnsAddedFromTheFieldListAreTheExportsInTh
         expected.push_back(row.substr(0, row.find('|')) + "\t" + row.substr(row.find('|') + 1));
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(DocumentLines(document), expected) << output;
+}
+
+// A field double-clicked in the list becomes a column; a column's own
+// menu (pressed on its item's button) lists the fields that export, the
+// one chosen becoming the column's field.
+TEST_F(ImportExportDialogsTest, ADoubleClickedFieldIsAColumnWhoseMenuGivesItAnotherField)
+{
+    const std::string document = fFolder + "/names.txt";
+    const std::string columns = "kqclient: export columns:";
+    const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kDelAllH, kColumnEditsV) + kqtest::kIdle + Click(w, 150, ExportFormRowV(2))
+                     + Click(w, 150, ExportFormRowV(2));
+             }},
+            {columns + " [Cities]Number\n", [](const DialogWindow& w, const std::string&) {
+                 // The menu's second entry, the name.
+                 const int32_t h = w.h + kExportStripH + 20;
+                 const int32_t v = w.v + kExportStripV + 16 + 8;
+                 return kqtest::PointerLine("press", w.h + kExportStripH + 100 - 20 + 8, w.v + kExportStripV + 12)
+                     + kqtest::kIdle + kqtest::PointerLine("move", h, v) + kqtest::PointerLine("release", h, v);
+             }},
+            {columns + " [Cities]Name\n",
+                [](const DialogWindow& w, const std::string&) { return Click(w, kExportOkH, kExportOkV); }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    const std::vector<std::string> names = SqliteRows(Store(), "SELECT \"Name\" FROM \"Cities\" ORDER BY kq_record");
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(DocumentLines(document), names) << output;
+}
+
+// The records that go: the table's selection (none when the dialog opens
+// on it) leaves nothing to export and Export does nothing; all the
+// table's records are written.
+TEST_F(ImportExportDialogsTest, TheSelectionOrAllRecordsChosenAreTheOnesCountedAndWritten)
+{
+    const std::string document = fFolder + "/all-cities.txt";
+    const std::string preview = "kqclient: export preview of ";
+    const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kSelectionH, kRecordsV); }},
+            {preview + "0 records\n",
+                [](const DialogWindow& w, const std::string&) {
+                    return Click(w, kExportOkH, kExportOkV) + kqtest::kIdle + Click(w, kAllRecordsH, kRecordsV);
+                }},
+            {preview, [](const DialogWindow& w, const std::string& line) {
+                 return line.find(" 0 records") == std::string::npos ? Click(w, kExportOkH, kExportOkV)
+                                                                     : kqtest::kEscapeKey;
+             }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("there is no record to export"), std::string::npos) << output;
+    const std::vector<std::string> cities = SqliteRows(Store(), "SELECT \"Name\" FROM \"Cities\"");
+    ASSERT_FALSE(cities.empty());
+    EXPECT_EQ(DocumentLines(document).size(), cities.size()) << output;
+}
+
+// Browse chooses the document in a save dialog; the export is written
+// there, not to the document named before.
+TEST_F(ImportExportDialogsTest, TheDocumentChosenByBrowseIsTheOneWritten)
+{
+    const std::string named = fFolder + "/named.txt";
+    const std::string chosen = fFolder + "/chosen.txt";
+    const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + named}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kBrowseH, kBrowseV); }},
+            {"kqclient: dialog shown: SaveFile at ",
+                [&](const DialogWindow&, const std::string&) {
+                    return kqtest::Repeated(kqtest::kBackspaceKey, 40) + kqtest::TypedKeys(chosen) + kqtest::kReturnKey;
+                }},
+            {"kqclient: export document chosen: " + chosen + "\n",
+                [](const DialogWindow& w, const std::string&) { return Click(w, kExportOkH, kExportOkV); }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + chosen + "\n"), std::string::npos) << output;
+    EXPECT_FALSE(std::filesystem::exists(named)) << output;
+    EXPECT_EQ(DocumentLines(chosen).size(), SqliteRows(Store(), "SELECT \"Name\" FROM \"Cities\"").size()) << output;
 }
 
 } // namespace import_export_dialogs_test
