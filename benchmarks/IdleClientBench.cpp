@@ -124,7 +124,7 @@ bool StartClient(NativeChildProcess* client, const IdleRun& run, uint16_t port, 
     client->CloseInput();
     if (WaitForReport(client, "kqclient: form ready: ", reports))
         return true;
-    ::kill(client->ProcessId(), SIGKILL);
+    client->Signal(SIGKILL);
     return false;
 }
 
@@ -163,7 +163,7 @@ void BM_IdleClient(benchmark::State& state)
             break;
         }
         MeasureIdle(state, client.ProcessId());
-        ::kill(client.ProcessId(), SIGTERM);
+        client.Signal(SIGTERM);
         int32_t status = 0;
         // Ended on purpose: its status says nothing here.
         (void)client.WaitExit(30000, &status);
@@ -206,7 +206,7 @@ void BM_IdleClientExitAlert(benchmark::State& state)
     IdleRun run;
     if (!PrepareRun(&run, KQ_SAMPLE_FOLDER)) {
         state.SkipWithError("no scratch folder");
-        ::kill(xvfb.ProcessId(), SIGTERM);
+        xvfb.Signal(SIGTERM);
         return;
     }
     // The sample with an exit method that shows an alert.
@@ -228,7 +228,7 @@ void BM_IdleClientExitAlert(benchmark::State& state)
     fs::remove(served + "/Records.sqlite");
     if (builder.Start(build) != 0 || !builder.WaitExit(120000, &built) || built != 0) {
         state.SkipWithError("kqstructure did not build the sample with an exit alert");
-        ::kill(xvfb.ProcessId(), SIGTERM);
+        xvfb.Signal(SIGTERM);
         return;
     }
     run.environment.push_back("DISPLAY=" + display);
@@ -241,20 +241,20 @@ void BM_IdleClientExitAlert(benchmark::State& state)
             state.SkipWithError("kqserver or kqclient did not start, or no form opened");
             break;
         }
-        ::kill(client.ProcessId(), SIGTERM);
+        client.Signal(SIGTERM);
         if (!WaitForReport(&client, "dialog shown: ", &reports)) {
-            ::kill(client.ProcessId(), SIGKILL);
+            client.Signal(SIGKILL);
             state.SkipWithError("the exit method's alert was not shown");
             break;
         }
         MeasureIdle(state, client.ProcessId());
         // Nobody answers the alert: the client is ended by force.
-        ::kill(client.ProcessId(), SIGKILL);
+        client.Signal(SIGKILL);
         int32_t status = 0;
         (void)client.WaitExit(30000, &status);
     }
     (void)server.Stop();
-    ::kill(xvfb.ProcessId(), SIGTERM);
+    xvfb.Signal(SIGTERM);
     int32_t status = 0;
     (void)xvfb.WaitExit(10000, &status);
     std::error_code error;

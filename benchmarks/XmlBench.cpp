@@ -211,7 +211,7 @@ public:
     ~SoapService()
     {
         if (fProcess.ProcessId() > 0) {
-            ::kill(fProcess.ProcessId(), SIGTERM);
+            fProcess.Signal(SIGTERM);
             int32_t status = 0;
             (void)fProcess.WaitExit(10000, &status);   // ended by the signal
         }

@@ -43,14 +43,16 @@ public:
 
     uint16_t Port() const { return fPort; }
     int32_t ProcessId() const { return fProcess.ProcessId(); }
-    void Pause() { ::kill(fProcess.ProcessId(), SIGSTOP); }
-    void Resume() { ::kill(fProcess.ProcessId(), SIGCONT); }
+    // The signal to the server while it runs (see NativeChildProcess::Signal).
+    bool Signal(int number) { return fProcess.Signal(number); }
+    void Pause() { fProcess.Signal(SIGSTOP); }
+    void Resume() { fProcess.Signal(SIGCONT); }
     // SIGTERM, then the exit status (-1 when it did not end in 10 s).
     int32_t Stop()
     {
         fStopped = true;
-        ::kill(fProcess.ProcessId(), SIGCONT);
-        ::kill(fProcess.ProcessId(), SIGTERM);
+        fProcess.Signal(SIGCONT);
+        fProcess.Signal(SIGTERM);
         int32_t status = -1;
         if (!fProcess.WaitExit(10000, &status))
             return -1;

@@ -180,7 +180,7 @@ public:
     }
     ~OpensslServer()
     {
-        ::kill(fProcess.ProcessId(), SIGTERM);
+        fProcess.Signal(SIGTERM);
         int32_t status = 0;
         (void)fProcess.WaitExit(5000, &status);   // ended on purpose: its status says nothing
     }

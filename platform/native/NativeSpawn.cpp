@@ -327,6 +327,13 @@ int32_t NativeChildProcess::Read(int32_t stream, void* buffer, int32_t size, int
 
 // --- exit ---
 
+bool NativeChildProcess::Signal(int number)
+{
+    if (fPid <= 0 || fExited)
+        return false;
+    return ::kill(fPid, number) == 0;
+}
+
 bool NativeChildProcess::CheckExit(int32_t* exitCode)
 {
     if (fPid <= 0)

@@ -65,6 +65,11 @@ public:
     // CheckExit, waiting at most waitMs for the program to end.
     bool WaitExit(int32_t waitMs, int32_t* exitCode);
     int32_t ProcessId() const { return fPid; }
+    // Sends the signal to the program while it runs (0 asks whether it
+    // does); false when it never started or has ended and been waited for:
+    // the process number is then no longer its own (-1 before a start,
+    // which signalled every process the user may reach).
+    bool Signal(int number);
 
 private:
     struct Pipe {

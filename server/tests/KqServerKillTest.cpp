@@ -159,6 +159,7 @@ TEST_F(KqServerKillTest, AServerKilledDuringResourceWritesStartsWithEachResource
         // The writes go on until the kill, which comes at a random moment.
         const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 120000)(random));
         const int32_t process = server.ProcessId();
+        ASSERT_GT(process, 0);   // -1 would signal every process
         std::thread killer([delay, process] {
             std::this_thread::sleep_for(delay);
             ::kill(process, SIGKILL);

@@ -296,7 +296,7 @@ protected:
             EXPECT_TRUE(WindowRecords(1, 0, 10).empty());
             usleep(200 * 1000);
         }
-        EXPECT_EQ(::kill(server.ProcessId(), 0), 0) << server.Log();
+        EXPECT_TRUE(server.Signal(0)) << server.Log();
 
         ASSERT_TRUE(restore());
         bool back = false;
@@ -400,7 +400,7 @@ TEST_F(KqServerPostgresTest, TwoServersOverOneDatabaseServeTheirClientsAsOne)
     // their server dies.
     EXPECT_EQ(Semaphore(1, "Orders", kSemaphoreModeSet), 0);
     EXPECT_EQ(Semaphore(2, "Orders", kSemaphoreModeSet), 1);
-    ::kill(first.ProcessId(), SIGKILL);
+    first.Signal(SIGKILL);
     (void)first.Stop();   // killed above: its exit status says nothing
 
     // Their locks and semaphores went with its connection; the other
@@ -552,7 +552,7 @@ FailedStart StartAndFail(const std::string& folder, const std::string& url,
     while (out.size() < 200 && process.Read(kNativeChildOutput, &c, 1, 30000) == 1 && c != '\n')
         out += c;
     if (!process.WaitExit(30000, &run.status)) {
-        ::kill(process.ProcessId(), SIGKILL);
+        process.Signal(SIGKILL);
         run.errors = "still running: " + out;
         return run;
     }
@@ -611,7 +611,7 @@ TEST_F(KqServerPostgresTest, AStoreThatCannotServeEndsTheServerWithAClearMessage
     while (line.size() < 200 && process.Read(kNativeChildOutput, &c, 1, 30000) == 1 && c != '\n')
         line += c;
     EXPECT_EQ(line.rfind("listening on 127.0.0.1:", 0), 0u) << line;
-    ::kill(process.ProcessId(), SIGTERM);
+    process.Signal(SIGTERM);
     int32_t status = -1;
     EXPECT_TRUE(process.WaitExit(10000, &status));
     EXPECT_EQ(status, 0);

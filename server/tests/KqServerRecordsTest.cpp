@@ -246,6 +246,7 @@ TEST_F(KqServerRecordsTest, EveryAcknowledgedSaveSurvivesSigkill)
     // acknowledged, while the client goes on saving.
     std::atomic<int32_t> acknowledged { 0 };
     const int32_t pid = server.ProcessId();
+    ASSERT_GT(pid, 0);   // -1 would signal every process
     std::thread killer([&] {
         while (acknowledged.load() < kSavesBeforeKill)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -70,7 +70,7 @@ void Stop(ServerRun* run)
 {
     if (run->ended)
         return;
-    ::kill(run->process.ProcessId(), SIGTERM);
+    run->process.Signal(SIGTERM);
     EXPECT_TRUE(run->process.WaitExit(10000, &run->status));
     EXPECT_EQ(run->status, 0);
     run->ended = true;

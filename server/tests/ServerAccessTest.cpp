@@ -405,7 +405,7 @@ TEST(KqServerFilesTest, FilesAreTheOwnersAloneAndTheTemporaryFolderGoesOnSigterm
     }
     EXPECT_GE(files, 2);   // Structure, StructureData
 
-    ::kill(server.ProcessId(), SIGTERM);
+    server.Signal(SIGTERM);
     int32_t status = -1;
     ASSERT_TRUE(server.WaitExit(10000, &status));
     EXPECT_EQ(status, 0);

@@ -893,7 +893,7 @@ TEST_F(BackupDialogsTest, KilledClientsLeaveTheLastGoodSetRestorable)
         } else if (moment == 2) {
             ASSERT_TRUE(ReadUntil(&client, "kqclient: backup: scheduled run ended", &output)) << output;
         }
-        ASSERT_EQ(::kill(client.ProcessId(), SIGKILL), 0);
+        ASSERT_TRUE(client.Signal(SIGKILL));
         int32_t status = 0;
         ASSERT_TRUE(client.WaitExit(30000, &status));
         // What the program wrote before it was killed tells whether the run ended.

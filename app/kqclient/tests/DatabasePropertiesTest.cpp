@@ -272,7 +272,7 @@ TEST_F(DatabasePropertiesTest, TheHeaderLockKeepsASecondClientOutUntilTheHolderD
     Send(second, kReturnKey);
 
     // The holder dies without a word: the server gives its locks back.
-    ASSERT_EQ(kill(holder.process.ProcessId(), SIGKILL), 0);
+    ASSERT_TRUE(holder.process.Signal(SIGKILL));
     int32_t status = 0;
     EXPECT_TRUE(holder.process.WaitExit(30000, &status));
 
@@ -1226,7 +1226,7 @@ TEST_F(KeysInFormTest, AnAlertOpenAtTheQuitClosesAndItsProcessEndsByItself)
     ASSERT_TRUE(ReadAfter(&client, alert, 0)) << client.output;
     const size_t from = client.output.find(alert);
     ASSERT_TRUE(ReadAfter(&client, "kqclient: dialog shown: runAlert at", from)) << client.output;
-    ASSERT_EQ(kill(client.process.ProcessId(), SIGTERM), 0);
+    ASSERT_TRUE(client.process.Signal(SIGTERM));
     // The exit method's own alert is answered; the process's is not.
     Finish(&client, "");
     EXPECT_NE(client.output.find("kqclient: the session closed for good\n", from), std::string::npos)

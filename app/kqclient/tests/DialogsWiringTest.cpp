@@ -713,7 +713,7 @@ TEST_F(DialogsWiringTest, ATerminationSignalClosesTheFailureAlert)
     ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {"--server", "127.0.0.1:1"}, environment), 0);
     std::string output;
     ASSERT_TRUE(ReadUntil(&client, "kqclient: dialog shown: attention at ", &output)) << output;
-    ASSERT_EQ(::kill(client.ProcessId(), SIGTERM), 0);
+    ASSERT_TRUE(client.Signal(SIGTERM));
     int32_t status = -1;
     output += ReadToEnd(&client, &status, nullptr);
     EXPECT_EQ(status, 3) << output;

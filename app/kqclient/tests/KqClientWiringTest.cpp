@@ -96,7 +96,7 @@ TEST_F(KqClientWiringTest, ALostConnectionShowsItsAlert)
     EXPECT_EQ(output.find("connection to the server failed"), std::string::npos) << output;
     EXPECT_EQ(fServer->Stop(), 0);
     fServer.reset();
-    ASSERT_EQ(::kill(client.ProcessId(), SIGTERM), 0);
+    ASSERT_TRUE(client.Signal(SIGTERM));
     int32_t status = -1;
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 5) << output;   // the server was lost

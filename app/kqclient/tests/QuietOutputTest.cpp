@@ -48,7 +48,7 @@ TEST_F(QuietOutputTest, ARunWithoutShowOrVerbosePrintsNothingOnItsOutput)
         if (n > 0)
             errors.append(buffer, size_t(n));
     }
-    ASSERT_EQ(kill(client.ProcessId(), SIGTERM), 0);
+    ASSERT_TRUE(client.Signal(SIGTERM));
     for (int32_t n; (n = client.Read(kNativeChildError, buffer, sizeof buffer, 30000)) > 0;)
         errors.append(buffer, size_t(n));
     int32_t status = -1;

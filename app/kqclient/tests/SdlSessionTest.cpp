@@ -70,7 +70,7 @@ public:
     ~OwnXServer()
     {
         if (fServer.ProcessId() > 0) {
-            kill(fServer.ProcessId(), SIGTERM);
+            fServer.Signal(SIGTERM);
             int32_t status = 0;
             // An X server that does not end at once is reaped later.
             (void)fServer.WaitExit(10000, &status);

@@ -263,7 +263,7 @@ protected:
             // run on beside the tests that follow.
             ADD_FAILURE() << "kqclient did not end\n" << output;
             if (client->ProcessId() > 0)
-                (void)::kill(client->ProcessId(), SIGKILL);
+                (void)client->Signal(SIGKILL);
             (void)client->WaitExit(30000, status);
         }
         std::string errors;

@@ -176,7 +176,7 @@ TEST_F(ShippedSampleTest, SigtermEndsItAtOnceWithNoQuestion)
     std::string output;
     size_t from = 0;
     ASSERT_TRUE(StartAtTheList(&client, &output, &from)) << output;
-    ASSERT_EQ(kill(client.ProcessId(), SIGTERM), 0);
+    ASSERT_TRUE(client.Signal(SIGTERM));
     ExpectCleanEnd(&client, &output);
 }
 

@@ -102,7 +102,7 @@ protected:
     void TearDown() override
     {
         if (fPagePort != 0) {
-            kill(fPages.ProcessId(), SIGTERM);
+            fPages.Signal(SIGTERM);
             int32_t exit = 0;
             (void)fPages.WaitExit(10000, &exit);   // killed: its status says so
         }

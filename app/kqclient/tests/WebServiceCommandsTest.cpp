@@ -230,7 +230,7 @@ public:
     {
         if (fProcess.ProcessId() <= 0)
             return;
-        ::kill(fProcess.ProcessId(), SIGTERM);
+        fProcess.Signal(SIGTERM);
         int32_t status = 0;
         (void)fProcess.WaitExit(10000, &status);   // ended by the signal
     }

@@ -76,7 +76,7 @@ public:
     ~Client()
     {
         if (fStarted && !fEnded) {
-            ::kill(fProcess.ProcessId(), SIGKILL);
+            fProcess.Signal(SIGKILL);
             int32_t status = 0;
             // Ended on purpose: its status says nothing.
             (void)fProcess.WaitExit(5000, &status);
@@ -109,7 +109,7 @@ public:
         fEnded = true;
         return status;
     }
-    void Signal(int number) { ::kill(fProcess.ProcessId(), number); }
+    void Signal(int number) { (void)fProcess.Signal(number); }   // one that has ended hears nothing
     const std::string& Output() const { return fOutput; }
     const std::string& Errors() const { return fErrors; }
 
@@ -373,7 +373,7 @@ TEST(KqClientProgram, ConnectsToTheServerAndReportsThatNoDatabaseCanBeOpened)
     EXPECT_NE(client.Errors().find("the database cannot be opened"), std::string::npos) << client.Errors();
     EXPECT_EQ(client.Errors().find("Sanitizer"), std::string::npos) << client.Errors();
 
-    ::kill(server.ProcessId(), SIGTERM);
+    server.Signal(SIGTERM);
     int32_t status = -1;
     EXPECT_TRUE(server.WaitExit(10000, &status));
     EXPECT_EQ(status, 0);

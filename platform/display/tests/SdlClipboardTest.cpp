@@ -120,7 +120,7 @@ TEST_F(SdlClipboardTest, TextCrossesToAnotherXClientAndBack)
     ASSERT_EQ(TbZeroScrap(), kTbNoErr);
     ASSERT_EQ(TbPutScrap(2, FourCC("TEXT"), "ok"), kTbNoErr);
     if (!PumpUntil([&] { return writer.CheckExit(&status); }))
-        kill(writer.ProcessId(), SIGTERM);
+        writer.Signal(SIGTERM);
     EXPECT_TRUE(writer.WaitExit(2000, &status));
 }
 

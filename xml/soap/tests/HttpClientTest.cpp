@@ -51,7 +51,7 @@ void Stop(NativeChildProcess* process)
 {
     if (process->ProcessId() <= 0)
         return;
-    ::kill(process->ProcessId(), SIGTERM);
+    process->Signal(SIGTERM);
     int32_t status = 0;
     (void)process->WaitExit(10000, &status);   // ended by the signal
 }
