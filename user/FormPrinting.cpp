@@ -829,6 +829,8 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
         return job.result;
     }
     job.window = window.get();
+    // Every record draws the window again: through one painter.
+    job.window->Context().SetKeepsPainter(true);
 
     OpenPrinter();
     job.CheckError();
