@@ -317,6 +317,10 @@ public:
     // painter made and dropped each time: for a window drawn again and
     // again (the records of a print job). The painter goes with the context.
     void SetKeepsPainter(bool keep);
+    // The generation of the FieldDisplayTextScope over the context (0:
+    // none), whose fields keep the display texts their update worked out.
+    uint64_t KeptTextGeneration() const { return fKeptTextGeneration; }
+    void SetKeptTextGeneration(uint64_t generation) { fKeptTextGeneration = generation; }
     // The form's own scroll bars (those of its scroller beside the area of
     // a context in its own window) where they meet the rectangle (null:
     // wholly).
@@ -489,6 +493,7 @@ private:
     std::unique_ptr<VFormScroller> fScroller;
     // The painter DrawArea takes up when the context keeps one.
     std::unique_ptr<VPainter> fKeptPainter;
+    uint64_t fKeptTextGeneration = 0;
     int16_t fFormMethodId = 0;
     Handle fFormMethodCode = nullptr;
     int16_t fFormMethodLines = 0;

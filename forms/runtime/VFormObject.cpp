@@ -856,30 +856,25 @@ int32_t StampOfText(const std::string& text)
     return int32_t(std::hash<std::string>{}(text) & 0x7FFFFFFF);
 }
 
-// The scope whose fields keep their display texts, and its generation
-// (0: no scope).
-const VFormContext* sKeptTextContext = nullptr;
-uint64_t sKeptTextGeneration = 0;
+// The last generation a FieldDisplayTextScope took.
 uint64_t sKeptTextGenerations = 0;
 
 } // namespace
 
-FieldDisplayTextScope::FieldDisplayTextScope(const VFormContext& context)
-    : fSavedContext(sKeptTextContext), fSavedGeneration(sKeptTextGeneration)
+FieldDisplayTextScope::FieldDisplayTextScope(VFormContext& context)
+    : fContext(context), fSavedGeneration(context.KeptTextGeneration())
 {
-    sKeptTextContext = &context;
-    sKeptTextGeneration = ++sKeptTextGenerations;
+    context.SetKeptTextGeneration(++sKeptTextGenerations);
 }
 
 FieldDisplayTextScope::~FieldDisplayTextScope()
 {
-    sKeptTextContext = fSavedContext;
-    sKeptTextGeneration = fSavedGeneration;
+    fContext.SetKeptTextGeneration(fSavedGeneration);
 }
 
 bool VFormObject::HasKeptDisplayText() const
 {
-    return sKeptTextGeneration != 0 && fKeptGeneration == sKeptTextGeneration && sKeptTextContext == fContext
+    return fContext->KeptTextGeneration() != 0 && fKeptGeneration == fContext->KeptTextGeneration()
         && fContext->CachedRow() < 0;
 }
 
@@ -888,8 +883,7 @@ int32_t VFormObject::ValueStamp() const
     const FormObject& o = *fDescription;
     if (o.kind != FormObjectKind::kActive && o.kind != FormObjectKind::kField)
         return 0;
-    if (o.kind == FormObjectKind::kField && sKeptTextGeneration != 0 && sKeptTextContext == fContext
-        && fContext->CachedRow() < 0) {
+    if (o.kind == FormObjectKind::kField && fContext->KeptTextGeneration() != 0 && fContext->CachedRow() < 0) {
         // As GetDisplayString, the text kept for the drawing.
         ValueCell cell;
         bool owned = false;
@@ -903,7 +897,7 @@ int32_t VFormObject::ValueStamp() const
             ValueToDisplayText(&cell, format, &fKeptText, &fKeptAlignment);
         }
         ReleaseValue(&cell, owned);
-        fKeptGeneration = sKeptTextGeneration;
+        fKeptGeneration = fContext->KeptTextGeneration();
         return StampOfText(fKeptText);
     }
     // The shown text stands for the value: what the object would show

@@ -68,16 +68,18 @@ bool ValueToEditText(const ValueCell& cell, int16_t dateFormat, std::string* tex
 // a list's rows) keep the display text their update works out, and their
 // drawing shows that text without reading and formatting the value again:
 // for an update followed by its drawing with no change to the record in
-// between (a printed record). Scopes nest; the inner one's texts end with it.
+// between (a printed record). The mark is the context's own, so that a
+// scope left without its end (a process's stack let go) names no other
+// context; scopes nest, the inner one's texts ending with it.
 class FieldDisplayTextScope {
 public:
-    explicit FieldDisplayTextScope(const VFormContext& context);
+    explicit FieldDisplayTextScope(VFormContext& context);
     ~FieldDisplayTextScope();
     FieldDisplayTextScope(const FieldDisplayTextScope&) = delete;
     FieldDisplayTextScope& operator=(const FieldDisplayTextScope&) = delete;
 
 private:
-    const VFormContext* fSavedContext;
+    VFormContext& fContext;
     uint64_t fSavedGeneration;
 };
 
