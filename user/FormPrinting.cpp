@@ -436,7 +436,9 @@ struct FormJob : PageJob {
         // changes anything shared: a subform waits for the server for its
         // rows, and meanwhile other processes draw their windows and the
         // scheduler takes a window's update region into its own pending
-        // updates.
+        // updates. The fields' texts worked out by the update are the ones
+        // drawn: nothing changes the record in between.
+        FieldDisplayTextScope keptTexts(context);
         context.UpdateForm();
         {
             PrinterLookScope printerLook;
@@ -827,6 +829,8 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
         return job.result;
     }
     job.window = window.get();
+    // Every record draws the window again: through one painter.
+    job.window->Context().SetKeepsPainter(true);
 
     OpenPrinter();
     job.CheckError();

@@ -58,6 +58,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -1222,8 +1223,24 @@ void VFormContext::DrawArea(const Rect* rect)
     TbSetPort(port);
     BeginOffscreenPortDrawing(area);
     VPainter* buffer = CurrentFormWorldPainter();
-    VPainter direct(dc, /*prepare=*/true);
-    VPainter& painter = buffer != nullptr ? *buffer : direct;
+    // The kept painter in a new painter's state, for the time of the drawing.
+    struct KeptPainterUse {
+        VPainter* painter = nullptr;
+        ~KeptPainterUse()
+        {
+            if (painter != nullptr)
+                painter->EndUse();
+        }
+    } kept;
+    std::optional<VPainter> direct;
+    if (buffer == nullptr && fKeptPainter != nullptr) {
+        kept.painter = fKeptPainter.get();
+        kept.painter->SelectLook(-1);
+        kept.painter->BeginUse(dc);
+    } else {
+        direct.emplace(dc, /*prepare=*/true);
+    }
+    VPainter& painter = buffer != nullptr ? *buffer : kept.painter != nullptr ? *kept.painter : *direct;
     {
         VPainterOriginGuard origin(painter, buffer != nullptr ? -area.left : 0, buffer != nullptr ? -area.top : 0);
         VPainterClipSaver clip(painter);
@@ -1238,6 +1255,14 @@ void VFormContext::DrawArea(const Rect* rect)
     DrawPluginAreas(*this, area);
     DrawScrollBars(rect);
     TbSetPort(saved);
+}
+
+void VFormContext::SetKeepsPainter(bool keep)
+{
+    if (!keep)
+        fKeptPainter.reset();
+    else if (fKeptPainter == nullptr)
+        fKeptPainter = std::make_unique<VPainter>();
 }
 
 void VFormContext::DrawScrollBars(const Rect* rect)

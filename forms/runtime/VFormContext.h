@@ -311,6 +311,16 @@ public:
     // once in the host window: the background, then the objects, through an
     // offscreen buffer of the area when one can be made.
     virtual void DrawArea(const Rect* rect);
+    // With keep set, DrawArea draws straight into the window through one
+    // painter the context keeps, taken up afresh for every drawing
+    // (VPainter::BeginUse gives it a new painter's state), instead of a
+    // painter made and dropped each time: for a window drawn again and
+    // again (the records of a print job). The painter goes with the context.
+    void SetKeepsPainter(bool keep);
+    // The generation of the FieldDisplayTextScope over the context (0:
+    // none), whose fields keep the display texts their update worked out.
+    uint64_t KeptTextGeneration() const { return fKeptTextGeneration; }
+    void SetKeptTextGeneration(uint64_t generation) { fKeptTextGeneration = generation; }
     // The form's own scroll bars (those of its scroller beside the area of
     // a context in its own window) where they meet the rectangle (null:
     // wholly).
@@ -481,6 +491,9 @@ private:
     uint8_t fHBarMode = 0;
     uint8_t fVBarMode = 0;
     std::unique_ptr<VFormScroller> fScroller;
+    // The painter DrawArea takes up when the context keeps one.
+    std::unique_ptr<VPainter> fKeptPainter;
+    uint64_t fKeptTextGeneration = 0;
     int16_t fFormMethodId = 0;
     Handle fFormMethodCode = nullptr;
     int16_t fFormMethodLines = 0;

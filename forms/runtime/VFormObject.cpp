@@ -856,13 +856,50 @@ int32_t StampOfText(const std::string& text)
     return int32_t(std::hash<std::string>{}(text) & 0x7FFFFFFF);
 }
 
+// The last generation a FieldDisplayTextScope took.
+uint64_t sKeptTextGenerations = 0;
+
 } // namespace
+
+FieldDisplayTextScope::FieldDisplayTextScope(VFormContext& context)
+    : fContext(context), fSavedGeneration(context.KeptTextGeneration())
+{
+    context.SetKeptTextGeneration(++sKeptTextGenerations);
+}
+
+FieldDisplayTextScope::~FieldDisplayTextScope()
+{
+    fContext.SetKeptTextGeneration(fSavedGeneration);
+}
+
+bool VFormObject::HasKeptDisplayText() const
+{
+    return fContext->KeptTextGeneration() != 0 && fKeptGeneration == fContext->KeptTextGeneration()
+        && fContext->CachedRow() < 0;
+}
 
 int32_t VFormObject::ValueStamp() const
 {
     const FormObject& o = *fDescription;
     if (o.kind != FormObjectKind::kActive && o.kind != FormObjectKind::kField)
         return 0;
+    if (o.kind == FormObjectKind::kField && fContext->KeptTextGeneration() != 0 && fContext->CachedRow() < 0) {
+        // As GetDisplayString, the text kept for the drawing.
+        ValueCell cell;
+        bool owned = false;
+        const bool read = GetValue(&cell, &owned);
+        fKeptType = read ? CellType(&cell) : kCellUndefined;
+        fKeptText.clear();
+        fKeptAlignment = 0;
+        if (read) {
+            unsigned char format[256];
+            GetDisplayFormat(format);
+            ValueToDisplayText(&cell, format, &fKeptText, &fKeptAlignment);
+        }
+        ReleaseValue(&cell, owned);
+        fKeptGeneration = fContext->KeptTextGeneration();
+        return StampOfText(fKeptText);
+    }
     // The shown text stands for the value: what the object would show
     // differently is what changed.
     std::string text;
@@ -1382,6 +1419,9 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back, c
         unsigned char format[256];
         GetDisplayFormat(format);
         ValueToDisplayText(value, format, &text, &alignment);
+    } else if (HasKeptDisplayText()) {
+        text = fKeptText;
+        alignment = fKeptAlignment;
     } else {
         GetDisplayString(&text, &alignment);
     }
@@ -1505,6 +1545,13 @@ void VFormObject::UpdateEditClip(VPainter& painter, const Rect& rect)
 void VFormObject::DrawFieldObject(VPainter& painter)
 {
     const FormObject& o = *fDescription;
+    if (HasKeptDisplayText() && fKeptType != kCellPicture && fKeptType != kCellBoolean) {
+        // The update worked the text out: the value is not read again.
+        DrawValueText(painter, o.foreColor, o.backColor, nullptr);
+        DrawTextScrollBars(painter);
+        DrawEditBorder(painter, Block8(o, kFieldObjectEntryByte) == 0 ? kDisplayEnterable : kDisplayNonEnterable);
+        return;
+    }
     ValueCell cell;
     bool owned = false;
     const bool read = GetValue(&cell, &owned);

@@ -63,6 +63,26 @@ void ValueToDisplayText(const ValueCell* cell, const unsigned char* format, std:
 // decimal, a date in the date format given, a time as hours, minutes and
 // seconds. False (and empty) for a value of any other type.
 bool ValueToEditText(const ValueCell& cell, int16_t dateFormat, std::string* text);
+
+// While one lives, the fields of the context (drawn as themselves, not as
+// a list's rows) keep the display text their update works out, and their
+// drawing shows that text without reading and formatting the value again:
+// for an update followed by its drawing with no change to the record in
+// between (a printed record). The mark is the context's own, so that a
+// scope left without its end (a process's stack let go) names no other
+// context; scopes nest, the inner one's texts ending with it.
+class FieldDisplayTextScope {
+public:
+    explicit FieldDisplayTextScope(VFormContext& context);
+    ~FieldDisplayTextScope();
+    FieldDisplayTextScope(const FieldDisplayTextScope&) = delete;
+    FieldDisplayTextScope& operator=(const FieldDisplayTextScope&) = delete;
+
+private:
+    VFormContext& fContext;
+    uint64_t fSavedGeneration;
+};
+
 class VFormObject {
 public:
     VFormObject(VFormContext* context, FormObject* description, int32_t page);
@@ -385,6 +405,8 @@ public:
 
 protected:
     int32_t ValueStamp() const;
+    // Whether the display text kept by ValueStamp stands for the value now.
+    bool HasKeptDisplayText() const;
     // ValueStamp after DrawObject drew the object: the stamp of the text it
     // drew, when it drew one.
     int32_t StampAfterDrawing();
@@ -449,6 +471,12 @@ private:
     // The stamp of the text DrawValueText drew last while the object was
     // drawn (DrawObject), else -1: the same text needs no second reading.
     int32_t fDrawnStamp = -1;
+    // The display text ValueStamp worked out inside a FieldDisplayTextScope,
+    // with the value's cell type, for the scope's generation (0: none).
+    mutable std::string fKeptText;
+    mutable int16_t fKeptAlignment = 0;
+    mutable uint8_t fKeptType = 0;
+    mutable uint64_t fKeptGeneration = 0;
     uint32_t fStateFlags = 0;
     // The field's values on the rows of a list (see VFormContext::CachedRow).
     mutable std::unique_ptr<VCVCache> fRowCache;

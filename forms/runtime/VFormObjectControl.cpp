@@ -210,15 +210,15 @@ bool VFormObject_Control::PrepareSharedEditor(VPainter& painter, const FormObjec
         ++sSettingsSent;
     }
     // The text, the place and the size, always; the caret at the start so
-    // that the text shows from its beginning.
-    editor.SetCharacters(TextEditUnitsOfMacText(text), kTextEditReplaceAll);
+    // that the text shows from its beginning. The alignment stays with
+    // the editor from one text to the next: it is set only when it changes.
+    editor.SetCharacters(TextEditUnitsOfMacText(text), kTextEditReplaceKeepingAlignment);
     editor.SetSelection(0, 0);
     const int32_t width = int32_t(rect.right) - rect.left;
     const int32_t height = int32_t(rect.bottom) - rect.top;
     editor.MoveTo(rect.left, rect.top, /*redraw=*/0);
     if (editor.GetWidth() != width || editor.GetHeight() != height)
         editor.Resize(width, height, /*redraw=*/0);
-    // A new text starts left-aligned: another alignment is applied again.
     if (editor.GetAlignment() != RichAlignOf(wanted.alignment)) {
         (void)editor.SetAlignment(RichAlignOf(wanted.alignment), kTextEditScopeAll);   // setters answer 0
         ++sSettingsSent;

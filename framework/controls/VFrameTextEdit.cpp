@@ -801,9 +801,13 @@ int32_t VFrameTextEdit::GetEditCommandFlags() const
 
 void VFrameTextEdit::SetCharacters(const std::u16string& units, int32_t mode)
 {
-    if (mode == kTextEditReplaceAll) {
+    if (mode == kTextEditReplaceAll || mode == kTextEditReplaceKeepingAlignment) {
+        const NativeRichAlign kept = mode == kTextEditReplaceAll ? NativeRichAlign::kLeft
+            : fRich != nullptr                                   ? fRich->ParaFormat(0).align
+                                                                 : fPlainAlign;
         fText = units;
         fRich.reset();
+        fPlainAlign = kept;
         TextChanged();
         ClearUndo();
         Place(0, 0);
@@ -1853,9 +1857,11 @@ NativeRichFragment VFrameTextEdit::GetRichFragment(int32_t start, int32_t end) c
         if (run.format.sizeTwips <= 0)
             run.format.sizeTwips = (pixels > 0 ? pixels : kDefaultPoints) * kTwipsPerPoint;
     }
-    if (fragment.paras.empty())
-        fragment.paras.assign(size_t(std::count(fragment.text.begin(), fragment.text.end(), kLineBreak)) + 1,
-            NativeParaFormat{});
+    if (fragment.paras.empty()) {
+        NativeParaFormat para;
+        para.align = fPlainAlign;
+        fragment.paras.assign(size_t(std::count(fragment.text.begin(), fragment.text.end(), kLineBreak)) + 1, para);
+    }
     return fragment;
 }
 
@@ -1896,6 +1902,16 @@ void VFrameTextEdit::EnsureRich()
     rich->Load(plain);
     rich->SetDefaultFormat(BaseFormat());
     fRich = std::move(rich);
+    // The runs take the paragraphs' alignment with them.
+    if (fPlainAlign != NativeRichAlign::kLeft) {
+        for (int32_t p = 0, last = fRich->ParagraphOf(GetTextLength()); p <= last; ++p) {
+            NativeParaFormat para = fRich->ParaFormat(p);
+            para.align = fPlainAlign;
+            const int32_t at = fRich->ParagraphStart(p);
+            (void)fRich->SetParaFormat(at, at, para);   // a range outside the text changes nothing
+        }
+    }
+    fPlainAlign = NativeRichAlign::kLeft;
 }
 
 int16_t VFrameTextEdit::SetEffect(uint32_t effect, int32_t on, int32_t scope)
@@ -1937,14 +1953,19 @@ int16_t VFrameTextEdit::SetAlignment(NativeRichAlign align, int32_t scope)
     } else if (scope != kTextEditScopeAll) {
         return 0;
     }
-    EnsureRich();
-    const int32_t first = fRich->ParagraphOf(start);
-    const int32_t last = fRich->ParagraphOf(end);
-    for (int32_t p = first; p <= last; ++p) {
-        NativeParaFormat para = fRich->ParaFormat(p);
-        para.align = align;
-        const int32_t at = fRich->ParagraphStart(p);
-        (void)fRich->SetParaFormat(at, at, para);   // a range outside the text changes nothing
+    if (fRich == nullptr && scope == kTextEditScopeAll) {
+        // Every paragraph alike: the text stays without runs.
+        fPlainAlign = align;
+    } else {
+        EnsureRich();
+        const int32_t first = fRich->ParagraphOf(start);
+        const int32_t last = fRich->ParagraphOf(end);
+        for (int32_t p = first; p <= last; ++p) {
+            NativeParaFormat para = fRich->ParaFormat(p);
+            para.align = align;
+            const int32_t at = fRich->ParagraphStart(p);
+            (void)fRich->SetParaFormat(at, at, para);   // a range outside the text changes nothing
+        }
     }
     TextChanged();
     fModifiedMark = true;
@@ -1956,15 +1977,14 @@ int16_t VFrameTextEdit::SetAlignment(NativeRichAlign align, int32_t scope)
 NativeRichAlign VFrameTextEdit::GetAlignment() const
 {
     if (fRich == nullptr)
-        return NativeRichAlign::kLeft;
+        return fPlainAlign;
     return fRich->ParaFormat(fRich->ParagraphOf(fSelEnd)).align;
 }
 
 int32_t VFrameTextEdit::AlignOffset(int32_t lineStart, int64_t lineWidth) const
 {
-    if (fRich == nullptr)
-        return 0;
-    const NativeRichAlign align = fRich->ParaFormat(fRich->ParagraphOf(lineStart)).align;
+    const NativeRichAlign align =
+        fRich != nullptr ? fRich->ParaFormat(fRich->ParagraphOf(lineStart)).align : fPlainAlign;
     const int64_t room = int64_t(GetWidth()) - 2 - lineWidth;
     if (room <= 0)
         return 0;

@@ -93,9 +93,12 @@ constexpr uint32_t kTextEditOptionVisible = 0x40000;
 constexpr uint32_t kTextEditOptionWordWrap = 0x80000;
 constexpr uint32_t kTextEditOptionRedrawOff = 0x800000;
 
-// Modes of SetText: the whole text, or the selection.
+// Modes of SetText: the whole text, or the selection; or the whole text
+// with its paragraphs at the alignment the first one had (its styles go,
+// as with kTextEditReplaceAll, which starts the new text left-aligned).
 constexpr int32_t kTextEditReplaceAll = 0;
 constexpr int32_t kTextEditReplaceSelection = 1;
+constexpr int32_t kTextEditReplaceKeepingAlignment = 2;
 
 // Character codes of the editing keys as the editor reads them.
 constexpr uint16_t kEditCharHome = 1;
@@ -554,6 +557,9 @@ private:
     int32_t fCaretX = 0;
     NativeFont* fFont = nullptr;
     std::unique_ptr<NativeRichText> fRich;
+    // Every paragraph's alignment while the text has no runs of its own
+    // (fRich null): an alignment alone does not make the text styled.
+    NativeRichAlign fPlainAlign = NativeRichAlign::kLeft;
     uint64_t fRevision = 0;
     int32_t fScrollX = 0;
     mutable std::unique_ptr<TextEditLineCache> fLineCache;

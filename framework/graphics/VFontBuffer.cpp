@@ -56,6 +56,8 @@ VFontBuffer::VFontBuffer(int32_t painterSerial, VFontRecord* record, int16_t pix
 VFontBuffer::~VFontBuffer()
 {
     for (int16_t*& page : fPages) {
+        if (page == nullptr)
+            continue;
         FreePage(page);
         page = nullptr;
     }

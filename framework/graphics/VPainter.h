@@ -619,6 +619,9 @@ protected:
     double fReferenceRatioX = 1.0;
     double fReferenceRatioY = 1.0;
     std::unique_ptr<VFontBuffer> fFontBuffer;
+    // Whether the buffer was made without scale, zoom or reference device,
+    // its metrics and widths then standing for its font alone.
+    bool fFontBufferPlain = false;
     int16_t fFontDirty = kFontDirtyAll;
     double fPenX = 0.0;
     double fPenXExtra = 0.0;

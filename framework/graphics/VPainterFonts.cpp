@@ -290,9 +290,17 @@ void VPainter::MakeFontBuffer(double zoom)
         NativeDCRef dc = fReferenceDC != nullptr ? fReferenceDC : fCurrentDC;
         pixels = double(ResolutionY(dc)) * fFontSize / 72.0 * zoom + 0.5;
     }
+    // The buffer of the same font stays, with its metrics and widths (a
+    // painter taken up again takes its font again), when neither was made
+    // under a scale, a zoom or a reference device's measures.
+    const bool plain = !IsScaling() && zoom == 1.0 && fReferenceDevice == nullptr;
+    if (plain && fFontBufferPlain && fFontBuffer != nullptr && fFontBuffer->GetRecord() == record
+        && fFontBuffer->GetPixelSize() == ToInt16(pixels) && fFontBuffer->GetStyle() == int16_t(fStyle))
+        return;
     // The old buffer goes before the new one is made.
     fFontBuffer.reset();
     fFontBuffer = std::make_unique<VFontBuffer>(GetSerial(), record, ToInt16(pixels), int16_t(fStyle));
+    fFontBufferPlain = plain;
 }
 
 NativeFont* VPainter::CreateRecordFont(VFontRecord& record, int32_t height)

@@ -439,6 +439,66 @@ TEST_F(FormDrawingTest, TheSharedDrawingEditorIsSentOnlyWhatChanged)
     EXPECT_NE(VFormObject_Control::SharedDrawingEditor(), nullptr) << "the next control makes it again";
 }
 
+// A form drawn again and again through the one painter it keeps (as a
+// print job draws its records, straight into the window) shows at every
+// drawing the pixels a painter made for that drawing shows: the painter is
+// taken up in a new painter's state whatever the drawing before left in it
+// (fonts, sizes, styles, colours), and the shared drawing editor keeps the
+// numbers right-aligned from one value to the next.
+TEST_F(FormDrawingTest, AFormKeepingItsPainterDrawsAsAPainterMadeForEachDrawing)
+{
+    struct DirectWorlds final : FormOffscreenWorlds {
+        int16_t ModeSetting() override { return -3; }   // no buffering
+    } direct;
+    SetOffscreenWorlds(direct);
+    FormBuilder form(1);
+    Text(form, Rect{4, 10, 22, 200}, "Heading", kSerifFont, 14, kFontStyleBold, 10);
+    FormObject* name = form.AddActive(1, Rect{26, 10, 46, 150}, "vName", kDisplayNonEnterable);
+    name->font = kSerifFont;
+    name->fontSize = 13;
+    name->style = kFontStyleItalic;
+    name->foreColor = 3;
+    FormObject* total = form.AddActive(1, Rect{26, 160, 46, 300}, "vTotal", kDisplayNonEnterable);
+    total->font = kSansFont;
+    total->fontSize = 12;
+    FormBuilder::Format(total, "###,##0.00");
+    FormObject* count = form.AddActive(1, Rect{50, 160, 70, 300}, "vCount", kDisplayNonEnterable);
+    count->fontSize = 10;
+    FormBuilder::Pen(form.Add(1, FormObjectKind::kRectangle, Rect{74, 10, 90, 300}, "Box"), 1, 1, 0, 0, kSolid);
+    SetVariable("vName", TextValue("Ada"));
+    SetVariable("vTotal", RealCell(1.5));
+    SetVariable("vCount", LongCell(1));
+    Show(form, 320, 100);
+    const int32_t width = NativeBitmapWidth(Pixels());
+    const int32_t height = NativeBitmapHeight(Pixels());
+    auto snapshot = [&] {
+        return std::vector<uint32_t>(NativeBitmapPixels(Pixels()), NativeBitmapPixels(Pixels()) + width * height);
+    };
+    const struct {
+        const char* name;
+        double total;
+        int32_t count;
+    } values[] = {{"Grace Hopper", 1234.25, 7}, {"Alan", -3, 123456}, {"", 0.5, 0}};
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.name);
+        SetVariable("vName", TextValue(v.name));
+        SetVariable("vTotal", RealCell(v.total));
+        SetVariable("vCount", LongCell(v.count));
+        fContext->SetKeepsPainter(true);
+        fContext->UpdateForm();
+        ASSERT_TRUE(fContext->DrawPendingUpdate());
+        const std::vector<uint32_t> updated = snapshot();
+        ASSERT_TRUE(fContext->RedrawTopWindow());
+        const std::vector<uint32_t> kept = snapshot();
+        fContext->SetKeepsPainter(false);
+        ASSERT_TRUE(fContext->RedrawTopWindow());
+        const std::vector<uint32_t> made = snapshot();
+        EXPECT_EQ(updated, made) << "the values drawn by their update";
+        EXPECT_EQ(kept, made) << "the whole form drawn again";
+    }
+    SetOffscreenWorlds(FormsOffscreenWorlds());
+}
+
 TEST_F(FormDrawingTest, APasswordShowsOnlyItsLength)
 {
     SetVariable("vSecret", TextValue("hunter2"));

@@ -126,6 +126,66 @@ TEST_F(TextEditStylesTest, BoldTextIsLaidOutWiderAndTheCaretFollowsIt)
     EXPECT_EQ(fEdit.CharFromPoint(boldX, 2), 8);
 }
 
+// An alignment over the whole of a text without styles keeps it plain: it
+// draws, places its caret and reads back as the same alignment set through
+// paragraph formats does, and stays when styles come or when the text is
+// replaced keeping its alignment; replacing the whole text starts it left.
+TEST_F(TextEditStylesTest, AnAlignmentAloneKeepsTheTextPlainAndLastsThroughStylesAndAKeepingReplace)
+{
+    const std::u16string text = u"first\rsecond line";
+    NativeRichFragment aligned;
+    aligned.text = text;
+    NativeParaFormat right;
+    right.align = NativeRichAlign::kRight;
+    aligned.paras = {right, right};
+    fOther.SetRichFragment(aligned, kTextEditReplaceAll);
+    ASSERT_TRUE(fOther.IsStyled()) << "paragraph formats make the text styled";
+
+    fEdit.SetCharacters(text, kTextEditReplaceAll);
+    int32_t leftX = 0;
+    fEdit.PointFromChar(8, &leftX, nullptr);
+    EXPECT_EQ(fEdit.SetAlignment(NativeRichAlign::kRight, kTextEditScopeAll), 0);
+    EXPECT_FALSE(fEdit.IsStyled());
+    EXPECT_EQ(fEdit.GetAlignment(), NativeRichAlign::kRight);
+    for (const int32_t index : {0, 3, 8, 12}) {
+        int32_t plainX = 0, plainY = 0, styledX = 0, styledY = 0;
+        fEdit.PointFromChar(index, &plainX, &plainY);
+        fOther.PointFromChar(index, &styledX, &styledY);
+        EXPECT_EQ(plainX, styledX) << index;
+        EXPECT_EQ(plainY, styledY) << index;
+        EXPECT_EQ(fEdit.CharFromPoint(plainX, plainY + 2), index);
+    }
+    int32_t rightX = 0;
+    fEdit.PointFromChar(8, &rightX, nullptr);
+    EXPECT_GT(rightX, leftX);
+    const NativeRichFragment read = fEdit.GetRichFragment(0, fEdit.GetTextLength());
+    ASSERT_EQ(read.paras.size(), 2u);
+    EXPECT_EQ(read.paras[0].align, NativeRichAlign::kRight);
+    EXPECT_EQ(read.paras[1].align, NativeRichAlign::kRight);
+
+    // Styles taken on keep the alignment of every paragraph.
+    fEdit.SetSelection(0, 3);
+    EXPECT_EQ(fEdit.SetBold(1, kTextEditScopeSelection), 0);
+    EXPECT_TRUE(fEdit.IsStyled());
+    fEdit.SetSelection(10, 10);
+    EXPECT_EQ(fEdit.GetAlignment(), NativeRichAlign::kRight) << "the second paragraph";
+
+    // The keeping replace takes the first paragraph's alignment, styled or not.
+    fEdit.SetCharacters(u"next", kTextEditReplaceKeepingAlignment);
+    EXPECT_FALSE(fEdit.IsStyled());
+    EXPECT_EQ(fEdit.GetAlignment(), NativeRichAlign::kRight);
+    fEdit.SetCharacters(u"and next", kTextEditReplaceKeepingAlignment);
+    EXPECT_EQ(fEdit.GetAlignment(), NativeRichAlign::kRight);
+    fEdit.SetCharacters(u"new", kTextEditReplaceAll);
+    EXPECT_EQ(fEdit.GetAlignment(), NativeRichAlign::kLeft) << "a new text starts left-aligned";
+    int32_t newX = -1;
+    fEdit.PointFromChar(0, &newX, nullptr);
+    int32_t startX = -1;
+    fOther.SetCharacters(u"new", kTextEditReplaceAll);
+    fOther.PointFromChar(0, &startX, nullptr);
+    EXPECT_EQ(newX, startX);
+}
+
 TEST_F(TextEditStylesTest, CopyAndPasteCarryTheStylesThroughTheProgramsClipboard)
 {
     fEdit.SetCharacters(u"one two three", kTextEditReplaceAll);
