@@ -16,13 +16,17 @@
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 #include "chart/objects/ChartPictures.h"
+#include "chart/objects/ChartSelectionMarks.h"
+#include "chart/charts/ChartPens.h"
 
+#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbScrap.h"
 #include "platform/toolbox/TbWindows.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace plotwell {
@@ -35,15 +39,6 @@ constexpr uint16_t kControlKey = 0x1000;
 constexpr uint32_t kPictType = 0x50494354;   // 'PICT'
 // What a paste moves its objects by: 10 points right and down.
 constexpr int32_t kPasteStep = 10 * kDocUnitsPerPoint;
-
-// The drag under way: one at a time, as there is one mouse.
-struct Drag {
-    const ChartArea* area = nullptr;
-    Handle object = nullptr;
-    Point last{};
-    bool recorded = false;
-};
-Drag sDrag;
 
 Point PortPoint(const ChartArea& area, Point where)
 {
@@ -78,21 +73,137 @@ Handle ObjectAt(ChartArea& area, Point point, int32_t* part)
     return nullptr;
 }
 
-void Redraw(ChartArea& area)
+// The area's port current: its own window's, else its form's window's.
+void SetAreaPort(const ChartArea& area)
 {
-    // The event's caller puts its port back.
     if (area.ownWindow != nullptr)
         TbSetPort(TbGetWindowPort(area.ownWindow));
     else if (area.hostWindowPort != nullptr)
         TbSetPort(area.hostWindowPort);
+}
+
+void Redraw(ChartArea& area)
+{
+    // The event's caller puts its port back.
+    SetAreaPort(area);
     DrawAreaPage(area);
+}
+
+// The objects of the page whose selected bit is set.
+std::vector<Handle> SelectedOnPage(const ChartArea& area)
+{
+    std::vector<Handle> selected;
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+        Handle object = HandleListAt(area.objects, i);
+        if (object != nullptr && (ObjectOf(object)->flags & kObjectSelected) != 0)
+            selected.push_back(object);
+    }
+    return selected;
+}
+
+// Where the outlines of a drag may draw: the content, less the rulers
+// (they are drawn again with their marks while the mouse moves).
+Rect GhostClip(const ChartArea& area)
+{
+    Rect clip = AreaContentRect(area);
+    const Rect horizontal = HorizontalRulerRect(area);
+    const Rect vertical = VerticalRulerRect(area);
+    if (horizontal.bottom > horizontal.top)
+        clip.top = std::max(clip.top, horizontal.bottom);
+    if (vertical.right > vertical.left)
+        clip.left = std::max(clip.left, vertical.right);
+    return clip;
+}
+
+void DrawGhosts(ChartArea& area, const std::vector<Handle>& objects, Point offset)
+{
+    const Rect clip = GhostClip(area);
+    ChartCanvas canvas(&area, clip);
+    if (!canvas.Drawing())
+        return;
+    void* saved = SaveChartClip();
+    ClipChartTo(clip);
+    for (Handle object : objects)
+        DrawObjectGhost(area, object, offset.h, offset.v);
+    RestoreChartClip(saved);
+}
+
+// The mouse in the area's port.
+Point MouseInPort(const ChartArea& area)
+{
+    SetAreaPort(area);
+    Point mouse{};
+    TbGetMouse(&mouse);
+    return mouse;
+}
+
+// Until the mouse leaves the press's point (true) or the button comes up
+// there (false).
+bool WaitForDrag(const ChartArea& area, Point start, Point* mouse)
+{
+    while (TbMouseStillDown()) {
+        *mouse = MouseInPort(area);
+        if (mouse->h != start.h || mouse->v != start.v)
+            return true;
+        TbPumpInput(1);   // lets the moves and the release arrive
+    }
+    *mouse = MouseInPort(area);
+    return mouse->h != start.h || mouse->v != start.v;
+}
+
+// Moves the selected objects with the mouse: their outlines follow it
+// while the button is down (the rulers mark its place), and at the release
+// the objects move once by the whole offset, a step the undo takes back.
+// A press released where it began moves nothing.
+void DragSelection(ChartArea& area, Point start)
+{
+    Point mouse = start;
+    if (!WaitForDrag(area, start, &mouse)) {
+        TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+        return;
+    }
+    const std::vector<Handle> objects = SelectedOnPage(area);
+    if (objects.empty())
+        return;
+    Point offset = { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
+    UpdateRulerMarks(area, mouse);
+    DrawGhosts(area, objects, offset);
+    while (TbMouseStillDown()) {
+        TbPumpInput(1);
+        const Point now = MouseInPort(area);
+        if (now.h == mouse.h && now.v == mouse.v)
+            continue;
+        mouse = now;
+        DrawGhosts(area, objects, offset);   // the old outlines go
+        UpdateRulerMarks(area, mouse);
+        offset = { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
+        DrawGhosts(area, objects, offset);
+    }
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    mouse = MouseInPort(area);
+    DrawGhosts(area, objects, offset);
+    ClearRulerMarks(area);
+    offset = { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
+    if (offset.h == 0 && offset.v == 0)
+        return;
+    // The place before the drag is the step the undo brings back.
+    (void)SaveAttributesOfObjects(area, kAttributePosition, &GetObjectPosition, objects.data(),
+        int32_t(objects.size()));   // no undo when memory is short
+    const int32_t dx = PixelLengthToDoc(area, offset.h);
+    const int32_t dy = -PixelLengthToDoc(area, offset.v);
+    for (Handle object : objects) {
+        OffsetObject(area, dx, dy, object);
+        ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
+    }
+    area.documentDirty = 1;
+    area.lastAction = 8;
+    Redraw(area);
 }
 
 } // namespace
 
 void AreaMouseDown(ChartArea& area, Point where)
 {
-    sDrag = Drag{};
     const Point point = PortPoint(area, where);
     int32_t part = 0;
     Handle hit = ObjectAt(area, point, &part);
@@ -107,38 +218,18 @@ void AreaMouseDown(ChartArea& area, Point where)
         record.selectedIndex = int16_t(part & 0xFFFF);
     }
     area.selectionChanged = 1;
+    Redraw(area);   // the marks of the new selection
     if (hit != nullptr)
-        sDrag = { &area, hit, where, false };
+        DragSelection(area, point);
 }
 
 void AreaMouseMoved(ChartArea& area, Point where)
 {
-    if (sDrag.area != &area)
-        return;
-    // The object must still be on the page (a command may have removed it).
-    bool onPage = false;
-    for (int16_t i = 1; i <= HandleListCount(area.objects) && !onPage; ++i)
-        onPage = HandleListAt(area.objects, i) == sDrag.object;
-    if (!onPage || !TbIsButtonHeld(kTbLeftButton)) {
-        sDrag = Drag{};   // released (or gone): the drag is over
+    // A press tracks its own drag; a move with the button up leaves marks
+    // of a drag nowhere.
+    if (!TbIsButtonHeld(kTbLeftButton))
         ClearRulerMarks(area);
-        return;
-    }
-    const int32_t dh = where.h - sDrag.last.h;
-    const int32_t dv = where.v - sDrag.last.v;
-    if (dh == 0 && dv == 0)
-        return;
-    if (!sDrag.recorded) {
-        // The place before the drag is the step the undo brings back.
-        (void)SaveAttributesOfObjects(area, kAttributePosition, &GetObjectPosition, &sDrag.object, 1);   // no undo when memory is short
-        sDrag.recorded = true;
-    }
-    OffsetObject(area, PixelLengthToDoc(area, dh), -PixelLengthToDoc(area, dv), sDrag.object);
-    ObjectOf(sDrag.object)->flags = uint16_t(ObjectOf(sDrag.object)->flags | kObjectChanged);
-    sDrag.last = where;
-    area.documentDirty = 1;
-    Redraw(area);
-    UpdateRulerMarks(area, PortPoint(area, where));
+    (void)where;   // the drag reads the mouse itself
 }
 
 namespace {
@@ -182,7 +273,6 @@ void NudgeSelection(ChartArea& area, uint8_t arrow)
     }
     if (moved.empty())
         return;
-    sDrag = Drag{};
     (void)SaveAttributesOfObjects(area, kAttributePosition, &GetObjectPosition, moved.data(),
         int32_t(moved.size()));   // no undo when memory is short
     for (Handle object : moved) {
@@ -234,7 +324,6 @@ bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers)
 
 void AreaUndo(ChartArea& area)
 {
-    sDrag = Drag{};
     if (UndoLastAction(area))
         Redraw(area);
 }
@@ -296,7 +385,6 @@ void AreaDeleteSelection(ChartArea& area)
     if (list == nullptr)
         return;
     ChartDisposeHandle(list);   // the entries are the page's
-    sDrag = Drag{};
     // The step keeps the objects that leave until it is forgotten.
     if (DeleteSelection(area, /*cut=*/true))
         Redraw(area);
@@ -304,7 +392,6 @@ void AreaDeleteSelection(ChartArea& area)
 
 void AreaClear(ChartArea& area)
 {
-    sDrag = Drag{};
     if (DeleteSelection(area))
         Redraw(area);
 }

@@ -325,6 +325,7 @@ constexpr uint32_t kPressStepTicks = 1;
 // What an area's window of its own replaced (one window runs at a time:
 // the loop runs inside the area's event).
 struct FormPlace {
+    Rect formRect{};
     Rect frameRect{};
     Rect windowBounds{};
     bool toolBarShown = false;
@@ -470,8 +471,8 @@ Point AreaPoint(const ChartArea& area, Point local)
     return { int16_t(local.v - area.formRect.top), int16_t(local.h - area.formRect.left) };
 }
 
-// A press in the content: the object under it is selected and follows the
-// mouse until the button is released.
+// A press in the content: the object under it is selected and dragged
+// until the button is released.
 void ContentClick(ChartArea& area, Point global)
 {
     const OwnPort port(area);
@@ -480,18 +481,6 @@ void ContentClick(ChartArea& area, Point global)
     if (!TbPtInRect(local, area.contentRect))
         return;
     AreaMouseDown(area, AreaPoint(area, local));
-    Point last = local;
-    while (TbMouseStillDown()) {
-        TbPumpInput(1);
-        Point mouse{};
-        TbGetMouse(&mouse);
-        if (mouse.h == last.h && mouse.v == last.v)
-            continue;
-        last = mouse;
-        AreaMouseMoved(area, AreaPoint(area, mouse));
-    }
-    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
-    AreaMouseMoved(area, AreaPoint(area, last));   // the release ends the drag
 }
 
 void SetCursorForPoint(ChartArea& area)
@@ -545,7 +534,7 @@ void AreaWindowResized(ChartArea& area)
 {
     BeginBusy();
     const GrafPtr port = TbGetWindowPort(area.ownWindow);
-    area.frameRect = area.windowBounds = port->portRect;
+    area.formRect = area.frameRect = area.windowBounds = port->portRect;
     area.contentRect = port->portRect;
     const GrafPtr saved = TbGetPort();
     TbSetPort(port);
@@ -778,6 +767,7 @@ int16_t OpenAreaWindow(Handle handle)
     int32_t process = 0;
     if (HostCurrentProcess(&process) == 0 && process != 0)
         (void)HostSetWindowProcess(window, process);   // a host without processes has one queue
+    sFormPlace.formRect = area.formRect;
     sFormPlace.frameRect = area.frameRect;
     sFormPlace.windowBounds = area.windowBounds;
     area.wasActive = area.active;
@@ -787,7 +777,9 @@ int16_t OpenAreaWindow(Handle handle)
     area.scrollBarWidth = kOwnScrollBarWidth;
     area.ownWindow = window;
     const GrafPtr port = TbGetWindowPort(window);
-    area.frameRect = area.windowBounds = area.contentRect = port->portRect;
+    // The page fills the window: the area's drawing takes the window's
+    // rectangle for its form's while the window is open.
+    area.formRect = area.frameRect = area.windowBounds = area.contentRect = port->portRect;
     sFormPlace.userState = {};
     InstallWindowMenus(area);
     TbShowWindow(window);
@@ -804,6 +796,7 @@ void CloseAreaWindow(Handle handle)
         TbDisposeWindow(area.ownWindow);
     area.ownWindow = nullptr;
     area.scrollBarWidth = kFormScrollBarWidth;
+    area.formRect = sFormPlace.formRect;
     area.frameRect = sFormPlace.frameRect;
     area.windowBounds = sFormPlace.windowBounds;
     area.active = area.wasActive;

@@ -10,6 +10,7 @@
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 #include "chart/objects/ChartPictureObjects.h"
+#include "chart/objects/ChartSelectionMarks.h"
 #include "chart/objects/ChartShapeObjects.h"
 #include "chart/objects/ChartTextObjects.h"
 
@@ -221,6 +222,7 @@ void DrawAreaPage(ChartArea& area)
     void* clip = SaveChartClip();
     ClipChartTo(content);
     DrawObjects(area, area.objects);
+    MarkSelectedObjects(area);
     DrawAreaRulers(area);
     RestoreChartClip(clip);
 }

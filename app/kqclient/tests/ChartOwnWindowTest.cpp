@@ -52,6 +52,7 @@ class ChartOwnWindowTest : public kqtest::ChartSaveQuestionTest {};
 TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheCloseBox)
 {
     const std::string window = fFolder + "/window.png";
+    const std::string dragging = fFolder + "/dragging.png";
     const std::string dragged = fFolder + "/dragged.png";
     const std::string undone = fFolder + "/undone.png";
     const std::string nudged = fFolder + "/nudged.png";
@@ -67,8 +68,8 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     SendInput(kqtest::kIdle + kqtest::PointerLine("click", kExpandBoxH, kExpandBoxV) + kqtest::kIdle + "screenshot "
         + window + "\n" + kqtest::PointerLine("press", kColumnH, kColumnV)
         + kqtest::PointerLine("move", kColumnH + kDragH / 2, kColumnV + kDragV / 2)
-        + kqtest::PointerLine("move", kColumnH + kDragH, kColumnV + kDragV)
-        + kqtest::PointerLine("release", kColumnH + kDragH, kColumnV + kDragV) + kqtest::kIdle + "screenshot "
+        + kqtest::PointerLine("move", kColumnH + kDragH, kColumnV + kDragV) + kqtest::kIdle + "screenshot "
+        + dragging + "\n" + kqtest::PointerLine("release", kColumnH + kDragH, kColumnV + kDragV) + kqtest::kIdle + "screenshot "
         + dragged + "\n" + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + undone + "\n"
         + kqtest::Repeated(kqtest::kRightKey, kNudges) + kqtest::kIdle + "screenshot " + nudged + "\n"
         + kqtest::Repeated(kqtest::kLeftKey, kNudges) + kqtest::kIdle + "screenshot " + unnudged + "\n"
@@ -94,6 +95,7 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     ExpectGolden(window, "kqclient-chart-own-window");
+    ExpectGolden(dragging, "kqclient-chart-own-window-dragging");
     ExpectGolden(dragged, "kqclient-chart-own-window-dragged");
     ExpectGolden(undone, "kqclient-chart-own-window");
     ExpectGolden(nudged, "kqclient-chart-own-window-nudged");

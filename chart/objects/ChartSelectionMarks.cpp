@@ -1,0 +1,188 @@
+#include "chart/objects/ChartSelectionMarks.h"
+
+#include "chart/charts/ChartPens.h"
+#include "chart/charts/ChartRecord.h"
+#include "chart/module/ChartArea.h"
+#include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartGeometry.h"
+#include "chart/objects/ChartObjects.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace plotwell {
+
+namespace {
+
+constexpr int16_t kHandleBefore = 2;
+constexpr int16_t kHandleAfter = 3;
+// Text objects with this flag show no handles.
+constexpr uint16_t kObjectNoMarks = 1 << 4;
+constexpr int16_t kCornerCount = 4;
+
+// The object's four corners in document units, turned with it about the
+// centre of its bounds: top-left, top-right, bottom-right, bottom-left.
+void TurnedCorners(const ChartObjectHeader& header, DocPoint* corners)
+{
+    const DocRect& b = header.bounds;
+    corners[0] = { b.top, b.left };
+    corners[1] = { b.top, b.right };
+    corners[2] = { b.bottom, b.right };
+    corners[3] = { b.bottom, b.left };
+    if (header.angle == 0)
+        return;
+    const int32_t x = int32_t((int64_t(b.left) + b.right) >> 1);
+    const int32_t y = int32_t((int64_t(b.top) + b.bottom) >> 1);
+    for (int16_t i = 0; i < kCornerCount; ++i)
+        corners[i] = RotatePointAbout(corners[i], x, y, header.angle);
+}
+
+Point Middle(Point a, Point b)
+{
+    return { int16_t((a.v + b.v) >> 1), int16_t((a.h + b.h) >> 1) };
+}
+
+bool ChartHasSelectedPart(Handle object)
+{
+    Handle chart = reinterpret_cast<ChartChartObject*>(*object)->chart;
+    return chart != nullptr && *chart != nullptr && ChartOf(chart)->selectedKind != 0;
+}
+
+} // namespace
+
+void InvertHandle(Point at)
+{
+    InvertChartRect({ int16_t(at.v - kHandleBefore), int16_t(at.h - kHandleBefore), int16_t(at.v + kHandleAfter),
+        int16_t(at.h + kHandleAfter) });
+}
+
+void InvertFrame(const Rect& r)
+{
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    // Each pixel of the frame once: the top and bottom rows whole, the
+    // sides between them.
+    InvertChartRect({ r.top, r.left, int16_t(r.top + 1), r.right });
+    if (r.bottom - r.top < 2)
+        return;
+    InvertChartRect({ int16_t(r.bottom - 1), r.left, r.bottom, r.right });
+    if (r.bottom - r.top < 3)
+        return;
+    InvertChartRect({ int16_t(r.top + 1), r.left, int16_t(r.bottom - 1), int16_t(r.left + 1) });
+    if (r.right - r.left >= 2)
+        InvertChartRect({ int16_t(r.top + 1), int16_t(r.right - 1), int16_t(r.bottom - 1), r.right });
+}
+
+void InvertLine(Point from, Point to)
+{
+    // Bresenham's steps, one pixel each, so that no pixel is inverted twice.
+    int32_t h = from.h;
+    int32_t v = from.v;
+    const int32_t dh = std::abs(to.h - from.h);
+    const int32_t dv = -std::abs(to.v - from.v);
+    const int32_t sh = from.h < to.h ? 1 : -1;
+    const int32_t sv = from.v < to.v ? 1 : -1;
+    int32_t error = dh + dv;
+    for (;;) {
+        InvertChartRect({ int16_t(v), int16_t(h), int16_t(v + 1), int16_t(h + 1) });
+        if (h == to.h && v == to.v)
+            return;
+        const int32_t twice = 2 * error;
+        if (twice >= dv) {
+            error += dv;
+            h += sh;
+        }
+        if (twice <= dh) {
+            error += dh;
+            v += sv;
+        }
+    }
+}
+
+int16_t ObjectHandlePoints(ChartArea& area, Handle object, Point* points)
+{
+    const ChartObjectHeader& header = *ObjectOf(object);
+    if ((header.flags & kObjectHidden) != 0)
+        return 0;
+    switch (header.kind) {
+    case kObjectLine: {
+        const auto& line = *reinterpret_cast<const ChartLineObject*>(*object);
+        points[0] = DocPointToPort(area, line.start);
+        points[1] = DocPointToPort(area, line.end);
+        return 2;
+    }
+    case kObjectChart:
+        if (ChartHasSelectedPart(object))
+            return 0;
+        break;
+    case kObjectText:
+        if ((header.flags & kObjectNoMarks) != 0)
+            return 0;
+        break;
+    default: break;
+    }
+    DocPoint corners[kCornerCount];
+    TurnedCorners(header, corners);
+    Point c[kCornerCount];
+    for (int16_t i = 0; i < kCornerCount; ++i)
+        c[i] = DocPointToPort(area, corners[i]);
+    // Top-left, top middle, top-right, right middle, bottom-right, bottom
+    // middle, bottom-left, left middle.
+    points[0] = c[0];
+    points[1] = Middle(c[0], c[1]);
+    points[2] = c[1];
+    points[3] = Middle(c[1], c[2]);
+    points[4] = c[2];
+    points[5] = Middle(c[2], c[3]);
+    points[6] = c[3];
+    points[7] = Middle(c[3], c[0]);
+    return 8;
+}
+
+void MarkObject(ChartArea& area, Handle object)
+{
+    Point points[8];
+    const int16_t count = ObjectHandlePoints(area, object, points);
+    for (int16_t i = 0; i < count; ++i)
+        InvertHandle(points[i]);
+}
+
+bool AreaShowsSelectionMarks(const ChartArea& area)
+{
+    return area.active != 0 && (area.kind == kAreaEditable || area.kind == kAreaOwnWindow)
+        && AreaDisplayFlag(area, kDisplayAcceptsInput);
+}
+
+void MarkSelectedObjects(ChartArea& area)
+{
+    if (!AreaShowsSelectionMarks(area))
+        return;
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+        Handle object = HandleListAt(area.objects, i);
+        if (object != nullptr && (ObjectOf(object)->flags & kObjectSelected) != 0)
+            MarkObject(area, object);
+    }
+}
+
+void DrawObjectGhost(ChartArea& area, Handle object, int16_t dh, int16_t dv)
+{
+    const ChartObjectHeader& header = *ObjectOf(object);
+    if (header.kind == kObjectLine) {
+        const auto& line = *reinterpret_cast<const ChartLineObject*>(*object);
+        const Point a = DocPointToPort(area, line.start);
+        const Point b = DocPointToPort(area, line.end);
+        InvertLine({ int16_t(a.v + dv), int16_t(a.h + dh) }, { int16_t(b.v + dv), int16_t(b.h + dh) });
+        return;
+    }
+    DocPoint corners[kCornerCount];
+    TurnedCorners(header, corners);
+    Rect r = { 32767, 32767, -32768, -32768 };
+    for (const DocPoint& corner : corners) {
+        const Point p = DocPointToPort(area, corner);
+        r = { std::min(r.top, p.v), std::min(r.left, p.h), std::max(r.bottom, p.v), std::max(r.right, p.h) };
+    }
+    InvertFrame({ int16_t(r.top + dv), int16_t(r.left + dh), int16_t(r.bottom + dv + 1), int16_t(r.right + dh + 1) });
+}
+
+} // namespace plotwell

@@ -1,0 +1,43 @@
+// The marks of the selected objects and the outlines that follow the mouse
+// while objects are dragged. Both are drawn by inverting the port's pixels
+// on the canvas open, so that drawing them a second time takes them away.
+// Points and rectangles are port pixels. Layer: chart.
+#pragma once
+
+#include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbTypes.h"
+
+#include <cstdint>
+
+namespace plotwell {
+
+struct ChartArea;
+
+// A handle: 5 by 5 pixels from (h - 2, v - 2) to (h + 3, v + 3).
+void InvertHandle(Point at);
+// The rectangle's one-pixel frame (its right and bottom edges are the
+// last column and row inside it).
+void InvertFrame(const Rect& rect);
+// The one-pixel line from one point to the other, both ends included.
+void InvertLine(Point from, Point to);
+
+// The handles of one object, where they lie: a line's two end points; a
+// chart whose chart has a part selected none (the chart marks its part as
+// it draws); a text object with flag bit 4 none; any other object the
+// eight handles of its bounds (the corners and the middles of the sides),
+// turned with the object about its centre. Nothing for a hidden object.
+// The handle points are given for the hit tests as well (at most 8).
+int16_t ObjectHandlePoints(ChartArea& area, Handle object, Point* points);
+void MarkObject(ChartArea& area, Handle object);
+// The marks of every selected object of the page, when the area shows
+// them: an area that takes input (in a form or its own window) and is
+// active.
+void MarkSelectedObjects(ChartArea& area);
+bool AreaShowsSelectionMarks(const ChartArea& area);
+
+// The outline of an object moved by (dh, dv) pixels while it is dragged:
+// a line as its line, any other object as its bounding rectangle (a turned
+// one the rectangle round its turned corners).
+void DrawObjectGhost(ChartArea& area, Handle object, int16_t dh, int16_t dv);
+
+} // namespace plotwell
