@@ -23,7 +23,9 @@
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbScrap.h"
+#include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
@@ -300,15 +302,66 @@ bool ObjectKey(ChartArea& area, uint8_t character, bool command)
 
 } // namespace
 
-bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers)
+namespace {
+
+// The character the function keys and the help key give; their key codes
+// tell them apart.
+constexpr uint8_t kFunctionCharacter = 16;
+constexpr uint8_t kF1 = 122;
+constexpr uint8_t kF2 = 120;
+constexpr uint8_t kF3 = 99;
+constexpr uint8_t kF4 = 118;
+// F5 to F15: taken, and nothing done.
+constexpr uint8_t kOtherFunctionKeys[] = { 96, 97, 98, 100, 101, 103, 105, 107, 109, 111, 113 };
+constexpr uint32_t kHelpType = 0x4B484C50;   // 'KHLP'
+constexpr int16_t kHelpId = 14500;
+
+bool IsFunctionKeyCode(uint8_t code)
 {
+    if (code == kF1 || code == kF2 || code == kF3 || code == kF4)
+        return true;
+    for (uint8_t other : kOtherFunctionKeys)
+        if (code == other)
+            return true;
+    return false;
+}
+
+// F1 undoes, F2 cuts, F3 copies, F4 pastes; the other function keys are
+// taken without effect. False for any other key.
+bool FunctionKeyCommand(ChartArea& area, uint8_t keyCode)
+{
+    switch (keyCode) {
+    case kF1: AreaUndo(area); return true;
+    case kF2: AreaCut(area); return true;
+    case kF3: AreaCopy(area); return true;
+    case kF4: AreaPaste(area); return true;
+    default: return IsFunctionKeyCode(keyCode);
+    }
+}
+
+} // namespace
+
+bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers, uint8_t keyCode)
+{
+    if (character == kFunctionCharacter && !IsFunctionKeyCode(keyCode)) {
+        // The help key: the module's help text, when it has one.
+        Handle help = TbGetResource(kHelpType, kHelpId);
+        if (help == nullptr) {
+            TbSysBeep(1);
+            return false;
+        }
+        TbReleaseResource(help);
+        return true;
+    }
     if (character == kDelete)
         character = kBackspace;
     const bool command = (modifiers & (kCommandKey | kControlKey)) != 0;
     if (!command)
-        return ObjectKey(area, character, false);
+        return ObjectKey(area, character, false) || FunctionKeyCommand(area, keyCode);
     if (character >= kLeftArrow && character <= kDownArrow)
         return ObjectKey(area, character, true);
+    if (character == kFunctionCharacter)
+        return FunctionKeyCommand(area, keyCode);
     // With Ctrl a letter may come as its control character.
     const uint8_t letter = character >= 1 && character <= 26 ? uint8_t('a' + character - 1)
         : character >= 'A' && character <= 'Z'              ? uint8_t(character - 'A' + 'a')

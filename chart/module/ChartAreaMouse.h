@@ -20,8 +20,11 @@ void AreaMouseMoved(ChartArea& area, Point where);
 // True when the key is the area's: Ctrl+Z (Cmd+Z) undo, Ctrl+X cut,
 // Ctrl+C copy, Ctrl+V paste, Ctrl or Cmd with another item's key that
 // item; backspace (or delete) deletes the selected objects, an arrow moves
-// them by a point (not when one would leave the page).
-bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers);
+// them by a point (not when one would leave the page). The function keys
+// (told by their key code) F1 undo, F2 cut, F3 copy and F4 paste, the
+// others are taken without effect; the help key beeps (not used) while the
+// module has no help text.
+bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers, uint8_t keyCode);
 
 // The Edit commands. Copy puts a picture of the selected objects on the
 // clipboard with their chart data; paste puts the objects of chart data

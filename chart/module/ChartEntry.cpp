@@ -730,7 +730,7 @@ void DispatchWindowEvent(const TbEventRecord& event, Handle handle)
         gChart->actionSource = kChartActionKey;
         // Cmd or Ctrl with an item's key runs the item of the window's
         // menu bar; the area's own keys come first.
-        if (!AreaKeyDown(area, character, event.modifiers)
+        if (!AreaKeyDown(area, character, event.modifiers, uint8_t((event.message >> 8) & 0xFF))
             && (event.modifiers & (kCommandModifier | kControlModifier)) != 0) {
             const uint8_t letter = character >= 1 && character <= 26 ? uint8_t('a' + character - 1) : character;
             (void)MenuChoice(area, TbMenuKey(letter));   // a key of no item does nothing
@@ -782,6 +782,7 @@ int16_t OpenAreaWindow(Handle handle)
     area.formRect = area.frameRect = area.windowBounds = area.contentRect = port->portRect;
     sFormPlace.userState = {};
     InstallWindowMenus(area);
+    RecomputeMenuState(area);
     TbShowWindow(window);
     TbSelectWindow(window);
     return 0;
@@ -829,8 +830,11 @@ void ChartWindowLoop(Handle handle)
         area.lastAction = 0;
         DispatchWindowEvent(event, handle);
         gChart->idleDone = 1;
-        if (IsLiveArea(handle))
+        if (IsLiveArea(handle)) {
+            // The window's menus follow the selection and the step to undo.
             AreaOf(handle)->selectionChanged = 0;
+            RecomputeMenuState(*AreaOf(handle));
+        }
     }
 }
 

@@ -9,8 +9,11 @@
 // (kqclient-chart-own-window-dragged.png), Ctrl+Z takes the move back (the
 // first image again), the right arrow key moves the selected chart by a
 // point a press (kqclient-chart-own-window-nudged.png) and the left one
-// back (the first image again), the menu bar's Edit menu opens with the
-// module's items (kqclient-chart-own-window-menu.png) and its
+// back (the first image again), F3 copies the chart and F4 pastes the
+// copy 10 points lower right, selected
+// (kqclient-chart-own-window-pasted.png), F1 undoes the paste (the first
+// image again), the menu bar's Edit menu opens with the module's items,
+// its undo enabled (kqclient-chart-own-window-menu.png) and its
 // Preferences... item opens the module's preferences; a click on
 // the window's close box puts the area back into its form, which shows the
 // chart as before (kqclient-chart-column.png, the form's own image). Escape
@@ -46,6 +49,10 @@ constexpr int32_t kEditTitleH = 136;
 constexpr int32_t kMenuBarV = 9;
 constexpr int32_t kPreferencesItemV = 182;
 constexpr int32_t kNudges = 12;
+// The function keys F1 (undo), F3 (copy) and F4 (paste).
+const std::string kF1Key = "key 112\n";
+const std::string kF3Key = "key 114\n";
+const std::string kF4Key = "key 115\n";
 
 class ChartOwnWindowTest : public kqtest::ChartSaveQuestionTest {};
 
@@ -57,6 +64,8 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     const std::string undone = fFolder + "/undone.png";
     const std::string nudged = fFolder + "/nudged.png";
     const std::string unnudged = fFolder + "/unnudged.png";
+    const std::string pasted = fFolder + "/pasted.png";
+    const std::string unpasted = fFolder + "/unpasted.png";
     const std::string menu = fFolder + "/menu.png";
     const std::string back = fFolder + "/back.png";
     const std::string picture = fFolder + "/picture.png";
@@ -73,6 +82,8 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
         + dragged + "\n" + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + undone + "\n"
         + kqtest::Repeated(kqtest::kRightKey, kNudges) + kqtest::kIdle + "screenshot " + nudged + "\n"
         + kqtest::Repeated(kqtest::kLeftKey, kNudges) + kqtest::kIdle + "screenshot " + unnudged + "\n"
+        + kF3Key + kF4Key + kqtest::kIdle + "screenshot " + pasted + "\n" + kF1Key + kqtest::kIdle + "screenshot "
+        + unpasted + "\n"
         + kqtest::PointerLine("click", kEditTitleH, kMenuBarV) + kqtest::kIdle + "screenshot " + menu + "\n"
         + kqtest::PointerLine("click", kEditTitleH, kPreferencesItemV));
     // Edit > Preferences... of the window's menu bar opens the module's
@@ -100,6 +111,8 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     ExpectGolden(undone, "kqclient-chart-own-window");
     ExpectGolden(nudged, "kqclient-chart-own-window-nudged");
     ExpectGolden(unnudged, "kqclient-chart-own-window");
+    ExpectGolden(pasted, "kqclient-chart-own-window-pasted");
+    ExpectGolden(unpasted, "kqclient-chart-own-window");
     ExpectGolden(menu, "kqclient-chart-own-window-menu");
     ExpectGolden(back, "kqclient-chart-column");
     ExpectGolden(picture, "kqclient-chart-picture-object");
