@@ -129,6 +129,43 @@ int16_t NewShape(ChartArea& area, uint8_t kind, Handle* out)
     return 0;
 }
 
+} // namespace
+
+int16_t NewToolShape(ChartArea& area, uint8_t kind, const DocRect& rect, int32_t rounding, const DocPoint* ends,
+    Handle* out)
+{
+    *out = nullptr;
+    Handle object = nullptr;
+    const int16_t err = NewShape(area, kind, &object);
+    if (err != 0)
+        return err;
+    if (kind == kObjectLine && ends != nullptr) {
+        auto& line = *reinterpret_cast<ChartLineObject*>(*object);
+        line.start = ends[0];
+        line.end = ends[1];
+        line.created = 1;   // the arrow style of new lines
+        line.arrowheads = 0;
+        RecomputeBounds(area, object);
+    } else if (kind == kObjectArc) {
+        auto& arc = *reinterpret_cast<ChartArcObject*>(*object);
+        arc.header.bounds = rect;
+        arc.verticalRadius = (rect.top - rect.bottom) / 2;
+        arc.horizontalRadius = (rect.right - rect.left) / 2;
+        arc.centreY = rect.bottom + arc.verticalRadius;
+        arc.centreX = rect.left + arc.horizontalRadius;
+        arc.startAngle = 0;
+        arc.arcAngle = kFullCircle;
+    } else {
+        auto& shape = *reinterpret_cast<ChartRectangleObject*>(*object);
+        shape.header.bounds = rect;
+        shape.cornerRounding = rounding;
+    }
+    *out = object;
+    return 0;
+}
+
+namespace {
+
 int16_t RectArguments(ChartArea& area, void** args, int32_t minimum, DocRect* rect)
 {
     return PointsToDocRect(area, ArgReal(args, 1), ArgReal(args, 2), ArgReal(args, 3), ArgReal(args, 4), minimum, rect)

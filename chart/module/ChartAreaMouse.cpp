@@ -7,6 +7,8 @@
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartMenus.h"
 #include "chart/module/ChartRulers.h"
+#include "chart/module/ChartToolBar.h"
+#include "chart/commands/ChartDrawingCommands.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartAttributeLists.h"
@@ -29,6 +31,7 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace plotwell {
@@ -170,11 +173,14 @@ void DragSelection(ChartArea& area, Point start)
     Point offset = { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
     UpdateRulerMarks(area, mouse);
     DrawGhosts(area, objects, offset);
+    // Each round takes what input came (the release too) before it waits,
+    // so that what the mouse did is drawn before the next wait.
     while (TbMouseStillDown()) {
-        TbPumpInput(1);
         const Point now = MouseInPort(area);
-        if (now.h == mouse.h && now.v == mouse.v)
+        if (now.h == mouse.h && now.v == mouse.v) {
+            TbPumpInput(1);
             continue;
+        }
         mouse = now;
         DrawGhosts(area, objects, offset);   // the old outlines go
         UpdateRulerMarks(area, mouse);
@@ -202,11 +208,126 @@ void DragSelection(ChartArea& area, Point start)
     Redraw(area);
 }
 
+// The rectangle from the anchor to the mouse (port pixels, right and
+// bottom inside it), square with the shift key down.
+Rect SpannedRect(Point anchor, Point mouse, bool square)
+{
+    int32_t dh = mouse.h - anchor.h;
+    int32_t dv = mouse.v - anchor.v;
+    if (square) {
+        const int32_t side = std::max(std::abs(dh), std::abs(dv));
+        dh = dh < 0 ? -side : side;
+        dv = dv < 0 ? -side : side;
+    }
+    const int32_t h = anchor.h + dh;
+    const int32_t v = anchor.v + dv;
+    return { int16_t(std::min<int32_t>(anchor.v, v)), int16_t(std::min<int32_t>(anchor.h, h)),
+        int16_t(std::max<int32_t>(anchor.v, v)), int16_t(std::max<int32_t>(anchor.h, h)) };
+}
+
+constexpr uint16_t kShiftKey = 0x0200;
+
+void InvertOutline(ChartArea& area, bool line, Point anchor, Point mouse, bool square)
+{
+    const Rect clip = GhostClip(area);
+    ChartCanvas canvas(&area, clip);
+    if (!canvas.Drawing())
+        return;
+    void* saved = SaveChartClip();
+    ClipChartTo(clip);
+    if (line) {
+        InvertLine(anchor, mouse);
+    } else {
+        Rect r = SpannedRect(anchor, mouse, square);
+        r.right = int16_t(r.right + 1);
+        r.bottom = int16_t(r.bottom + 1);
+        InvertFrame(r);
+    }
+    RestoreChartClip(saved);
+}
+
+// A tool that makes objects: after the mouse left the press, an outline of
+// the shape follows it (the rectangle of the rectangle-shaped tools, square
+// with Shift; the line of the line tool) and the rulers mark its place; at
+// the release the new shape, of the area's default pen and fill, is put on
+// the page selected (a step the undo takes away). A press released where
+// it began, or an empty shape, makes nothing. The arrow is chosen again
+// unless the tool sticks.
+void ToolCreateObject(ChartArea& area, Point start)
+{
+    uint8_t shape = 0;
+    const int16_t makes = ToolMakes(area.currentTool, &shape);
+    const bool line = shape == kObjectLine;
+    Point mouse = start;
+    if ((makes == 1 || line) && WaitForDrag(area, start, &mouse)) {
+        const auto square = [] { return (TbCurrentModifiers() & kShiftKey) != 0; };
+        bool squared = square();
+        UpdateRulerMarks(area, mouse);
+        InvertOutline(area, line, start, mouse, squared);
+        while (TbMouseStillDown()) {
+            const Point now = MouseInPort(area);
+            const bool nowSquared = square();
+            if (now.h == mouse.h && now.v == mouse.v && nowSquared == squared) {
+                TbPumpInput(1);
+                continue;
+            }
+            InvertOutline(area, line, start, mouse, squared);
+            mouse = now;
+            squared = nowSquared;
+            UpdateRulerMarks(area, mouse);
+            InvertOutline(area, line, start, mouse, squared);
+        }
+        TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+        InvertOutline(area, line, start, mouse, squared);
+        ClearRulerMarks(area);
+        const Rect r = SpannedRect(start, mouse, squared);
+        Handle object = nullptr;
+        int16_t err = 1;
+        if (line && (mouse.h != start.h || mouse.v != start.v)) {
+            const DocPoint ends[2] = { PortPointToDoc(area, start), PortPointToDoc(area, mouse) };
+            err = NewToolShape(area, kObjectLine, {}, 0, ends, &object);
+        } else if (!line && r.right > r.left && r.bottom > r.top) {
+            const int32_t rounding = area.currentTool == kRoundRectangleTool ? AreaCornerRounding(area) : 0;
+            err = NewToolShape(area, shape, PortRectToDoc(area, r), rounding, nullptr, &object);
+        }
+        Handle list = nullptr;
+        if (err == 0 && NewObjectList(1, &list) == 0) {
+            SetHandleListAt(list, 1, object);
+            if (AddObjectsAsStep(area, list) == 0) {
+                object = nullptr;   // the page's now
+                area.documentDirty = 1;
+                area.lastAction = 5;
+            }
+            ChartDisposeHandle(list);   // the entries are the page's (or the object's, freed below)
+        }
+        if (object != nullptr)
+            DisposeObject(area, &object);
+    } else {
+        TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    }
+    if (area.stickyTool == 0)
+        SetCurrentTool(area, kArrowTool);
+    Redraw(area);   // made or not, the page and the tool bar are drawn again
+}
+
 } // namespace
 
 void AreaMouseDown(ChartArea& area, Point where)
 {
     const Point point = PortPoint(area, where);
+    uint8_t shape = 0;
+    if (ToolMakes(area.currentTool, &shape) != 0) {
+        // A tool that makes objects starts with nothing selected.
+        for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+            ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
+            header.flags = uint16_t(header.flags & ~kObjectSelected);
+        }
+        area.selectionChanged = 1;
+        ToolCreateObject(area, point);
+        return;
+    }
+    if (area.currentTool == kTextTool)
+        return;   // texts are typed into objects the language makes
     int32_t part = 0;
     Handle hit = ObjectAt(area, point, &part);
     for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {

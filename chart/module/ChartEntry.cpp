@@ -12,6 +12,7 @@
 #include "chart/module/ChartMenus.h"
 #include "chart/module/ChartAreaMouse.h"
 #include "chart/module/ChartRulers.h"
+#include "chart/module/ChartToolBar.h"
 #include "chart/dialogs/ChartDialogs.h"
 
 #include "framework/core/HostParamBlock.h"
@@ -243,6 +244,7 @@ int16_t ChartModuleStartUp()
 
 void ChartModuleRelease()
 {
+    SetCursorById(kCursorArrow);   // the module's cursor resource goes
     FreeScrapCopy();
     CloseAllAreas();
     for (ChartToolPrototype& tool : gChart->toolPrototypes) {
@@ -478,11 +480,17 @@ void ContentClick(ChartArea& area, Point global)
     const OwnPort port(area);
     Point local = global;
     TbGlobalToLocal(&local);
-    if (!TbPtInRect(local, area.contentRect))
+    if (TbPtInRect(local, area.contentRect)) {
+        AreaMouseDown(area, AreaPoint(area, local));
         return;
-    AreaMouseDown(area, AreaPoint(area, local));
+    }
+    if (AreaShowsToolBar(area) && AreaShownPart(area, kShownToolButtons) && TbPtInRect(local, ToolButtonsRect(area)))
+        ToolBarClick(area, local, gChart->doubleClickFlag != 0);
 }
 
+// The cursor for the mouse: the chosen tool's over the page, the arrow
+// elsewhere (the tool bar too); the rulers mark the mouse in the window
+// and the tool bar lights the button under it.
 void SetCursorForPoint(ChartArea& area)
 {
     if (area.ownWindow == nullptr)
@@ -491,11 +499,15 @@ void SetCursorForPoint(ChartArea& area)
     Point mouse{};
     TbGetMouse(&mouse);
     const GrafPtr own = TbGetWindowPort(area.ownWindow);
-    // The content takes the selection tool, whose cursor is the arrow, as
-    // is the cursor everywhere else.
-    if (TbPtInRect(mouse, own->portRect)
-        && (AreaShownPart(area, kShownHorizontalRuler) || AreaShownPart(area, kShownVerticalRuler)))
-        UpdateRulerMarks(area, mouse);
+    (void)UpdateToolHover(area, mouse);   // a change is drawn at the next update
+    if (TbPtInRect(mouse, own->portRect)) {
+        if (AreaShownPart(area, kShownHorizontalRuler) || AreaShownPart(area, kShownVerticalRuler))
+            UpdateRulerMarks(area, mouse);
+        if (TbPtInRect(mouse, area.contentRect)) {
+            SetToolCursor(area);
+            return;
+        }
+    }
     SetCursorById(kCursorArrow);
 }
 
@@ -535,7 +547,7 @@ void AreaWindowResized(ChartArea& area)
     BeginBusy();
     const GrafPtr port = TbGetWindowPort(area.ownWindow);
     area.formRect = area.frameRect = area.windowBounds = port->portRect;
-    area.contentRect = port->portRect;
+    area.contentRect = AreaContentRect(area);
     const GrafPtr saved = TbGetPort();
     TbSetPort(port);
     TbInvalRect(port->portRect);
@@ -651,15 +663,43 @@ void ActivateAreaWindow(ChartArea& area, bool active, TbWindowRecord* window)
 
 } // namespace
 
+namespace {
+
+constexpr uint32_t kCursorType = 0x43555253;   // 'CURS'
+// The module's cursor resource shown (the toolbox shows a copy of its
+// image; it is released when another cursor is set).
+Handle sShownCursor = nullptr;
+
+void ReleaseShownCursor()
+{
+    if (sShownCursor != nullptr)
+        TbReleaseResource(sShownCursor);
+    sShownCursor = nullptr;
+}
+
+} // namespace
+
 void SetCursorById(int16_t id)
 {
     if (id == kCursorArrow) {
         TbSetArrowCursor();
+        ReleaseShownCursor();
         return;
     }
-    Handle cursor = TbGetCursor(id);
-    if (cursor != nullptr)
-        TbSetCursor(cursor);
+    Handle standard = TbGetCursor(id);
+    if (standard != nullptr) {
+        TbSetCursor(standard);
+        ReleaseShownCursor();
+        return;
+    }
+    Handle cursor = TbGetResource(kCursorType, id);
+    if (cursor == nullptr)
+        return;   // the cursor stays as it was
+    if (cursor == sShownCursor)
+        return;
+    TbSetCursor(cursor);
+    ReleaseShownCursor();
+    sShownCursor = cursor;
 }
 
 void BeginBusy()
@@ -779,7 +819,8 @@ int16_t OpenAreaWindow(Handle handle)
     const GrafPtr port = TbGetWindowPort(window);
     // The page fills the window: the area's drawing takes the window's
     // rectangle for its form's while the window is open.
-    area.formRect = area.frameRect = area.windowBounds = area.contentRect = port->portRect;
+    area.formRect = area.frameRect = area.windowBounds = port->portRect;
+    area.contentRect = AreaContentRect(area);
     sFormPlace.userState = {};
     InstallWindowMenus(area);
     RecomputeMenuState(area);
@@ -834,6 +875,7 @@ void ChartWindowLoop(Handle handle)
             // The window's menus follow the selection and the step to undo.
             AreaOf(handle)->selectionChanged = 0;
             RecomputeMenuState(*AreaOf(handle));
+            SetCursorForPoint(*AreaOf(handle));
         }
     }
 }

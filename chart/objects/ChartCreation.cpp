@@ -7,6 +7,7 @@
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/module/ChartRulers.h"
+#include "chart/module/ChartToolBar.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 #include "chart/objects/ChartPictureObjects.h"
@@ -189,6 +190,9 @@ Rect AreaContentRect(const ChartArea& area)
 {
     Rect content = area.formRect;
     InsetRect(&content, 1);
+    // An area in its own window keeps its tool bar above the page.
+    if (AreaShowsToolBar(area))
+        content.top = std::max<int16_t>(content.top, ToolBarStrip(area).bottom);
     return content;
 }
 
@@ -225,6 +229,7 @@ void DrawAreaPage(ChartArea& area)
     MarkSelectedObjects(area);
     DrawAreaRulers(area);
     RestoreChartClip(clip);
+    DrawToolBar(area);
 }
 
 void DrawObjectsTouching(ChartArea& area, const DocRect& rect)

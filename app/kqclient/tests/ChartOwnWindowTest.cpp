@@ -4,15 +4,23 @@
 // book > Chart of orders (Ctrl+U); a click on the expand box at the right
 // end of the area's menu bar opens the chart window over the screen below
 // the menu bar, titled with the area's name, showing the chart, with the
-// chart module's menus in the menu bar (tests/data/kqclient-chart-own-
-// window.png). In the window a press on the chart and a drag move it
+// chart module's menus in the menu bar and its tool bar above the chart
+// (tests/data/kqclient-chart-own-window.png). In the window a press on the
+// chart and a drag move its outline with the mouse
+// (kqclient-chart-own-window-dragging.png) and the chart at the release
 // (kqclient-chart-own-window-dragged.png), Ctrl+Z takes the move back (the
 // first image again), the right arrow key moves the selected chart by a
 // point a press (kqclient-chart-own-window-nudged.png) and the left one
 // back (the first image again), F3 copies the chart and F4 pastes the
 // copy 10 points lower right, selected
 // (kqclient-chart-own-window-pasted.png), F1 undoes the paste (the first
-// image again), the menu bar's Edit menu opens with the module's items,
+// image again); the mouse over the tool bar's rectangle tool lights it
+// (kqclient-chart-own-window-tool-hover.png), a click chooses it, and a
+// drag in the window draws the rectangle's outline
+// (kqclient-chart-own-window-drawing.png) and at the release the new
+// rectangle, selected with its eight handles, the arrow chosen again
+// (kqclient-chart-own-window-drawn.png); Ctrl+Z takes it away (the first
+// image); the menu bar's Edit menu opens with the module's items,
 // its undo enabled (kqclient-chart-own-window-menu.png) and its
 // Preferences... item opens the module's preferences; a click on
 // the window's close box puts the area back into its form, which shows the
@@ -49,6 +57,14 @@ constexpr int32_t kEditTitleH = 136;
 constexpr int32_t kMenuBarV = 9;
 constexpr int32_t kPreferencesItemV = 182;
 constexpr int32_t kNudges = 12;
+// The tool bar's rectangle tool (the fourth tool, 21 pixels square, the
+// strip's buttons 3 below its top), and the rectangle it draws.
+constexpr int32_t kRectangleToolH = 132;
+constexpr int32_t kToolsV = 63;
+constexpr int32_t kRectangleH = 700;
+constexpr int32_t kRectangleV = 450;
+constexpr int32_t kRectangleWidth = 150;
+constexpr int32_t kRectangleHeight = 110;
 // The function keys F1 (undo), F3 (copy) and F4 (paste).
 const std::string kF1Key = "key 112\n";
 const std::string kF3Key = "key 114\n";
@@ -66,6 +82,10 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     const std::string unnudged = fFolder + "/unnudged.png";
     const std::string pasted = fFolder + "/pasted.png";
     const std::string unpasted = fFolder + "/unpasted.png";
+    const std::string hover = fFolder + "/hover.png";
+    const std::string drawing = fFolder + "/drawing.png";
+    const std::string drawn = fFolder + "/drawn.png";
+    const std::string undrawn = fFolder + "/undrawn.png";
     const std::string menu = fFolder + "/menu.png";
     const std::string back = fFolder + "/back.png";
     const std::string picture = fFolder + "/picture.png";
@@ -83,7 +103,14 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
         + kqtest::Repeated(kqtest::kRightKey, kNudges) + kqtest::kIdle + "screenshot " + nudged + "\n"
         + kqtest::Repeated(kqtest::kLeftKey, kNudges) + kqtest::kIdle + "screenshot " + unnudged + "\n"
         + kF3Key + kF4Key + kqtest::kIdle + "screenshot " + pasted + "\n" + kF1Key + kqtest::kIdle + "screenshot "
-        + unpasted + "\n"
+        + unpasted + "\n" + kqtest::PointerLine("move", kRectangleToolH, kToolsV) + kqtest::kIdle + "screenshot " + hover
+        + "\n" + kqtest::PointerLine("click", kRectangleToolH, kToolsV)
+        + kqtest::PointerLine("press", kRectangleH, kRectangleV)
+        + kqtest::PointerLine("move", kRectangleH + kRectangleWidth / 2, kRectangleV + kRectangleHeight / 2)
+        + kqtest::PointerLine("move", kRectangleH + kRectangleWidth, kRectangleV + kRectangleHeight) + kqtest::kIdle
+        + "screenshot " + drawing + "\n"
+        + kqtest::PointerLine("release", kRectangleH + kRectangleWidth, kRectangleV + kRectangleHeight) + kqtest::kIdle
+        + "screenshot " + drawn + "\n" + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + undrawn + "\n"
         + kqtest::PointerLine("click", kEditTitleH, kMenuBarV) + kqtest::kIdle + "screenshot " + menu + "\n"
         + kqtest::PointerLine("click", kEditTitleH, kPreferencesItemV));
     // Edit > Preferences... of the window's menu bar opens the module's
@@ -113,6 +140,10 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     ExpectGolden(unnudged, "kqclient-chart-own-window");
     ExpectGolden(pasted, "kqclient-chart-own-window-pasted");
     ExpectGolden(unpasted, "kqclient-chart-own-window");
+    ExpectGolden(hover, "kqclient-chart-own-window-tool-hover");
+    ExpectGolden(drawing, "kqclient-chart-own-window-drawing");
+    ExpectGolden(drawn, "kqclient-chart-own-window-drawn");
+    ExpectGolden(undrawn, "kqclient-chart-own-window");
     ExpectGolden(menu, "kqclient-chart-own-window-menu");
     ExpectGolden(back, "kqclient-chart-column");
     ExpectGolden(picture, "kqclient-chart-picture-object");
