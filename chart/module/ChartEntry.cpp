@@ -666,15 +666,23 @@ void ActivateAreaWindow(ChartArea& area, bool active, TbWindowRecord* window)
 namespace {
 
 constexpr uint32_t kCursorType = 0x43555253;   // 'CURS'
-// The module's cursor resource shown (the toolbox shows a copy of its
-// image; it is released when another cursor is set).
+// The module's cursor shown: its image in the host's order (the resource
+// keeps its words big-endian), in a block of the module's that the
+// toolbox shows a copy of; the id it came from.
 Handle sShownCursor = nullptr;
+int16_t sShownCursorId = 0;
 
 void ReleaseShownCursor()
 {
     if (sShownCursor != nullptr)
-        TbReleaseResource(sShownCursor);
+        TbDisposeHandle(sShownCursor);
     sShownCursor = nullptr;
+    sShownCursorId = 0;
+}
+
+uint16_t BigEndianWord(const uint8_t* p)
+{
+    return uint16_t(p[0] << 8 | p[1]);
 }
 
 } // namespace
@@ -692,14 +700,34 @@ void SetCursorById(int16_t id)
         ReleaseShownCursor();
         return;
     }
-    Handle cursor = TbGetResource(kCursorType, id);
-    if (cursor == nullptr)
-        return;   // the cursor stays as it was
-    if (cursor == sShownCursor)
+    if (id == sShownCursorId && sShownCursor != nullptr) {
+        TbSetCursor(sShownCursor);
         return;
-    TbSetCursor(cursor);
+    }
+    Handle resource = TbGetResource(kCursorType, id);
+    if (resource == nullptr)
+        return;   // the cursor stays as it was
+    TbCursor image = {};
+    const bool whole = TbGetHandleSize(resource) >= kTbCursorRecordSize;
+    if (whole) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(*resource);
+        for (int32_t row = 0; row < 16; ++row) {
+            image.data[row] = BigEndianWord(bytes + 2 * row);
+            image.mask[row] = BigEndianWord(bytes + 32 + 2 * row);
+        }
+        image.hotSpot = { int16_t(BigEndianWord(bytes + 64)), int16_t(BigEndianWord(bytes + 66)) };
+    }
+    TbReleaseResource(resource);
+    if (!whole)
+        return;   // a damaged cursor is not shown
+    Handle shown = TbNewHandle(kTbCursorRecordSize);
+    if (shown == nullptr)
+        return;
+    std::memcpy(*shown, &image, sizeof image);
+    TbSetCursor(shown);
     ReleaseShownCursor();
-    sShownCursor = cursor;
+    sShownCursor = shown;
+    sShownCursorId = id;
 }
 
 void BeginBusy()
