@@ -19,6 +19,7 @@
 #include "chart/objects/ChartObjects.h"
 #include "chart/objects/ChartPictures.h"
 #include "chart/objects/ChartSelectionMarks.h"
+#include "chart/objects/ChartTextObjects.h"
 #include "chart/charts/ChartPens.h"
 
 #include "platform/toolbox/TbEventQueue.h"
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace plotwell {
@@ -310,6 +312,100 @@ void ToolCreateObject(ChartArea& area, Point start)
     Redraw(area);   // made or not, the page and the tool bar are drawn again
 }
 
+// How far round a text object a click still finds it: 6 points.
+constexpr int32_t kTextHitMargin = 6 * kDocUnitsPerPoint;
+// A text placed by a click: 200 by 200 points from the click down.
+constexpr int32_t kDefaultTextSide = 200 * kDocUnitsPerPoint;
+constexpr int32_t kFullZoom = 0x10000;
+
+// The text object to type into at the point: the one in edit when the
+// point lies in its bounds grown by the margin, else the topmost visible,
+// unturned text object that holds it so.
+Handle TextObjectAt(ChartArea& area, const DocPoint& point)
+{
+    const auto holds = [&](Handle object) {
+        const DocRect& b = ObjectOf(object)->bounds;
+        return point.x >= b.left - kTextHitMargin && point.x <= b.right + kTextHitMargin
+            && point.y <= b.top + kTextHitMargin && point.y >= b.bottom - kTextHitMargin;
+    };
+    Handle edited = EditedTextObject(area);
+    if (edited != nullptr && holds(edited))
+        return edited;
+    for (int16_t i = HandleListCount(area.objects); i >= 1; --i) {
+        Handle object = HandleListAt(area.objects, i);
+        const ChartObjectHeader& header = *ObjectOf(object);
+        if (header.kind == kObjectText && (header.flags & kObjectHidden) == 0 && header.angle == 0 && holds(object))
+            return object;
+    }
+    return nullptr;
+}
+
+void DeselectAll(ChartArea& area)
+{
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+        ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
+        header.flags = uint16_t(header.flags & ~kObjectSelected);
+    }
+    area.selectionChanged = 1;
+}
+
+// The text tool (at 100 % only): a click on a text object opens it for
+// typing, selected, the caret after its last character; a click elsewhere
+// puts a new empty text there (200 by 200 points, its top the line's
+// ascent above the click), selected and open for typing, a step the undo
+// takes away.
+void TextToolClick(ChartArea& area, Point point)
+{
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    if (area.viewport.zoom != kFullZoom)
+        return;
+    const DocPoint at = PortPointToDoc(area, point);
+    Handle text = TextObjectAt(area, at);
+    if (text != nullptr) {
+        DeselectAll(area);
+        ObjectOf(text)->flags = uint16_t(ObjectOf(text)->flags | kObjectSelected);
+        area.objectInEdit = text;
+        const int32_t end = TextObjectLength(text);
+        SetTextObjectSelection(text, end, end);
+        Redraw(area);
+        return;
+    }
+    area.objectInEdit = nullptr;
+    DeselectAll(area);
+    const ChartTextAttributes defaults = AreaTextDefaults(area);
+    ChartTextStyle style;
+    style.font = defaults.font;
+    style.size = defaults.size;
+    style.face = defaults.face;
+    ChartFontMetrics metrics{};
+    {
+        ChartCanvas canvas(&area, area.formRect);
+        ApplyTextStyle(style);
+        metrics = CurrentFontMetrics();
+    }
+    const int32_t ascent = PixelLengthToDoc(area, metrics.ascent);
+    const DocRect frame = { at.y + ascent, at.x, at.y + ascent - kDefaultTextSide, at.x + kDefaultTextSide };
+    Handle object = nullptr;
+    Handle list = nullptr;
+    if (NewTextObject(area, "", 0, frame, &object) != 0)
+        return;
+    if (NewObjectList(1, &list) != 0) {
+        DisposeObject(area, &object);
+        return;
+    }
+    SetHandleListAt(list, 1, object);
+    if (AddObjectsAsStep(area, list) != 0) {
+        ChartDisposeHandle(list);
+        DisposeObject(area, &object);
+        return;
+    }
+    ChartDisposeHandle(list);   // the entry is the page's
+    area.objectInEdit = object;
+    area.documentDirty = 1;
+    area.lastAction = 5;
+    Redraw(area);
+}
+
 } // namespace
 
 void AreaMouseDown(ChartArea& area, Point where)
@@ -326,8 +422,11 @@ void AreaMouseDown(ChartArea& area, Point where)
         ToolCreateObject(area, point);
         return;
     }
-    if (area.currentTool == kTextTool)
-        return;   // texts are typed into objects the language makes
+    if (area.currentTool == kTextTool) {
+        TextToolClick(area, point);
+        return;
+    }
+    area.objectInEdit = nullptr;   // a click with the arrow ends the typing
     int32_t part = 0;
     Handle hit = ObjectAt(area, point, &part);
     for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
@@ -407,9 +506,52 @@ void NudgeSelection(ChartArea& area, uint8_t arrow)
     Redraw(area);
 }
 
-// Backspace deletes the selection, an arrow moves it; true when used.
+constexpr uint8_t kEnter = 3;
+constexpr uint8_t kTab = 9;
+constexpr uint8_t kReturn = 13;
+
+// The characters start..end of the text in edit replaced by the typed
+// text, the caret after it; the text's height follows its lines.
+void TypeIntoText(ChartArea& area, Handle text, const std::string& typed, bool before)
+{
+    const auto& t = *reinterpret_cast<const ChartTextObject*>(*text);
+    int32_t start = t.selectionStart;
+    const int32_t end = t.selectionEnd;
+    if (before && start == end && start > 0)
+        --start;   // backspace at the caret takes the character before it
+    if (!ReplaceTextRange(area, text, start, end, typed, nullptr))
+        return;
+    const int32_t caret = start + int32_t(typed.size());
+    SetTextObjectSelection(text, caret, caret);
+    ApplyAutoHeight(area, text);
+    ObjectOf(text)->flags = uint16_t(ObjectOf(text)->flags | kObjectChanged);
+    area.documentDirty = 1;
+    Redraw(area);
+}
+
+// Enter ends the typing into a text; backspace deletes the text's
+// selection or the character before the caret while a text is typed into,
+// else the selected objects; an arrow moves the caret of the text in edit
+// or the selected objects; true when used.
 bool ObjectKey(ChartArea& area, uint8_t character, bool command)
 {
+    Handle edited = EditedTextObject(area);
+    if (character == kEnter && edited != nullptr) {
+        area.objectInEdit = nullptr;
+        Redraw(area);
+        return true;
+    }
+    if (edited != nullptr && character == kBackspace && !command) {
+        TypeIntoText(area, edited, std::string(), /*before=*/true);
+        return true;
+    }
+    if (edited != nullptr && character >= kLeftArrow && character <= kDownArrow) {
+        const auto& t = *reinterpret_cast<const ChartTextObject*>(*edited);
+        int32_t caret = character == kLeftArrow || character == kUpArrow ? t.selectionStart - 1 : t.selectionEnd + 1;
+        caret = std::clamp<int32_t>(caret, 0, TextObjectLength(edited));
+        SetTextObjectSelection(edited, caret, caret);
+        return true;
+    }
     if (character == kBackspace && !command) {
         AreaDeleteSelection(area);
         return true;
@@ -477,6 +619,14 @@ bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers, uint8_t
     if (character == kDelete)
         character = kBackspace;
     const bool command = (modifiers & (kCommandKey | kControlKey)) != 0;
+    if (!command && ((character > 31 && character != kDelete) || character == kReturn || character == kTab)) {
+        // A character typed: into the text in edit, else not the area's.
+        Handle edited = EditedTextObject(area);
+        if (edited == nullptr)
+            return false;
+        TypeIntoText(area, edited, std::string(1, char(character == kReturn ? '\r' : character)), false);
+        return true;
+    }
     if (!command)
         return ObjectKey(area, character, false) || FunctionKeyCommand(area, keyCode);
     if (character >= kLeftArrow && character <= kDownArrow)

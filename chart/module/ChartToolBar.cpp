@@ -284,6 +284,10 @@ void ToolBarClick(ChartArea& area, Point point, bool doubleClick)
     TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
     SetCurrentTool(area, chosen);
     area.stickyTool = chosen > kTextTool && doubleClick ? 1 : 0;
+    if (chosen != kTextTool && area.objectInEdit != nullptr) {
+        area.objectInEdit = nullptr;   // the typing ends with the text tool
+        InvalidateStrip(area);
+    }
     uint8_t shape = 0;
     if (chosen == kArrowTool && doubleClick) {
         for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {

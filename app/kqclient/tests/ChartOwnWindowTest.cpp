@@ -20,7 +20,11 @@
 // (kqclient-chart-own-window-drawing.png) and at the release the new
 // rectangle, selected with its eight handles, the arrow chosen again
 // (kqclient-chart-own-window-drawn.png); Ctrl+Z takes it away (the first
-// image); the menu bar's Edit menu opens with the module's items,
+// image); the text tool's click puts a text where it clicks, open for the
+// keys typed (a backspace taking the last one back;
+// kqclient-chart-own-window-typed.png), the arrow tool ends the typing
+// and Ctrl+Z takes the text away (the first image); the menu bar's Edit
+// menu opens with the module's items,
 // its undo enabled (kqclient-chart-own-window-menu.png) and its
 // Preferences... item opens the module's preferences; a click on
 // the window's close box puts the area back into its form, which shows the
@@ -60,6 +64,11 @@ constexpr int32_t kNudges = 12;
 // The tool bar's rectangle tool (the fourth tool, 21 pixels square, the
 // strip's buttons 3 below its top), and the rectangle it draws.
 constexpr int32_t kRectangleToolH = 132;
+constexpr int32_t kArrowToolH = 61;
+constexpr int32_t kTextToolH = 90;
+// Where the text tool puts a text.
+constexpr int32_t kTextH = 120;
+constexpr int32_t kTextV = 600;
 constexpr int32_t kToolsV = 63;
 constexpr int32_t kRectangleH = 700;
 constexpr int32_t kRectangleV = 450;
@@ -86,6 +95,8 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     const std::string drawing = fFolder + "/drawing.png";
     const std::string drawn = fFolder + "/drawn.png";
     const std::string undrawn = fFolder + "/undrawn.png";
+    const std::string typed = fFolder + "/typed.png";
+    const std::string untyped = fFolder + "/untyped.png";
     const std::string menu = fFolder + "/menu.png";
     const std::string back = fFolder + "/back.png";
     const std::string picture = fFolder + "/picture.png";
@@ -111,6 +122,10 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
         + "screenshot " + drawing + "\n"
         + kqtest::PointerLine("release", kRectangleH + kRectangleWidth, kRectangleV + kRectangleHeight) + kqtest::kIdle
         + "screenshot " + drawn + "\n" + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + undrawn + "\n"
+        + kqtest::PointerLine("click", kTextToolH, kToolsV) + kqtest::PointerLine("click", kTextH, kTextV)
+        + kqtest::TypedKeys("Plotwell notes") + kqtest::kBackspaceKey + kqtest::kIdle + "screenshot " + typed + "\n"
+        + kqtest::PointerLine("click", kArrowToolH, kToolsV) + kqtest::ControlLetter('z') + kqtest::kIdle
+        + "screenshot " + untyped + "\n"
         + kqtest::PointerLine("click", kEditTitleH, kMenuBarV) + kqtest::kIdle + "screenshot " + menu + "\n"
         + kqtest::PointerLine("click", kEditTitleH, kPreferencesItemV));
     // Edit > Preferences... of the window's menu bar opens the module's
@@ -144,6 +159,8 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     ExpectGolden(drawing, "kqclient-chart-own-window-drawing");
     ExpectGolden(drawn, "kqclient-chart-own-window-drawn");
     ExpectGolden(undrawn, "kqclient-chart-own-window");
+    ExpectGolden(typed, "kqclient-chart-own-window-typed");
+    ExpectGolden(untyped, "kqclient-chart-own-window");
     ExpectGolden(menu, "kqclient-chart-own-window-menu");
     ExpectGolden(back, "kqclient-chart-column");
     ExpectGolden(picture, "kqclient-chart-picture-object");
