@@ -8,6 +8,8 @@
 #include "chart/module/ChartMenus.h"
 #include "chart/module/ChartRulers.h"
 #include "chart/module/ChartToolBar.h"
+#include "chart/module/ChartEntry.h"
+#include "platform/toolbox/TbTime.h"
 #include "chart/commands/ChartDrawingCommands.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
@@ -406,6 +408,99 @@ void TextToolClick(ChartArea& area, Point point)
     Redraw(area);
 }
 
+// The marquee's stripes move on after 4 ticks.
+constexpr uint32_t kMarqueeTicks = 4;
+constexpr uint8_t kPreferenceTouching = 0x80;
+constexpr uint16_t kMarqueeCommandKey = 0x0100;
+constexpr uint16_t kMarqueeControlKey = 0x1000;
+
+void InvertMarquee(ChartArea& area, Point anchor, Point mouse, int32_t pattern)
+{
+    const Rect clip = GhostClip(area);
+    ChartCanvas canvas(&area, clip);
+    if (!canvas.Drawing())
+        return;
+    void* saved = SaveChartClip();
+    ClipChartTo(clip);
+    Rect r = SpannedRect(anchor, mouse, false);
+    r.right = int16_t(r.right + 1);
+    r.bottom = int16_t(r.bottom + 1);
+    InvertPatternFrame(r, MarqueePattern(pattern));
+    RestoreChartClip(saved);
+}
+
+// A press of the arrow on no object: the marquee (its stripes marching)
+// follows the mouse with the marquee's cursor; at the release the objects
+// wholly inside it are selected (with Shift they change their state and
+// the others keep theirs; touching ones count too with the command key,
+// or, when the preferences say so, unless the control key is down). A
+// press released where it began clears the selection (not with Shift).
+void MarqueeSelect(ChartArea& area, Point start)
+{
+    const bool shift = (TbCurrentModifiers() & kShiftKey) != 0;
+    Point mouse = start;
+    if (!WaitForDrag(area, start, &mouse)) {
+        TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+        if (!shift)
+            DeselectAll(area);
+        Redraw(area);
+        return;
+    }
+    EndBusy(kCursorMarquee);
+    int32_t pattern = 0;
+    uint32_t drawnAt = TbTickCount();
+    UpdateRulerMarks(area, mouse);
+    InvertMarquee(area, start, mouse, pattern);
+    while (TbMouseStillDown()) {
+        const Point now = MouseInPort(area);
+        const bool moved = now.h != mouse.h || now.v != mouse.v;
+        if (!moved && TbTickCount() - drawnAt <= kMarqueeTicks) {
+            TbPumpInput(1);
+            continue;
+        }
+        InvertMarquee(area, start, mouse, pattern);
+        if (!moved)
+            pattern = (pattern + 1) & 7;
+        mouse = now;
+        UpdateRulerMarks(area, mouse);
+        InvertMarquee(area, start, mouse, pattern);
+        drawnAt = TbTickCount();
+    }
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    InvertMarquee(area, start, mouse, pattern);
+    ClearRulerMarks(area);
+    EndBusy(kCursorArrow);
+    const Rect r = SpannedRect(start, mouse, false);
+    if (r.right <= r.left || r.bottom <= r.top) {
+        if (!shift)
+            DeselectAll(area);
+        Redraw(area);
+        return;
+    }
+    const uint16_t keys = TbCurrentModifiers();
+    const bool touching = (gChart->preferences[0] & kPreferenceTouching) == 0
+        ? (keys & kMarqueeCommandKey) != 0
+        : (keys & kMarqueeControlKey) == 0;
+    const DocRect frame = PortRectToDoc(area, r);
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+        ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
+        if ((header.flags & kObjectHidden) != 0)
+            continue;
+        const DocRect& b = header.bounds;
+        const bool inside = b.left >= frame.left && b.right <= frame.right && b.top <= frame.top && b.bottom >= frame.bottom;
+        const bool touches = b.left <= frame.right && b.right >= frame.left && b.bottom <= frame.top && b.top >= frame.bottom;
+        const bool taken = inside || (touching && touches);
+        if (shift) {
+            if (taken)
+                header.flags = uint16_t(header.flags ^ kObjectSelected);
+        } else {
+            header.flags = uint16_t(taken ? header.flags | kObjectSelected : header.flags & ~kObjectSelected);
+        }
+    }
+    area.selectionChanged = 1;
+    Redraw(area);
+}
+
 } // namespace
 
 void AreaMouseDown(ChartArea& area, Point where)
@@ -429,6 +524,10 @@ void AreaMouseDown(ChartArea& area, Point where)
     area.objectInEdit = nullptr;   // a click with the arrow ends the typing
     int32_t part = 0;
     Handle hit = ObjectAt(area, point, &part);
+    if (hit == nullptr) {
+        MarqueeSelect(area, point);
+        return;
+    }
     for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
         ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
         const bool selected = HandleListAt(area.objects, i) == hit;

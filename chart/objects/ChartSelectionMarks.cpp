@@ -74,6 +74,41 @@ void InvertFrame(const Rect& r)
         InvertChartRect({ int16_t(r.top + 1), int16_t(r.right - 1), int16_t(r.bottom - 1), r.right });
 }
 
+void InvertPatternFrame(const Rect& r, const uint8_t* pattern)
+{
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    const auto dot = [&](int32_t h, int32_t v) {
+        if ((pattern[v & 7] & (0x80 >> (h & 7))) != 0)
+            InvertChartRect({ int16_t(v), int16_t(h), int16_t(v + 1), int16_t(h + 1) });
+    };
+    for (int32_t h = r.left; h < r.right; ++h) {
+        dot(h, r.top);
+        if (r.bottom - 1 > r.top)
+            dot(h, r.bottom - 1);
+    }
+    for (int32_t v = r.top + 1; v < r.bottom - 1; ++v) {
+        dot(r.left, v);
+        if (r.right - 1 > r.left)
+            dot(r.right - 1, v);
+    }
+}
+
+const uint8_t* MarqueePattern(int32_t index)
+{
+    static constexpr uint8_t kPatterns[8][8] = {
+        { 0xF8, 0x7C, 0x3E, 0x1F, 0x8F, 0xC7, 0xE3, 0xF1 },
+        { 0x7C, 0x3E, 0x1F, 0x8F, 0xC7, 0xE3, 0xF1, 0xF8 },
+        { 0x3E, 0x1F, 0x8F, 0xC7, 0xE3, 0xF1, 0xF8, 0x7C },
+        { 0x1F, 0x8F, 0xC7, 0xE3, 0xF1, 0xF8, 0x7C, 0x3E },
+        { 0x8F, 0xC7, 0xE3, 0xF1, 0xF8, 0x7C, 0x3E, 0x1F },
+        { 0xC7, 0xE3, 0xF1, 0xF8, 0x7C, 0x3E, 0x1F, 0x8F },
+        { 0xE3, 0xF1, 0xF8, 0x7C, 0x3E, 0x1F, 0x8F, 0xC7 },
+        { 0xF1, 0xF8, 0x7C, 0x3E, 0x1F, 0x8F, 0xC7, 0xE3 },
+    };
+    return kPatterns[index & 7];
+}
+
 void InvertLine(Point from, Point to)
 {
     // Bresenham's steps, one pixel each, so that no pixel is inverted twice.

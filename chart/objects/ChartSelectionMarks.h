@@ -18,6 +18,12 @@ void InvertHandle(Point at);
 // The rectangle's one-pixel frame (its right and bottom edges are the
 // last column and row inside it).
 void InvertFrame(const Rect& rect);
+// The frame's pixels where the 8 by 8 pattern (rows top to bottom, bit 7
+// the left column) is set, the pattern aligned to the port's origin.
+void InvertPatternFrame(const Rect& rect, const uint8_t* pattern);
+// The marquee's eight patterns: each the one before moved up a row, so
+// that drawing them in turn makes the frame's stripes march.
+const uint8_t* MarqueePattern(int32_t index);
 // The one-pixel line from one point to the other, both ends included.
 void InvertLine(Point from, Point to);
 

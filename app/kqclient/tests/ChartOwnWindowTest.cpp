@@ -19,8 +19,11 @@
 // drag in the window draws the rectangle's outline
 // (kqclient-chart-own-window-drawing.png) and at the release the new
 // rectangle, selected with its eight handles, the arrow chosen again
-// (kqclient-chart-own-window-drawn.png); Ctrl+Z takes it away (the first
-// image); the text tool's click puts a text where it clicks, open for the
+// (kqclient-chart-own-window-drawn.png); a click on no object clears the
+// selection (kqclient-chart-own-window-unselected.png) and a marquee
+// dragged round the rectangle (its frame following the mouse:
+// kqclient-chart-own-window-marquee.png) selects it again (the drawn image
+// again); Ctrl+Z takes it away (the first image); the text tool's click puts a text where it clicks, open for the
 // keys typed (a backspace taking the last one back;
 // kqclient-chart-own-window-typed.png), the arrow tool ends the typing
 // and Ctrl+Z takes the text away (the first image); the menu bar's Edit
@@ -65,6 +68,13 @@ constexpr int32_t kNudges = 12;
 // strip's buttons 3 below its top), and the rectangle it draws.
 constexpr int32_t kRectangleToolH = 132;
 constexpr int32_t kArrowToolH = 61;
+// A place on no object, and the marquee that holds the rectangle whole.
+constexpr int32_t kEmptyH = 650;
+constexpr int32_t kEmptyV = 650;
+constexpr int32_t kMarqueeH = 650;
+constexpr int32_t kMarqueeV = 440;
+constexpr int32_t kMarqueeWidth = 250;
+constexpr int32_t kMarqueeHeight = 160;
 constexpr int32_t kTextToolH = 90;
 // Where the text tool puts a text.
 constexpr int32_t kTextH = 120;
@@ -95,6 +105,9 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     const std::string drawing = fFolder + "/drawing.png";
     const std::string drawn = fFolder + "/drawn.png";
     const std::string undrawn = fFolder + "/undrawn.png";
+    const std::string unselected = fFolder + "/unselected.png";
+    const std::string marquee = fFolder + "/marquee.png";
+    const std::string reselected = fFolder + "/reselected.png";
     const std::string typed = fFolder + "/typed.png";
     const std::string untyped = fFolder + "/untyped.png";
     const std::string menu = fFolder + "/menu.png";
@@ -121,7 +134,13 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
         + kqtest::PointerLine("move", kRectangleH + kRectangleWidth, kRectangleV + kRectangleHeight) + kqtest::kIdle
         + "screenshot " + drawing + "\n"
         + kqtest::PointerLine("release", kRectangleH + kRectangleWidth, kRectangleV + kRectangleHeight) + kqtest::kIdle
-        + "screenshot " + drawn + "\n" + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + undrawn + "\n"
+        + "screenshot " + drawn + "\n" + kqtest::PointerLine("click", kEmptyH, kEmptyV) + kqtest::kIdle + "screenshot "
+        + unselected + "\n" + kqtest::PointerLine("press", kMarqueeH, kMarqueeV)
+        + kqtest::PointerLine("move", kMarqueeH + kMarqueeWidth / 2, kMarqueeV + kMarqueeHeight / 2)
+        + kqtest::PointerLine("move", kMarqueeH + kMarqueeWidth, kMarqueeV + kMarqueeHeight) + kqtest::kIdle
+        + "screenshot " + marquee + "\n"
+        + kqtest::PointerLine("release", kMarqueeH + kMarqueeWidth, kMarqueeV + kMarqueeHeight) + kqtest::kIdle
+        + "screenshot " + reselected + "\n" + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + undrawn + "\n"
         + kqtest::PointerLine("click", kTextToolH, kToolsV) + kqtest::PointerLine("click", kTextH, kTextV)
         + kqtest::TypedKeys("Plotwell notes") + kqtest::kBackspaceKey + kqtest::kIdle + "screenshot " + typed + "\n"
         + kqtest::PointerLine("click", kArrowToolH, kToolsV) + kqtest::ControlLetter('z') + kqtest::kIdle
@@ -158,6 +177,9 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     ExpectGolden(hover, "kqclient-chart-own-window-tool-hover");
     ExpectGolden(drawing, "kqclient-chart-own-window-drawing");
     ExpectGolden(drawn, "kqclient-chart-own-window-drawn");
+    ExpectGolden(unselected, "kqclient-chart-own-window-unselected");
+    ExpectGolden(marquee, "kqclient-chart-own-window-marquee");
+    ExpectGolden(reselected, "kqclient-chart-own-window-drawn");
     ExpectGolden(undrawn, "kqclient-chart-own-window");
     ExpectGolden(typed, "kqclient-chart-own-window-typed");
     ExpectGolden(untyped, "kqclient-chart-own-window");
