@@ -164,6 +164,33 @@ int16_t NewToolShape(ChartArea& area, uint8_t kind, const DocRect& rect, int32_t
     return 0;
 }
 
+int16_t NewToolPolygon(ChartArea& area, const DocPoint* points, int32_t count, bool closed, Handle* out)
+{
+    *out = nullptr;
+    if (count < 3)
+        return kChartErrBadPolygon;
+    Handle object = nullptr;
+    int16_t err = NewShape(area, kObjectPolygon, &object);
+    if (err != 0)
+        return err;
+    Handle list = nullptr;
+    err = NewPointList(0, &list);
+    for (int32_t i = 0; err == 0 && i < count; ++i)
+        err = AppendPoint(points[i], list);
+    if (err != 0) {
+        ChartDisposeHandle(list);
+        DisposeObject(area, &object);
+        return err;
+    }
+    auto& polygon = *reinterpret_cast<ChartPolygonObject*>(*object);
+    polygon.points = list;
+    if (closed)
+        polygon.header.flags = uint16_t(polygon.header.flags | kObjectClosedPolygon);
+    RecomputeBounds(area, object);
+    *out = object;
+    return 0;
+}
+
 namespace {
 
 int16_t RectArguments(ChartArea& area, void** args, int32_t minimum, DocRect* rect)

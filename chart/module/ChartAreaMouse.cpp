@@ -9,6 +9,7 @@
 #include "chart/module/ChartRulers.h"
 #include "chart/module/ChartToolBar.h"
 #include "chart/module/ChartEntry.h"
+#include "chart/host/ChartHostCalls.h"
 #include "platform/toolbox/TbTime.h"
 #include "chart/commands/ChartDrawingCommands.h"
 #include "chart/module/ChartGlobals.h"
@@ -250,6 +251,136 @@ void InvertOutline(ChartArea& area, bool line, Point anchor, Point mouse, bool s
     RestoreChartClip(saved);
 }
 
+// The polygon tool's events: mouse-downs, mouse-ups and keys.
+constexpr int32_t kPolygonEvents = 62;
+constexpr uint8_t kEnterKey = 3;
+constexpr uint8_t kBackspaceKey = 8;
+constexpr uint8_t kDeleteKey = 127;
+constexpr int16_t kAutoKeyEvent = 5;
+constexpr uint16_t kOptionKey = 0x0800;
+// A click this close to the first point (3 points at 100 %) closes it.
+constexpr int32_t kCloseTolerance = 3 * kDocUnitsPerPoint;
+
+void InvertSegment(ChartArea& area, Point from, Point to)
+{
+    InvertOutline(area, /*line=*/true, from, to, false);
+}
+
+// Adds the polygon through the points to the page, selected (a step the
+// undo takes away); fewer than 3 points make nothing.
+void AddPolygon(ChartArea& area, const std::vector<Point>& points, bool closed)
+{
+    std::vector<DocPoint> document;
+    for (const Point& p : points)
+        document.push_back(PortPointToDoc(area, p));
+    Handle object = nullptr;
+    if (NewToolPolygon(area, document.data(), int32_t(document.size()), closed, &object) != 0)
+        return;
+    Handle list = nullptr;
+    if (NewObjectList(1, &list) == 0) {
+        SetHandleListAt(list, 1, object);
+        if (AddObjectsAsStep(area, list) == 0) {
+            object = nullptr;   // the page's now
+            area.documentDirty = 1;
+            area.lastAction = 5;
+        }
+        ChartDisposeHandle(list);
+    }
+    if (object != nullptr)
+        DisposeObject(area, &object);
+}
+
+// The polygon tool: a drag gives the first side, a click its first point;
+// then each click adds a point, a segment from the last point following
+// the mouse. A click near the first point ends the polygon closed, a click
+// on the last point again ends it open; Enter ends it (closed with Option);
+// Backspace takes the last point back (with one point left it ends the
+// polygon). Shapes of fewer than 3 points are not made.
+void DragNewPolygon(ChartArea& area, Point start)
+{
+    std::vector<Point> points = { start };
+    Point mouse = start;
+    if (WaitForDrag(area, start, &mouse)) {
+        InvertSegment(area, start, mouse);
+        while (TbMouseStillDown()) {
+            const Point now = MouseInPort(area);
+            if (now.h == mouse.h && now.v == mouse.v) {
+                TbPumpInput(1);
+                continue;
+            }
+            InvertSegment(area, start, mouse);
+            mouse = now;
+            InvertSegment(area, start, mouse);
+        }
+        InvertSegment(area, start, mouse);
+        if (mouse.h == start.h && mouse.v == start.v)
+            return;   // a side of no length makes nothing
+        points.push_back(mouse);
+        InvertSegment(area, start, mouse);
+    }
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    const int32_t tolerance = std::max(1, int32_t(int64_t(kCloseTolerance) * 0x10000 / std::max(1, area.viewport.zoom)));
+    const int32_t pixels = std::max(1, int32_t(DocLengthToPixels(area, tolerance)));
+    bool closed = false;
+    bool done = false;
+    mouse = MouseInPort(area);
+    InvertSegment(area, points.back(), mouse);   // the segment that follows the mouse
+    while (!done) {
+        TbEventRecord event{};
+        bool taken = false;
+        if (HostWaitEvent(kPolygonEvents, &event, 2, false, &taken) != 0)
+            break;
+        const Point now = MouseInPort(area);
+        if (now.h != mouse.h || now.v != mouse.v) {
+            InvertSegment(area, points.back(), mouse);
+            mouse = now;
+            InvertSegment(area, points.back(), mouse);
+        }
+        if (!taken)
+            continue;
+        if (event.what == kTbMouseDownEvent) {
+            Point at = event.where;
+            SetAreaPort(area);
+            TbGlobalToLocal(&at);
+            InvertSegment(area, points.back(), mouse);
+            if (points.size() >= 3 && std::abs(at.h - points.front().h) <= pixels
+                && std::abs(at.v - points.front().v) <= pixels) {
+                closed = true;
+                done = true;
+            } else if (at.h == points.back().h && at.v == points.back().v) {
+                done = true;
+            } else {
+                InvertSegment(area, points.back(), at);
+                points.push_back(at);
+            }
+            if (!done)
+                InvertSegment(area, points.back(), mouse);
+        } else if (event.what == kTbKeyDownEvent || event.what == kAutoKeyEvent) {
+            const uint8_t key = uint8_t(event.message & 0xFF);
+            if (key == kEnterKey) {
+                InvertSegment(area, points.back(), mouse);
+                closed = (event.modifiers & kOptionKey) != 0;
+                done = true;
+            } else if (key == kBackspaceKey || key == kDeleteKey) {
+                InvertSegment(area, points.back(), mouse);
+                if (points.size() >= 2) {
+                    InvertSegment(area, points[points.size() - 2], points.back());
+                    points.pop_back();
+                    InvertSegment(area, points.back(), mouse);
+                } else {
+                    done = true;
+                }
+            }
+        }
+    }
+    // The fixed sides go; the page draws the polygon.
+    for (size_t i = 1; i < points.size(); ++i)
+        InvertSegment(area, points[i - 1], points[i]);
+    if (!done)
+        InvertSegment(area, points.back(), mouse);
+    AddPolygon(area, points, closed);
+}
+
 // A tool that makes objects: after the mouse left the press, an outline of
 // the shape follows it (the rectangle of the rectangle-shaped tools, square
 // with Shift; the line of the line tool) and the rulers mark its place; at
@@ -262,6 +393,13 @@ void ToolCreateObject(ChartArea& area, Point start)
     uint8_t shape = 0;
     const int16_t makes = ToolMakes(area.currentTool, &shape);
     const bool line = shape == kObjectLine;
+    if (shape == kObjectPolygon) {
+        DragNewPolygon(area, start);
+        if (area.stickyTool == 0)
+            SetCurrentTool(area, kArrowTool);
+        Redraw(area);
+        return;
+    }
     Point mouse = start;
     if ((makes == 1 || line) && WaitForDrag(area, start, &mouse)) {
         const auto square = [] { return (TbCurrentModifiers() & kShiftKey) != 0; };
@@ -528,20 +666,31 @@ void AreaMouseDown(ChartArea& area, Point where)
         MarqueeSelect(area, point);
         return;
     }
-    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
-        ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
-        const bool selected = HandleListAt(area.objects, i) == hit;
-        header.flags = uint16_t(selected ? header.flags | kObjectSelected : header.flags & ~kObjectSelected);
+    if ((TbCurrentModifiers() & kShiftKey) != 0) {
+        // Shift adds the object to the selection or takes it out; no drag.
+        TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+        ObjectOf(hit)->flags = uint16_t(ObjectOf(hit)->flags ^ kObjectSelected);
+        area.selectionChanged = 1;
+        Redraw(area);
+        return;
     }
-    if (hit != nullptr && ObjectOf(hit)->kind == kObjectChart) {
+    // A press on an object of the selection keeps the selection (the drag
+    // moves it whole); on another one it selects that one alone.
+    if ((ObjectOf(hit)->flags & kObjectSelected) == 0 || ObjectOf(hit)->kind == kObjectChart) {
+        for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+            ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
+            const bool selected = HandleListAt(area.objects, i) == hit;
+            header.flags = uint16_t(selected ? header.flags | kObjectSelected : header.flags & ~kObjectSelected);
+        }
+    }
+    if (ObjectOf(hit)->kind == kObjectChart) {
         ChartRecord& record = *ChartOf(reinterpret_cast<ChartChartObject*>(*hit)->chart);
         record.selectedKind = int16_t(part >> 16);
         record.selectedIndex = int16_t(part & 0xFFFF);
     }
     area.selectionChanged = 1;
     Redraw(area);   // the marks of the new selection
-    if (hit != nullptr)
-        DragSelection(area, point);
+    DragSelection(area, point);
 }
 
 void AreaMouseMoved(ChartArea& area, Point where)

@@ -836,6 +836,7 @@ void SetAreaMenuItemEnabled(ChartArea& area, int16_t menu, int16_t item, bool on
 
 void RecomputeMenuState(ChartArea& area)
 {
+    MarkAreaMenus(area);   // the check marks of the selection's attributes
     SelectionKinds kinds;
     AddKinds(area.objects, &kinds, false);
     const bool selection = kinds.count > 0;

@@ -26,8 +26,10 @@
 // again); Ctrl+Z takes it away (the first image); the text tool's click puts a text where it clicks, open for the
 // keys typed (a backspace taking the last one back;
 // kqclient-chart-own-window-typed.png), the arrow tool ends the typing
-// and Ctrl+Z takes the text away (the first image); the menu bar's Edit
-// menu opens with the module's items,
+// and Ctrl+Z takes the text away (the first image); the polygon tool's
+// clicks at three corners and a fourth by the first make a closed
+// triangle, selected (kqclient-chart-own-window-polygon.png), and Ctrl+Z
+// takes it away (the first image); the menu bar's Edit menu opens with the module's items,
 // its undo enabled (kqclient-chart-own-window-menu.png) and its
 // Preferences... item opens the module's preferences; a click on
 // the window's close box puts the area back into its form, which shows the
@@ -76,6 +78,11 @@ constexpr int32_t kMarqueeV = 440;
 constexpr int32_t kMarqueeWidth = 250;
 constexpr int32_t kMarqueeHeight = 160;
 constexpr int32_t kTextToolH = 90;
+constexpr int32_t kPolygonToolH = 196;
+// The corners of a triangle the polygon tool draws by clicks (the last
+// click, a pixel from the first corner, closes it).
+constexpr int32_t kCornerH[] = { 300, 440, 380 };
+constexpr int32_t kCornerV[] = { 480, 500, 620 };
 // Where the text tool puts a text.
 constexpr int32_t kTextH = 120;
 constexpr int32_t kTextV = 600;
@@ -110,6 +117,8 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     const std::string reselected = fFolder + "/reselected.png";
     const std::string typed = fFolder + "/typed.png";
     const std::string untyped = fFolder + "/untyped.png";
+    const std::string polygon = fFolder + "/polygon.png";
+    const std::string unpolygon = fFolder + "/unpolygon.png";
     const std::string menu = fFolder + "/menu.png";
     const std::string back = fFolder + "/back.png";
     const std::string picture = fFolder + "/picture.png";
@@ -144,7 +153,11 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
         + kqtest::PointerLine("click", kTextToolH, kToolsV) + kqtest::PointerLine("click", kTextH, kTextV)
         + kqtest::TypedKeys("Plotwell notes") + kqtest::kBackspaceKey + kqtest::kIdle + "screenshot " + typed + "\n"
         + kqtest::PointerLine("click", kArrowToolH, kToolsV) + kqtest::ControlLetter('z') + kqtest::kIdle
-        + "screenshot " + untyped + "\n"
+        + "screenshot " + untyped + "\n" + kqtest::PointerLine("click", kPolygonToolH, kToolsV)
+        + kqtest::PointerLine("click", kCornerH[0], kCornerV[0]) + kqtest::PointerLine("click", kCornerH[1], kCornerV[1])
+        + kqtest::PointerLine("click", kCornerH[2], kCornerV[2])
+        + kqtest::PointerLine("click", kCornerH[0] + 1, kCornerV[0] - 1) + kqtest::kIdle + "screenshot " + polygon + "\n"
+        + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + unpolygon + "\n"
         + kqtest::PointerLine("click", kEditTitleH, kMenuBarV) + kqtest::kIdle + "screenshot " + menu + "\n"
         + kqtest::PointerLine("click", kEditTitleH, kPreferencesItemV));
     // Edit > Preferences... of the window's menu bar opens the module's
@@ -183,6 +196,8 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     ExpectGolden(undrawn, "kqclient-chart-own-window");
     ExpectGolden(typed, "kqclient-chart-own-window-typed");
     ExpectGolden(untyped, "kqclient-chart-own-window");
+    ExpectGolden(polygon, "kqclient-chart-own-window-polygon");
+    ExpectGolden(unpolygon, "kqclient-chart-own-window");
     ExpectGolden(menu, "kqclient-chart-own-window-menu");
     ExpectGolden(back, "kqclient-chart-column");
     ExpectGolden(picture, "kqclient-chart-picture-object");
