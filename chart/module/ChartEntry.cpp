@@ -656,6 +656,11 @@ void WindowMouseDown(Handle handle, const TbEventRecord& event)
 void ActivateAreaWindow(ChartArea& area, bool active, TbWindowRecord* window)
 {
     TbHiliteWindow(window, active);
+    if ((area.active != 0) != active) {
+        // The selection's handles show while the window is in front.
+        const OwnPort port(area);
+        TbInvalRect(area.frameRect);
+    }
     area.active = active ? 1 : 0;
     if (sFormPlace.toolBarShown)
         HostShowToolBar(active ? 0 : 1);
