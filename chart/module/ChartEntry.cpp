@@ -484,7 +484,11 @@ void ContentClick(ChartArea& area, Point global)
         AreaMouseDown(area, AreaPoint(area, local));
         return;
     }
-    if (AreaShowsToolBar(area) && AreaShownPart(area, kShownToolButtons) && TbPtInRect(local, ToolButtonsRect(area)))
+    if (!AreaShowsToolBar(area))
+        return;
+    if (AreaShownPart(area, kShownChartButton) && TbPtInRect(local, ChartButtonBox(area)))
+        (void)ChartButtonClick(area, local);   // a press beside the button does nothing
+    else if (AreaShownPart(area, kShownToolButtons) && TbPtInRect(local, ToolButtonsRect(area)))
         ToolBarClick(area, local, gChart->doubleClickFlag != 0);
 }
 

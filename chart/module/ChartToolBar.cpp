@@ -2,6 +2,7 @@
 
 #include "chart/charts/ChartAttributes.h"
 #include "chart/charts/ChartPens.h"
+#include "chart/dialogs/ChartCreationDialog.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartEntry.h"
@@ -319,6 +320,39 @@ void ToolBarClick(ChartArea& area, Point point, bool doubleClick)
         }
     }
     DrawButtonsNow(area);
+}
+
+bool ChartButtonClick(ChartArea& area, Point point)
+{
+    ComputeToolRects(area);
+    const Rect button = area.toolRects[kChartToolCount];
+    if (!AreaShownPart(area, kShownChartButton) || !Inside(button, point))
+        return false;
+    const GrafPtr saved = TbGetPort();
+    if (area.ownWindow != nullptr)
+        TbSetPort(TbGetWindowPort(area.ownWindow));
+    const bool inside = TrackPressInside(button);
+    TbSetPort(saved);
+    if (!inside)
+        return true;
+    int16_t selected = 0;
+    bool chart = false;
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+        const ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
+        if ((header.flags & kObjectSelected) != 0) {
+            ++selected;
+            chart = header.kind == kObjectChart;
+        }
+    }
+    if (selected == 1 && chart)
+        return true;   // the chart's type pop-up is not offered here
+    (void)CreateChartFromDialog(area);   // a cancel or a refusal leaves the area as it was
+    if (area.ownWindow != nullptr) {
+        TbSetPort(TbGetWindowPort(area.ownWindow));
+        TbInvalRect(area.formRect);
+        TbSetPort(saved);
+    }
+    return true;
 }
 
 void SetToolCursor(const ChartArea& area)

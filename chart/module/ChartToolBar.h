@@ -61,6 +61,10 @@ void SetCurrentTool(ChartArea& area, int16_t tool);
 // tool that makes objects keeps it chosen; on the arrow, the selection is
 // cleared).
 void ToolBarClick(ChartArea& area, Point point, bool doubleClick);
+// A press on the chart button: released on it without a single chart
+// selected, the chart creation dialog makes a new chart. True when the
+// press was the button's.
+bool ChartButtonClick(ChartArea& area, Point point);
 // The cursor of the chosen tool: the arrow for the selection arrow, the
 // text tool's cursor (the I-beam while a text is edited), the tools'
 // cursor for those that make objects.

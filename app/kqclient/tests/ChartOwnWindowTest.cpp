@@ -31,7 +31,8 @@
 // triangle, selected (kqclient-chart-own-window-polygon.png), and Ctrl+Z
 // takes it away (the first image); the menu bar's Edit menu opens with the module's items,
 // its undo enabled (kqclient-chart-own-window-menu.png) and its
-// Preferences... item opens the module's preferences; a click on
+// Preferences... item opens the module's preferences; the tool bar's chart
+// button opens the chart creation dialog (cancelled); a click on
 // the window's close box puts the area back into its form, which shows the
 // chart as before (kqclient-chart-column.png, the form's own image). Escape
 // closes the form without saving. Order book > Chart with picture (Ctrl+I)
@@ -70,6 +71,7 @@ constexpr int32_t kNudges = 12;
 // strip's buttons 3 below its top), and the rectangle it draws.
 constexpr int32_t kRectangleToolH = 132;
 constexpr int32_t kArrowToolH = 61;
+constexpr int32_t kChartButtonH = 27;
 // A place on no object, and the marquee that holds the rectangle whole.
 constexpr int32_t kEmptyH = 650;
 constexpr int32_t kEmptyV = 650;
@@ -165,6 +167,10 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     int32_t h = 0;
     int32_t v = 0;
     ASSERT_TRUE(NextDialog(&client, "ct_Preferences", &output, &from, &h, &v)) << output;
+    // The tool bar's chart button, with no chart selected, asks for a new
+    // chart through the creation dialog; Escape cancels it.
+    SendInput(kqtest::kEscapeKey + kqtest::kIdle + kqtest::PointerLine("click", kChartButtonH, kToolsV));
+    ASSERT_TRUE(NextDialog(&client, "ct_GraphCreation", &output, &from, &h, &v)) << output;
     SendInput(kqtest::kEscapeKey + kqtest::kIdle + kqtest::PointerLine("click", kCloseBoxH, kCloseBoxV) + kqtest::kIdle
         + "screenshot " + back + "\n" + kqtest::kEscapeKey);
     ASSERT_TRUE(NextDialog(&client, "ct_SaveChanges", &output, &from, &h, &v)) << output;
