@@ -1,19 +1,19 @@
 #include "chart/module/ChartAreaMouse.h"
 
+#include "chart/charts/ChartPens.h"
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/ChartTypes.h"
 #include "chart/commands/ChartDocumentCommands.h"
+#include "chart/commands/ChartDrawingCommands.h"
+#include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartEntry.h"
+#include "chart/module/ChartGlobals.h"
+#include "chart/module/ChartMemory.h"
 #include "chart/module/ChartMenus.h"
 #include "chart/module/ChartRulers.h"
 #include "chart/module/ChartToolBar.h"
-#include "chart/module/ChartEntry.h"
-#include "chart/host/ChartHostCalls.h"
-#include "platform/toolbox/TbTime.h"
-#include "chart/commands/ChartDrawingCommands.h"
-#include "chart/module/ChartGlobals.h"
-#include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartDocument.h"
@@ -23,7 +23,6 @@
 #include "chart/objects/ChartPictures.h"
 #include "chart/objects/ChartSelectionMarks.h"
 #include "chart/objects/ChartTextObjects.h"
-#include "chart/charts/ChartPens.h"
 
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
@@ -32,6 +31,7 @@
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbScrap.h"
 #include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
@@ -549,8 +549,6 @@ void TextToolClick(ChartArea& area, Point point)
 // The marquee's stripes move on after 4 ticks.
 constexpr uint32_t kMarqueeTicks = 4;
 constexpr uint8_t kPreferenceTouching = 0x80;
-constexpr uint16_t kMarqueeCommandKey = 0x0100;
-constexpr uint16_t kMarqueeControlKey = 0x1000;
 
 void InvertMarquee(ChartArea& area, Point anchor, Point mouse, int32_t pattern)
 {
@@ -617,8 +615,8 @@ void MarqueeSelect(ChartArea& area, Point start)
     }
     const uint16_t keys = TbCurrentModifiers();
     const bool touching = (gChart->preferences[0] & kPreferenceTouching) == 0
-        ? (keys & kMarqueeCommandKey) != 0
-        : (keys & kMarqueeControlKey) == 0;
+        ? (keys & kCommandKey) != 0
+        : (keys & kControlKey) == 0;
     const DocRect frame = PortRectToDoc(area, r);
     for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
         ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
