@@ -111,6 +111,8 @@ std::vector<Handle> SelectedOnPage(const ChartArea& area)
     return selected;
 }
 
+constexpr uint16_t kDragOptionKey = 0x0800;
+
 // Where the outlines of a drag may draw: the content, less the rulers
 // (they are drawn again with their marks while the mouse moves).
 Rect GhostClip(const ChartArea& area)
@@ -125,7 +127,7 @@ Rect GhostClip(const ChartArea& area)
     return clip;
 }
 
-void DrawGhosts(ChartArea& area, const std::vector<Handle>& objects, Point offset)
+void DrawGhosts(ChartArea& area, const std::vector<Handle>& objects, Point offset, bool ownOutlines)
 {
     const Rect clip = GhostClip(area);
     ChartCanvas canvas(&area, clip);
@@ -134,7 +136,7 @@ void DrawGhosts(ChartArea& area, const std::vector<Handle>& objects, Point offse
     void* saved = SaveChartClip();
     ClipChartTo(clip);
     for (Handle object : objects)
-        DrawObjectGhost(area, object, offset.h, offset.v);
+        DrawObjectGhost(area, object, offset.h, offset.v, ownOutlines);
     RestoreChartClip(saved);
 }
 
@@ -176,25 +178,30 @@ void DragSelection(ChartArea& area, Point start)
     if (objects.empty())
         return;
     Point offset = { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
+    // With Option held the objects' own outlines follow the mouse.
+    const auto option = [] { return (TbCurrentModifiers() & kDragOptionKey) != 0; };
+    bool own = option();
     UpdateRulerMarks(area, mouse);
-    DrawGhosts(area, objects, offset);
+    DrawGhosts(area, objects, offset, own);
     // Each round takes what input came (the release too) before it waits,
     // so that what the mouse did is drawn before the next wait.
     while (TbMouseStillDown()) {
         const Point now = MouseInPort(area);
-        if (now.h == mouse.h && now.v == mouse.v) {
+        const bool nowOwn = option();
+        if (now.h == mouse.h && now.v == mouse.v && nowOwn == own) {
             TbPumpInput(1);
             continue;
         }
         mouse = now;
-        DrawGhosts(area, objects, offset);   // the old outlines go
+        DrawGhosts(area, objects, offset, own);   // the old outlines go
+        own = nowOwn;
         UpdateRulerMarks(area, mouse);
         offset = { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
-        DrawGhosts(area, objects, offset);
+        DrawGhosts(area, objects, offset, own);
     }
     TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
     mouse = MouseInPort(area);
-    DrawGhosts(area, objects, offset);
+    DrawGhosts(area, objects, offset, own);
     ClearRulerMarks(area);
     offset = { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
     if (offset.h == 0 && offset.v == 0)

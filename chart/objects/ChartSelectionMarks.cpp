@@ -7,9 +7,11 @@
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartShapeObjects.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace plotwell {
 
@@ -109,7 +111,7 @@ const uint8_t* MarqueePattern(int32_t index)
     return kPatterns[index & 7];
 }
 
-void InvertLine(Point from, Point to)
+void InvertLine(Point from, Point to, bool lastPixel)
 {
     // Bresenham's steps, one pixel each, so that no pixel is inverted twice.
     int32_t h = from.h;
@@ -120,8 +122,10 @@ void InvertLine(Point from, Point to)
     const int32_t sv = from.v < to.v ? 1 : -1;
     int32_t error = dh + dv;
     for (;;) {
-        InvertChartRect({ int16_t(v), int16_t(h), int16_t(v + 1), int16_t(h + 1) });
-        if (h == to.h && v == to.v)
+        const bool last = h == to.h && v == to.v;
+        if (!last || lastPixel)
+            InvertChartRect({ int16_t(v), int16_t(h), int16_t(v + 1), int16_t(h + 1) });
+        if (last)
             return;
         const int32_t twice = 2 * error;
         if (twice >= dv) {
@@ -200,14 +204,66 @@ void MarkSelectedObjects(ChartArea& area)
     }
 }
 
-void DrawObjectGhost(ChartArea& area, Handle object, int16_t dh, int16_t dv)
+void DrawObjectGhost(ChartArea& area, Handle object, int16_t dh, int16_t dv, bool ownOutlines)
 {
     const ChartObjectHeader& header = *ObjectOf(object);
+    const auto moved = [&](const DocPoint& p) {
+        const Point q = DocPointToPort(area, p);
+        return Point{ int16_t(q.v + dv), int16_t(q.h + dh) };
+    };
+    // The path through the points (closing it joins the last to the first).
+    const auto path = [&](const std::vector<DocPoint>& points, bool closed) {
+        if (points.size() < 2)
+            return;
+        for (size_t i = 1; i < points.size(); ++i)
+            InvertLine(moved(points[i - 1]), moved(points[i]), /*lastPixel=*/false);
+        if (closed && points.size() > 2)
+            InvertLine(moved(points.back()), moved(points.front()), /*lastPixel=*/false);
+        else
+            InvertLine(moved(points.back()), moved(points.back()));
+    };
     if (header.kind == kObjectLine) {
         const auto& line = *reinterpret_cast<const ChartLineObject*>(*object);
-        const Point a = DocPointToPort(area, line.start);
-        const Point b = DocPointToPort(area, line.end);
-        InvertLine({ int16_t(a.v + dv), int16_t(a.h + dh) }, { int16_t(b.v + dv), int16_t(b.h + dh) });
+        InvertLine(moved(line.start), moved(line.end));
+        return;
+    }
+    if (header.kind == kObjectGroup) {
+        Handle members = reinterpret_cast<const ChartGroupObject*>(*object)->members;
+        for (int16_t i = 1; i <= HandleListCount(members); ++i)
+            DrawObjectGhost(area, HandleListAt(members, i), dh, dv, ownOutlines);
+        return;
+    }
+    if (ownOutlines && header.angle == 0 && header.kind == kObjectPolygon) {
+        Handle points = reinterpret_cast<const ChartPolygonObject*>(*object)->points;
+        std::vector<DocPoint> list;
+        for (int16_t i = 1; i <= PointCount(points); ++i)
+            list.push_back(GetPoint(points, i));
+        path(list, (header.flags & kObjectClosedPolygon) != 0);
+        return;
+    }
+    if (ownOutlines && header.angle == 0 && header.kind == kObjectArc) {
+        const auto& arc = *reinterpret_cast<const ChartArcObject*>(*object);
+        std::vector<DocPoint> points = ArcPath(object, /*wedge=*/false, /*drawnOnly=*/false);
+        // Neighbouring path points may meet in one pixel: the line between
+        // them inverts it once more, so such repeats are left out.
+        std::vector<DocPoint> distinct;
+        for (const DocPoint& p : points) {
+            if (!distinct.empty()) {
+                const Point a = moved(distinct.back());
+                const Point b = moved(p);
+                if (a.h == b.h && a.v == b.v)
+                    continue;
+            }
+            distinct.push_back(p);
+        }
+        const bool oval = arc.arcAngle >= 360 || arc.arcAngle <= -360;
+        if (oval && distinct.size() > 1) {
+            const Point a = moved(distinct.front());
+            const Point b = moved(distinct.back());
+            if (a.h == b.h && a.v == b.v)
+                distinct.pop_back();
+        }
+        path(distinct, oval);
         return;
     }
     DocPoint corners[kCornerCount];

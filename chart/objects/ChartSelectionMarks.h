@@ -24,8 +24,10 @@ void InvertPatternFrame(const Rect& rect, const uint8_t* pattern);
 // The marquee's eight patterns: each the one before moved up a row, so
 // that drawing them in turn makes the frame's stripes march.
 const uint8_t* MarqueePattern(int32_t index);
-// The one-pixel line from one point to the other, both ends included.
-void InvertLine(Point from, Point to);
+// The one-pixel line from one point to the other, both ends included (the
+// last one left out without lastPixel, so that the sides of a path invert
+// their shared corners once).
+void InvertLine(Point from, Point to, bool lastPixel = true);
 
 // The handles of one object, where they lie: a line's two end points; a
 // chart whose chart has a part selected none (the chart marks its part as
@@ -42,8 +44,10 @@ void MarkSelectedObjects(ChartArea& area);
 bool AreaShowsSelectionMarks(const ChartArea& area);
 
 // The outline of an object moved by (dh, dv) pixels while it is dragged:
-// a line as its line, any other object as its bounding rectangle (a turned
-// one the rectangle round its turned corners).
-void DrawObjectGhost(ChartArea& area, Handle object, int16_t dh, int16_t dv);
+// a line as its line, a group as its members' outlines, any other object
+// as its bounding rectangle (a turned one the rectangle round its turned
+// corners); with ownOutlines (the Option key held) polygons and arcs as
+// their own outlines.
+void DrawObjectGhost(ChartArea& area, Handle object, int16_t dh, int16_t dv, bool ownOutlines = false);
 
 } // namespace plotwell

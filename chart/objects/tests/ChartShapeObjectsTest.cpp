@@ -211,6 +211,14 @@ TEST_F(ChartShapeObjectsTest, SelectedShapesShowHandlesWhereTheyLieAndGhostsTake
     Handle arc = Arc(0, 90);
     reinterpret_cast<ChartArcObject*>(*arc)->centreX = 280 * pt;
     RecomputeBounds(fArea, arc);
+    Handle polygon = Add(kObjectPolygon);
+    auto& p = *reinterpret_cast<ChartPolygonObject*>(*polygon);
+    ASSERT_EQ(NewPointList(0, &p.points), 0);
+    for (const DocPoint point : { DocPoint{ -160 * pt, 40 * pt }, DocPoint{ -150 * pt, 120 * pt },
+             DocPoint{ -190 * pt, 90 * pt } })
+        ASSERT_EQ(AppendPoint(point, p.points), 0);
+    p.header.flags = kObjectClosedPolygon;
+    RecomputeBounds(fArea, polygon);
     fArea.active = 1;
     SetAreaDisplayFlag(fArea, kDisplayAcceptsInput, true);
     Draw();
@@ -221,7 +229,7 @@ TEST_F(ChartShapeObjectsTest, SelectedShapesShowHandlesWhereTheyLieAndGhostsTake
         int16_t handles;
     };
     for (const Case& c : { Case{ "rectangle", rectangle, 8 }, Case{ "turned rectangle", turned, 8 },
-             Case{ "line", line, 2 }, Case{ "arc", arc, 8 } }) {
+             Case{ "line", line, 2 }, Case{ "arc", arc, 8 }, Case{ "polygon", polygon, 8 } }) {
         SCOPED_TRACE(c.what);
         ObjectOf(c.object)->flags = uint16_t(ObjectOf(c.object)->flags | kObjectSelected);
         Draw();
@@ -242,14 +250,17 @@ TEST_F(ChartShapeObjectsTest, SelectedShapesShowHandlesWhereTheyLieAndGhostsTake
             EXPECT_EQ(points[0].h, DocXToPixelH(fArea, 20 * pt));
             EXPECT_EQ(points[1].v, DocYToPixelV(fArea, -260 * pt));
         }
-        // The outline of a drag drawn twice leaves the page as it was.
-        {
-            ChartCanvas canvas(&fArea, fArea.formRect, fBitmap.DC());
-            DrawObjectGhost(fArea, c.object, 7, 5);
-            EXPECT_NE(Pixels(fBitmap), marked) << "the outline shows";
-            DrawObjectGhost(fArea, c.object, 7, 5);
+        // The outline of a drag (the bounds, or with Option the shape's own
+        // outline) drawn twice leaves the page as it was.
+        for (const bool own : { false, true }) {
+            {
+                ChartCanvas canvas(&fArea, fArea.formRect, fBitmap.DC());
+                DrawObjectGhost(fArea, c.object, 7, 5, own);
+                EXPECT_NE(Pixels(fBitmap), marked) << "the outline shows " << own;
+                DrawObjectGhost(fArea, c.object, 7, 5, own);
+            }
+            EXPECT_EQ(Pixels(fBitmap), marked) << "and goes " << own;
         }
-        EXPECT_EQ(Pixels(fBitmap), marked) << "and goes";
         ObjectOf(c.object)->flags = uint16_t(ObjectOf(c.object)->flags & ~kObjectSelected);
     }
     // An area that is not active shows no handles.
