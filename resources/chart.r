@@ -491,7 +491,7 @@ resource 'MENU' 14504
     word 0
     long 0
     long 0xFFFFFFFF
-    pstring "Spare"
+    pstring "Text"
     pstring "None"
     byte 0
     byte 0

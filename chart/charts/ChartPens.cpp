@@ -473,6 +473,15 @@ void PaintHandle(int16_t h, int16_t v)
     PaintRect(h - kHandleBefore, v - kHandleBefore, h + kHandleAfter, v + kHandleAfter, State().pen.color);
 }
 
+void InvertChartRect(const Rect& rect)
+{
+    CanvasState& s = State();
+    if (s.dc == nullptr || rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    (void)NativeDCPatBlt(s.dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+        kNativeRopDstInvert);   // clipped away is no failure
+}
+
 void ApplyTextStyle(const ChartTextStyle& style)
 {
     CanvasState& s = State();

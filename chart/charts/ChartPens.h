@@ -104,6 +104,10 @@ void DrawPixelImage(const uint32_t* pixels, int32_t width, int32_t height, int16
     bool exclusiveOr);
 // A 7 by 7 handle at (h - 3, v - 3, h + 4, v + 4) in the pen's colour.
 void PaintHandle(int16_t h, int16_t v);
+// The pixels of the rectangle (left and top included, right and bottom
+// not) inverted, within the current clip: inverting them again puts them
+// back, as the marks and outlines of the selection are taken away.
+void InvertChartRect(const Rect& rect);
 
 // Text.
 void ApplyTextStyle(const ChartTextStyle& style);

@@ -129,6 +129,70 @@ int16_t NewShape(ChartArea& area, uint8_t kind, Handle* out)
     return 0;
 }
 
+} // namespace
+
+int16_t NewToolShape(ChartArea& area, uint8_t kind, const DocRect& rect, int32_t rounding, const DocPoint* ends,
+    Handle* out)
+{
+    *out = nullptr;
+    Handle object = nullptr;
+    const int16_t err = NewShape(area, kind, &object);
+    if (err != 0)
+        return err;
+    if (kind == kObjectLine && ends != nullptr) {
+        auto& line = *reinterpret_cast<ChartLineObject*>(*object);
+        line.start = ends[0];
+        line.end = ends[1];
+        line.created = 1;   // the arrow style of new lines
+        line.arrowheads = 0;
+        RecomputeBounds(area, object);
+    } else if (kind == kObjectArc) {
+        auto& arc = *reinterpret_cast<ChartArcObject*>(*object);
+        arc.header.bounds = rect;
+        arc.verticalRadius = (rect.top - rect.bottom) / 2;
+        arc.horizontalRadius = (rect.right - rect.left) / 2;
+        arc.centreY = rect.bottom + arc.verticalRadius;
+        arc.centreX = rect.left + arc.horizontalRadius;
+        arc.startAngle = 0;
+        arc.arcAngle = kFullCircle;
+    } else {
+        auto& shape = *reinterpret_cast<ChartRectangleObject*>(*object);
+        shape.header.bounds = rect;
+        shape.cornerRounding = rounding;
+    }
+    *out = object;
+    return 0;
+}
+
+int16_t NewToolPolygon(ChartArea& area, const DocPoint* points, int32_t count, bool closed, Handle* out)
+{
+    *out = nullptr;
+    if (count < 3)
+        return kChartErrBadPolygon;
+    Handle object = nullptr;
+    int16_t err = NewShape(area, kObjectPolygon, &object);
+    if (err != 0)
+        return err;
+    Handle list = nullptr;
+    err = NewPointList(0, &list);
+    for (int32_t i = 0; err == 0 && i < count; ++i)
+        err = AppendPoint(points[i], list);
+    if (err != 0) {
+        ChartDisposeHandle(list);
+        DisposeObject(area, &object);
+        return err;
+    }
+    auto& polygon = *reinterpret_cast<ChartPolygonObject*>(*object);
+    polygon.points = list;
+    if (closed)
+        polygon.header.flags = uint16_t(polygon.header.flags | kObjectClosedPolygon);
+    RecomputeBounds(area, object);
+    *out = object;
+    return 0;
+}
+
+namespace {
+
 int16_t RectArguments(ChartArea& area, void** args, int32_t minimum, DocRect* rect)
 {
     return PointsToDocRect(area, ArgReal(args, 1), ArgReal(args, 2), ArgReal(args, 3), ArgReal(args, 4), minimum, rect)

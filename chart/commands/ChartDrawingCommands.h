@@ -22,6 +22,15 @@ constexpr int16_t kChartErrBadPolygon = 49;
 constexpr int16_t kChartErrAlreadyThere = 50;
 constexpr int16_t kChartErrOutsideBounds = 23;
 
+// A new shape of the area's default pen and fill for the drawing tools,
+// not yet on the page: a rectangle (its corners rounded by rounding) or an
+// oval filling the rectangle, or a line between the two ends.
+[[nodiscard]] int16_t NewToolShape(ChartArea& area, uint8_t kind, const DocRect& rect, int32_t rounding,
+    const DocPoint* ends, Handle* out);
+// A new polygon of the area's default pen and fill through the points (at
+// least 3), closed or open, not yet on the page.
+[[nodiscard]] int16_t NewToolPolygon(ChartArea& area, const DocPoint* points, int32_t count, bool closed, Handle* out);
+
 int16_t CmdNewLineObject(ChartArea* area, int32_t* result, void** args);
 int16_t CmdNewRectObject(ChartArea* area, int32_t* result, void** args);
 int16_t CmdNewOvalObject(ChartArea* area, int32_t* result, void** args);

@@ -75,11 +75,10 @@ void InvalidateExpandBox(const ChartArea& area)
     TbInvalRect(box);
 }
 
-// The tool that is chosen: the arrow, until the drawing tools choose
-// others.
-int16_t CurrentTool(const ChartArea&)
+// The tool that is chosen.
+int16_t CurrentTool(const ChartArea& area)
 {
-    return 0;
+    return area.currentTool;
 }
 
 // The item of the real menu brought up to date with the area's masks.

@@ -176,6 +176,8 @@ void CreateArea(const unsigned char* name, const ChartAreaInit& init, const Rect
     record.scrollBarWidth = windowArea ? 16 : 13;
     record.expandBoxShown = windowArea ? 0 : 1;
     record.commandWindowDroppable = 1;
+    for (uint8_t& enabled : record.toolEnabled)
+        enabled = 1;
     record.askToSave = kind == kAreaEditable ? 1 : 0;
     std::memcpy(record.templateFlags, gChart->templateFlags, sizeof record.templateFlags);
     InitMenuStates(record);

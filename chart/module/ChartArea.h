@@ -123,6 +123,10 @@ struct ChartArea {
     uint8_t templateFlags[2];
     uint8_t toolHover[kChartToolCount];
     uint8_t zoomHover;
+    // The tool chosen (0 the selection arrow .. 6) and whether it stays
+    // chosen after one use.
+    int8_t currentTool;
+    uint8_t stickyTool;
     uint8_t temporaryCommandWindow;
     uint8_t inCommand;
     void* deferredInvalid;

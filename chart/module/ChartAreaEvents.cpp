@@ -86,7 +86,8 @@ void AreaEvent(ChartArea& area, uint8_t* event)
     case 5: {
         const bool used = AreaDisplayFlag(area, kDisplayAcceptsInput)
             && AreaKeyDown(area, uint8_t(Field<int32_t>(event, kMessageOffset) & 0xFF),
-                uint16_t(Field<int16_t>(event, kModifiersOffset)));
+                uint16_t(Field<int16_t>(event, kModifiersOffset)),
+                uint8_t((Field<int32_t>(event, kMessageOffset) >> 8) & 0xFF));
         Answer(event, used ? 0 : kAreaAnswerKeyUnused);
         break;
     }

@@ -1,14 +1,19 @@
 #include "chart/module/ChartAreaMouse.h"
 
+#include "chart/charts/ChartPens.h"
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/ChartTypes.h"
 #include "chart/commands/ChartDocumentCommands.h"
+#include "chart/commands/ChartDrawingCommands.h"
+#include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
-#include "chart/module/ChartMenus.h"
-#include "chart/module/ChartRulers.h"
+#include "chart/module/ChartEntry.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/module/ChartMenus.h"
+#include "chart/module/ChartRulers.h"
+#include "chart/module/ChartToolBar.h"
 #include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartDocument.h"
@@ -16,13 +21,22 @@
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 #include "chart/objects/ChartPictures.h"
+#include "chart/objects/ChartSelectionMarks.h"
+#include "chart/objects/ChartTextObjects.h"
 
+#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbScrap.h"
+#include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace plotwell {
@@ -35,15 +49,6 @@ constexpr uint16_t kControlKey = 0x1000;
 constexpr uint32_t kPictType = 0x50494354;   // 'PICT'
 // What a paste moves its objects by: 10 points right and down.
 constexpr int32_t kPasteStep = 10 * kDocUnitsPerPoint;
-
-// The drag under way: one at a time, as there is one mouse.
-struct Drag {
-    const ChartArea* area = nullptr;
-    Handle object = nullptr;
-    Point last{};
-    bool recorded = false;
-};
-Drag sDrag;
 
 Point PortPoint(const ChartArea& area, Point where)
 {
@@ -78,67 +83,628 @@ Handle ObjectAt(ChartArea& area, Point point, int32_t* part)
     return nullptr;
 }
 
-void Redraw(ChartArea& area)
+// The area's port current: its own window's, else its form's window's.
+void SetAreaPort(const ChartArea& area)
 {
-    // The event's caller puts its port back.
     if (area.ownWindow != nullptr)
         TbSetPort(TbGetWindowPort(area.ownWindow));
     else if (area.hostWindowPort != nullptr)
         TbSetPort(area.hostWindowPort);
+}
+
+void Redraw(ChartArea& area)
+{
+    // The event's caller puts its port back.
+    SetAreaPort(area);
     DrawAreaPage(area);
+}
+
+// The objects of the page whose selected bit is set.
+std::vector<Handle> SelectedOnPage(const ChartArea& area)
+{
+    std::vector<Handle> selected;
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+        Handle object = HandleListAt(area.objects, i);
+        if (object != nullptr && (ObjectOf(object)->flags & kObjectSelected) != 0)
+            selected.push_back(object);
+    }
+    return selected;
+}
+
+constexpr uint16_t kDragOptionKey = 0x0800;
+
+// Where the outlines of a drag may draw: the content, less the rulers
+// (they are drawn again with their marks while the mouse moves).
+Rect GhostClip(const ChartArea& area)
+{
+    Rect clip = AreaContentRect(area);
+    const Rect horizontal = HorizontalRulerRect(area);
+    const Rect vertical = VerticalRulerRect(area);
+    if (horizontal.bottom > horizontal.top)
+        clip.top = std::max(clip.top, horizontal.bottom);
+    if (vertical.right > vertical.left)
+        clip.left = std::max(clip.left, vertical.right);
+    return clip;
+}
+
+void DrawGhosts(ChartArea& area, const std::vector<Handle>& objects, Point offset, bool ownOutlines)
+{
+    const Rect clip = GhostClip(area);
+    ChartCanvas canvas(&area, clip);
+    if (!canvas.Drawing())
+        return;
+    void* saved = SaveChartClip();
+    ClipChartTo(clip);
+    for (Handle object : objects)
+        DrawObjectGhost(area, object, offset.h, offset.v, ownOutlines);
+    RestoreChartClip(saved);
+}
+
+// The mouse in the area's port.
+Point MouseInPort(const ChartArea& area)
+{
+    SetAreaPort(area);
+    Point mouse{};
+    TbGetMouse(&mouse);
+    return mouse;
+}
+
+// Until the mouse leaves the press's point (true) or the button comes up
+// there (false).
+bool WaitForDrag(const ChartArea& area, Point start, Point* mouse)
+{
+    while (TbMouseStillDown()) {
+        *mouse = MouseInPort(area);
+        if (mouse->h != start.h || mouse->v != start.v)
+            return true;
+        TbPumpInput(1);   // lets the moves and the release arrive
+    }
+    *mouse = MouseInPort(area);
+    return mouse->h != start.h || mouse->v != start.v;
+}
+
+// Moves the selected objects with the mouse: their outlines follow it
+// while the button is down (the rulers mark its place), and at the release
+// the objects move once by the whole offset, a step the undo takes back.
+// A press released where it began moves nothing.
+void DragSelection(ChartArea& area, Point start)
+{
+    Point mouse = start;
+    if (!WaitForDrag(area, start, &mouse)) {
+        TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+        return;
+    }
+    const std::vector<Handle> objects = SelectedOnPage(area);
+    if (objects.empty())
+        return;
+    Point offset = { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
+    // With Option held the objects' own outlines follow the mouse.
+    const auto option = [] { return (TbCurrentModifiers() & kDragOptionKey) != 0; };
+    bool own = option();
+    UpdateRulerMarks(area, mouse);
+    DrawGhosts(area, objects, offset, own);
+    // Each round takes what input came (the release too) before it waits,
+    // so that what the mouse did is drawn before the next wait.
+    while (TbMouseStillDown()) {
+        const Point now = MouseInPort(area);
+        const bool nowOwn = option();
+        if (now.h == mouse.h && now.v == mouse.v && nowOwn == own) {
+            TbPumpInput(1);
+            continue;
+        }
+        mouse = now;
+        DrawGhosts(area, objects, offset, own);   // the old outlines go
+        own = nowOwn;
+        UpdateRulerMarks(area, mouse);
+        offset = { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
+        DrawGhosts(area, objects, offset, own);
+    }
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    mouse = MouseInPort(area);
+    DrawGhosts(area, objects, offset, own);
+    ClearRulerMarks(area);
+    offset = { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
+    if (offset.h == 0 && offset.v == 0)
+        return;
+    // The place before the drag is the step the undo brings back.
+    (void)SaveAttributesOfObjects(area, kAttributePosition, &GetObjectPosition, objects.data(),
+        int32_t(objects.size()));   // no undo when memory is short
+    const int32_t dx = PixelLengthToDoc(area, offset.h);
+    const int32_t dy = -PixelLengthToDoc(area, offset.v);
+    for (Handle object : objects) {
+        OffsetObject(area, dx, dy, object);
+        ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
+    }
+    area.documentDirty = 1;
+    area.lastAction = 8;
+    Redraw(area);
+}
+
+// The rectangle from the anchor to the mouse (port pixels, right and
+// bottom inside it), square with the shift key down.
+Rect SpannedRect(Point anchor, Point mouse, bool square)
+{
+    int32_t dh = mouse.h - anchor.h;
+    int32_t dv = mouse.v - anchor.v;
+    if (square) {
+        const int32_t side = std::max(std::abs(dh), std::abs(dv));
+        dh = dh < 0 ? -side : side;
+        dv = dv < 0 ? -side : side;
+    }
+    const int32_t h = anchor.h + dh;
+    const int32_t v = anchor.v + dv;
+    return { int16_t(std::min<int32_t>(anchor.v, v)), int16_t(std::min<int32_t>(anchor.h, h)),
+        int16_t(std::max<int32_t>(anchor.v, v)), int16_t(std::max<int32_t>(anchor.h, h)) };
+}
+
+constexpr uint16_t kShiftKey = 0x0200;
+
+void InvertOutline(ChartArea& area, bool line, Point anchor, Point mouse, bool square)
+{
+    const Rect clip = GhostClip(area);
+    ChartCanvas canvas(&area, clip);
+    if (!canvas.Drawing())
+        return;
+    void* saved = SaveChartClip();
+    ClipChartTo(clip);
+    if (line) {
+        InvertLine(anchor, mouse);
+    } else {
+        Rect r = SpannedRect(anchor, mouse, square);
+        r.right = int16_t(r.right + 1);
+        r.bottom = int16_t(r.bottom + 1);
+        InvertFrame(r);
+    }
+    RestoreChartClip(saved);
+}
+
+// The polygon tool's events: mouse-downs, mouse-ups and keys.
+constexpr int32_t kPolygonEvents = 62;
+constexpr uint8_t kEnterKey = 3;
+constexpr uint8_t kBackspaceKey = 8;
+constexpr uint8_t kDeleteKey = 127;
+constexpr int16_t kAutoKeyEvent = 5;
+constexpr uint16_t kOptionKey = 0x0800;
+// A click this close to the first point (3 points at 100 %) closes it.
+constexpr int32_t kCloseTolerance = 3 * kDocUnitsPerPoint;
+
+void InvertSegment(ChartArea& area, Point from, Point to)
+{
+    InvertOutline(area, /*line=*/true, from, to, false);
+}
+
+// Adds the polygon through the points to the page, selected (a step the
+// undo takes away); fewer than 3 points make nothing.
+void AddPolygon(ChartArea& area, const std::vector<Point>& points, bool closed)
+{
+    std::vector<DocPoint> document;
+    for (const Point& p : points)
+        document.push_back(PortPointToDoc(area, p));
+    Handle object = nullptr;
+    if (NewToolPolygon(area, document.data(), int32_t(document.size()), closed, &object) != 0)
+        return;
+    Handle list = nullptr;
+    if (NewObjectList(1, &list) == 0) {
+        SetHandleListAt(list, 1, object);
+        if (AddObjectsAsStep(area, list) == 0) {
+            object = nullptr;   // the page's now
+            area.documentDirty = 1;
+            area.lastAction = 5;
+        }
+        ChartDisposeHandle(list);
+    }
+    if (object != nullptr)
+        DisposeObject(area, &object);
+}
+
+// The polygon tool: a drag gives the first side, a click its first point;
+// then each click adds a point, a segment from the last point following
+// the mouse. A click near the first point ends the polygon closed, a click
+// on the last point again ends it open; Enter ends it (closed with Option);
+// Backspace takes the last point back (with one point left it ends the
+// polygon). Shapes of fewer than 3 points are not made.
+void DragNewPolygon(ChartArea& area, Point start)
+{
+    std::vector<Point> points = { start };
+    Point mouse = start;
+    if (WaitForDrag(area, start, &mouse)) {
+        InvertSegment(area, start, mouse);
+        while (TbMouseStillDown()) {
+            const Point now = MouseInPort(area);
+            if (now.h == mouse.h && now.v == mouse.v) {
+                TbPumpInput(1);
+                continue;
+            }
+            InvertSegment(area, start, mouse);
+            mouse = now;
+            InvertSegment(area, start, mouse);
+        }
+        InvertSegment(area, start, mouse);
+        if (mouse.h == start.h && mouse.v == start.v)
+            return;   // a side of no length makes nothing
+        points.push_back(mouse);
+        InvertSegment(area, start, mouse);
+    }
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    const int32_t tolerance = std::max(1, int32_t(int64_t(kCloseTolerance) * 0x10000 / std::max(1, area.viewport.zoom)));
+    const int32_t pixels = std::max(1, int32_t(DocLengthToPixels(area, tolerance)));
+    bool closed = false;
+    bool done = false;
+    mouse = MouseInPort(area);
+    InvertSegment(area, points.back(), mouse);   // the segment that follows the mouse
+    while (!done) {
+        TbEventRecord event{};
+        bool taken = false;
+        if (HostWaitEvent(kPolygonEvents, &event, 2, false, &taken) != 0)
+            break;
+        const Point now = MouseInPort(area);
+        if (now.h != mouse.h || now.v != mouse.v) {
+            InvertSegment(area, points.back(), mouse);
+            mouse = now;
+            InvertSegment(area, points.back(), mouse);
+        }
+        if (!taken)
+            continue;
+        if (event.what == kTbMouseDownEvent) {
+            Point at = event.where;
+            SetAreaPort(area);
+            TbGlobalToLocal(&at);
+            InvertSegment(area, points.back(), mouse);
+            if (points.size() >= 3 && std::abs(at.h - points.front().h) <= pixels
+                && std::abs(at.v - points.front().v) <= pixels) {
+                closed = true;
+                done = true;
+            } else if (at.h == points.back().h && at.v == points.back().v) {
+                done = true;
+            } else {
+                InvertSegment(area, points.back(), at);
+                points.push_back(at);
+            }
+            if (!done)
+                InvertSegment(area, points.back(), mouse);
+        } else if (event.what == kTbKeyDownEvent || event.what == kAutoKeyEvent) {
+            const uint8_t key = uint8_t(event.message & 0xFF);
+            if (key == kEnterKey) {
+                InvertSegment(area, points.back(), mouse);
+                closed = (event.modifiers & kOptionKey) != 0;
+                done = true;
+            } else if (key == kBackspaceKey || key == kDeleteKey) {
+                InvertSegment(area, points.back(), mouse);
+                if (points.size() >= 2) {
+                    InvertSegment(area, points[points.size() - 2], points.back());
+                    points.pop_back();
+                    InvertSegment(area, points.back(), mouse);
+                } else {
+                    done = true;
+                }
+            }
+        }
+    }
+    // The fixed sides go; the page draws the polygon.
+    for (size_t i = 1; i < points.size(); ++i)
+        InvertSegment(area, points[i - 1], points[i]);
+    if (!done)
+        InvertSegment(area, points.back(), mouse);
+    AddPolygon(area, points, closed);
+}
+
+// A tool that makes objects: after the mouse left the press, an outline of
+// the shape follows it (the rectangle of the rectangle-shaped tools, square
+// with Shift; the line of the line tool) and the rulers mark its place; at
+// the release the new shape, of the area's default pen and fill, is put on
+// the page selected (a step the undo takes away). A press released where
+// it began, or an empty shape, makes nothing. The arrow is chosen again
+// unless the tool sticks.
+void ToolCreateObject(ChartArea& area, Point start)
+{
+    uint8_t shape = 0;
+    const int16_t makes = ToolMakes(area.currentTool, &shape);
+    const bool line = shape == kObjectLine;
+    if (shape == kObjectPolygon) {
+        DragNewPolygon(area, start);
+        if (area.stickyTool == 0)
+            SetCurrentTool(area, kArrowTool);
+        Redraw(area);
+        return;
+    }
+    Point mouse = start;
+    if ((makes == 1 || line) && WaitForDrag(area, start, &mouse)) {
+        const auto square = [] { return (TbCurrentModifiers() & kShiftKey) != 0; };
+        bool squared = square();
+        UpdateRulerMarks(area, mouse);
+        InvertOutline(area, line, start, mouse, squared);
+        while (TbMouseStillDown()) {
+            const Point now = MouseInPort(area);
+            const bool nowSquared = square();
+            if (now.h == mouse.h && now.v == mouse.v && nowSquared == squared) {
+                TbPumpInput(1);
+                continue;
+            }
+            InvertOutline(area, line, start, mouse, squared);
+            mouse = now;
+            squared = nowSquared;
+            UpdateRulerMarks(area, mouse);
+            InvertOutline(area, line, start, mouse, squared);
+        }
+        TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+        InvertOutline(area, line, start, mouse, squared);
+        ClearRulerMarks(area);
+        const Rect r = SpannedRect(start, mouse, squared);
+        Handle object = nullptr;
+        int16_t err = 1;
+        if (line && (mouse.h != start.h || mouse.v != start.v)) {
+            const DocPoint ends[2] = { PortPointToDoc(area, start), PortPointToDoc(area, mouse) };
+            err = NewToolShape(area, kObjectLine, {}, 0, ends, &object);
+        } else if (!line && r.right > r.left && r.bottom > r.top) {
+            const int32_t rounding = area.currentTool == kRoundRectangleTool ? AreaCornerRounding(area) : 0;
+            err = NewToolShape(area, shape, PortRectToDoc(area, r), rounding, nullptr, &object);
+        }
+        Handle list = nullptr;
+        if (err == 0 && NewObjectList(1, &list) == 0) {
+            SetHandleListAt(list, 1, object);
+            if (AddObjectsAsStep(area, list) == 0) {
+                object = nullptr;   // the page's now
+                area.documentDirty = 1;
+                area.lastAction = 5;
+            }
+            ChartDisposeHandle(list);   // the entries are the page's (or the object's, freed below)
+        }
+        if (object != nullptr)
+            DisposeObject(area, &object);
+    } else {
+        TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    }
+    if (area.stickyTool == 0)
+        SetCurrentTool(area, kArrowTool);
+    Redraw(area);   // made or not, the page and the tool bar are drawn again
+}
+
+// How far round a text object a click still finds it: 6 points.
+constexpr int32_t kTextHitMargin = 6 * kDocUnitsPerPoint;
+// A text placed by a click: 200 by 200 points from the click down.
+constexpr int32_t kDefaultTextSide = 200 * kDocUnitsPerPoint;
+constexpr int32_t kFullZoom = 0x10000;
+
+// The text object to type into at the point: the one in edit when the
+// point lies in its bounds grown by the margin, else the topmost visible,
+// unturned text object that holds it so.
+Handle TextObjectAt(ChartArea& area, const DocPoint& point)
+{
+    const auto holds = [&](Handle object) {
+        const DocRect& b = ObjectOf(object)->bounds;
+        return point.x >= b.left - kTextHitMargin && point.x <= b.right + kTextHitMargin
+            && point.y <= b.top + kTextHitMargin && point.y >= b.bottom - kTextHitMargin;
+    };
+    Handle edited = EditedTextObject(area);
+    if (edited != nullptr && holds(edited))
+        return edited;
+    for (int16_t i = HandleListCount(area.objects); i >= 1; --i) {
+        Handle object = HandleListAt(area.objects, i);
+        const ChartObjectHeader& header = *ObjectOf(object);
+        if (header.kind == kObjectText && (header.flags & kObjectHidden) == 0 && header.angle == 0 && holds(object))
+            return object;
+    }
+    return nullptr;
+}
+
+void DeselectAll(ChartArea& area)
+{
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+        ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
+        header.flags = uint16_t(header.flags & ~kObjectSelected);
+    }
+    area.selectionChanged = 1;
+}
+
+// The text tool (at 100 % only): a click on a text object opens it for
+// typing, selected, the caret after its last character; a click elsewhere
+// puts a new empty text there (200 by 200 points, its top the line's
+// ascent above the click), selected and open for typing, a step the undo
+// takes away.
+void TextToolClick(ChartArea& area, Point point)
+{
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    if (area.viewport.zoom != kFullZoom)
+        return;
+    const DocPoint at = PortPointToDoc(area, point);
+    Handle text = TextObjectAt(area, at);
+    if (text != nullptr) {
+        DeselectAll(area);
+        ObjectOf(text)->flags = uint16_t(ObjectOf(text)->flags | kObjectSelected);
+        area.objectInEdit = text;
+        const int32_t end = TextObjectLength(text);
+        SetTextObjectSelection(text, end, end);
+        Redraw(area);
+        return;
+    }
+    area.objectInEdit = nullptr;
+    DeselectAll(area);
+    const ChartTextAttributes defaults = AreaTextDefaults(area);
+    ChartTextStyle style;
+    style.font = defaults.font;
+    style.size = defaults.size;
+    style.face = defaults.face;
+    ChartFontMetrics metrics{};
+    {
+        ChartCanvas canvas(&area, area.formRect);
+        ApplyTextStyle(style);
+        metrics = CurrentFontMetrics();
+    }
+    const int32_t ascent = PixelLengthToDoc(area, metrics.ascent);
+    const DocRect frame = { at.y + ascent, at.x, at.y + ascent - kDefaultTextSide, at.x + kDefaultTextSide };
+    Handle object = nullptr;
+    Handle list = nullptr;
+    if (NewTextObject(area, "", 0, frame, &object) != 0)
+        return;
+    if (NewObjectList(1, &list) != 0) {
+        DisposeObject(area, &object);
+        return;
+    }
+    SetHandleListAt(list, 1, object);
+    if (AddObjectsAsStep(area, list) != 0) {
+        ChartDisposeHandle(list);
+        DisposeObject(area, &object);
+        return;
+    }
+    ChartDisposeHandle(list);   // the entry is the page's
+    area.objectInEdit = object;
+    area.documentDirty = 1;
+    area.lastAction = 5;
+    Redraw(area);
+}
+
+// The marquee's stripes move on after 4 ticks.
+constexpr uint32_t kMarqueeTicks = 4;
+constexpr uint8_t kPreferenceTouching = 0x80;
+
+void InvertMarquee(ChartArea& area, Point anchor, Point mouse, int32_t pattern)
+{
+    const Rect clip = GhostClip(area);
+    ChartCanvas canvas(&area, clip);
+    if (!canvas.Drawing())
+        return;
+    void* saved = SaveChartClip();
+    ClipChartTo(clip);
+    Rect r = SpannedRect(anchor, mouse, false);
+    r.right = int16_t(r.right + 1);
+    r.bottom = int16_t(r.bottom + 1);
+    InvertPatternFrame(r, MarqueePattern(pattern));
+    RestoreChartClip(saved);
+}
+
+// A press of the arrow on no object: the marquee (its stripes marching)
+// follows the mouse with the marquee's cursor; at the release the objects
+// wholly inside it are selected (with Shift they change their state and
+// the others keep theirs; touching ones count too with the command key,
+// or, when the preferences say so, unless the control key is down). A
+// press released where it began clears the selection (not with Shift).
+void MarqueeSelect(ChartArea& area, Point start)
+{
+    const bool shift = (TbCurrentModifiers() & kShiftKey) != 0;
+    Point mouse = start;
+    if (!WaitForDrag(area, start, &mouse)) {
+        TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+        if (!shift)
+            DeselectAll(area);
+        Redraw(area);
+        return;
+    }
+    EndBusy(kCursorMarquee);
+    int32_t pattern = 0;
+    uint32_t drawnAt = TbTickCount();
+    UpdateRulerMarks(area, mouse);
+    InvertMarquee(area, start, mouse, pattern);
+    while (TbMouseStillDown()) {
+        const Point now = MouseInPort(area);
+        const bool moved = now.h != mouse.h || now.v != mouse.v;
+        if (!moved && TbTickCount() - drawnAt <= kMarqueeTicks) {
+            TbPumpInput(1);
+            continue;
+        }
+        InvertMarquee(area, start, mouse, pattern);
+        if (!moved)
+            pattern = (pattern + 1) & 7;
+        mouse = now;
+        UpdateRulerMarks(area, mouse);
+        InvertMarquee(area, start, mouse, pattern);
+        drawnAt = TbTickCount();
+    }
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    InvertMarquee(area, start, mouse, pattern);
+    ClearRulerMarks(area);
+    EndBusy(kCursorArrow);
+    const Rect r = SpannedRect(start, mouse, false);
+    if (r.right <= r.left || r.bottom <= r.top) {
+        if (!shift)
+            DeselectAll(area);
+        Redraw(area);
+        return;
+    }
+    const uint16_t keys = TbCurrentModifiers();
+    const bool touching = (gChart->preferences[0] & kPreferenceTouching) == 0
+        ? (keys & kCommandKey) != 0
+        : (keys & kControlKey) == 0;
+    const DocRect frame = PortRectToDoc(area, r);
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+        ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
+        if ((header.flags & kObjectHidden) != 0)
+            continue;
+        const DocRect& b = header.bounds;
+        const bool inside = b.left >= frame.left && b.right <= frame.right && b.top <= frame.top && b.bottom >= frame.bottom;
+        const bool touches = b.left <= frame.right && b.right >= frame.left && b.bottom <= frame.top && b.top >= frame.bottom;
+        const bool taken = inside || (touching && touches);
+        if (shift) {
+            if (taken)
+                header.flags = uint16_t(header.flags ^ kObjectSelected);
+        } else {
+            header.flags = uint16_t(taken ? header.flags | kObjectSelected : header.flags & ~kObjectSelected);
+        }
+    }
+    area.selectionChanged = 1;
+    Redraw(area);
 }
 
 } // namespace
 
 void AreaMouseDown(ChartArea& area, Point where)
 {
-    sDrag = Drag{};
     const Point point = PortPoint(area, where);
+    uint8_t shape = 0;
+    if (ToolMakes(area.currentTool, &shape) != 0) {
+        // A tool that makes objects starts with nothing selected.
+        for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+            ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
+            header.flags = uint16_t(header.flags & ~kObjectSelected);
+        }
+        area.selectionChanged = 1;
+        ToolCreateObject(area, point);
+        return;
+    }
+    if (area.currentTool == kTextTool) {
+        TextToolClick(area, point);
+        return;
+    }
+    area.objectInEdit = nullptr;   // a click with the arrow ends the typing
     int32_t part = 0;
     Handle hit = ObjectAt(area, point, &part);
-    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
-        ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
-        const bool selected = HandleListAt(area.objects, i) == hit;
-        header.flags = uint16_t(selected ? header.flags | kObjectSelected : header.flags & ~kObjectSelected);
+    if (hit == nullptr) {
+        MarqueeSelect(area, point);
+        return;
     }
-    if (hit != nullptr && ObjectOf(hit)->kind == kObjectChart) {
+    if ((TbCurrentModifiers() & kShiftKey) != 0) {
+        // Shift adds the object to the selection or takes it out; no drag.
+        TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+        ObjectOf(hit)->flags = uint16_t(ObjectOf(hit)->flags ^ kObjectSelected);
+        area.selectionChanged = 1;
+        Redraw(area);
+        return;
+    }
+    // A press on an object of the selection keeps the selection (the drag
+    // moves it whole); on another one it selects that one alone.
+    if ((ObjectOf(hit)->flags & kObjectSelected) == 0 || ObjectOf(hit)->kind == kObjectChart) {
+        for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+            ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
+            const bool selected = HandleListAt(area.objects, i) == hit;
+            header.flags = uint16_t(selected ? header.flags | kObjectSelected : header.flags & ~kObjectSelected);
+        }
+    }
+    if (ObjectOf(hit)->kind == kObjectChart) {
         ChartRecord& record = *ChartOf(reinterpret_cast<ChartChartObject*>(*hit)->chart);
         record.selectedKind = int16_t(part >> 16);
         record.selectedIndex = int16_t(part & 0xFFFF);
     }
     area.selectionChanged = 1;
-    if (hit != nullptr)
-        sDrag = { &area, hit, where, false };
+    Redraw(area);   // the marks of the new selection
+    DragSelection(area, point);
 }
 
 void AreaMouseMoved(ChartArea& area, Point where)
 {
-    if (sDrag.area != &area)
-        return;
-    // The object must still be on the page (a command may have removed it).
-    bool onPage = false;
-    for (int16_t i = 1; i <= HandleListCount(area.objects) && !onPage; ++i)
-        onPage = HandleListAt(area.objects, i) == sDrag.object;
-    if (!onPage || !TbIsButtonHeld(kTbLeftButton)) {
-        sDrag = Drag{};   // released (or gone): the drag is over
+    // A press tracks its own drag; a move with the button up leaves marks
+    // of a drag nowhere.
+    if (!TbIsButtonHeld(kTbLeftButton))
         ClearRulerMarks(area);
-        return;
-    }
-    const int32_t dh = where.h - sDrag.last.h;
-    const int32_t dv = where.v - sDrag.last.v;
-    if (dh == 0 && dv == 0)
-        return;
-    if (!sDrag.recorded) {
-        // The place before the drag is the step the undo brings back.
-        (void)SaveAttributesOfObjects(area, kAttributePosition, &GetObjectPosition, &sDrag.object, 1);   // no undo when memory is short
-        sDrag.recorded = true;
-    }
-    OffsetObject(area, PixelLengthToDoc(area, dh), -PixelLengthToDoc(area, dv), sDrag.object);
-    ObjectOf(sDrag.object)->flags = uint16_t(ObjectOf(sDrag.object)->flags | kObjectChanged);
-    sDrag.last = where;
-    area.documentDirty = 1;
-    Redraw(area);
-    UpdateRulerMarks(area, PortPoint(area, where));
+    (void)where;   // the drag reads the mouse itself
 }
 
 namespace {
@@ -182,7 +748,6 @@ void NudgeSelection(ChartArea& area, uint8_t arrow)
     }
     if (moved.empty())
         return;
-    sDrag = Drag{};
     (void)SaveAttributesOfObjects(area, kAttributePosition, &GetObjectPosition, moved.data(),
         int32_t(moved.size()));   // no undo when memory is short
     for (Handle object : moved) {
@@ -194,9 +759,52 @@ void NudgeSelection(ChartArea& area, uint8_t arrow)
     Redraw(area);
 }
 
-// Backspace deletes the selection, an arrow moves it; true when used.
+constexpr uint8_t kEnter = 3;
+constexpr uint8_t kTab = 9;
+constexpr uint8_t kReturn = 13;
+
+// The characters start..end of the text in edit replaced by the typed
+// text, the caret after it; the text's height follows its lines.
+void TypeIntoText(ChartArea& area, Handle text, const std::string& typed, bool before)
+{
+    const auto& t = *reinterpret_cast<const ChartTextObject*>(*text);
+    int32_t start = t.selectionStart;
+    const int32_t end = t.selectionEnd;
+    if (before && start == end && start > 0)
+        --start;   // backspace at the caret takes the character before it
+    if (!ReplaceTextRange(area, text, start, end, typed, nullptr))
+        return;
+    const int32_t caret = start + int32_t(typed.size());
+    SetTextObjectSelection(text, caret, caret);
+    ApplyAutoHeight(area, text);
+    ObjectOf(text)->flags = uint16_t(ObjectOf(text)->flags | kObjectChanged);
+    area.documentDirty = 1;
+    Redraw(area);
+}
+
+// Enter ends the typing into a text; backspace deletes the text's
+// selection or the character before the caret while a text is typed into,
+// else the selected objects; an arrow moves the caret of the text in edit
+// or the selected objects; true when used.
 bool ObjectKey(ChartArea& area, uint8_t character, bool command)
 {
+    Handle edited = EditedTextObject(area);
+    if (character == kEnter && edited != nullptr) {
+        area.objectInEdit = nullptr;
+        Redraw(area);
+        return true;
+    }
+    if (edited != nullptr && character == kBackspace && !command) {
+        TypeIntoText(area, edited, std::string(), /*before=*/true);
+        return true;
+    }
+    if (edited != nullptr && character >= kLeftArrow && character <= kDownArrow) {
+        const auto& t = *reinterpret_cast<const ChartTextObject*>(*edited);
+        int32_t caret = character == kLeftArrow || character == kUpArrow ? t.selectionStart - 1 : t.selectionEnd + 1;
+        caret = std::clamp<int32_t>(caret, 0, TextObjectLength(edited));
+        SetTextObjectSelection(edited, caret, caret);
+        return true;
+    }
     if (character == kBackspace && !command) {
         AreaDeleteSelection(area);
         return true;
@@ -210,15 +818,74 @@ bool ObjectKey(ChartArea& area, uint8_t character, bool command)
 
 } // namespace
 
-bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers)
+namespace {
+
+// The character the function keys and the help key give; their key codes
+// tell them apart.
+constexpr uint8_t kFunctionCharacter = 16;
+constexpr uint8_t kF1 = 122;
+constexpr uint8_t kF2 = 120;
+constexpr uint8_t kF3 = 99;
+constexpr uint8_t kF4 = 118;
+// F5 to F15: taken, and nothing done.
+constexpr uint8_t kOtherFunctionKeys[] = { 96, 97, 98, 100, 101, 103, 105, 107, 109, 111, 113 };
+constexpr uint32_t kHelpType = 0x4B484C50;   // 'KHLP'
+constexpr int16_t kHelpId = 14500;
+
+bool IsFunctionKeyCode(uint8_t code)
 {
+    if (code == kF1 || code == kF2 || code == kF3 || code == kF4)
+        return true;
+    for (uint8_t other : kOtherFunctionKeys)
+        if (code == other)
+            return true;
+    return false;
+}
+
+// F1 undoes, F2 cuts, F3 copies, F4 pastes; the other function keys are
+// taken without effect. False for any other key.
+bool FunctionKeyCommand(ChartArea& area, uint8_t keyCode)
+{
+    switch (keyCode) {
+    case kF1: AreaUndo(area); return true;
+    case kF2: AreaCut(area); return true;
+    case kF3: AreaCopy(area); return true;
+    case kF4: AreaPaste(area); return true;
+    default: return IsFunctionKeyCode(keyCode);
+    }
+}
+
+} // namespace
+
+bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers, uint8_t keyCode)
+{
+    if (character == kFunctionCharacter && !IsFunctionKeyCode(keyCode)) {
+        // The help key: the module's help text, when it has one.
+        Handle help = TbGetResource(kHelpType, kHelpId);
+        if (help == nullptr) {
+            TbSysBeep(1);
+            return false;
+        }
+        TbReleaseResource(help);
+        return true;
+    }
     if (character == kDelete)
         character = kBackspace;
     const bool command = (modifiers & (kCommandKey | kControlKey)) != 0;
+    if (!command && ((character > 31 && character != kDelete) || character == kReturn || character == kTab)) {
+        // A character typed: into the text in edit, else not the area's.
+        Handle edited = EditedTextObject(area);
+        if (edited == nullptr)
+            return false;
+        TypeIntoText(area, edited, std::string(1, char(character == kReturn ? '\r' : character)), false);
+        return true;
+    }
     if (!command)
-        return ObjectKey(area, character, false);
+        return ObjectKey(area, character, false) || FunctionKeyCommand(area, keyCode);
     if (character >= kLeftArrow && character <= kDownArrow)
         return ObjectKey(area, character, true);
+    if (character == kFunctionCharacter)
+        return FunctionKeyCommand(area, keyCode);
     // With Ctrl a letter may come as its control character.
     const uint8_t letter = character >= 1 && character <= 26 ? uint8_t('a' + character - 1)
         : character >= 'A' && character <= 'Z'              ? uint8_t(character - 'A' + 'a')
@@ -234,7 +901,6 @@ bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers)
 
 void AreaUndo(ChartArea& area)
 {
-    sDrag = Drag{};
     if (UndoLastAction(area))
         Redraw(area);
 }
@@ -296,7 +962,6 @@ void AreaDeleteSelection(ChartArea& area)
     if (list == nullptr)
         return;
     ChartDisposeHandle(list);   // the entries are the page's
-    sDrag = Drag{};
     // The step keeps the objects that leave until it is forgotten.
     if (DeleteSelection(area, /*cut=*/true))
         Redraw(area);
@@ -304,7 +969,6 @@ void AreaDeleteSelection(ChartArea& area)
 
 void AreaClear(ChartArea& area)
 {
-    sDrag = Drag{};
     if (DeleteSelection(area))
         Redraw(area);
 }

@@ -16,6 +16,16 @@ constexpr int32_t kPageWidthAt = 61;
 constexpr int32_t kPageHeightAt = 65;
 constexpr int32_t kDocumentBoundsAt = 69;   // top, left, bottom, right
 constexpr int32_t kCornerRoundingAt = 163;
+// The pen and fill of new objects: a fill record each (kind, a byte,
+// colour, shade), the pen's width after it.
+constexpr int32_t kDefaultPenAt = 133;
+constexpr int32_t kDefaultFillAt = 149;
+constexpr int32_t kFillColorAt = 2;
+constexpr int32_t kFillShadeAt = 6;
+constexpr int32_t kPenWidthAt = 14;
+constexpr uint8_t kShadeFill = 1;
+constexpr int16_t kFullShade = 10000;
+constexpr int16_t kQuarterPoint = 256;
 constexpr int32_t kDisplayFlagsAt = 85;   // 8 bytes
 constexpr int32_t kShownPartsAt = 93;     // 8 bytes
 constexpr int32_t kFlagCount = 8;
@@ -110,6 +120,15 @@ void InitAreaPage(ChartArea& area)
     SetDocumentBounds(area, { h, 5 * w, -h, 8 * w });
     SetDocOrigin(area, 5 * w, h);
     SetAreaCornerRounding(area, kDefaultCornerRounding);
+    // New objects: a black pen a quarter point wide, no fill (a shade of
+    // none).
+    std::memset(area.documentSettings + kDefaultPenAt, 0, kDefaultFillAt + 14 - kDefaultPenAt);
+    const int32_t black = 0;
+    area.documentSettings[kDefaultPenAt] = kShadeFill;
+    std::memcpy(area.documentSettings + kDefaultPenAt + kFillColorAt, &black, sizeof black);
+    std::memcpy(area.documentSettings + kDefaultPenAt + kFillShadeAt, &kFullShade, sizeof kFullShade);
+    std::memcpy(area.documentSettings + kDefaultPenAt + kPenWidthAt, &kQuarterPoint, sizeof kQuarterPoint);
+    area.documentSettings[kDefaultFillAt] = kShadeFill;
 }
 
 bool AreaDisplayFlag(const ChartArea& area, int32_t flag)

@@ -12,6 +12,7 @@
 #include "chart/module/ChartMenus.h"
 #include "chart/module/ChartAreaMouse.h"
 #include "chart/module/ChartRulers.h"
+#include "chart/module/ChartToolBar.h"
 #include "chart/dialogs/ChartDialogs.h"
 
 #include "framework/core/HostParamBlock.h"
@@ -243,6 +244,7 @@ int16_t ChartModuleStartUp()
 
 void ChartModuleRelease()
 {
+    SetCursorById(kCursorArrow);   // the module's cursor resource goes
     FreeScrapCopy();
     CloseAllAreas();
     for (ChartToolPrototype& tool : gChart->toolPrototypes) {
@@ -325,6 +327,7 @@ constexpr uint32_t kPressStepTicks = 1;
 // What an area's window of its own replaced (one window runs at a time:
 // the loop runs inside the area's event).
 struct FormPlace {
+    Rect formRect{};
     Rect frameRect{};
     Rect windowBounds{};
     bool toolBarShown = false;
@@ -470,30 +473,28 @@ Point AreaPoint(const ChartArea& area, Point local)
     return { int16_t(local.v - area.formRect.top), int16_t(local.h - area.formRect.left) };
 }
 
-// A press in the content: the object under it is selected and follows the
-// mouse until the button is released.
+// A press in the content: the object under it is selected and dragged
+// until the button is released.
 void ContentClick(ChartArea& area, Point global)
 {
     const OwnPort port(area);
     Point local = global;
     TbGlobalToLocal(&local);
-    if (!TbPtInRect(local, area.contentRect))
+    if (TbPtInRect(local, area.contentRect)) {
+        AreaMouseDown(area, AreaPoint(area, local));
         return;
-    AreaMouseDown(area, AreaPoint(area, local));
-    Point last = local;
-    while (TbMouseStillDown()) {
-        TbPumpInput(1);
-        Point mouse{};
-        TbGetMouse(&mouse);
-        if (mouse.h == last.h && mouse.v == last.v)
-            continue;
-        last = mouse;
-        AreaMouseMoved(area, AreaPoint(area, mouse));
     }
-    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
-    AreaMouseMoved(area, AreaPoint(area, last));   // the release ends the drag
+    if (!AreaShowsToolBar(area))
+        return;
+    if (AreaShownPart(area, kShownChartButton) && TbPtInRect(local, ChartButtonBox(area)))
+        (void)ChartButtonClick(area, local);   // a press beside the button does nothing
+    else if (AreaShownPart(area, kShownToolButtons) && TbPtInRect(local, ToolButtonsRect(area)))
+        ToolBarClick(area, local, gChart->doubleClickFlag != 0);
 }
 
+// The cursor for the mouse: the chosen tool's over the page, the arrow
+// elsewhere (the tool bar too); the rulers mark the mouse in the window
+// and the tool bar lights the button under it.
 void SetCursorForPoint(ChartArea& area)
 {
     if (area.ownWindow == nullptr)
@@ -502,11 +503,15 @@ void SetCursorForPoint(ChartArea& area)
     Point mouse{};
     TbGetMouse(&mouse);
     const GrafPtr own = TbGetWindowPort(area.ownWindow);
-    // The content takes the selection tool, whose cursor is the arrow, as
-    // is the cursor everywhere else.
-    if (TbPtInRect(mouse, own->portRect)
-        && (AreaShownPart(area, kShownHorizontalRuler) || AreaShownPart(area, kShownVerticalRuler)))
-        UpdateRulerMarks(area, mouse);
+    (void)UpdateToolHover(area, mouse);   // a change is drawn at the next update
+    if (TbPtInRect(mouse, own->portRect)) {
+        if (AreaShownPart(area, kShownHorizontalRuler) || AreaShownPart(area, kShownVerticalRuler))
+            UpdateRulerMarks(area, mouse);
+        if (TbPtInRect(mouse, area.contentRect)) {
+            SetToolCursor(area);
+            return;
+        }
+    }
     SetCursorById(kCursorArrow);
 }
 
@@ -545,8 +550,8 @@ void AreaWindowResized(ChartArea& area)
 {
     BeginBusy();
     const GrafPtr port = TbGetWindowPort(area.ownWindow);
-    area.frameRect = area.windowBounds = port->portRect;
-    area.contentRect = port->portRect;
+    area.formRect = area.frameRect = area.windowBounds = port->portRect;
+    area.contentRect = AreaContentRect(area);
     const GrafPtr saved = TbGetPort();
     TbSetPort(port);
     TbInvalRect(port->portRect);
@@ -655,9 +660,38 @@ void WindowMouseDown(Handle handle, const TbEventRecord& event)
 void ActivateAreaWindow(ChartArea& area, bool active, TbWindowRecord* window)
 {
     TbHiliteWindow(window, active);
+    if ((area.active != 0) != active) {
+        // The selection's handles show while the window is in front.
+        const OwnPort port(area);
+        TbInvalRect(area.frameRect);
+    }
     area.active = active ? 1 : 0;
     if (sFormPlace.toolBarShown)
         HostShowToolBar(active ? 0 : 1);
+}
+
+} // namespace
+
+namespace {
+
+constexpr uint32_t kCursorType = 0x43555253;   // 'CURS'
+// The module's cursor shown: its image in the host's order (the resource
+// keeps its words big-endian), in a block of the module's that the
+// toolbox shows a copy of; the id it came from.
+Handle sShownCursor = nullptr;
+int16_t sShownCursorId = 0;
+
+void ReleaseShownCursor()
+{
+    if (sShownCursor != nullptr)
+        TbDisposeHandle(sShownCursor);
+    sShownCursor = nullptr;
+    sShownCursorId = 0;
+}
+
+uint16_t BigEndianWord(const uint8_t* p)
+{
+    return uint16_t(p[0] << 8 | p[1]);
 }
 
 } // namespace
@@ -666,11 +700,43 @@ void SetCursorById(int16_t id)
 {
     if (id == kCursorArrow) {
         TbSetArrowCursor();
+        ReleaseShownCursor();
         return;
     }
-    Handle cursor = TbGetCursor(id);
-    if (cursor != nullptr)
-        TbSetCursor(cursor);
+    Handle standard = TbGetCursor(id);
+    if (standard != nullptr) {
+        TbSetCursor(standard);
+        ReleaseShownCursor();
+        return;
+    }
+    if (id == sShownCursorId && sShownCursor != nullptr) {
+        TbSetCursor(sShownCursor);
+        return;
+    }
+    Handle resource = TbGetResource(kCursorType, id);
+    if (resource == nullptr)
+        return;   // the cursor stays as it was
+    TbCursor image = {};
+    const bool whole = TbGetHandleSize(resource) >= kTbCursorRecordSize;
+    if (whole) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(*resource);
+        for (int32_t row = 0; row < 16; ++row) {
+            image.data[row] = BigEndianWord(bytes + 2 * row);
+            image.mask[row] = BigEndianWord(bytes + 32 + 2 * row);
+        }
+        image.hotSpot = { int16_t(BigEndianWord(bytes + 64)), int16_t(BigEndianWord(bytes + 66)) };
+    }
+    TbReleaseResource(resource);
+    if (!whole)
+        return;   // a damaged cursor is not shown
+    Handle shown = TbNewHandle(kTbCursorRecordSize);
+    if (shown == nullptr)
+        return;
+    std::memcpy(*shown, &image, sizeof image);
+    TbSetCursor(shown);
+    ReleaseShownCursor();
+    sShownCursor = shown;
+    sShownCursorId = id;
 }
 
 void BeginBusy()
@@ -741,7 +807,7 @@ void DispatchWindowEvent(const TbEventRecord& event, Handle handle)
         gChart->actionSource = kChartActionKey;
         // Cmd or Ctrl with an item's key runs the item of the window's
         // menu bar; the area's own keys come first.
-        if (!AreaKeyDown(area, character, event.modifiers)
+        if (!AreaKeyDown(area, character, event.modifiers, uint8_t((event.message >> 8) & 0xFF))
             && (event.modifiers & (kCommandModifier | kControlModifier)) != 0) {
             const uint8_t letter = character >= 1 && character <= 26 ? uint8_t('a' + character - 1) : character;
             (void)MenuChoice(area, TbMenuKey(letter));   // a key of no item does nothing
@@ -778,6 +844,7 @@ int16_t OpenAreaWindow(Handle handle)
     int32_t process = 0;
     if (HostCurrentProcess(&process) == 0 && process != 0)
         (void)HostSetWindowProcess(window, process);   // a host without processes has one queue
+    sFormPlace.formRect = area.formRect;
     sFormPlace.frameRect = area.frameRect;
     sFormPlace.windowBounds = area.windowBounds;
     area.wasActive = area.active;
@@ -787,9 +854,13 @@ int16_t OpenAreaWindow(Handle handle)
     area.scrollBarWidth = kOwnScrollBarWidth;
     area.ownWindow = window;
     const GrafPtr port = TbGetWindowPort(window);
-    area.frameRect = area.windowBounds = area.contentRect = port->portRect;
+    // The page fills the window: the area's drawing takes the window's
+    // rectangle for its form's while the window is open.
+    area.formRect = area.frameRect = area.windowBounds = port->portRect;
+    area.contentRect = AreaContentRect(area);
     sFormPlace.userState = {};
     InstallWindowMenus(area);
+    RecomputeMenuState(area);
     TbShowWindow(window);
     TbSelectWindow(window);
     return 0;
@@ -804,6 +875,7 @@ void CloseAreaWindow(Handle handle)
         TbDisposeWindow(area.ownWindow);
     area.ownWindow = nullptr;
     area.scrollBarWidth = kFormScrollBarWidth;
+    area.formRect = sFormPlace.formRect;
     area.frameRect = sFormPlace.frameRect;
     area.windowBounds = sFormPlace.windowBounds;
     area.active = area.wasActive;
@@ -836,8 +908,12 @@ void ChartWindowLoop(Handle handle)
         area.lastAction = 0;
         DispatchWindowEvent(event, handle);
         gChart->idleDone = 1;
-        if (IsLiveArea(handle))
+        if (IsLiveArea(handle)) {
+            // The window's menus follow the selection and the step to undo.
             AreaOf(handle)->selectionChanged = 0;
+            RecomputeMenuState(*AreaOf(handle));
+            SetCursorForPoint(*AreaOf(handle));
+        }
     }
 }
 

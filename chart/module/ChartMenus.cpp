@@ -768,3 +768,115 @@ int32_t CurrentCorner(ChartArea& area)
 }
 
 } // namespace plotwell
+
+namespace plotwell {
+
+namespace {
+
+constexpr int16_t kTextMenu = 4;
+constexpr int16_t kChartMenu = 5;
+constexpr int16_t kFileMenu = 2;
+constexpr int16_t kFilePrintItem = 11;
+constexpr int16_t kArrangeAlignItem = 6;
+// The Chart menu's items that act on one chart: 2 to 9 and 11.
+constexpr int16_t kSingleChartItems[] = { 2, 3, 4, 5, 6, 7, 8, 9, 11 };
+
+bool Enabled(const ChartArea& area, int16_t menu, int16_t item)
+{
+    return (area.menuStates[menu].enabled & (1u << item)) != 0;
+}
+
+// What the selected objects (groups with their members) can take: text
+// attributes, a group to ungroup.
+struct SelectionKinds {
+    int32_t count = 0;
+    bool text = false;
+    bool group = false;
+    Handle chart = nullptr;   // the one selected object when it is a chart
+};
+
+void AddKinds(Handle list, SelectionKinds* kinds, bool members)
+{
+    for (int16_t i = 1; i <= HandleListCount(list); ++i) {
+        Handle object = HandleListAt(list, i);
+        if (object == nullptr || (!members && (ObjectOf(object)->flags & kObjectSelected) == 0))
+            continue;
+        if (!members)
+            ++kinds->count;
+        switch (ObjectOf(object)->kind) {
+        case kObjectText:
+        case kObjectChart: kinds->text = true; break;
+        case kObjectGroup:
+            kinds->group = true;
+            AddKinds(reinterpret_cast<ChartGroupObject*>(*object)->members, kinds, true);
+            break;
+        default: break;
+        }
+        if (!members && ObjectOf(object)->kind == kObjectChart)
+            kinds->chart = object;
+    }
+}
+
+} // namespace
+
+void SetAreaMenuItemEnabled(ChartArea& area, int16_t menu, int16_t item, bool on)
+{
+    if (menu < 1 || menu > kChartMenuCount || item < 0 || item > 31)
+        return;
+    uint32_t& enabled = area.menuStates[menu].enabled;
+    enabled = on ? enabled | (1u << item) : enabled & ~(1u << item);
+    MenuHandle real = reinterpret_cast<MenuHandle>(gChart->menus[menu - 1]);
+    if (real == nullptr || area.active == 0)
+        return;
+    if (on)
+        TbEnableMenuItem(real, item);
+    else
+        TbDisableMenuItem(real, item);
+}
+
+void RecomputeMenuState(ChartArea& area)
+{
+    MarkAreaMenus(area);   // the check marks of the selection's attributes
+    SelectionKinds kinds;
+    AddKinds(area.objects, &kinds, false);
+    const bool selection = kinds.count > 0;
+    const bool single = kinds.count == 1;
+    const bool editing = area.objectInEdit != nullptr;
+    const bool objects = HandleListCount(area.objects) > 0;
+    const bool singleChart = single && kinds.chart != nullptr;
+    struct Wanted {
+        int16_t menu;
+        int16_t item;
+        bool on;
+    };
+    const Wanted wanted[] = {
+        { kEditMenu, kEditUndoItem, area.undoKind != 0 },
+        { kEditMenu, kEditCutItem, selection },
+        { kEditMenu, kEditCopyItem, selection },
+        { kEditMenu, kEditClearItem, selection },
+        { kEditMenu, kEditDuplicateItem, selection && !editing },
+        { kEditMenu, kEditSelectAllItem, objects },
+        { kFileMenu, kFilePrintItem, objects },
+        // The text menu: the selection's text attributes, or the defaults.
+        { kTextMenu, 0, !selection || kinds.text },
+        { kArrangeMenu, 0, selection && !editing },
+        { kArrangeMenu, kArrangeAlignItem, kinds.count > 1 },
+        { kArrangeMenu, kArrangeGroupItem, kinds.count > 1 },
+        { kArrangeMenu, kArrangeUngroupItem, kinds.group },
+    };
+    bool wholeChanged = false;
+    for (const Wanted& w : wanted) {
+        if (Enabled(area, w.menu, w.item) == w.on)
+            continue;
+        wholeChanged = wholeChanged || w.item == 0;
+        SetAreaMenuItemEnabled(area, w.menu, w.item, w.on);
+    }
+    for (int16_t item : kSingleChartItems)
+        if (Enabled(area, kChartMenu, item) != singleChart)
+            SetAreaMenuItemEnabled(area, kChartMenu, item, singleChart);
+    // The bar of an area in its own window is the program's.
+    if (wholeChanged && area.active != 0 && area.kind == kAreaOwnWindow)
+        TbDrawMenuBar();
+}
+
+} // namespace plotwell

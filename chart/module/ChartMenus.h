@@ -65,6 +65,19 @@ bool DoAreaMenuCommand(ChartArea& area, int16_t menu, int16_t item, int16_t* err
 // item has that key.
 bool AreaMenuKey(ChartArea& area, uint8_t letter);
 
+// Records an item's enable bit (item 0 the whole menu) in the area's menu
+// state and, while the area is active, in the real menu.
+void SetAreaMenuItemEnabled(ChartArea& area, int16_t menu, int16_t item, bool on);
+// The menus enabled from the area's state: the Edit menu's undo from the
+// step to undo, its cut, copy, clear and duplicate from the selection
+// (duplicate not while a text is edited), select all and the File menu's
+// print from the objects; the text menu while the selection holds a text
+// or chart (or nothing is selected); the Arrange menu with a selection and
+// no text in edit, its align and group items for two objects or more, its
+// ungroup item for a selected group; the Chart menu's items on one chart
+// for a single selected chart.
+void RecomputeMenuState(ChartArea& area);
+
 // The current attributes: those of the selected objects when they agree,
 // else (nothing selected) the area's defaults. A fill or pen choice as the
 // menus number it (-1 when the selection differs), a colour packed

@@ -1,5 +1,7 @@
 #include "chart/module/ChartRulers.h"
 
+#include "chart/objects/ChartCreation.h"
+
 #include "chart/charts/ChartAttributes.h"
 #include "chart/charts/ChartPens.h"
 #include "chart/module/ChartArea.h"
@@ -50,12 +52,7 @@ void Subdivide(int32_t from, int32_t to, int32_t parts, int level, std::vector<R
 
 Rect ContentOf(const ChartArea& area)
 {
-    Rect content = area.formRect;
-    content.top = int16_t(content.top + 1);
-    content.left = int16_t(content.left + 1);
-    content.bottom = int16_t(content.bottom - 1);
-    content.right = int16_t(content.right - 1);
-    return content;
+    return AreaContentRect(area);
 }
 
 bool RulersShown(const ChartArea& area)

@@ -7,9 +7,11 @@
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/module/ChartRulers.h"
+#include "chart/module/ChartToolBar.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 #include "chart/objects/ChartPictureObjects.h"
+#include "chart/objects/ChartSelectionMarks.h"
 #include "chart/objects/ChartShapeObjects.h"
 #include "chart/objects/ChartTextObjects.h"
 
@@ -188,6 +190,9 @@ Rect AreaContentRect(const ChartArea& area)
 {
     Rect content = area.formRect;
     InsetRect(&content, 1);
+    // An area in its own window keeps its tool bar above the page.
+    if (AreaShowsToolBar(area))
+        content.top = std::max<int16_t>(content.top, ToolBarStrip(area).bottom);
     return content;
 }
 
@@ -221,8 +226,10 @@ void DrawAreaPage(ChartArea& area)
     void* clip = SaveChartClip();
     ClipChartTo(content);
     DrawObjects(area, area.objects);
+    MarkSelectedObjects(area);
     DrawAreaRulers(area);
     RestoreChartClip(clip);
+    DrawToolBar(area);
 }
 
 void DrawObjectsTouching(ChartArea& area, const DocRect& rect)

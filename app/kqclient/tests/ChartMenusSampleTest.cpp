@@ -8,8 +8,9 @@
 // shows the rulers (View > Rulers): the frame matches
 // tests/data/kqclient-chart-rulers.png, and the horizontal ruler's
 // labelled lines stand an inch (72 pixels at 100 %) apart. A drag of the
-// chart then marks the mouse's place on both rulers, dotted
-// (tests/data/kqclient-chart-ruler-marks.png). The Fill menu's first item
+// chart then marks the mouse's place on both rulers, dotted, while the
+// chart's outline follows the mouse (tests/data/kqclient-chart-ruler-marks.png);
+// at the drop the chart moves and the marks go. The Fill menu's first item
 // by its key (Ctrl+N) then takes the fill of the pressed bar's series away
 // (tests/data/kqclient-chart-unfilled-series.png) and Ctrl+Z gives the
 // frame back pixel for pixel. Goldens allow a channel to move by 48 and
@@ -232,6 +233,12 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
     ASSERT_TRUE(LoadPng(refilled, &after)) << refilled;
     ASSERT_EQ(before.pixels.size(), without.pixels.size());
     ASSERT_EQ(before.pixels.size(), after.pixels.size());
+    // At the drop the marks went: the rulers are as they were before the
+    // press at the mouse's column and row.
+    for (int32_t k = 0; k < 12; ++k) {
+        EXPECT_EQ(Dark(before, kMarkH, edge - 13 + k), Dark(image, kMarkH, edge - 13 + k)) << "horizontal mark " << k;
+        EXPECT_EQ(Dark(before, left + 1 + k, kMarkV), Dark(image, left + 1 + k, kMarkV)) << "vertical mark " << k;
+    }
     size_t changed = 0;
     size_t restored = 0;
     for (size_t i = 0; i < before.pixels.size(); ++i) {

@@ -4,14 +4,35 @@
 // book > Chart of orders (Ctrl+U); a click on the expand box at the right
 // end of the area's menu bar opens the chart window over the screen below
 // the menu bar, titled with the area's name, showing the chart, with the
-// chart module's menus in the menu bar (tests/data/kqclient-chart-own-
-// window.png). In the window a press on the chart and a drag move it
+// chart module's menus in the menu bar and its tool bar above the chart
+// (tests/data/kqclient-chart-own-window.png). In the window a press on the
+// chart and a drag move its outline with the mouse
+// (kqclient-chart-own-window-dragging.png) and the chart at the release
 // (kqclient-chart-own-window-dragged.png), Ctrl+Z takes the move back (the
 // first image again), the right arrow key moves the selected chart by a
 // point a press (kqclient-chart-own-window-nudged.png) and the left one
-// back (the first image again), the menu bar's Edit menu opens with the
-// module's items (kqclient-chart-own-window-menu.png) and its
-// Preferences... item opens the module's preferences; a click on
+// back (the first image again), F3 copies the chart and F4 pastes the
+// copy 10 points lower right, selected
+// (kqclient-chart-own-window-pasted.png), F1 undoes the paste (the first
+// image again); the mouse over the tool bar's rectangle tool lights it
+// (kqclient-chart-own-window-tool-hover.png), a click chooses it, and a
+// drag in the window draws the rectangle's outline
+// (kqclient-chart-own-window-drawing.png) and at the release the new
+// rectangle, selected with its eight handles, the arrow chosen again
+// (kqclient-chart-own-window-drawn.png); a click on no object clears the
+// selection (kqclient-chart-own-window-unselected.png) and a marquee
+// dragged round the rectangle (its frame following the mouse:
+// kqclient-chart-own-window-marquee.png) selects it again (the drawn image
+// again); Ctrl+Z takes it away (the first image); the text tool's click puts a text where it clicks, open for the
+// keys typed (a backspace taking the last one back;
+// kqclient-chart-own-window-typed.png), the arrow tool ends the typing
+// and Ctrl+Z takes the text away (the first image); the polygon tool's
+// clicks at three corners and a fourth by the first make a closed
+// triangle, selected (kqclient-chart-own-window-polygon.png), and Ctrl+Z
+// takes it away (the first image); the menu bar's Edit menu opens with the module's items,
+// its undo enabled (kqclient-chart-own-window-menu.png) and its
+// Preferences... item opens the module's preferences; the tool bar's chart
+// button opens the chart creation dialog (cancelled); a click on
 // the window's close box puts the area back into its form, which shows the
 // chart as before (kqclient-chart-column.png, the form's own image). Escape
 // closes the form without saving. Order book > Chart with picture (Ctrl+I)
@@ -46,16 +67,60 @@ constexpr int32_t kEditTitleH = 136;
 constexpr int32_t kMenuBarV = 9;
 constexpr int32_t kPreferencesItemV = 182;
 constexpr int32_t kNudges = 12;
+// The tool bar's rectangle tool (the fourth tool, 21 pixels square, the
+// strip's buttons 3 below its top), and the rectangle it draws.
+constexpr int32_t kRectangleToolH = 132;
+constexpr int32_t kArrowToolH = 61;
+constexpr int32_t kChartButtonH = 27;
+// A place on no object, and the marquee that holds the rectangle whole.
+constexpr int32_t kEmptyH = 650;
+constexpr int32_t kEmptyV = 650;
+constexpr int32_t kMarqueeH = 650;
+constexpr int32_t kMarqueeV = 440;
+constexpr int32_t kMarqueeWidth = 250;
+constexpr int32_t kMarqueeHeight = 160;
+constexpr int32_t kTextToolH = 90;
+constexpr int32_t kPolygonToolH = 196;
+// The corners of a triangle the polygon tool draws by clicks (the last
+// click, a pixel from the first corner, closes it).
+constexpr int32_t kCornerH[] = { 300, 440, 380 };
+constexpr int32_t kCornerV[] = { 480, 500, 620 };
+// Where the text tool puts a text.
+constexpr int32_t kTextH = 120;
+constexpr int32_t kTextV = 600;
+constexpr int32_t kToolsV = 63;
+constexpr int32_t kRectangleH = 700;
+constexpr int32_t kRectangleV = 450;
+constexpr int32_t kRectangleWidth = 150;
+constexpr int32_t kRectangleHeight = 110;
+// The function keys F1 (undo), F3 (copy) and F4 (paste).
+const std::string kF1Key = "key 112\n";
+const std::string kF3Key = "key 114\n";
+const std::string kF4Key = "key 115\n";
 
 class ChartOwnWindowTest : public kqtest::ChartSaveQuestionTest {};
 
 TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheCloseBox)
 {
     const std::string window = fFolder + "/window.png";
+    const std::string dragging = fFolder + "/dragging.png";
     const std::string dragged = fFolder + "/dragged.png";
     const std::string undone = fFolder + "/undone.png";
     const std::string nudged = fFolder + "/nudged.png";
     const std::string unnudged = fFolder + "/unnudged.png";
+    const std::string pasted = fFolder + "/pasted.png";
+    const std::string unpasted = fFolder + "/unpasted.png";
+    const std::string hover = fFolder + "/hover.png";
+    const std::string drawing = fFolder + "/drawing.png";
+    const std::string drawn = fFolder + "/drawn.png";
+    const std::string undrawn = fFolder + "/undrawn.png";
+    const std::string unselected = fFolder + "/unselected.png";
+    const std::string marquee = fFolder + "/marquee.png";
+    const std::string reselected = fFolder + "/reselected.png";
+    const std::string typed = fFolder + "/typed.png";
+    const std::string untyped = fFolder + "/untyped.png";
+    const std::string polygon = fFolder + "/polygon.png";
+    const std::string unpolygon = fFolder + "/unpolygon.png";
     const std::string menu = fFolder + "/menu.png";
     const std::string back = fFolder + "/back.png";
     const std::string picture = fFolder + "/picture.png";
@@ -67,11 +132,34 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     SendInput(kqtest::kIdle + kqtest::PointerLine("click", kExpandBoxH, kExpandBoxV) + kqtest::kIdle + "screenshot "
         + window + "\n" + kqtest::PointerLine("press", kColumnH, kColumnV)
         + kqtest::PointerLine("move", kColumnH + kDragH / 2, kColumnV + kDragV / 2)
-        + kqtest::PointerLine("move", kColumnH + kDragH, kColumnV + kDragV)
-        + kqtest::PointerLine("release", kColumnH + kDragH, kColumnV + kDragV) + kqtest::kIdle + "screenshot "
+        + kqtest::PointerLine("move", kColumnH + kDragH, kColumnV + kDragV) + kqtest::kIdle + "screenshot "
+        + dragging + "\n" + kqtest::PointerLine("release", kColumnH + kDragH, kColumnV + kDragV) + kqtest::kIdle + "screenshot "
         + dragged + "\n" + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + undone + "\n"
         + kqtest::Repeated(kqtest::kRightKey, kNudges) + kqtest::kIdle + "screenshot " + nudged + "\n"
         + kqtest::Repeated(kqtest::kLeftKey, kNudges) + kqtest::kIdle + "screenshot " + unnudged + "\n"
+        + kF3Key + kF4Key + kqtest::kIdle + "screenshot " + pasted + "\n" + kF1Key + kqtest::kIdle + "screenshot "
+        + unpasted + "\n" + kqtest::PointerLine("move", kRectangleToolH, kToolsV) + kqtest::kIdle + "screenshot " + hover
+        + "\n" + kqtest::PointerLine("click", kRectangleToolH, kToolsV)
+        + kqtest::PointerLine("press", kRectangleH, kRectangleV)
+        + kqtest::PointerLine("move", kRectangleH + kRectangleWidth / 2, kRectangleV + kRectangleHeight / 2)
+        + kqtest::PointerLine("move", kRectangleH + kRectangleWidth, kRectangleV + kRectangleHeight) + kqtest::kIdle
+        + "screenshot " + drawing + "\n"
+        + kqtest::PointerLine("release", kRectangleH + kRectangleWidth, kRectangleV + kRectangleHeight) + kqtest::kIdle
+        + "screenshot " + drawn + "\n" + kqtest::PointerLine("click", kEmptyH, kEmptyV) + kqtest::kIdle + "screenshot "
+        + unselected + "\n" + kqtest::PointerLine("press", kMarqueeH, kMarqueeV)
+        + kqtest::PointerLine("move", kMarqueeH + kMarqueeWidth / 2, kMarqueeV + kMarqueeHeight / 2)
+        + kqtest::PointerLine("move", kMarqueeH + kMarqueeWidth, kMarqueeV + kMarqueeHeight) + kqtest::kIdle
+        + "screenshot " + marquee + "\n"
+        + kqtest::PointerLine("release", kMarqueeH + kMarqueeWidth, kMarqueeV + kMarqueeHeight) + kqtest::kIdle
+        + "screenshot " + reselected + "\n" + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + undrawn + "\n"
+        + kqtest::PointerLine("click", kTextToolH, kToolsV) + kqtest::PointerLine("click", kTextH, kTextV)
+        + kqtest::TypedKeys("Plotwell notes") + kqtest::kBackspaceKey + kqtest::kIdle + "screenshot " + typed + "\n"
+        + kqtest::PointerLine("click", kArrowToolH, kToolsV) + kqtest::ControlLetter('z') + kqtest::kIdle
+        + "screenshot " + untyped + "\n" + kqtest::PointerLine("click", kPolygonToolH, kToolsV)
+        + kqtest::PointerLine("click", kCornerH[0], kCornerV[0]) + kqtest::PointerLine("click", kCornerH[1], kCornerV[1])
+        + kqtest::PointerLine("click", kCornerH[2], kCornerV[2])
+        + kqtest::PointerLine("click", kCornerH[0] + 1, kCornerV[0] - 1) + kqtest::kIdle + "screenshot " + polygon + "\n"
+        + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + unpolygon + "\n"
         + kqtest::PointerLine("click", kEditTitleH, kMenuBarV) + kqtest::kIdle + "screenshot " + menu + "\n"
         + kqtest::PointerLine("click", kEditTitleH, kPreferencesItemV));
     // Edit > Preferences... of the window's menu bar opens the module's
@@ -79,6 +167,10 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     int32_t h = 0;
     int32_t v = 0;
     ASSERT_TRUE(NextDialog(&client, "ct_Preferences", &output, &from, &h, &v)) << output;
+    // The tool bar's chart button, with no chart selected, asks for a new
+    // chart through the creation dialog; Escape cancels it.
+    SendInput(kqtest::kEscapeKey + kqtest::kIdle + kqtest::PointerLine("click", kChartButtonH, kToolsV));
+    ASSERT_TRUE(NextDialog(&client, "ct_GraphCreation", &output, &from, &h, &v)) << output;
     SendInput(kqtest::kEscapeKey + kqtest::kIdle + kqtest::PointerLine("click", kCloseBoxH, kCloseBoxV) + kqtest::kIdle
         + "screenshot " + back + "\n" + kqtest::kEscapeKey);
     ASSERT_TRUE(NextDialog(&client, "ct_SaveChanges", &output, &from, &h, &v)) << output;
@@ -94,10 +186,24 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     ExpectGolden(window, "kqclient-chart-own-window");
+    ExpectGolden(dragging, "kqclient-chart-own-window-dragging");
     ExpectGolden(dragged, "kqclient-chart-own-window-dragged");
     ExpectGolden(undone, "kqclient-chart-own-window");
     ExpectGolden(nudged, "kqclient-chart-own-window-nudged");
     ExpectGolden(unnudged, "kqclient-chart-own-window");
+    ExpectGolden(pasted, "kqclient-chart-own-window-pasted");
+    ExpectGolden(unpasted, "kqclient-chart-own-window");
+    ExpectGolden(hover, "kqclient-chart-own-window-tool-hover");
+    ExpectGolden(drawing, "kqclient-chart-own-window-drawing");
+    ExpectGolden(drawn, "kqclient-chart-own-window-drawn");
+    ExpectGolden(unselected, "kqclient-chart-own-window-unselected");
+    ExpectGolden(marquee, "kqclient-chart-own-window-marquee");
+    ExpectGolden(reselected, "kqclient-chart-own-window-drawn");
+    ExpectGolden(undrawn, "kqclient-chart-own-window");
+    ExpectGolden(typed, "kqclient-chart-own-window-typed");
+    ExpectGolden(untyped, "kqclient-chart-own-window");
+    ExpectGolden(polygon, "kqclient-chart-own-window-polygon");
+    ExpectGolden(unpolygon, "kqclient-chart-own-window");
     ExpectGolden(menu, "kqclient-chart-own-window-menu");
     ExpectGolden(back, "kqclient-chart-column");
     ExpectGolden(picture, "kqclient-chart-picture-object");

@@ -15,6 +15,10 @@
 #include "chart/module/ChartAreaEvents.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartGlobals.h"
+#include "chart/module/ChartMemory.h"
+#include "chart/module/ChartMenus.h"
+#include "chart/commands/ChartDrawingCommands.h"
+#include "chart/objects/ChartObjects.h"
 
 #include "framework/core/HostParamBlock.h"
 
@@ -398,6 +402,55 @@ TEST_F(ChartWindowLoopTest, TheExpandBoxACompactAreaAndTheFileMenuAskForTheOwnWi
     record.expandBoxShown = 0;
     ASSERT_EQ(CmdDoMenuCommand(&record, nullptr, args), 0);
     EXPECT_EQ(record.openWindowRequest, 0);
+}
+
+TEST_F(ChartWindowLoopTest, TheMenusFollowTheSelectionAndTheStepToUndo)
+{
+    Handle handle = NewFormArea();
+    ASSERT_NE(handle, nullptr);
+    ChartArea& area = *AreaOf(handle);
+    if (area.objects == nullptr)
+        ASSERT_EQ(NewObjectList(0, &area.objects), 0);
+    Handle shapes[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const int32_t left = (10 + 100 * i) * kDocUnitsPerPoint;
+        ASSERT_EQ(NewToolShape(area, kObjectRectangle, { -10 * kDocUnitsPerPoint, left, -60 * kDocUnitsPerPoint,
+                      left + 50 * kDocUnitsPerPoint }, 0, nullptr, &shapes[i]),
+            0);
+        ASSERT_EQ(AppendObject(area, shapes[i], area.objects), 0);
+    }
+    const auto enabled = [&](int16_t menu, int16_t item) { return (area.menuStates[menu].enabled & (1u << item)) != 0; };
+    struct Case {
+        const char* what;
+        int selected;   // how many of the two rectangles
+        uint8_t undo;
+        bool cut;       // Edit: cut, copy, clear and duplicate
+        bool arrange;   // the Arrange menu
+        bool group;     // its group and align items
+        bool text;      // the text menu
+    };
+    for (const Case& c : { Case{ "nothing selected", 0, 0, false, false, false, true },
+             Case{ "one rectangle", 1, 0, true, true, false, false },
+             Case{ "both rectangles, a step to undo", 2, 4, true, true, true, false } }) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 2; ++i) {
+            ChartObjectHeader& header = *ObjectOf(shapes[i]);
+            header.flags = uint16_t(i < c.selected ? header.flags | kObjectSelected : header.flags & ~kObjectSelected);
+        }
+        area.undoKind = c.undo;
+        RecomputeMenuState(area);
+        EXPECT_EQ(enabled(3, 1), c.undo != 0) << "undo";
+        for (int16_t item : { 3, 4, 6, 7 })
+            EXPECT_EQ(enabled(3, item), c.cut) << "edit item " << item;
+        EXPECT_TRUE(enabled(3, 9)) << "select all: the page has objects";
+        EXPECT_EQ(enabled(25, 0), c.arrange);
+        EXPECT_EQ(enabled(25, 8), c.group);
+        EXPECT_EQ(enabled(25, 6), c.group);
+        EXPECT_FALSE(enabled(25, 9)) << "no group to ungroup";
+        EXPECT_EQ(enabled(4, 0), c.text);
+        EXPECT_FALSE(enabled(5, 2)) << "no chart";
+    }
+    area.undoKind = 0;
 }
 
 } // namespace

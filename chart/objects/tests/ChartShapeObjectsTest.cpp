@@ -11,6 +11,8 @@
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartSelectionMarks.h"
+#include "chart/module/ChartAreaPage.h"
 #include "chart/objects/tests/SampleChartPage.h"
 
 #include "framework/graphics/MemoryBitmapDC.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace plotwell;
 
@@ -184,6 +187,87 @@ TEST_F(ChartShapeObjectsTest, ShapesDrawWithTheirPensAndFills)
     EXPECT_EQ(At({ -80 * pt, 140 * pt }), 0x000000u);
     (void)oval;
     (void)line;
+}
+
+// Every pixel of the bitmap.
+std::vector<uint32_t> Pixels(const MemoryBitmapDC& bitmap)
+{
+    std::vector<uint32_t> pixels;
+    for (int32_t v = 0; v < 300; ++v)
+        for (int32_t h = 0; h < 400; ++h)
+            pixels.push_back(NativeBitmapGetPixel(bitmap.Bitmap(), h, v) & 0xFFFFFF);
+    return pixels;
+}
+
+TEST_F(ChartShapeObjectsTest, SelectedShapesShowHandlesWhereTheyLieAndGhostsTakeThemselvesAway)
+{
+    const int32_t pt = kDocUnitsPerPoint;
+    Handle rectangle = Add(kObjectRectangle);
+    ObjectOf(rectangle)->bounds = { -20 * pt, 20 * pt, -120 * pt, 180 * pt };
+    Handle turned = Add(kObjectRectangle);
+    ObjectOf(turned)->bounds = { -150 * pt, 220 * pt, -250 * pt, 340 * pt };
+    ObjectOf(turned)->angle = 30;
+    Handle line = Line({ -200 * pt, 20 * pt }, { -260 * pt, 160 * pt }, kArrowNone);
+    Handle arc = Arc(0, 90);
+    reinterpret_cast<ChartArcObject*>(*arc)->centreX = 280 * pt;
+    RecomputeBounds(fArea, arc);
+    Handle polygon = Add(kObjectPolygon);
+    auto& p = *reinterpret_cast<ChartPolygonObject*>(*polygon);
+    ASSERT_EQ(NewPointList(0, &p.points), 0);
+    for (const DocPoint point : { DocPoint{ -160 * pt, 40 * pt }, DocPoint{ -150 * pt, 120 * pt },
+             DocPoint{ -190 * pt, 90 * pt } })
+        ASSERT_EQ(AppendPoint(point, p.points), 0);
+    p.header.flags = kObjectClosedPolygon;
+    RecomputeBounds(fArea, polygon);
+    fArea.active = 1;
+    SetAreaDisplayFlag(fArea, kDisplayAcceptsInput, true);
+    Draw();
+    const std::vector<uint32_t> plain = Pixels(fBitmap);
+    struct Case {
+        const char* what;
+        Handle object;
+        int16_t handles;
+    };
+    for (const Case& c : { Case{ "rectangle", rectangle, 8 }, Case{ "turned rectangle", turned, 8 },
+             Case{ "line", line, 2 }, Case{ "arc", arc, 8 }, Case{ "polygon", polygon, 8 } }) {
+        SCOPED_TRACE(c.what);
+        ObjectOf(c.object)->flags = uint16_t(ObjectOf(c.object)->flags | kObjectSelected);
+        Draw();
+        const std::vector<uint32_t> marked = Pixels(fBitmap);
+        Point points[8];
+        ASSERT_EQ(ObjectHandlePoints(fArea, c.object, points), c.handles);
+        // Each handle: its 5 by 5 pixels inverted, the pixel beside it not.
+        for (int16_t i = 0; i < c.handles; ++i) {
+            for (int32_t dv = -2; dv <= 2; ++dv)
+                for (int32_t dh = -2; dh <= 2; ++dh) {
+                    const size_t at = size_t(points[i].v + dv) * 400 + size_t(points[i].h + dh);
+                    EXPECT_EQ(marked[at], ~plain[at] & 0xFFFFFF) << "handle " << i << " at " << dh << ", " << dv;
+                }
+            const size_t beside = size_t(points[i].v) * 400 + size_t(points[i].h + 3);
+            EXPECT_EQ(marked[beside], plain[beside]) << "handle " << i;
+        }
+        if (c.object == line) {
+            EXPECT_EQ(points[0].h, DocXToPixelH(fArea, 20 * pt));
+            EXPECT_EQ(points[1].v, DocYToPixelV(fArea, -260 * pt));
+        }
+        // The outline of a drag (the bounds, or with Option the shape's own
+        // outline) drawn twice leaves the page as it was.
+        for (const bool own : { false, true }) {
+            {
+                ChartCanvas canvas(&fArea, fArea.formRect, fBitmap.DC());
+                DrawObjectGhost(fArea, c.object, 7, 5, own);
+                EXPECT_NE(Pixels(fBitmap), marked) << "the outline shows " << own;
+                DrawObjectGhost(fArea, c.object, 7, 5, own);
+            }
+            EXPECT_EQ(Pixels(fBitmap), marked) << "and goes " << own;
+        }
+        ObjectOf(c.object)->flags = uint16_t(ObjectOf(c.object)->flags & ~kObjectSelected);
+    }
+    // An area that is not active shows no handles.
+    ObjectOf(rectangle)->flags = uint16_t(ObjectOf(rectangle)->flags | kObjectSelected);
+    fArea.active = 0;
+    Draw();
+    EXPECT_EQ(Pixels(fBitmap), plain);
 }
 
 } // namespace

@@ -1,0 +1,369 @@
+#include "chart/module/ChartToolBar.h"
+
+#include "chart/charts/ChartAttributes.h"
+#include "chart/charts/ChartPens.h"
+#include "chart/dialogs/ChartCreationDialog.h"
+#include "chart/module/ChartArea.h"
+#include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartEntry.h"
+#include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartObjects.h"
+
+#include "framework/graphics/ColorIconData.h"
+
+#include "platform/toolbox/TbEventQueue.h"
+#include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace plotwell {
+
+namespace {
+
+constexpr int16_t kChosenOffset = 100;
+constexpr int16_t kHoverOffset = 200;
+constexpr int16_t kButtonSide = 21;
+constexpr int16_t kButtonInset = 3;
+constexpr int16_t kChartButtonWidth = 33;
+constexpr int16_t kGroove = 8;
+constexpr uint32_t kBarColor = 0xD4D0C8u;
+constexpr uint32_t kGrooveGrey = 0x888888u;
+constexpr uint32_t kWhite = 0xFFFFFFu;
+
+enum ButtonState : int16_t { kNormal = 0, kChosen = 1, kUnderMouse = 2 };
+
+// The tools: what each makes (0 nothing, 1 a shape of a rectangle, 2 a
+// line or polygon) and the shape's kind.
+struct Tool {
+    int16_t makes;
+    uint8_t shape;
+};
+constexpr Tool kTools[kChartToolCount] = {
+    { 0, 0 },                  // the selection arrow
+    { 0, kObjectText },        // text
+    { 2, kObjectLine },        // line
+    { 1, kObjectRectangle },   // rectangle
+    { 1, kObjectRectangle },   // rounded rectangle
+    { 1, kObjectArc },         // oval
+    { 2, kObjectPolygon },     // polygon
+};
+
+void Fill(const Rect& rect, uint32_t rgb)
+{
+    ChartFill fill = FullShadeFill();
+    fill.color = rgb << 8;
+    FillRectWithSpec({ rect.top, rect.left, int16_t(rect.bottom - 1), int16_t(rect.right - 1) }, fill);
+}
+
+// The colour icon into the rectangle's top-left corner (nothing when it
+// does not exist or cannot be read).
+void PlotIcon(int16_t id, const Rect& rect)
+{
+    Handle icon = TbGetResource(kColorIconResourceType, id);
+    if (icon == nullptr)
+        return;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+    TbLockHandle(icon);
+    const bool read = DecodeColorIconPixels(*icon, uint32_t(TbGetHandleSize(icon)), &width, &height, &pixels);
+    TbUnlockHandle(icon);
+    TbReleaseResource(icon);
+    if (!read)
+        return;
+    // The image darkens what is below it: white below, its own colours
+    // show; transparent pixels leave the bar as it is.
+    Fill(rect, kWhite);
+    for (uint32_t& p : pixels)
+        p = (p >> 24) == 0 ? kBarColor : p;
+    DrawPixelImage(pixels.data(), width, height, rect.left, rect.top, false);
+}
+
+void DrawButton(int16_t icon, const Rect& rect, ButtonState state)
+{
+    const int16_t offset = state == kChosen ? kChosenOffset : state == kUnderMouse ? kHoverOffset : int16_t(0);
+    PlotIcon(int16_t(icon + offset), rect);
+}
+
+ButtonState ToolState(const ChartArea& area, int16_t tool)
+{
+    if (tool == area.currentTool)
+        return kChosen;
+    return area.toolHover[tool] != 0 ? kUnderMouse : kNormal;
+}
+
+void DrawTool(ChartArea& area, int16_t tool, ButtonState state)
+{
+    DrawButton(int16_t(kToolIconBase + tool), area.toolRects[tool], state);
+}
+
+bool Inside(const Rect& r, Point p)
+{
+    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
+}
+
+void InvalidateStrip(const ChartArea& area)
+{
+    if (area.ownWindow == nullptr)
+        return;
+    const GrafPtr saved = TbGetPort();
+    TbSetPort(TbGetWindowPort(area.ownWindow));
+    TbInvalRect(ToolBarStrip(area));
+    TbSetPort(saved);
+}
+
+// The buttons drawn again at once, on their own canvas.
+void DrawButtonsNow(ChartArea& area)
+{
+    const GrafPtr saved = TbGetPort();
+    if (area.ownWindow != nullptr)
+        TbSetPort(TbGetWindowPort(area.ownWindow));
+    {
+        ChartCanvas canvas(&area, ToolBarStrip(area));
+        if (canvas.Drawing())
+            DrawToolBar(area);
+    }
+    TbSetPort(saved);
+}
+
+} // namespace
+
+int16_t ToolMakes(int8_t tool, uint8_t* shape)
+{
+    if (tool < 0 || tool >= kChartToolCount) {
+        *shape = 0;
+        return 0;
+    }
+    *shape = kTools[tool].shape;
+    return kTools[tool].makes;
+}
+
+bool AreaShowsToolBar(const ChartArea& area)
+{
+    return area.kind == kAreaOwnWindow && area.ownWindow != nullptr
+        && (AreaShownPart(area, kShownChartButton) || AreaShownPart(area, kShownToolButtons));
+}
+
+Rect ToolBarStrip(const ChartArea& area)
+{
+    const Rect& f = area.frameRect;
+    const int16_t left = int16_t(f.left - 1);
+    return { f.top, left, int16_t(f.top + kToolBarHeight), std::max<int16_t>(int16_t(f.right + 1), left) };
+}
+
+Rect ChartButtonBox(const ChartArea& area)
+{
+    const Rect& f = area.frameRect;
+    const int16_t left = int16_t(f.left - 1);
+    const int16_t right = std::max(left, std::min<int16_t>(int16_t(f.left + kChartButtonWidth), int16_t(f.right + 1)));
+    return { f.top, left, int16_t(f.top + kToolBarHeight), right };
+}
+
+Rect ToolButtonsRect(const ChartArea& area)
+{
+    const Rect& f = area.frameRect;
+    const int16_t left
+        = AreaShownPart(area, kShownChartButton) ? int16_t(f.left + kChartButtonWidth) : int16_t(f.left - 1);
+    return { f.top, left, int16_t(f.top + kToolBarHeight), std::max<int16_t>(int16_t(f.right + 1), left) };
+}
+
+void ComputeToolRects(ChartArea& area)
+{
+    const Rect k = ChartButtonBox(area);
+    area.toolRects[kChartToolCount]
+        = { int16_t(k.top + kButtonInset), int16_t(k.left + 2), int16_t(k.top + 24), int16_t(k.left + 34) };
+    const Rect t = ToolButtonsRect(area);
+    int16_t edge = t.left;
+    for (int16_t tool = 0; tool < kChartToolCount; ++tool) {
+        if (tool <= kTextTool)
+            edge = int16_t(edge + kGroove);
+        area.toolRects[tool]
+            = { int16_t(t.top + kButtonInset), edge, int16_t(t.top + kButtonInset + kButtonSide), int16_t(edge + kButtonSide) };
+        edge = int16_t(edge + kButtonSide);
+    }
+}
+
+void DrawToolBar(ChartArea& area)
+{
+    if (!AreaShowsToolBar(area))
+        return;
+    ComputeToolRects(area);
+    const Rect strip = ToolBarStrip(area);
+    void* clip = SaveChartClip();
+    ClipChartTo(strip);
+    Fill(strip, kBarColor);
+    // A grey line with a white one below along the top, and the same at
+    // the bottom (the white line the strip's last row).
+    Fill({ strip.top, strip.left, int16_t(strip.top + 1), strip.right }, kGrooveGrey);
+    Fill({ int16_t(strip.top + 1), strip.left, int16_t(strip.top + 2), strip.right }, kWhite);
+    Fill({ int16_t(strip.bottom - 2), strip.left, int16_t(strip.bottom - 1), strip.right }, kGrooveGrey);
+    Fill({ int16_t(strip.bottom - 1), strip.left, strip.bottom, strip.right }, kWhite);
+    if (AreaShownPart(area, kShownChartButton))
+        DrawButton(kChartButtonIcon, area.toolRects[kChartToolCount], area.zoomHover != 0 ? kUnderMouse : kNormal);
+    if (AreaShownPart(area, kShownToolButtons)) {
+        for (int16_t tool = 0; tool < kChartToolCount; ++tool) {
+            const Rect& r = area.toolRects[tool];
+            if (tool <= kTextTool) {
+                // The groove before the arrow and before the text tool.
+                Fill({ r.top, int16_t(r.left - 5), r.bottom, int16_t(r.left - 4) }, kGrooveGrey);
+                Fill({ r.top, int16_t(r.left - 4), r.bottom, int16_t(r.left - 3) }, kWhite);
+            }
+            DrawTool(area, tool, ToolState(area, tool));
+        }
+    }
+    RestoreChartClip(clip);
+}
+
+int16_t ToolAtPoint(const ChartArea& area, Point point, Rect* rect)
+{
+    for (int16_t tool = 0; tool < kChartToolCount; ++tool) {
+        if (!Inside(area.toolRects[tool], point))
+            continue;
+        if (rect != nullptr)
+            *rect = area.toolRects[tool];
+        return area.toolEnabled[tool] != 0 ? tool : int16_t(-1);
+    }
+    return -1;
+}
+
+bool UpdateToolHover(ChartArea& area, Point mouse)
+{
+    if (!AreaShowsToolBar(area))
+        return false;
+    ComputeToolRects(area);
+    const int16_t under = AreaShownPart(area, kShownToolButtons) ? ToolAtPoint(area, mouse, nullptr) : int16_t(-1);
+    bool changed = false;
+    for (int16_t tool = 0; tool < kChartToolCount; ++tool) {
+        const uint8_t hover = tool == under ? 1 : 0;
+        changed = changed || area.toolHover[tool] != hover;
+        area.toolHover[tool] = hover;
+    }
+    const uint8_t zoom = AreaShownPart(area, kShownChartButton) && Inside(area.toolRects[kChartToolCount], mouse) ? 1 : 0;
+    changed = changed || area.zoomHover != zoom;
+    area.zoomHover = zoom;
+    if (changed)
+        InvalidateStrip(area);
+    return changed;
+}
+
+void SetCurrentTool(ChartArea& area, int16_t tool)
+{
+    if (tool < 0 || tool >= kChartToolCount)
+        return;
+    area.currentTool = int8_t(tool);
+    area.stickyTool = 0;
+}
+
+void ToolBarClick(ChartArea& area, Point point, bool doubleClick)
+{
+    ComputeToolRects(area);
+    const int16_t start = area.currentTool;
+    int16_t chosen = start;
+    Point mouse = point;
+    for (;;) {
+        const int16_t under = ToolAtPoint(area, mouse, nullptr);
+        if (under >= 0 && under != chosen) {
+            chosen = under;
+            area.currentTool = int8_t(chosen);   // drawn pressed while the button is held
+            DrawButtonsNow(area);
+        }
+        if (!TbMouseStillDown())
+            break;
+        const GrafPtr saved = TbGetPort();
+        if (area.ownWindow != nullptr)
+            TbSetPort(TbGetWindowPort(area.ownWindow));
+        Point now{};
+        TbGetMouse(&now);
+        TbSetPort(saved);
+        if (now.h == mouse.h && now.v == mouse.v)
+            TbPumpInput(1);   // waits only when nothing is left to draw
+        mouse = now;
+    }
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    SetCurrentTool(area, chosen);
+    area.stickyTool = chosen > kTextTool && doubleClick ? 1 : 0;
+    if (chosen != kTextTool && area.objectInEdit != nullptr) {
+        area.objectInEdit = nullptr;   // the typing ends with the text tool
+        InvalidateStrip(area);
+    }
+    uint8_t shape = 0;
+    if (chosen == kArrowTool && doubleClick) {
+        for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+            ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
+            header.flags = uint16_t(header.flags & ~kObjectSelected);
+        }
+        area.selectionChanged = 1;
+        InvalidateStrip(area);
+        if (area.ownWindow != nullptr) {
+            const GrafPtr saved = TbGetPort();
+            TbSetPort(TbGetWindowPort(area.ownWindow));
+            TbInvalRect(area.frameRect);
+            TbSetPort(saved);
+        }
+    } else if (chosen != start && ToolMakes(int8_t(chosen), &shape) != 0) {
+        // A tool that makes objects starts with nothing selected.
+        bool any = false;
+        for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+            ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
+            any = any || (header.flags & kObjectSelected) != 0;
+            header.flags = uint16_t(header.flags & ~kObjectSelected);
+        }
+        if (any && area.ownWindow != nullptr) {
+            area.selectionChanged = 1;
+            const GrafPtr saved = TbGetPort();
+            TbSetPort(TbGetWindowPort(area.ownWindow));
+            TbInvalRect(area.frameRect);
+            TbSetPort(saved);
+        }
+    }
+    DrawButtonsNow(area);
+}
+
+bool ChartButtonClick(ChartArea& area, Point point)
+{
+    ComputeToolRects(area);
+    const Rect button = area.toolRects[kChartToolCount];
+    if (!AreaShownPart(area, kShownChartButton) || !Inside(button, point))
+        return false;
+    const GrafPtr saved = TbGetPort();
+    if (area.ownWindow != nullptr)
+        TbSetPort(TbGetWindowPort(area.ownWindow));
+    const bool inside = TrackPressInside(button);
+    TbSetPort(saved);
+    if (!inside)
+        return true;
+    int16_t selected = 0;
+    bool chart = false;
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+        const ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
+        if ((header.flags & kObjectSelected) != 0) {
+            ++selected;
+            chart = header.kind == kObjectChart;
+        }
+    }
+    if (selected == 1 && chart)
+        return true;   // the chart's type pop-up is not offered here
+    (void)CreateChartFromDialog(area);   // a cancel or a refusal leaves the area as it was
+    if (area.ownWindow != nullptr) {
+        TbSetPort(TbGetWindowPort(area.ownWindow));
+        TbInvalRect(area.formRect);
+        TbSetPort(saved);
+    }
+    return true;
+}
+
+void SetToolCursor(const ChartArea& area)
+{
+    uint8_t shape = 0;
+    if (ToolMakes(area.currentTool, &shape) != 0)
+        EndBusy(kCursorMakeObject);
+    else if (area.currentTool != kTextTool)
+        EndBusy(kCursorArrow);
+    else
+        EndBusy(area.objectInEdit != nullptr ? kCursorIBeam : kCursorTextTool);
+}
+
+} // namespace plotwell
