@@ -36,10 +36,13 @@
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/ResolvedVariables.h"
 #include "language/runtime/StatementExecution.h"
+#include "language/runtime/StatementInterpreter.h"
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/ValueOperators.h"
 #include "language/runtime/VariableSets.h"
+
+#include "structure/CallChain.h"
 
 #include "framework/core/HandleHelpers.h"
 #include "framework/core/RealNumbers.h"
@@ -159,6 +162,7 @@ struct CallRecord {
     int16_t callPosition = 0;      // where the call's token begins
     int16_t endPosition = 0;       // where the end of the line is read
     CalledMethodSite site;         // what the call last found of its method
+    KeptMethodCall kept;           // the method and cells its next calls run with
     bool alone = false;            // Method(arguments) as the statement: no target
     bool toParameter = false;      // $n := Method(arguments)
     int16_t parameter = 0;
@@ -1911,6 +1915,93 @@ bool EvaluateArguments(EvalContext* context, CurrentSets* sets, LinePlan* plan, 
     return true;
 }
 
+// The call of a kept method of one line that writes a parameter from Reals
+// ($0:=$1+1), with the line's kept cells (the arguments written): what
+// RunProjectMethodInPlace and RunParameterLineMethod do for it, in one
+// step, from what the line kept of the method. False, nothing done, when
+// either would take another way or the line's form gives up (the call
+// then takes CallKeptMethod's).
+[[gnu::noinline, gnu::flatten]] bool RunKeptParameterLineCall(EvalContext* context, KeptMethodCall* call,
+    ValueCell* result, const CallLineFound* line)
+{
+    MethodFrame* const caller = context->frame;
+    if (caller != nullptr && caller->formContext != nullptr)
+        return false;
+    if (!QuietInPlaceCall(context->entryContext, call->code, call->lineCount, call->id, line))
+        return false;
+    int32_t slot = -1;
+    Handle bodyLine = nullptr;
+    if (!KeptParameterLine(call->code, call->lineCount, call->checks, &slot, &bodyLine) || slot >= kPlanSlots
+        || sPlans == nullptr)
+        return false;
+    LinePlan* const body = &sPlans[slot];
+    if (body->line != bodyLine || !body->realParameter)
+        return false;
+    const int16_t count = call->count;
+    Handle cells = call->Cells();
+    ResetCellFields(reinterpret_cast<ValueCell*>(*cells));
+    MethodFrame frame;
+    frame.tablePath = context->tablePath;
+    frame.tableNumber = int16_t(std::abs(int32_t(context->tableNumber)));
+    frame.recordContext = context->recordContext;
+    frame.eventCode = context->eventCode;
+    frame.parameterCount = count;
+    frame.parameterCells = cells;
+    frame.heldCells = int32_t(count) + 1;
+    frame.methodId = call->id;
+    frame.currentStatement = bodyLine;
+    EditRequestFlag = 0;
+    CurrentMethodFrame = &frame;
+    if (!RunRealParameterAssignment(body, &frame)) {
+        CurrentMethodFrame = caller;
+        return false;
+    }
+    NoteProjectMethodRunInPlace();
+    EndParameterLineMethod();
+    CurrentProcessState()->callAwaitingFrame = 0;
+    VKQVariables* const locals = line->sets != nullptr ? line->sets->Of(kLocalVariable) : CurrentLocalVariables();
+    PassBoundProcCallOnChain(call->id, &frame, locals);
+    CurrentMethodFrame = caller;
+    ++ProjectMethodCalls;
+    // The result moves out of cell 0; the arguments are released.
+    ValueCell* first = reinterpret_cast<ValueCell*>(*cells);
+    CopyCellFields(result, first);
+    result->bytes[kCellArgumentKindOffset] = 0;
+    ResetCellFields(first);
+    for (int16_t i = 1; i <= count; ++i)
+        ClearValue(first + i);
+    ProjectCallRanInPlace = true;
+    return true;
+}
+
+// EvaluateArguments for a call whose arguments are each a variable alone
+// that holds a Real, into the call line's kept cells; false, the cells
+// left to be written again, when one is not.
+[[gnu::always_inline]] inline bool ReadRealArguments(CurrentSets* sets, LinePlan* plan, Handle cells,
+    int32_t* fixedType)
+{
+    const auto count = int16_t(plan->arguments.size());
+    for (int16_t filled = 0; filled < count; ++filled) {
+        Step* step = plan->argumentVariables[filled];
+        if (step == nullptr)
+            return false;
+        Handle record = sets->Resolve(&step->slot, step->variableKind, step->name);
+        if (record == nullptr
+            || !ReadRealRecord(record, reinterpret_cast<ValueCell*>(*cells) + filled + 1, fixedType))
+            return false;
+    }
+    return true;
+}
+
+bool ArgumentsAreVariables(const LinePlan* plan)
+{
+    const auto count = int16_t(plan->arguments.size());
+    for (int16_t i = 0; i < count; ++i)
+        if (plan->argumentVariables[i] == nullptr)
+            return false;
+    return true;
+}
+
 // target := Method(arguments): the index and the arguments computed here
 // (they read only), then the call and the store as the statement's own.
 // Nothing may give up once the method has run.
@@ -1952,13 +2043,18 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
             return false;
     }
     const auto count = int16_t(plan->arguments.size());
-    Handle cells = TakeCallParameters(count);
-    if (cells == nullptr || !EvaluateArguments(context, &sets, plan, cells, &fixedType))
+    // The method and the cells the line kept from its last call, when they
+    // serve and every argument is a variable that holds a Real; else the
+    // method is looked up and the cells taken.
+    CallRecord* const call = plan->callRecord;
+    const bool kept = MethodCallStands(&call->kept) && ReadRealArguments(&sets, plan, call->kept.Cells(), &fixedType);
+    Handle cells = kept ? nullptr : TakeCallParameters(count);
+    if (!kept && (cells == nullptr || !EvaluateArguments(context, &sets, plan, cells, &fixedType)))
         return false;
     ++sRuns;
     // The method may run lines that take this plan's place in the table:
     // from here on the run reads and keeps what it needs in its record.
-    CallRecord* const call = plan->callRecord;
+    const bool variables = ArgumentsAreVariables(plan);
     const CallRecordUse use(call);
     plan = nullptr;
     // The target is parsed before the call, as the statement parses it.
@@ -1972,7 +2068,26 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
     // The method's name is read only before the method's first line runs
     // (its lookup and its call-chain entry).
     const CallLineFound line{stackLeft, callSets};
-    CallProjectMethodWithCells(context, call->method, cells, count, &result, &call->site, &line);
+    if (!kept || !RunKeptParameterLineCall(context, &call->kept, &result, &line)) {
+        // The arguments read into the kept cells are Reals: they move to a
+        // block of the call's own (a call may run the line again inside).
+        if (kept && (cells = TakeCallParameters(count)) != nullptr) {
+            for (int16_t i = 1; i <= count; ++i)
+                CopyCellFields(reinterpret_cast<ValueCell*>(*cells) + i, &call->kept.cells[i]);
+        }
+        call->kept.method = nullptr;
+        const int64_t inPlace = ProjectMethodsRunInPlace();
+        const int64_t lineMethods = ParameterLineMethodsRun();
+        if (cells != nullptr)
+            CallProjectMethodWithCells(context, call->method, cells, count, &result, &call->site, &line);
+        else
+            ReportRuntimeError(kMessageValueNotCopied, TbMemError());
+        // A call that ran in one step from its method's one line, and no
+        // other, serves the next ones.
+        if (ProjectCallRanInPlace && variables && LastLanguageError == 0 && ProjectMethodsRunInPlace() == inPlace + 1
+            && ParameterLineMethodsRun() == lineMethods + 1)
+            KeepMethodCall(&call->site, count, &call->kept);
+    }
     // The arguments' forms only read; the call ran in one step.
     const bool plainCall = !call->toElement && ProjectCallRanInPlace;
     if (LastLanguageError != 0 || call->alone) {
