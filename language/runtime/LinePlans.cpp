@@ -241,6 +241,7 @@ struct LinePlan {
     LinePlan& operator=(const LinePlan&) = delete;
 
     Handle line = nullptr;
+    uint64_t decodedAt = 0;   // when it was decoded (PlanFor's count)
     int32_t tokenBytes = -1;
     uint8_t tokens[kMaxPlannedBytes] = {};
     bool runnable = false;
@@ -971,11 +972,24 @@ LinePlan* PlanFor(Handle code)
     if (hint.line == code && hint.block == *code && hint.epoch == StatementEpoch && hint.plan->line == code
         && hint.plan->tokenBytes == length)
         return hint.plan;
-    const uintptr_t key = reinterpret_cast<uintptr_t>(code);
-    LinePlan* plan = &sPlans[(key >> 4) % kPlanSlots];
+    // Two places a line's form may take, the second from another hash of
+    // the block's address: a called method's line whose first place is its
+    // caller's line's takes the other, and the two stay decoded.
+    const uintptr_t key = reinterpret_cast<uintptr_t>(code) >> 4;
+    LinePlan* const places[2] = {&sPlans[key % kPlanSlots],
+        &sPlans[(uint64_t(key) * 0x9E3779B97F4A7C15ull >> 54) % kPlanSlots]};
+    LinePlan* plan = places[0]->line == code ? places[0] : places[1]->line == code ? places[1] : nullptr;
     const uint8_t* tokens = reinterpret_cast<const uint8_t*>(*code) + kCodeHeaderSize;
-    if (plan->line == code && plan->tokenBytes == length && std::memcmp(plan->tokens, tokens, size_t(length)) == 0)
+    if (plan != nullptr && plan->tokenBytes == length && std::memcmp(plan->tokens, tokens, size_t(length)) == 0)
         return plan;
+    // A line met anew takes a free place, else the one decoded longer ago.
+    if (plan == nullptr)
+        plan = places[0]->line == nullptr ? places[0]
+            : places[1]->line == nullptr  ? places[1]
+            : places[0]->decodedAt <= places[1]->decodedAt ? places[0]
+                                                           : places[1];
+    static uint64_t sDecoded = 0;
+    plan->decodedAt = ++sDecoded;
     plan->line = code;
     plan->tokenBytes = length;
     std::memcpy(plan->tokens, tokens, size_t(length));
@@ -1921,6 +1935,8 @@ bool EvaluateArguments(EvalContext* context, CurrentSets* sets, LinePlan* plan, 
 // step, from what the line kept of the method. False, nothing done, when
 // either would take another way or the line's form gives up (the call
 // then takes CallKeptMethod's).
+int64_t sKeptCalls = 0;
+
 [[gnu::noinline, gnu::flatten]] bool RunKeptParameterLineCall(EvalContext* context, KeptMethodCall* call,
     ValueCell* result, const CallLineFound* line)
 {
@@ -1971,6 +1987,7 @@ bool EvaluateArguments(EvalContext* context, CurrentSets* sets, LinePlan* plan, 
     for (int16_t i = 1; i <= count; ++i)
         ClearValue(first + i);
     ProjectCallRanInPlace = true;
+    ++sKeptCalls;
     return true;
 }
 
@@ -3436,6 +3453,11 @@ int64_t PreparedElementRuns()
 int64_t LoopTurnCallsRun()
 {
     return sLoopTurnCalls;
+}
+
+int64_t KeptMethodCallsRun()
+{
+    return sKeptCalls;
 }
 
 int64_t PlannedStatementRuns()
