@@ -1934,7 +1934,7 @@ bool EvaluateArguments(EvalContext* context, CurrentSets* sets, LinePlan* plan, 
 // RunProjectMethodInPlace and RunParameterLineMethod do for it, in one
 // step, from what the line kept of the method. False, nothing done, when
 // either would take another way or the line's form gives up (the call
-// then takes CallKeptMethod's).
+// then takes the ordinary way with the arguments read).
 int64_t sKeptCalls = 0;
 
 [[gnu::noinline, gnu::flatten]] bool RunKeptParameterLineCall(EvalContext* context, KeptMethodCall* call,
@@ -1979,13 +1979,12 @@ int64_t sKeptCalls = 0;
     PassBoundProcCallOnChain(call->id, &frame, locals);
     CurrentMethodFrame = caller;
     ++ProjectMethodCalls;
-    // The result moves out of cell 0; the arguments are released.
+    // The result moves out of cell 0. The arguments own nothing to
+    // release: they were Reals, and the line writes only a Real.
     ValueCell* first = reinterpret_cast<ValueCell*>(*cells);
     CopyCellFields(result, first);
     result->bytes[kCellArgumentKindOffset] = 0;
     ResetCellFields(first);
-    for (int16_t i = 1; i <= count; ++i)
-        ClearValue(first + i);
     ProjectCallRanInPlace = true;
     ++sKeptCalls;
     return true;
@@ -2071,7 +2070,7 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
     ++sRuns;
     // The method may run lines that take this plan's place in the table:
     // from here on the run reads and keeps what it needs in its record.
-    const bool variables = ArgumentsAreVariables(plan);
+    const bool variables = kept || ArgumentsAreVariables(plan);
     const CallRecordUse use(call);
     plan = nullptr;
     // The target is parsed before the call, as the statement parses it.
