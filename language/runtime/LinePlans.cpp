@@ -2018,19 +2018,51 @@ bool ArgumentsAreVariables(const LinePlan* plan)
     return true;
 }
 
+// The lock of a call line's block, taken only once something may run that
+// could look at the block: a call that runs its kept method's line at once
+// runs nothing else.
+class CallLineLock {
+public:
+    explicit CallLineLock(Handle line) : fLine(line) {}
+    ~CallLineLock()
+    {
+        if (fTaken)
+            TbPutBackHandleState(fLine, fState);
+    }
+    CallLineLock(const CallLineLock&) = delete;
+    CallLineLock& operator=(const CallLineLock&) = delete;
+    void Take()
+    {
+        if (fLine != nullptr && !fTaken) {
+            fState = TbLockHandleSavingState(fLine);
+            fTaken = true;
+        }
+    }
+
+private:
+    Handle fLine;
+    int8_t fState = 0;
+    bool fTaken = false;
+};
+
 // target := Method(arguments): the index and the arguments computed here
 // (they read only), then the call and the store as the statement's own.
 // Nothing may give up once the method has run.
 // stackLeft: the stack the caller measured (and noted) for the line.
 // callSets, when given, are the running call's own sets (RunCheckedCallLine).
-bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, EpochVariableSets* callSets = nullptr)
+// line, when given, is the call line's block, locked while the index, the
+// arguments or the method may run other code.
+bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, EpochVariableSets* callSets = nullptr,
+    Handle line = nullptr)
 {
+    CallLineLock lock(line);
     sCallLeftChecks = false;
     const LineEpoch lineEpoch;
     CurrentSets sets(callSets);
     int32_t fixedType = -1;
     int32_t index = 0;
     if (plan->toElement) {
+        lock.Take();
         ValueCell indexValue;
         ResetCellFields(&indexValue);
         // A variable alone that holds a Real: what Evaluate leaves is the
@@ -2064,6 +2096,8 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
     // method is looked up and the cells taken.
     CallRecord* const call = plan->callRecord;
     const bool kept = MethodCallStands(&call->kept) && ReadRealArguments(&sets, plan, call->kept.Cells(), &fixedType);
+    if (!kept)
+        lock.Take();
     Handle cells = kept ? nullptr : TakeCallParameters(count);
     if (!kept && (cells == nullptr || !EvaluateArguments(context, &sets, plan, cells, &fixedType)))
         return false;
@@ -2083,8 +2117,9 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
     context->errorPosition = call->callPosition;
     // The method's name is read only before the method's first line runs
     // (its lookup and its call-chain entry).
-    const CallLineFound line{stackLeft, callSets};
-    if (!kept || !RunKeptParameterLineCall(context, &call->kept, &result, &line)) {
+    const CallLineFound found{stackLeft, callSets};
+    if (!kept || !RunKeptParameterLineCall(context, &call->kept, &result, &found)) {
+        lock.Take();
         // The arguments read into the kept cells are Reals: they move to a
         // block of the call's own (a call may run the line again inside).
         if (kept && (cells = TakeCallParameters(count)) != nullptr) {
@@ -2095,7 +2130,7 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
         const int64_t inPlace = ProjectMethodsRunInPlace();
         const int64_t lineMethods = ParameterLineMethodsRun();
         if (cells != nullptr)
-            CallProjectMethodWithCells(context, call->method, cells, count, &result, &call->site, &line);
+            CallProjectMethodWithCells(context, call->method, cells, count, &result, &call->site, &found);
         else
             ReportRuntimeError(kMessageValueNotCopied, TbMemError());
         // A call that ran in one step from its method's one line, and no
@@ -2202,11 +2237,8 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     MethodFrame* const saved = CurrentMethodFrame;
     CurrentMethodFrame = context->frame;
     context->frame->currentStatement = context->code;
-    bool ran = false;
-    {
-        HandleLockGuard lock(context->code);
-        ran = RunCallAssignment(context, plan, left, sets);
-    }
+    // The line is locked while anything else may run (RunCallAssignment).
+    const bool ran = RunCallAssignment(context, plan, left, sets, context->code);
     CurrentMethodFrame = saved;
     return ran;
 }
