@@ -1649,6 +1649,41 @@ void CallProjectMethodWithCells(EvalContext* context, const unsigned char* name,
     ProjectCallRanInPlace = false;
 }
 
+void KeepMethodCall(const CalledMethodSite* site, int16_t count, KeptMethodCall* call)
+{
+    call->method = nullptr;
+    call->master = nullptr;
+    if (site == nullptr || site->method == nullptr || sDialogCode || count < 0
+        || count >= KeptMethodCall::kMostCells)
+        return;
+    const KeptMethods& kept = Kept();
+    if (site->generation != kept.generation || kept.codeCount == 0
+        || !KeptMethodsStand(kept, LoadedCodeChangeCount(), MethodListChangeCount()))
+        return;
+    const auto* method = static_cast<const KeptMethod*>(site->method);
+    if (method->group != 0 || method->code == nullptr)
+        return;
+    call->method = site->method;
+    call->generation = site->generation;
+    call->count = count;
+    call->id = method->id;
+    call->lineCount = method->lineCount;
+    call->code = method->code;
+    call->checks = method->checks.get();
+    call->master = call->cells;
+    for (ValueCell& cell : call->cells)
+        ResetCellFields(&cell);
+}
+
+bool MethodCallStands(const KeptMethodCall* call)
+{
+    if (call->method == nullptr || sDialogCode)
+        return false;
+    const KeptMethods& kept = Kept();
+    return call->generation == kept.generation && kept.codeCount != 0
+        && KeptMethodsStand(kept, LoadedCodeChangeCount(), MethodListChangeCount());
+}
+
 // --- plug-in commands ---
 
 void CallPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* result)

@@ -12,11 +12,12 @@
 // calls, and CurrentMethodFrame is the caller's again after it.
 #pragma once
 
+#include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbTypes.h"
 
 struct EvalContext;
+struct KeptLineChecks;
 struct MethodFrame;
-struct ValueCell;
 
 // Arguments of a command: one block per argument. A value argument is a
 // ValueCell whose argument-kind byte is kValueArgument; a reference argument
@@ -198,6 +199,41 @@ void GiveBackCallParameters(Handle cells, int16_t count, int16_t filled);
 struct CallLineFound;
 void CallProjectMethodWithCells(EvalContext* context, const unsigned char* name, Handle cells, int16_t count,
     ValueCell* result, CalledMethodSite* site = nullptr, const CallLineFound* line = nullptr);
+
+// What a call line keeps of its method once a call found it at the site
+// and ran it in one step (a kept method called by its id), and cells for
+// its arguments: the next calls whose arguments are Reals write them there
+// and run the method from what is kept, without looking it up or taking
+// and giving back a block of cells. It serves while the kept methods are
+// those it was kept among and stand as they were (MethodCallStands): a
+// method replaced, reloaded or dropped meanwhile, or the method table or
+// list changed, and the next call looks the method up again. The cells
+// hold only Reals, and nothing between calls; they stay the line's (no
+// heap block: the frame is given them through their master pointer).
+struct KeptMethodCall {
+    static constexpr int16_t kMostCells = 5;   // the result's and four arguments'
+    void* method = nullptr;     // the kept method (the kept methods' own); null: nothing kept
+    uint64_t generation = 0;    // of the kept methods it was found among
+    int16_t count = 0;          // the arguments
+    // The method's, as it was kept (they hold while it is).
+    int16_t id = 0;
+    int16_t lineCount = 0;
+    Handle code = nullptr;
+    KeptLineChecks* checks = nullptr;
+    ValueCell cells[kMostCells] = {};
+    void* master = nullptr;     // points at cells while something is kept
+
+    KeptMethodCall() = default;
+    KeptMethodCall(const KeptMethodCall&) = delete;
+    KeptMethodCall& operator=(const KeptMethodCall&) = delete;
+    Handle Cells() { return reinterpret_cast<Handle>(&master); }
+};
+// Keeps what site found for the call line's next calls of count arguments
+// (nothing when the site holds no method that may be called so, or there
+// are too many arguments).
+void KeepMethodCall(const CalledMethodSite* site, int16_t count, KeptMethodCall* call);
+// Whether what was kept serves the call now.
+bool MethodCallStands(const KeptMethodCall* call);
 
 void CallPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* result);
 void ExecutePluginStatement(const uint8_t* token, EvalContext* context);

@@ -19,8 +19,11 @@ uint64_t sDelegateSet = 0;
 uint64_t AskedCodeChangeCount()
 {
     const uint64_t count = sDelegate->MethodCodeChangeCount();
-    // Both move only up: the sum moves when either does.
-    return count != 0 ? count + sDelegateSet : 0;
+    // The delegate's count in the low word, how often a delegate was set in
+    // the high one: a delegate set again never answers a count an earlier
+    // one answered, whatever its own count (a plain sum could: a new
+    // delegate counting from lower down met the old one's sum).
+    return count != 0 ? (count & 0xffffffffu) + (sDelegateSet << 32) : 0;
 }
 
 } // namespace

@@ -36,10 +36,13 @@
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/ResolvedVariables.h"
 #include "language/runtime/StatementExecution.h"
+#include "language/runtime/StatementInterpreter.h"
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/ValueOperators.h"
 #include "language/runtime/VariableSets.h"
+
+#include "structure/CallChain.h"
 
 #include "framework/core/HandleHelpers.h"
 #include "framework/core/RealNumbers.h"
@@ -159,6 +162,7 @@ struct CallRecord {
     int16_t callPosition = 0;      // where the call's token begins
     int16_t endPosition = 0;       // where the end of the line is read
     CalledMethodSite site;         // what the call last found of its method
+    KeptMethodCall kept;           // the method and cells its next calls run with
     bool alone = false;            // Method(arguments) as the statement: no target
     bool toParameter = false;      // $n := Method(arguments)
     int16_t parameter = 0;
@@ -237,6 +241,7 @@ struct LinePlan {
     LinePlan& operator=(const LinePlan&) = delete;
 
     Handle line = nullptr;
+    uint64_t decodedAt = 0;   // when it was decoded (PlanFor's count)
     int32_t tokenBytes = -1;
     uint8_t tokens[kMaxPlannedBytes] = {};
     bool runnable = false;
@@ -967,11 +972,24 @@ LinePlan* PlanFor(Handle code)
     if (hint.line == code && hint.block == *code && hint.epoch == StatementEpoch && hint.plan->line == code
         && hint.plan->tokenBytes == length)
         return hint.plan;
-    const uintptr_t key = reinterpret_cast<uintptr_t>(code);
-    LinePlan* plan = &sPlans[(key >> 4) % kPlanSlots];
+    // Two places a line's form may take, the second from another hash of
+    // the block's address: a called method's line whose first place is its
+    // caller's line's takes the other, and the two stay decoded.
+    const uintptr_t key = reinterpret_cast<uintptr_t>(code) >> 4;
+    LinePlan* const places[2] = {&sPlans[key % kPlanSlots],
+        &sPlans[(uint64_t(key) * 0x9E3779B97F4A7C15ull >> 54) % kPlanSlots]};
+    LinePlan* plan = places[0]->line == code ? places[0] : places[1]->line == code ? places[1] : nullptr;
     const uint8_t* tokens = reinterpret_cast<const uint8_t*>(*code) + kCodeHeaderSize;
-    if (plan->line == code && plan->tokenBytes == length && std::memcmp(plan->tokens, tokens, size_t(length)) == 0)
+    if (plan != nullptr && plan->tokenBytes == length && std::memcmp(plan->tokens, tokens, size_t(length)) == 0)
         return plan;
+    // A line met anew takes a free place, else the one decoded longer ago.
+    if (plan == nullptr)
+        plan = places[0]->line == nullptr ? places[0]
+            : places[1]->line == nullptr  ? places[1]
+            : places[0]->decodedAt <= places[1]->decodedAt ? places[0]
+                                                           : places[1];
+    static uint64_t sDecoded = 0;
+    plan->decodedAt = ++sDecoded;
     plan->line = code;
     plan->tokenBytes = length;
     std::memcpy(plan->tokens, tokens, size_t(length));
@@ -1911,19 +1929,140 @@ bool EvaluateArguments(EvalContext* context, CurrentSets* sets, LinePlan* plan, 
     return true;
 }
 
+// The call of a kept method of one line that writes a parameter from Reals
+// ($0:=$1+1), with the line's kept cells (the arguments written): what
+// RunProjectMethodInPlace and RunParameterLineMethod do for it, in one
+// step, from what the line kept of the method. False, nothing done, when
+// either would take another way or the line's form gives up (the call
+// then takes the ordinary way with the arguments read).
+int64_t sKeptCalls = 0;
+
+[[gnu::noinline, gnu::flatten]] bool RunKeptParameterLineCall(EvalContext* context, KeptMethodCall* call,
+    ValueCell* result, const CallLineFound* line)
+{
+    MethodFrame* const caller = context->frame;
+    if (caller != nullptr && caller->formContext != nullptr)
+        return false;
+    if (!QuietInPlaceCall(context->entryContext, call->code, call->lineCount, call->id, line))
+        return false;
+    int32_t slot = -1;
+    Handle bodyLine = nullptr;
+    if (!KeptParameterLine(call->code, call->lineCount, call->checks, &slot, &bodyLine) || slot >= kPlanSlots
+        || sPlans == nullptr)
+        return false;
+    LinePlan* const body = &sPlans[slot];
+    if (body->line != bodyLine || !body->realParameter)
+        return false;
+    const int16_t count = call->count;
+    Handle cells = call->Cells();
+    ResetCellFields(reinterpret_cast<ValueCell*>(*cells));
+    MethodFrame frame;
+    frame.tablePath = context->tablePath;
+    frame.tableNumber = int16_t(std::abs(int32_t(context->tableNumber)));
+    frame.recordContext = context->recordContext;
+    frame.eventCode = context->eventCode;
+    frame.parameterCount = count;
+    frame.parameterCells = cells;
+    frame.heldCells = int32_t(count) + 1;
+    frame.methodId = call->id;
+    frame.currentStatement = bodyLine;
+    EditRequestFlag = 0;
+    CurrentMethodFrame = &frame;
+    if (!RunRealParameterAssignment(body, &frame)) {
+        CurrentMethodFrame = caller;
+        return false;
+    }
+    NoteProjectMethodRunInPlace();
+    EndParameterLineMethod();
+    CurrentProcessState()->callAwaitingFrame = 0;
+    VKQVariables* const locals = line->sets != nullptr ? line->sets->Of(kLocalVariable) : CurrentLocalVariables();
+    PassBoundProcCallOnChain(call->id, &frame, locals);
+    CurrentMethodFrame = caller;
+    ++ProjectMethodCalls;
+    // The result moves out of cell 0. The arguments own nothing to
+    // release: they were Reals, and the line writes only a Real.
+    ValueCell* first = reinterpret_cast<ValueCell*>(*cells);
+    CopyCellFields(result, first);
+    result->bytes[kCellArgumentKindOffset] = 0;
+    ResetCellFields(first);
+    ProjectCallRanInPlace = true;
+    ++sKeptCalls;
+    return true;
+}
+
+// EvaluateArguments for a call whose arguments are each a variable alone
+// that holds a Real, into the call line's kept cells; false, the cells
+// left to be written again, when one is not.
+[[gnu::always_inline]] inline bool ReadRealArguments(CurrentSets* sets, LinePlan* plan, Handle cells,
+    int32_t* fixedType)
+{
+    const auto count = int16_t(plan->arguments.size());
+    for (int16_t filled = 0; filled < count; ++filled) {
+        Step* step = plan->argumentVariables[filled];
+        if (step == nullptr)
+            return false;
+        Handle record = sets->Resolve(&step->slot, step->variableKind, step->name);
+        if (record == nullptr
+            || !ReadRealRecord(record, reinterpret_cast<ValueCell*>(*cells) + filled + 1, fixedType))
+            return false;
+    }
+    return true;
+}
+
+bool ArgumentsAreVariables(const LinePlan* plan)
+{
+    const auto count = int16_t(plan->arguments.size());
+    for (int16_t i = 0; i < count; ++i)
+        if (plan->argumentVariables[i] == nullptr)
+            return false;
+    return true;
+}
+
+// The lock of a call line's block, taken only once something may run that
+// could look at the block: a call that runs its kept method's line at once
+// runs nothing else.
+class CallLineLock {
+public:
+    explicit CallLineLock(Handle line) : fLine(line) {}
+    ~CallLineLock()
+    {
+        if (fTaken)
+            TbPutBackHandleState(fLine, fState);
+    }
+    CallLineLock(const CallLineLock&) = delete;
+    CallLineLock& operator=(const CallLineLock&) = delete;
+    void Take()
+    {
+        if (fLine != nullptr && !fTaken) {
+            fState = TbLockHandleSavingState(fLine);
+            fTaken = true;
+        }
+    }
+
+private:
+    Handle fLine;
+    int8_t fState = 0;
+    bool fTaken = false;
+};
+
 // target := Method(arguments): the index and the arguments computed here
 // (they read only), then the call and the store as the statement's own.
 // Nothing may give up once the method has run.
 // stackLeft: the stack the caller measured (and noted) for the line.
 // callSets, when given, are the running call's own sets (RunCheckedCallLine).
-bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, EpochVariableSets* callSets = nullptr)
+// line, when given, is the call line's block, locked while the index, the
+// arguments or the method may run other code.
+bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, EpochVariableSets* callSets = nullptr,
+    Handle line = nullptr)
 {
+    CallLineLock lock(line);
     sCallLeftChecks = false;
     const LineEpoch lineEpoch;
     CurrentSets sets(callSets);
     int32_t fixedType = -1;
     int32_t index = 0;
     if (plan->toElement) {
+        lock.Take();
         ValueCell indexValue;
         ResetCellFields(&indexValue);
         // A variable alone that holds a Real: what Evaluate leaves is the
@@ -1952,13 +2091,20 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
             return false;
     }
     const auto count = int16_t(plan->arguments.size());
-    Handle cells = TakeCallParameters(count);
-    if (cells == nullptr || !EvaluateArguments(context, &sets, plan, cells, &fixedType))
+    // The method and the cells the line kept from its last call, when they
+    // serve and every argument is a variable that holds a Real; else the
+    // method is looked up and the cells taken.
+    CallRecord* const call = plan->callRecord;
+    const bool kept = MethodCallStands(&call->kept) && ReadRealArguments(&sets, plan, call->kept.Cells(), &fixedType);
+    if (!kept)
+        lock.Take();
+    Handle cells = kept ? nullptr : TakeCallParameters(count);
+    if (!kept && (cells == nullptr || !EvaluateArguments(context, &sets, plan, cells, &fixedType)))
         return false;
     ++sRuns;
     // The method may run lines that take this plan's place in the table:
     // from here on the run reads and keeps what it needs in its record.
-    CallRecord* const call = plan->callRecord;
+    const bool variables = kept || ArgumentsAreVariables(plan);
     const CallRecordUse use(call);
     plan = nullptr;
     // The target is parsed before the call, as the statement parses it.
@@ -1971,8 +2117,28 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
     context->errorPosition = call->callPosition;
     // The method's name is read only before the method's first line runs
     // (its lookup and its call-chain entry).
-    const CallLineFound line{stackLeft, callSets};
-    CallProjectMethodWithCells(context, call->method, cells, count, &result, &call->site, &line);
+    const CallLineFound found{stackLeft, callSets};
+    if (!kept || !RunKeptParameterLineCall(context, &call->kept, &result, &found)) {
+        lock.Take();
+        // The arguments read into the kept cells are Reals: they move to a
+        // block of the call's own (a call may run the line again inside).
+        if (kept && (cells = TakeCallParameters(count)) != nullptr) {
+            for (int16_t i = 1; i <= count; ++i)
+                CopyCellFields(reinterpret_cast<ValueCell*>(*cells) + i, &call->kept.cells[i]);
+        }
+        call->kept.method = nullptr;
+        const int64_t inPlace = ProjectMethodsRunInPlace();
+        const int64_t lineMethods = ParameterLineMethodsRun();
+        if (cells != nullptr)
+            CallProjectMethodWithCells(context, call->method, cells, count, &result, &call->site, &found);
+        else
+            ReportRuntimeError(kMessageValueNotCopied, TbMemError());
+        // A call that ran in one step from its method's one line, and no
+        // other, serves the next ones.
+        if (ProjectCallRanInPlace && variables && LastLanguageError == 0 && ProjectMethodsRunInPlace() == inPlace + 1
+            && ParameterLineMethodsRun() == lineMethods + 1)
+            KeepMethodCall(&call->site, count, &call->kept);
+    }
     // The arguments' forms only read; the call ran in one step.
     const bool plainCall = !call->toElement && ProjectCallRanInPlace;
     if (LastLanguageError != 0 || call->alone) {
@@ -2071,11 +2237,8 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     MethodFrame* const saved = CurrentMethodFrame;
     CurrentMethodFrame = context->frame;
     context->frame->currentStatement = context->code;
-    bool ran = false;
-    {
-        HandleLockGuard lock(context->code);
-        ran = RunCallAssignment(context, plan, left, sets);
-    }
+    // The line is locked while anything else may run (RunCallAssignment).
+    const bool ran = RunCallAssignment(context, plan, left, sets, context->code);
     CurrentMethodFrame = saved;
     return ran;
 }
@@ -3321,6 +3484,11 @@ int64_t PreparedElementRuns()
 int64_t LoopTurnCallsRun()
 {
     return sLoopTurnCalls;
+}
+
+int64_t KeptMethodCallsRun()
+{
+    return sKeptCalls;
 }
 
 int64_t PlannedStatementRuns()

@@ -158,6 +158,9 @@ enum class RealTurnsStop : uint8_t {
 RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine);
 // How many call lines RunRealLoopTurns ran (tests compare the ways).
 int64_t LoopTurnCallsRun();
+// How many calls ran from what their line kept of the method (a method of
+// one line that writes a parameter from Reals), without a lookup.
+int64_t KeptMethodCallsRun();
 // How many element lines its turns ran from the operands they took from
 // their records once (tests tell the ways apart).
 int64_t PreparedElementRuns();

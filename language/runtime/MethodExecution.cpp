@@ -425,6 +425,22 @@ bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordC
     return true;
 }
 
+bool QuietInPlaceCall(void* contextObject, Handle code, int16_t lineCount, int16_t methodId,
+    const CallLineFound* line)
+{
+    if (code == nullptr || lineCount >= 0 || contextObject != nullptr || methodId == 0 || sCallsOwnWay
+        || CompiledCodeActive() || ProcessAborted())
+        return false;
+    if (line->stackLeft - kCallLineFramesStack < kContextMethodStackNeed - StackReserve)
+        return false;
+    return CurrentProcessState()->runningErrorHandler == 0 && !MethodEntriesLogged();
+}
+
+void NoteProjectMethodRunInPlace()
+{
+    ++sRunInPlace;
+}
+
 int64_t ProjectMethodsRunInPlace()
 {
     return sRunInPlace;

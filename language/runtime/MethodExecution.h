@@ -280,6 +280,14 @@ constexpr int32_t kCallLineFramesStack = 4096;
 bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordContext, int16_t tableNumber,
     uint8_t eventCode, void* contextObject, Handle code, int16_t lineCount, int16_t parameterCount,
     Handle parameterCells, int16_t methodId, KeptLineChecks* checks, const CallLineFound* line = nullptr);
+// Whether RunProjectMethodInPlace would run the method now and let its
+// one line run from its form (RunParameterLineMethod) with nothing seeing
+// the call: its tests of the call, the stack and the process, no error
+// handler starting, no log of the methods. line must be given.
+bool QuietInPlaceCall(void* contextObject, Handle code, int16_t lineCount, int16_t methodId,
+    const CallLineFound* line);
+// Counts a call run so in one step.
+void NoteProjectMethodRunInPlace();
 // How many calls RunProjectMethodInPlace has run (tests compare the ways).
 int64_t ProjectMethodsRunInPlace();
 void RunMethodByName(const unsigned char* name, uint8_t* runningFlag);

@@ -1283,7 +1283,7 @@ void RunInterpretedLinesWith(MethodFrame* frame, int16_t methodId, Handle code, 
     MoveStatementEpochForCall();
 }
 
-bool RunParameterLineMethod(MethodFrame* frame, Handle code, int16_t lineCount, KeptLineChecks* kept)
+bool KeptParameterLine(Handle code, int16_t lineCount, KeptLineChecks* kept, int32_t* plan, Handle* line)
 {
     // The line as the statement loop's quick way would find it: the one
     // line of a structured method, checked under the current stamp, no
@@ -1296,16 +1296,33 @@ bool RunParameterLineMethod(MethodFrame* frame, Handle code, int16_t lineCount, 
         && known->stamp == LineCheckStamp && known->plan >= 0 && known->line != nullptr && *known->line != nullptr
         && MarkOf(known->line) == 0 && CurrentProcessState()->traceMode == 0 && QuickVariableAccess()
         && !DebugWindowServiceInstalled()) {
+        *plan = known->plan;
+        *line = known->line;
+        return true;
+    }
+    return false;
+}
+
+void EndParameterLineMethod()
+{
+    ++sParameterLineMethods;
+    // The loop's checks after the line (a line of Reals sets no edit
+    // request). The method then ends: without trace or an end mark the
+    // debugger has no stop there.
+    StopWhenRequested();
+}
+
+bool RunParameterLineMethod(MethodFrame* frame, Handle code, int16_t lineCount, KeptLineChecks* kept)
+{
+    int32_t plan = -1;
+    Handle line = nullptr;
+    if (KeptParameterLine(code, lineCount, kept, &plan, &line)) {
         // No turn of the scheduler inside: nothing can look at the call
         // while it runs, so it needs neither its local set nor an epoch of
         // its own (the caller's lines before and after have their turns).
         EditRequestFlag = 0;
-        if (RunCheckedParameterLine(known->plan, known->line, frame)) {
-            ++sParameterLineMethods;
-            // The loop's checks after the line (a line of Reals sets no
-            // edit request). The method then ends: without trace or an
-            // end mark the debugger has no stop there.
-            StopWhenRequested();
+        if (RunCheckedParameterLine(plan, line, frame)) {
+            EndParameterLineMethod();
             return true;
         }
     }

@@ -161,6 +161,12 @@ void RunInterpretedMethodInPlace(MethodFrame* frame, int16_t methodId, Handle co
 // nothing could see the call; false, nothing run, when the method takes
 // the statement loop (RunInterpretedLinesWith).
 bool RunParameterLineMethod(MethodFrame* frame, Handle code, int16_t lineCount, KeptLineChecks* checks);
+// What RunParameterLineMethod checks before it runs the line: the slot of
+// the line's decoded form and the line, when the method's one line would
+// run from it now; false when the method would take the statement loop.
+bool KeptParameterLine(Handle code, int16_t lineCount, KeptLineChecks* checks, int32_t* plan, Handle* line);
+// What RunParameterLineMethod does once the line ran from its form.
+void EndParameterLineMethod();
 // How many calls RunInterpretedMethodInPlace ran from their one line's
 // form (tests compare the ways).
 int64_t ParameterLineMethodsRun();

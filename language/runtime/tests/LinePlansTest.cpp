@@ -26,6 +26,8 @@
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableSets.h"
+#include "process/LanguageProcess.h"
+#include "process/ProcessScheduler.h"
 #include "structure/CallChain.h"
 #include "framework/core/SchedulerHooks.h"
 #include "framework/util/ValueCell.h"
@@ -1156,6 +1158,172 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
         ResetMethodExecutionDelegate();
         ResetCodeStructureDelegate();
     }
+}
+
+// The number the process variable s holds (-1 when it holds none).
+double NumberOfS()
+{
+    ValueCell cell;
+    ResetCell(&cell);
+    double number = -1;
+    if (GetVariableByName(nullptr, kProcessVariableKind, reinterpret_cast<const unsigned char*>("\x01" "s"), &cell)
+        && CellType(&cell) == kCellReal)
+        number = CellReal(&cell, kCellValueOffset);
+    ClearValue(&cell);
+    return number;
+}
+
+// "Compute total" as the structure's hooks load it, its code counted.
+struct CountedBodies final : KeptBodies {
+    uint64_t MethodCodeChangeCount() override { return sKept.changes; }
+};
+
+// How the method is replaced between two calls of one call line: its code
+// saved again (the change count moves, as a reload of the structure's
+// methods moves it), or the method list built again.
+enum class Replacement { kCodeSaved, kListRebuilt };
+Replacement sReplacement = Replacement::kCodeSaved;
+bool sReplaced = false;
+
+void ReplaceComputeTotal()
+{
+    sKept.current = 1;
+    if (sReplacement == Replacement::kCodeSaved)
+        ++sKept.changes;
+    else
+        RebuildMethodNameIndex(true);
+    sReplaced = true;
+}
+
+// A call line keeps the method it ran and runs it again from what it kept:
+// a method replaced between two of its calls runs in its new form from the
+// next call, the ordinary way and the quick way alike.
+TEST_F(LinePlansTest, AMethodReplacedBetweenTwoCallsOfOneLineRunsItsNewCode)
+{
+    const TextLines first({"$0:=$1+1"});
+    const TextLines second({"$0:=$1*10"});
+    const TextLines lines({"s:=0", "For($i;1;6)", "s:=Compute total(s)", "End for"});
+    static CountedBodies code;
+    static CountedLookups methods;
+    const struct {
+        const char* what;
+        Replacement replacement;
+    } cases[] = {{"the code saved again", Replacement::kCodeSaved},
+        {"the method list built again", Replacement::kListRebuilt}};
+    for (const auto& c : cases) {
+        for (const bool quick : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (quick ? ", quick" : ", ordinary"));
+            sKept = KeptLoader{};
+            sKept.bodies[0] = &first;
+            sKept.bodies[1] = &second;
+            sReplacement = c.replacement;
+            sReplaced = false;
+            SetCodeStructureDelegate(code);
+            SetMethodExecutionDelegate(methods);
+            // Replaced at the first time-slice check after the third call.
+            SchedulerHooks scheduler;
+            scheduler.checkTimeSlice = [](void*) {
+                if (!sReplaced && NumberOfS() == 3)
+                    ReplaceComputeTotal();
+            };
+            SetSchedulerHooks(scheduler);
+            const int64_t kept = KeptMethodCallsRun();
+            const std::string left = RunWay(lines, quick);
+            SetSchedulerHooks({});
+            EXPECT_TRUE(sReplaced);
+            // Three calls add one, the three after multiply by ten.
+            EXPECT_EQ(ValueOfS(left), "3000") << left;
+            // Quick: after each load, the first call checks the method's
+            // line and the second looks the method up once more; the third
+            // runs from what the line kept.
+            EXPECT_EQ(KeptMethodCallsRun() - kept, quick ? 2 : 0);
+            EXPECT_EQ(sKept.loads, 2);
+            ResetMethodExecutionDelegate();
+            ResetCodeStructureDelegate();
+        }
+    }
+}
+
+// One call line run by two processes in turn, the scheduler switching
+// between them every few lines: what the line kept of the method in one
+// process serves the other's calls, each on its own variables.
+struct CallJob {
+    const TextLines* start = nullptr;
+    const TextLines* shared = nullptr;
+    double s = -1;
+    int16_t error = -1;
+    bool done = false;
+};
+int32_t sCallSlices = 0;
+
+void RunCallJob(void* argument)
+{
+    auto* job = static_cast<CallJob*>(argument);
+    job->error = job->start->Run();
+    if (job->error == 0)
+        job->error = job->shared->Run();
+    job->s = NumberOfS();
+    job->done = true;
+}
+
+TEST_F(LinePlansTest, ACallLineKeptInOneProcessServesAnother)
+{
+    const TextLines body({"$0:=$1+1"});
+    const TextLines shared({"For($i;1;40)", "s:=Compute total(s)", "End for"});
+    const TextLines startAt0({"s:=0"});
+    const TextLines startAt1000({"s:=1000"});
+    sKept = KeptLoader{};
+    sKept.bodies[0] = &body;
+    static CountedBodies code;
+    static CountedLookups methods;
+    SetCodeStructureDelegate(code);
+    SetMethodExecutionDelegate(methods);
+    SchedulerSettings settings;
+    settings.tickCount = [] { return uint32_t(1000); };
+    InitProcessScheduler(settings);
+    LanguageProcessGlobals globals;
+    SetProcessGlobalsDelegate(globals);
+    // A switch moves the line-check stamp: the calls after it check the
+    // method's line again and look it up once before they run from what
+    // the line kept, which only stints of a few turns reach.
+    for (const int32_t every : {1, 3, 9}) {
+        SCOPED_TRACE("a switch every " + std::to_string(every) + " lines");
+        static int32_t sEvery = 0;
+        sEvery = every;
+        sCallSlices = 0;
+        SchedulerHooks scheduler;
+        scheduler.checkTimeSlice = [](void*) {
+            if (++sCallSlices % sEvery == 0)
+                YieldNow();
+        };
+        SetSchedulerHooks(scheduler);
+        const int64_t kept = KeptMethodCallsRun();
+        CallJob a{&startAt0, &shared};
+        CallJob b{&startAt1000, &shared};
+        ASSERT_GT(NewLanguageProcess(&RunCallJob, -1, 0, reinterpret_cast<const unsigned char*>("\x01" "A"), false, 0,
+                      &a),
+            0);
+        ASSERT_GT(NewLanguageProcess(&RunCallJob, -1, 0, reinterpret_cast<const unsigned char*>("\x01" "B"), false, 0,
+                      &b),
+            0);
+        for (int32_t step = 0; step < 100000 && !(a.done && b.done); ++step)
+            RunSchedulerStep(/*pollEvents=*/false);
+        SetSchedulerHooks({});
+        ASSERT_TRUE(a.done && b.done);
+        EXPECT_EQ(a.error, 0);
+        EXPECT_EQ(b.error, 0);
+        EXPECT_EQ(a.s, 40);
+        EXPECT_EQ(b.s, 1040);
+        // Between the switches the calls run from what the line kept.
+        if (every == 9)
+            EXPECT_GT(KeptMethodCallsRun() - kept, 0);
+    }
+    EXPECT_EQ(sKept.loads, 1);
+    DisposeSchedulerTables();
+    DisposeLanguageContexts();
+    ResetProcessGlobalsDelegate();
+    ResetMethodExecutionDelegate();
+    ResetCodeStructureDelegate();
 }
 
 } // namespace
