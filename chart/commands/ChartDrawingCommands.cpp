@@ -9,6 +9,7 @@
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartEdits.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 #include "chart/objects/ChartPictureObjects.h"
@@ -851,44 +852,9 @@ bool ResizeObjectBounds(ChartArea& area, Handle object, int32_t width, int32_t h
     const int32_t sy = ratio(oldHeight, height);
     if (sx == (1 << 16) && sy == (1 << 16))
         return false;
+    ScaleObjectAbout(area, object, bounds.left, bounds.top, sx, sy);
     const int32_t ox = bounds.left;
     const int32_t oy = bounds.top;
-    struct Scale {
-        ChartArea& area;
-        int32_t ox, oy, sx, sy;
-        void Apply(Handle o) const
-        {
-            ChartObjectHeader& header = *ObjectOf(o);
-            ScaleRect(ox, oy, sx, sy, &header.bounds);
-            switch (header.kind) {
-            case kObjectPolygon: ScalePoints(ox, oy, sx, sy, reinterpret_cast<ChartPolygonObject*>(*o)->points); break;
-            case kObjectLine: {
-                auto& line = *reinterpret_cast<ChartLineObject*>(*o);
-                line.start = { oy + FixMul(line.start.y - oy, sy), ox + FixMul(line.start.x - ox, sx) };
-                line.end = { oy + FixMul(line.end.y - oy, sy), ox + FixMul(line.end.x - ox, sx) };
-                break;
-            }
-            case kObjectArc: ScaleArc(area, ox, oy, sx, sy, o); break;
-            case kObjectGroup: {
-                Handle members = reinterpret_cast<ChartGroupObject*>(*o)->members;
-                for (int16_t i = 1; i <= HandleListCount(members); ++i)
-                    if (Handle member = HandleListAt(members, i))
-                        Apply(member);
-                break;
-            }
-            case kObjectText: ApplyAutoHeight(area, o); break;
-            case kObjectChart: {
-                const Rect rect = DocRectToPort(area, header.bounds);
-                const Rect chartRect = { 0, 0, int16_t(rect.bottom - rect.top), int16_t(rect.right - rect.left) };
-                (void)SetChartRect(&area, chartRect, reinterpret_cast<ChartChartObject*>(*o)->chart);   // a chart that cannot lay out keeps its last layout
-                break;
-            }
-            default: break;
-            }
-            header.flags = uint16_t(header.flags | kObjectChanged);
-        }
-    };
-    Scale{ area, ox, oy, sx, sy }.Apply(object);
     RecomputeBounds(area, object);
     // The sides asked for exactly (the ratios round).
     ChartObjectHeader& header = *ObjectOf(object);

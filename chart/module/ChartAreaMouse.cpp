@@ -8,6 +8,7 @@
 #include "chart/module/ChartMenus.h"
 #include "chart/module/ChartRulers.h"
 #include "chart/module/ChartGlobals.h"
+#include "chart/module/ChartGrid.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartCreation.h"
@@ -23,6 +24,8 @@
 #include "platform/toolbox/TbScrap.h"
 #include "platform/toolbox/TbWindows.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace plotwell {
@@ -36,12 +39,28 @@ constexpr uint32_t kPictType = 0x50494354;   // 'PICT'
 // What a paste moves its objects by: 10 points right and down.
 constexpr int32_t kPasteStep = 10 * kDocUnitsPerPoint;
 
+// What a drag does with its object.
+enum class DragMode : uint8_t { kMove, kResize, kLineEnd };
+
 // The drag under way: one at a time, as there is one mouse.
 struct Drag {
     const ChartArea* area = nullptr;
     Handle object = nullptr;
     Point last{};
     bool recorded = false;
+    DragMode mode = DragMode::kMove;
+    Point start{};
+    // A move: the offset made so far (document units). A resize: the
+    // object's bounds at the press, the edges that follow the mouse (2 the
+    // left, 8 the right; 1 the top, 4 the bottom) and whether the shape
+    // keeps its proportions. A line end: its number.
+    int32_t movedX = 0;
+    int32_t movedY = 0;
+    DocRect bounds{};
+    int16_t hEdge = 0;
+    int16_t vEdge = 0;
+    bool keepRatio = false;
+    int16_t end = 0;
 };
 Drag sDrag;
 
@@ -88,12 +107,162 @@ void Redraw(ChartArea& area)
     DrawAreaPage(area);
 }
 
+
+// A handle is hit within 2 pixels both ways.
+constexpr int16_t kHandleTolerance = 2;
+// The edges a handle moves, top-left first round the frame.
+struct HandleEdges {
+    int16_t h;   // 2 the left edge, 8 the right, 0 none
+    int16_t v;   // 1 the top edge, 4 the bottom, 0 none
+};
+constexpr HandleEdges kHandleEdges[8] = { { 2, 1 }, { 0, 1 }, { 8, 1 }, { 8, 0 }, { 8, 4 }, { 0, 4 }, { 2, 4 },
+    { 2, 0 } };
+
+bool Near(Point a, Point b)
+{
+    return std::abs(a.h - b.h) <= kHandleTolerance && std::abs(a.v - b.v) <= kHandleTolerance;
+}
+
+// Whether a member of the group, through nested groups, is turned.
+bool HasTurnedMember(Handle group)
+{
+    Handle members = reinterpret_cast<ChartGroupObject*>(*group)->members;
+    for (int16_t i = 1; i <= HandleListCount(members); ++i) {
+        Handle member = HandleListAt(members, i);
+        if (member == nullptr)
+            continue;
+        if (ObjectOf(member)->angle != 0)
+            return true;
+        if (ObjectOf(member)->kind == kObjectGroup && HasTurnedMember(member))
+            return true;
+    }
+    return false;
+}
+
+// A press on a handle of the one selected object starts a resize (a line:
+// the drag of one of its ends); false when the press is on none.
+bool StartReshape(ChartArea& area, Point point, Point where)
+{
+    Handle only = nullptr;
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+        Handle object = HandleListAt(area.objects, i);
+        if ((ObjectOf(object)->flags & kObjectSelected) == 0)
+            continue;
+        if (only != nullptr)
+            return false;   // several selected: they move together
+        only = object;
+    }
+    // A turned object has its handles on its turned frame, not reshaped here.
+    if (only == nullptr || ObjectOf(only)->angle != 0 || (ObjectOf(only)->flags & kObjectHidden) != 0)
+        return false;
+    Drag drag{ &area, only, where, false };
+    drag.start = where;
+    if (ObjectOf(only)->kind == kObjectLine) {
+        const auto& line = *reinterpret_cast<ChartLineObject*>(*only);
+        drag.end = Near(DocPointToPort(area, line.start), point) ? 1 : Near(DocPointToPort(area, line.end), point) ? 2 : 0;
+        if (drag.end == 0)
+            return false;
+        drag.mode = DragMode::kLineEnd;
+        sDrag = drag;
+        return true;
+    }
+    const Rect frame = DocRectToPort(area, ObjectOf(only)->bounds);
+    const int16_t midH = int16_t((frame.left + frame.right) / 2);
+    const int16_t midV = int16_t((frame.top + frame.bottom) / 2);
+    const Point handles[8] = { { frame.top, frame.left }, { frame.top, midH }, { frame.top, frame.right },
+        { midV, frame.right }, { frame.bottom, frame.right }, { frame.bottom, midH }, { frame.bottom, frame.left },
+        { midV, frame.left } };
+    // From the left middle back to the top-left: the first one near wins.
+    for (int n = 7; n >= 0; --n) {
+        if (!Near(handles[n], point))
+            continue;
+        drag.mode = DragMode::kResize;
+        drag.bounds = ObjectOf(only)->bounds;
+        drag.hEdge = kHandleEdges[n].h;
+        drag.vEdge = kHandleEdges[n].v;
+        // A group with turned members can only be scaled, from a corner.
+        drag.keepRatio = ObjectOf(only)->kind == kObjectGroup && HasTurnedMember(only);
+        if (drag.keepRatio && (drag.hEdge == 0 || drag.vEdge == 0))
+            return true;   // its side handles do nothing
+        sDrag = drag;
+        return true;
+    }
+    return false;
+}
+
+// The rectangle the resize gives at the mouse (document units): the moving
+// edges at the mouse's place, snapped to the grid; the others stay.
+DocRect ResizedRect(const ChartArea& area, Point where)
+{
+    DocRect rect = sDrag.bounds;
+    const DocPoint mouse = SnapPointToGrid(area, PortPointToDoc(area, PortPoint(area, where)));
+    if (sDrag.hEdge == 2)
+        rect.left = mouse.x;
+    else if (sDrag.hEdge == 8)
+        rect.right = mouse.x;
+    if (sDrag.vEdge == 1)
+        rect.top = mouse.y;
+    else if (sDrag.vEdge == 4)
+        rect.bottom = mouse.y;
+    if (sDrag.keepRatio) {
+        // The edge that moved less follows the other through the ratio.
+        const DocRect& was = sDrag.bounds;
+        const int64_t oldWidth = int64_t(was.right) - was.left;
+        const int64_t oldHeight = int64_t(was.top) - was.bottom;
+        const int64_t width = int64_t(rect.right) - rect.left;
+        const int64_t height = int64_t(rect.top) - rect.bottom;
+        if (oldWidth > 0 && oldHeight > 0) {
+            if (std::llabs(width - oldWidth) * oldHeight >= std::llabs(height - oldHeight) * oldWidth) {
+                const int64_t h = width * oldHeight / oldWidth;
+                if (sDrag.vEdge == 1)
+                    rect.top = int32_t(std::clamp<int64_t>(rect.bottom + h, INT32_MIN, INT32_MAX));
+                else
+                    rect.bottom = int32_t(std::clamp<int64_t>(rect.top - h, INT32_MIN, INT32_MAX));
+            } else {
+                const int64_t w = height * oldWidth / oldHeight;
+                if (sDrag.hEdge == 2)
+                    rect.left = int32_t(std::clamp<int64_t>(rect.right - w, INT32_MIN, INT32_MAX));
+                else
+                    rect.right = int32_t(std::clamp<int64_t>(rect.left + w, INT32_MIN, INT32_MAX));
+            }
+        }
+    }
+    return rect;
+}
+
+// One step of a resize or a line end's drag; the first that changes the
+// object records the undo step, the later ones reshape it further.
+void ReshapeStep(ChartArea& area, Point where)
+{
+    if (sDrag.mode == DragMode::kLineEnd) {
+        const DocPoint point = SnapPointToGrid(area, PortPointToDoc(area, PortPoint(area, where)));
+        if (!sDrag.recorded) {
+            sDrag.recorded = MoveLineEnd(area, sDrag.object, sDrag.end, point);
+            return;
+        }
+        // The step holds the line as it was; the later moves reshape it.
+        auto& line = *reinterpret_cast<ChartLineObject*>(*sDrag.object);
+        (sDrag.end == 1 ? line.start : line.end) = point;
+        RecomputeBounds(area, sDrag.object);
+        ObjectOf(sDrag.object)->flags = uint16_t(ObjectOf(sDrag.object)->flags | kObjectChanged);
+        return;
+    }
+    const DocRect rect = ResizedRect(area, where);
+    if (!sDrag.recorded) {
+        sDrag.recorded = CommitResize(area, sDrag.object, rect);
+        return;
+    }
+    ReshapeObject(area, sDrag.object, rect);
+}
+
 } // namespace
 
 void AreaMouseDown(ChartArea& area, Point where)
 {
     sDrag = Drag{};
     const Point point = PortPoint(area, where);
+    if (StartReshape(area, point, where))
+        return;
     int32_t part = 0;
     Handle hit = ObjectAt(area, point, &part);
     for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
@@ -107,8 +276,10 @@ void AreaMouseDown(ChartArea& area, Point where)
         record.selectedIndex = int16_t(part & 0xFFFF);
     }
     area.selectionChanged = 1;
-    if (hit != nullptr)
+    if (hit != nullptr) {
         sDrag = { &area, hit, where, false };
+        sDrag.start = where;
+    }
 }
 
 void AreaMouseMoved(ChartArea& area, Point where)
@@ -124,18 +295,33 @@ void AreaMouseMoved(ChartArea& area, Point where)
         ClearRulerMarks(area);
         return;
     }
-    const int32_t dh = where.h - sDrag.last.h;
-    const int32_t dv = where.v - sDrag.last.v;
-    if (dh == 0 && dv == 0)
+    if (where.h == sDrag.last.h && where.v == sDrag.last.v)
+        return;
+    if (sDrag.mode != DragMode::kMove) {
+        ReshapeStep(area, where);
+        sDrag.last = where;
+        area.documentDirty = 1;
+        Redraw(area);
+        UpdateRulerMarks(area, PortPoint(area, where));
+        return;
+    }
+    // The offset from the press, a multiple of the grid step when the area
+    // snaps to its grid.
+    int32_t dx = PixelLengthToDoc(area, where.h - sDrag.start.h);
+    int32_t dy = -PixelLengthToDoc(area, where.v - sDrag.start.v);
+    SnapOffsetToGrid(area, &dx, &dy);
+    sDrag.last = where;
+    if (dx == sDrag.movedX && dy == sDrag.movedY)
         return;
     if (!sDrag.recorded) {
         // The place before the drag is the step the undo brings back.
         (void)SaveAttributesOfObjects(area, kAttributePosition, &GetObjectPosition, &sDrag.object, 1);   // no undo when memory is short
         sDrag.recorded = true;
     }
-    OffsetObject(area, PixelLengthToDoc(area, dh), -PixelLengthToDoc(area, dv), sDrag.object);
+    OffsetObject(area, dx - sDrag.movedX, dy - sDrag.movedY, sDrag.object);
+    sDrag.movedX = dx;
+    sDrag.movedY = dy;
     ObjectOf(sDrag.object)->flags = uint16_t(ObjectOf(sDrag.object)->flags | kObjectChanged);
-    sDrag.last = where;
     area.documentDirty = 1;
     Redraw(area);
     UpdateRulerMarks(area, PortPoint(area, where));
@@ -149,8 +335,6 @@ constexpr uint8_t kLeftArrow = 28;
 constexpr uint8_t kRightArrow = 29;
 constexpr uint8_t kUpArrow = 30;
 constexpr uint8_t kDownArrow = 31;
-// What an arrow moves the selection by: a point.
-constexpr int32_t kNudgeStep = kDocUnitsPerPoint;
 
 bool AnySelected(const ChartArea& area)
 {
@@ -165,8 +349,9 @@ bool AnySelected(const ChartArea& area)
 // the page.
 void NudgeSelection(ChartArea& area, uint8_t arrow)
 {
-    const int32_t dx = arrow == kLeftArrow ? -kNudgeStep : arrow == kRightArrow ? kNudgeStep : 0;
-    const int32_t dy = arrow == kUpArrow ? kNudgeStep : arrow == kDownArrow ? -kNudgeStep : 0;
+    const int32_t step = AreaNudgeStep(area);
+    const int32_t dx = arrow == kLeftArrow ? -step : arrow == kRightArrow ? step : 0;
+    const int32_t dy = arrow == kUpArrow ? step : arrow == kDownArrow ? -step : 0;
     std::vector<Handle> moved;
     for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
         Handle object = HandleListAt(area.objects, i);
