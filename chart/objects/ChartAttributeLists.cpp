@@ -191,8 +191,7 @@ void ForgetUndo(ChartArea& area)
     case kUndoRotated: DisposeAttributeList(&data); break;
     case kUndoBounds:
     case kUndoLinePoint:
-        // The copy is never the page's.
-        DisposeObjectList(area, &data);
+        ForgetKeptObject(area, &data);
         break;
     case kUndoAdded:
         // Undone, the added objects are no longer the page's but the step's.

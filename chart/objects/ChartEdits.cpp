@@ -833,23 +833,34 @@ bool InList(Handle list, Handle object)
     return false;
 }
 
-// Records a step of the kind that keeps a copy of the object as it is now;
-// the page's object is named in the step's data.
+// The data of a step of kind 6 or 7: the page's object, a copy of it as it
+// was (null for a kind that is not copied, a chart: its bounds then) and
+// its bounds as they were.
+struct KeptObject {
+    Handle object;
+    Handle copy;
+    DocRect bounds;
+};
+
+// Records a step of the kind that keeps the object as it is now.
 bool KeepObjectForUndo(ChartArea& area, Handle object, uint8_t kind)
 {
     Handle copy = nullptr;
-    if (DuplicateObject(area, object, &copy) != 0)
+    const OSErr err = DuplicateObject(area, object, &copy);
+    if (err != 0 && (kind != kUndoBounds || ObjectOf(object)->kind != kObjectChart))
         return false;
-    ChartUnlockHandle(copy);
-    CopyIds(object, copy);
-    Handle list = nullptr;
-    if (NewObjectList(1, &list) != 0) {
+    if (copy != nullptr) {
+        ChartUnlockHandle(copy);
+        CopyIds(object, copy);
+    }
+    Handle data = ChartNewHandle(int32_t(sizeof(KeptObject)));
+    if (data == nullptr) {
         DisposeObject(area, &copy);
         return false;
     }
-    SetHandleListAt(list, 1, copy);
-    RecordUndo(area, kind, list);
-    std::memcpy(area.undoExtra, &object, sizeof object);
+    const KeptObject kept = { object, copy, ObjectOf(object)->bounds };
+    std::memcpy(*data, &kept, sizeof kept);
+    RecordUndo(area, kind, data);
     return true;
 }
 
@@ -964,25 +975,45 @@ bool MoveLineEnd(ChartArea& area, Handle line, int16_t end, DocPoint point)
 
 void SwapKeptObject(ChartArea& area)
 {
-    Handle kept = HandleListAt(area.undoObjects, 1);
-    Handle object = nullptr;
-    std::memcpy(&object, area.undoExtra, sizeof object);
-    // The page's object may have gone since (then there is nothing to put
-    // back), and the two must be of one kind and size.
-    if (kept == nullptr || object == nullptr || !InList(area.objects, object))
+    if (area.undoObjects == nullptr || TbGetHandleSize(area.undoObjects) < int32_t(sizeof(KeptObject)))
         return;
-    const int32_t size = TbGetHandleSize(object);
-    if (size != TbGetHandleSize(kept) || ObjectOf(object)->kind != ObjectOf(kept)->kind)
+    KeptObject kept = {};
+    std::memcpy(&kept, *area.undoObjects, sizeof kept);
+    // The page's object may have gone since: then there is nothing to put
+    // back.
+    if (kept.object == nullptr || !InList(area.objects, kept.object))
         return;
-    const uint16_t pageFlags = ObjectOf(object)->flags;
-    const uint16_t keptFlags = ObjectOf(kept)->flags;
+    if (kept.copy == nullptr) {
+        // Kept by its bounds alone.
+        const DocRect now = ObjectOf(kept.object)->bounds;
+        (void)ReshapeObject(area, kept.object, kept.bounds);   // the same bounds change nothing
+        kept.bounds = now;
+        std::memcpy(*area.undoObjects, &kept, sizeof kept);
+        return;
+    }
+    const int32_t size = TbGetHandleSize(kept.object);
+    if (size != TbGetHandleSize(kept.copy) || ObjectOf(kept.object)->kind != ObjectOf(kept.copy)->kind)
+        return;
+    const uint16_t pageFlags = ObjectOf(kept.object)->flags;
+    const uint16_t keptFlags = ObjectOf(kept.copy)->flags;
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    std::memcpy(bytes.data(), *object, bytes.size());
-    std::memcpy(*object, *kept, bytes.size());
-    std::memcpy(*kept, bytes.data(), bytes.size());
-    ObjectOf(object)->flags = pageFlags;
-    ObjectOf(kept)->flags = keptFlags;
-    MarkReshaped(area, object);
+    std::memcpy(bytes.data(), *kept.object, bytes.size());
+    std::memcpy(*kept.object, *kept.copy, bytes.size());
+    std::memcpy(*kept.copy, bytes.data(), bytes.size());
+    ObjectOf(kept.object)->flags = pageFlags;
+    ObjectOf(kept.copy)->flags = keptFlags;
+    MarkReshaped(area, kept.object);
+}
+
+void ForgetKeptObject(ChartArea& area, Handle* data)
+{
+    if (*data != nullptr && TbGetHandleSize(*data) >= int32_t(sizeof(KeptObject))) {
+        KeptObject kept = {};
+        std::memcpy(&kept, **data, sizeof kept);
+        DisposeObject(area, &kept.copy);   // never the page's
+    }
+    ChartDisposeHandle(*data);
+    *data = nullptr;
 }
 
 } // namespace plotwell

@@ -123,5 +123,7 @@ bool MoveLineEnd(ChartArea& area, Handle line, int16_t end, DocPoint point);
 // The undo and redo of kinds 6 and 7: the object on the page and the copy
 // the step keeps exchange their contents (same both ways).
 void SwapKeptObject(ChartArea& area);
+// Frees the data of such a step (the copy is never the page's).
+void ForgetKeptObject(ChartArea& area, Handle* data);
 
 } // namespace plotwell
