@@ -141,28 +141,38 @@ struct FillBytes {
     uint8_t kind;
     int32_t color;
     int16_t shade;
+    uint8_t pattern[8];
 };
 
 FillBytes ReadFillBytes(const uint8_t* bytes)
 {
-    FillBytes fill = { bytes[kFillKindByte], 0, 0 };
+    FillBytes fill = { bytes[kFillKindByte], 0, 0, {} };
     uint32_t stored = 0;
     std::memcpy(&stored, bytes + kFillColorOffset, sizeof stored);
     fill.color = int32_t(SwappedColor(stored));
     std::memcpy(&fill.shade, bytes + kFillShadeOffset, sizeof fill.shade);
+    std::memcpy(fill.pattern, bytes + kFillShadeOffset, sizeof fill.pattern);
     return fill;
 }
 
-// A pattern choice and a colour applied to fill bytes; true when they changed.
-bool ApplyFill(uint8_t* bytes, int16_t choice, int32_t color)
+// A pattern choice (of the area's pen or fill patterns) and a colour
+// applied to fill bytes; true when they changed.
+bool ApplyFill(uint8_t* bytes, int16_t choice, int32_t color, const ChartArea* area, bool pen)
 {
     uint8_t before[kFillBytesSize];
     std::memcpy(before, bytes, sizeof before);
     ChartFill fill;
-    const uint16_t changes = FillOfPatternChoice(choice, &fill);
+    const uint16_t changes = FillOfPatternChoice(choice, &fill, area, pen);
     if (changes != 0) {
+        // A pattern's rows take the shade's place and the bytes after it;
+        // a shade that replaces a pattern leaves none of its rows.
+        if (bytes[kFillKindByte] == kFillPattern)
+            std::memset(bytes + kFillShadeOffset, 0, sizeof fill.pattern);
         bytes[kFillKindByte] = fill.kind;
-        std::memcpy(bytes + kFillShadeOffset, &fill.shade, sizeof fill.shade);
+        if (fill.kind == kFillPattern)
+            std::memcpy(bytes + kFillShadeOffset, fill.pattern, sizeof fill.pattern);
+        else
+            std::memcpy(bytes + kFillShadeOffset, &fill.shade, sizeof fill.shade);
     }
     if (color >= 0) {
         const uint32_t stored = SwappedColor(uint32_t(color));
@@ -171,13 +181,14 @@ bool ApplyFill(uint8_t* bytes, int16_t choice, int32_t color)
     return std::memcmp(before, bytes, sizeof before) != 0;
 }
 
-int16_t PatternChoiceOfBytes(const uint8_t* bytes)
+int16_t PatternChoiceOfBytes(const uint8_t* bytes, const ChartArea* area, bool pen)
 {
     ChartFill fill;
     const FillBytes read = ReadFillBytes(bytes);
     fill.kind = read.kind;
     fill.shade = read.shade;
-    return PatternChoiceOf(fill);
+    std::memcpy(fill.pattern, read.pattern, sizeof fill.pattern);
+    return PatternChoiceOf(fill, area, pen);
 }
 
 // Common values: answers 0 when one attribute is common to all objects
@@ -375,7 +386,7 @@ int16_t CmdGetPen(ChartArea* area, int32_t*, void** args)
     Common<int32_t> color;
     Common<int16_t> width;
     const auto add = [&](const uint8_t* pen) {
-        choice.Add(PatternChoiceOfBytes(pen));
+        choice.Add(PatternChoiceOfBytes(pen, area, true));
         color.Add(ReadFillBytes(pen).color);
         int16_t w = 0;
         std::memcpy(&w, pen + kFillBytesSize, sizeof w);
@@ -406,13 +417,13 @@ int16_t CmdSetPen(ChartArea* area, int32_t*, void** args)
     const double width = ArgReal(args, 4);
     const bool widthGiven = width >= 0 && width <= kWidestPen;
     ChartFill probe;
-    if (FillOfPatternChoice(choice, &probe) == 0 && color < 0 && !widthGiven)
+    if (FillOfPatternChoice(choice, &probe, area, true) == 0 && color < 0 && !widthGiven)
         return kChartErrNothingToChange;
     const int16_t err = ReferenceObjects(*area, args, &objects, &defaults);
     if (err != 0)
         return err;
     const auto apply = [&](uint8_t* pen) {
-        bool changed = ApplyFill(pen, choice, color);
+        bool changed = ApplyFill(pen, choice, color, area, true);
         if (widthGiven) {
             const int16_t w = int16_t(std::lround(width * kUnitsPerPoint));
             changed = changed || std::memcmp(pen + kFillBytesSize, &w, sizeof w) != 0;
@@ -453,7 +464,7 @@ int16_t CmdGetFill(ChartArea* area, int32_t*, void** args)
     Common<int16_t> choice;
     Common<int32_t> color;
     const auto add = [&](const uint8_t* fill) {
-        choice.Add(PatternChoiceOfBytes(fill));
+        choice.Add(PatternChoiceOfBytes(fill, area, false));
         color.Add(ReadFillBytes(fill).color);
     };
     if (defaults)
@@ -477,13 +488,13 @@ int16_t CmdSetFill(ChartArea* area, int32_t*, void** args)
         choice = -1;
     const int32_t color = ArgLong(args, 3);
     ChartFill probe;
-    if (FillOfPatternChoice(choice, &probe) == 0 && color < 0)
+    if (FillOfPatternChoice(choice, &probe, area, false) == 0 && color < 0)
         return kChartErrNothingToChange;
     const int16_t err = ReferenceObjects(*area, args, &objects, &defaults);
     if (err != 0)
         return err;
     if (defaults) {
-        (void)ApplyFill(area->documentSettings + kDefaultFillOffset, choice, color);   // a default is not drawn
+        (void)ApplyFill(area->documentSettings + kDefaultFillOffset, choice, color, area, false);   // a default is not drawn
         return 0;
     }
     const OSErr saved = SaveAttributesOfObjects(*area, kAttributeFill, &GetObjectFill, objects.data(),
@@ -492,7 +503,7 @@ int16_t CmdSetFill(ChartArea* area, int32_t*, void** args)
         return saved;
     bool changed = false;
     for (Handle object : objects)
-        if (uint8_t* fill = ObjectFillBytes(object); fill != nullptr && ApplyFill(fill, choice, color)) {
+        if (uint8_t* fill = ObjectFillBytes(object); fill != nullptr && ApplyFill(fill, choice, color, area, false)) {
             ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
             changed = true;
         }
