@@ -6,6 +6,7 @@
 #include "chart/charts/ChartTypes.h"
 #include "chart/charts/ColumnChart.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartPartMessages.h"
 
 #include "platform/toolbox/TbMemory.h"
 
@@ -1063,6 +1064,24 @@ int32_t HitTest3DChart(const Chart3DType& type, Chart3DRecord& chart, Point poin
     return 0;
 }
 
+namespace {
+
+// The tip of the face under the point: its category's and series' data as
+// the tip flags choose them; nothing off the solids.
+void Tip3DChart(const Chart3DType& type, Chart3DRecord& record, ChartTipMessage& m)
+{
+    m.text[0] = 0;
+    m.rect = {};
+    int32_t category = 0;
+    int16_t series = 0;
+    m.part = HitTest3DChart(type, record, m.point, &category, &series);
+    if ((m.part >> 16) == kPartSeries && category > 0 && series > 0)
+        ComposeDataTip(record.common, series, category, m.text);
+}
+
+} // namespace
+
+
 int16_t Chart3DProc(const Chart3DType& type, ChartArea*, int16_t message, intptr_t parameter, int32_t* result,
     Handle chart)
 {
@@ -1134,6 +1153,14 @@ int16_t Chart3DProc(const Chart3DType& type, ChartArea*, int16_t message, intptr
             const Point point = { int16_t(uint32_t(parameter) >> 16), int16_t(parameter & 0xFFFF) };
             *result = HitTest3DChart(type, record, point);
         }
+        return 0;
+    case kChartMsgTip:
+        // Columns, triangles and spikes tip their data; the line, area and
+        // surface types have no tips.
+        if (type.code != kChart3DColumn && type.code != kChart3DTriangle && type.code != kChart3DSpike)
+            return kChartErrUnsupported;
+        if (parameter != 0)
+            Tip3DChart(type, record, *reinterpret_cast<ChartTipMessage*>(parameter));
         return 0;
     case kChartMsgStoreData: {
         auto* out = reinterpret_cast<Handle*>(parameter);

@@ -34,6 +34,9 @@ struct CanvasState {
     int depth = 0;
     ChartPenState pen = { 0, 1, 1 };
     uint32_t fillColor = 0;
+    // A pattern fill: its ink where the rows' bits are set, white elsewhere.
+    bool fillPatterned = false;
+    uint8_t fillRows[8] = {};
     Point location = {};
     ChartTextStyle text;
     NativeFontRef font = nullptr;
@@ -52,6 +55,41 @@ NativeColor ToNative(uint32_t rgb)
 {
     return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
 }
+
+// The brush of the current fill; a pattern's colours are the surface's
+// (set bits in its back colour, clear ones in its text colour), which
+// FillColours gives them for the time of one fill.
+NativeBrushRef CurrentFillBrush()
+{
+    const CanvasState& s = State();
+    return s.fillPatterned ? NativeBrushCreatePattern(s.fillRows) : NativeBrushCreateSolid(ToNative(s.fillColor));
+}
+
+class FillColours {
+public:
+    explicit FillColours(NativeDeviceContext* dc)
+        : fDC(State().fillPatterned ? dc : nullptr)
+    {
+        if (fDC == nullptr)
+            return;
+        fBack = NativeDCSetBackColor(fDC, ToNative(State().fillColor));
+        fText = NativeDCSetTextColor(fDC, ToNative(kWhite));
+    }
+    ~FillColours()
+    {
+        if (fDC == nullptr)
+            return;
+        (void)NativeDCSetBackColor(fDC, fBack);   // the colours it had
+        (void)NativeDCSetTextColor(fDC, fText);
+    }
+    FillColours(const FillColours&) = delete;
+    FillColours& operator=(const FillColours&) = delete;
+
+private:
+    NativeDeviceContext* fDC;
+    NativeColor fBack = 0;
+    NativeColor fText = 0;
+};
 
 NativeDeviceContext* MeasuringDC()
 {
@@ -341,13 +379,27 @@ bool SetFillFromSpec(const ChartFill& fill)
     if (fill.kind == 0)
         return false;
     SetPenSize(1);
-    State().fillColor = SpecColor(fill);
+    CanvasState& s = State();
+    s.fillPatterned = fill.kind == kFillPattern;
+    std::memcpy(s.fillRows, fill.pattern, sizeof s.fillRows);
+    // A pattern draws its own ink; its share of bits is its look.
+    s.fillColor = s.fillPatterned ? fill.color >> 8 : SpecColor(fill);
     return true;
 }
 
 void FillCurrentRect(const Rect& rect)
 {
-    PaintRect(rect.left, rect.top, rect.right, rect.bottom, State().fillColor);
+    CanvasState& s = State();
+    if (!s.fillPatterned) {
+        PaintRect(rect.left, rect.top, rect.right, rect.bottom, s.fillColor);
+        return;
+    }
+    if (s.dc == nullptr || rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    const FillColours colours(s.dc);
+    NativeBrushRef brush = CurrentFillBrush();
+    (void)NativeDCFillRectangle(s.dc, rect.left, rect.top, rect.right + 1, rect.bottom + 1, brush);   // clipped away is no failure
+    NativeBrushDelete(brush);
 }
 
 void FillRectWithSpec(const Rect& rect, const ChartFill& fill)
@@ -365,7 +417,8 @@ void FillCurrentPolygon(const Point* points, int32_t count)
     const int32_t n = std::min<int32_t>(count, 8);
     for (int32_t i = 0; i < n; ++i)
         corners[i] = { points[i].h, points[i].v };
-    NativeBrushRef brush = NativeBrushCreateSolid(ToNative(s.fillColor));
+    const FillColours colours(s.dc);
+    NativeBrushRef brush = CurrentFillBrush();
     NativeBrushRef oldBrush = NativeDCSelectBrush(s.dc, brush);
     NativePenRef oldPen = NativeDCSelectPen(s.dc, NativeStockPen(NativeStockPenKind::kNull));
     (void)NativeDCPolygon(s.dc, corners, n);   // clipped away is no failure
@@ -382,7 +435,8 @@ void FillPolygonPoints(const Point* points, int32_t count)
     std::vector<NativeRegionPoint> corners(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         corners[size_t(i)] = { points[i].h, points[i].v };
-    NativeBrushRef brush = NativeBrushCreateSolid(ToNative(s.fillColor));
+    const FillColours colours(s.dc);
+    NativeBrushRef brush = CurrentFillBrush();
     NativeBrushRef oldBrush = NativeDCSelectBrush(s.dc, brush);
     NativePenRef oldPen = NativeDCSelectPen(s.dc, NativeStockPen(NativeStockPenKind::kNull));
     (void)NativeDCPolygon(s.dc, corners.data(), count);   // clipped away is no failure
@@ -418,7 +472,8 @@ void FillCurrentOval(const Rect& rect)
     CanvasState& s = State();
     if (s.dc == nullptr)
         return;
-    NativeBrushRef brush = NativeBrushCreateSolid(ToNative(s.fillColor));
+    const FillColours colours(s.dc);
+    NativeBrushRef brush = CurrentFillBrush();
     NativeBrushRef oldBrush = NativeDCSelectBrush(s.dc, brush);
     NativePenRef oldPen = NativeDCSelectPen(s.dc, NativeStockPen(NativeStockPenKind::kNull));
     (void)NativeDCEllipse(s.dc, rect.left, rect.top, rect.right + 1, rect.bottom + 1);   // clipped away is no failure

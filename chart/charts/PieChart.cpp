@@ -7,6 +7,7 @@
 #include "chart/charts/ColumnChart.h"
 #include "chart/charts/ValueLabel.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartPartMessages.h"
 
 #include "platform/toolbox/TbMemory.h"
 
@@ -404,6 +405,26 @@ int32_t HitTestPieChart(PieChartRecord& pie, Point point)
     return 0;
 }
 
+namespace {
+
+// The tip of the wedge under the point: category k's data (the pie shows
+// the first series) as the tip flags choose it; nothing off the wedges.
+// The rectangle stays empty: the tip lives in a small square round the
+// mouse.
+void PieChartTip(PieChartRecord& pie, ChartTipMessage& m)
+{
+    m.text[0] = 0;
+    m.rect = {};
+    m.part = 0;
+    const int32_t wedge = HitWedge(pie, m.point);
+    if (wedge == 0)
+        return;
+    m.part = (int32_t(kPartSeries) << 16) | wedge;
+    ComposeDataTip(pie.common, 1, wedge, m.text);
+}
+
+} // namespace
+
 int16_t SetLegendFromCategories(ChartRecord& chart)
 {
     const int32_t count = std::min<int32_t>(CategoryCount(chart), 32700);
@@ -647,6 +668,10 @@ int16_t PieChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* r
             const Point point = { int16_t(uint32_t(parameter) >> 16), int16_t(parameter & 0xFFFF) };
             *result = HitTestPieChart(pie, point);
         }
+        break;
+    case kChartMsgTip:
+        if (parameter != 0)
+            PieChartTip(pie, *reinterpret_cast<ChartTipMessage*>(parameter));
         break;
     default: err = kChartErrUnsupported; break;
     }

@@ -5,6 +5,7 @@
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartGrid.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartDocument.h"
 #include "chart/objects/ChartGeometry.h"
@@ -59,6 +60,7 @@ void NewDocument(ChartArea& area)
     ResetViewport(area);
     InitAreaPage(area);
     InitAreaDisplayFlags(area);
+    InitAreaGrid(area);
     // The default area's settings and objects are the new document's start.
     Handle defaults = gChart->defaultArea;
     if (defaults != nullptr && IsLiveArea(defaults) && AreaOf(defaults) != &area) {

@@ -9,6 +9,7 @@
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartEdits.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 #include "chart/objects/ChartPictureObjects.h"
@@ -204,28 +205,38 @@ struct FillBytes {
     uint8_t kind;
     int32_t color;
     int16_t shade;
+    uint8_t pattern[8];
 };
 
 FillBytes ReadFillBytes(const uint8_t* bytes)
 {
-    FillBytes fill = { bytes[kFillKindByte], 0, 0 };
+    FillBytes fill = { bytes[kFillKindByte], 0, 0, {} };
     uint32_t stored = 0;
     std::memcpy(&stored, bytes + kFillColorOffset, sizeof stored);
     fill.color = int32_t(SwappedColor(stored));
     std::memcpy(&fill.shade, bytes + kFillShadeOffset, sizeof fill.shade);
+    std::memcpy(fill.pattern, bytes + kFillShadeOffset, sizeof fill.pattern);
     return fill;
 }
 
-// A pattern choice and a colour applied to fill bytes; true when they changed.
-bool ApplyFill(uint8_t* bytes, int16_t choice, int32_t color)
+// A pattern choice (of the area's pen or fill patterns) and a colour
+// applied to fill bytes; true when they changed.
+bool ApplyFill(uint8_t* bytes, int16_t choice, int32_t color, const ChartArea* area, bool pen)
 {
     uint8_t before[kFillBytesSize];
     std::memcpy(before, bytes, sizeof before);
     ChartFill fill;
-    const uint16_t changes = FillOfPatternChoice(choice, &fill);
+    const uint16_t changes = FillOfPatternChoice(choice, &fill, area, pen);
     if (changes != 0) {
+        // A pattern's rows take the shade's place and the bytes after it;
+        // a shade that replaces a pattern leaves none of its rows.
+        if (bytes[kFillKindByte] == kFillPattern)
+            std::memset(bytes + kFillShadeOffset, 0, sizeof fill.pattern);
         bytes[kFillKindByte] = fill.kind;
-        std::memcpy(bytes + kFillShadeOffset, &fill.shade, sizeof fill.shade);
+        if (fill.kind == kFillPattern)
+            std::memcpy(bytes + kFillShadeOffset, fill.pattern, sizeof fill.pattern);
+        else
+            std::memcpy(bytes + kFillShadeOffset, &fill.shade, sizeof fill.shade);
     }
     if (color >= 0) {
         const uint32_t stored = SwappedColor(uint32_t(color));
@@ -234,13 +245,14 @@ bool ApplyFill(uint8_t* bytes, int16_t choice, int32_t color)
     return std::memcmp(before, bytes, sizeof before) != 0;
 }
 
-int16_t PatternChoiceOfBytes(const uint8_t* bytes)
+int16_t PatternChoiceOfBytes(const uint8_t* bytes, const ChartArea* area, bool pen)
 {
     ChartFill fill;
     const FillBytes read = ReadFillBytes(bytes);
     fill.kind = read.kind;
     fill.shade = read.shade;
-    return PatternChoiceOf(fill);
+    std::memcpy(fill.pattern, read.pattern, sizeof fill.pattern);
+    return PatternChoiceOf(fill, area, pen);
 }
 
 // Common values: answers 0 when one attribute is common to all objects
@@ -438,7 +450,7 @@ int16_t CmdGetPen(ChartArea* area, int32_t*, void** args)
     Common<int32_t> color;
     Common<int16_t> width;
     const auto add = [&](const uint8_t* pen) {
-        choice.Add(PatternChoiceOfBytes(pen));
+        choice.Add(PatternChoiceOfBytes(pen, area, true));
         color.Add(ReadFillBytes(pen).color);
         int16_t w = 0;
         std::memcpy(&w, pen + kFillBytesSize, sizeof w);
@@ -469,13 +481,13 @@ int16_t CmdSetPen(ChartArea* area, int32_t*, void** args)
     const double width = ArgReal(args, 4);
     const bool widthGiven = width >= 0 && width <= kWidestPen;
     ChartFill probe;
-    if (FillOfPatternChoice(choice, &probe) == 0 && color < 0 && !widthGiven)
+    if (FillOfPatternChoice(choice, &probe, area, true) == 0 && color < 0 && !widthGiven)
         return kChartErrNothingToChange;
     const int16_t err = ReferenceObjects(*area, args, &objects, &defaults);
     if (err != 0)
         return err;
     const auto apply = [&](uint8_t* pen) {
-        bool changed = ApplyFill(pen, choice, color);
+        bool changed = ApplyFill(pen, choice, color, area, true);
         if (widthGiven) {
             const int16_t w = int16_t(std::lround(width * kUnitsPerPoint));
             changed = changed || std::memcmp(pen + kFillBytesSize, &w, sizeof w) != 0;
@@ -516,7 +528,7 @@ int16_t CmdGetFill(ChartArea* area, int32_t*, void** args)
     Common<int16_t> choice;
     Common<int32_t> color;
     const auto add = [&](const uint8_t* fill) {
-        choice.Add(PatternChoiceOfBytes(fill));
+        choice.Add(PatternChoiceOfBytes(fill, area, false));
         color.Add(ReadFillBytes(fill).color);
     };
     if (defaults)
@@ -540,13 +552,13 @@ int16_t CmdSetFill(ChartArea* area, int32_t*, void** args)
         choice = -1;
     const int32_t color = ArgLong(args, 3);
     ChartFill probe;
-    if (FillOfPatternChoice(choice, &probe) == 0 && color < 0)
+    if (FillOfPatternChoice(choice, &probe, area, false) == 0 && color < 0)
         return kChartErrNothingToChange;
     const int16_t err = ReferenceObjects(*area, args, &objects, &defaults);
     if (err != 0)
         return err;
     if (defaults) {
-        (void)ApplyFill(area->documentSettings + kDefaultFillOffset, choice, color);   // a default is not drawn
+        (void)ApplyFill(area->documentSettings + kDefaultFillOffset, choice, color, area, false);   // a default is not drawn
         return 0;
     }
     const OSErr saved = SaveAttributesOfObjects(*area, kAttributeFill, &GetObjectFill, objects.data(),
@@ -555,7 +567,7 @@ int16_t CmdSetFill(ChartArea* area, int32_t*, void** args)
         return saved;
     bool changed = false;
     for (Handle object : objects)
-        if (uint8_t* fill = ObjectFillBytes(object); fill != nullptr && ApplyFill(fill, choice, color)) {
+        if (uint8_t* fill = ObjectFillBytes(object); fill != nullptr && ApplyFill(fill, choice, color, area, false)) {
             ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
             changed = true;
         }
@@ -915,44 +927,9 @@ bool ResizeObjectBounds(ChartArea& area, Handle object, int32_t width, int32_t h
     const int32_t sy = ratio(oldHeight, height);
     if (sx == (1 << 16) && sy == (1 << 16))
         return false;
+    ScaleObjectAbout(area, object, bounds.left, bounds.top, sx, sy);
     const int32_t ox = bounds.left;
     const int32_t oy = bounds.top;
-    struct Scale {
-        ChartArea& area;
-        int32_t ox, oy, sx, sy;
-        void Apply(Handle o) const
-        {
-            ChartObjectHeader& header = *ObjectOf(o);
-            ScaleRect(ox, oy, sx, sy, &header.bounds);
-            switch (header.kind) {
-            case kObjectPolygon: ScalePoints(ox, oy, sx, sy, reinterpret_cast<ChartPolygonObject*>(*o)->points); break;
-            case kObjectLine: {
-                auto& line = *reinterpret_cast<ChartLineObject*>(*o);
-                line.start = { oy + FixMul(line.start.y - oy, sy), ox + FixMul(line.start.x - ox, sx) };
-                line.end = { oy + FixMul(line.end.y - oy, sy), ox + FixMul(line.end.x - ox, sx) };
-                break;
-            }
-            case kObjectArc: ScaleArc(area, ox, oy, sx, sy, o); break;
-            case kObjectGroup: {
-                Handle members = reinterpret_cast<ChartGroupObject*>(*o)->members;
-                for (int16_t i = 1; i <= HandleListCount(members); ++i)
-                    if (Handle member = HandleListAt(members, i))
-                        Apply(member);
-                break;
-            }
-            case kObjectText: ApplyAutoHeight(area, o); break;
-            case kObjectChart: {
-                const Rect rect = DocRectToPort(area, header.bounds);
-                const Rect chartRect = { 0, 0, int16_t(rect.bottom - rect.top), int16_t(rect.right - rect.left) };
-                (void)SetChartRect(&area, chartRect, reinterpret_cast<ChartChartObject*>(*o)->chart);   // a chart that cannot lay out keeps its last layout
-                break;
-            }
-            default: break;
-            }
-            header.flags = uint16_t(header.flags | kObjectChanged);
-        }
-    };
-    Scale{ area, ox, oy, sx, sy }.Apply(object);
     RecomputeBounds(area, object);
     // The sides asked for exactly (the ratios round).
     ChartObjectHeader& header = *ObjectOf(object);

@@ -1,5 +1,7 @@
 #include "chart/commands/ChartPartCommands.h"
 
+#include "chart/module/ChartGrid.h"
+
 #include "chart/charts/ChartAttributes.h"
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/ChartTypes.h"
@@ -135,16 +137,21 @@ TextArgument* TextSlot(void** args, int index)
 
 } // namespace
 
-int16_t PatternChoiceOf(const ChartFill& fill)
+int16_t PatternChoiceOf(const ChartFill& fill, const ChartArea* area, bool pen)
 {
     if (fill.kind == kFillNone)
         return kChoiceNone;
     if (fill.kind == kFillColor)
         return fill.shade == 0 ? kChoiceEmpty : kChoiceFull;
+    for (int16_t n = 1; area != nullptr && fill.kind == kFillPattern && n <= kAreaPatternCount; ++n) {
+        uint8_t rows[8] = {};
+        if (AreaPattern(*area, pen, n, rows) && std::memcmp(rows, fill.pattern, sizeof rows) == 0)
+            return int16_t(kChoiceFull + n);
+    }
     return 0;   // a pattern of no table here
 }
 
-uint16_t FillOfPatternChoice(int16_t choice, ChartFill* fill)
+uint16_t FillOfPatternChoice(int16_t choice, ChartFill* fill, const ChartArea* area, bool pen)
 {
     switch (choice) {
     case kChoiceNone:
@@ -156,7 +163,11 @@ uint16_t FillOfPatternChoice(int16_t choice, ChartFill* fill)
         fill->shade = choice == kChoiceEmpty ? int16_t(0) : kFullShade;
         return kChangeShade;
     default:
-        return 0;   // the areas keep no pattern table: a pattern choice is absent
+        // 4 to 36: the area's patterns.
+        if (area == nullptr || !AreaPattern(*area, pen, int16_t(choice - kChoiceFull), fill->pattern))
+            return 0;
+        fill->kind = kFillPattern;
+        return kChangePattern;
     }
 }
 
@@ -168,7 +179,7 @@ int16_t CmdSetPartPen(ChartArea* area, int32_t*, void** args)
     if (err != 0)
         return err;
     PartAttributeMessage m = PartOf(args);
-    m.changes = FillOfPatternChoice(ArgShort(args, 4), &m.pen.fill);
+    m.changes = FillOfPatternChoice(ArgShort(args, 4), &m.pen.fill, area, true);
     const int32_t color = ArgLong(args, 5);
     if (color >= 0) {
         m.pen.fill.color = SwappedColor(uint32_t(color));
@@ -192,7 +203,7 @@ int16_t CmdSetPartFill(ChartArea* area, int32_t*, void** args)
     if (err != 0)
         return err;
     PartAttributeMessage m = PartOf(args);
-    m.changes = FillOfPatternChoice(ArgShort(args, 4), &m.fill);
+    m.changes = FillOfPatternChoice(ArgShort(args, 4), &m.fill, area);
     const int32_t color = ArgLong(args, 5);
     if (color >= 0) {
         m.fill.color = SwappedColor(uint32_t(color));
@@ -249,7 +260,7 @@ int16_t CmdGetPartPen(ChartArea* area, int32_t*, void** args)
         err = SendChartMessage(area, kChartMsgGetPartPen, reinterpret_cast<intptr_t>(&m), nullptr, chart);
     if (err != 0)
         return err;
-    PutShort(args, 4, PatternChoiceOf(m.pen.fill));
+    PutShort(args, 4, PatternChoiceOf(m.pen.fill, area, true));
     PutLong(args, 5, int32_t(SwappedColor(m.pen.fill.color)));
     PutReal(args, 6, m.pen.width / kUnitsPerPoint);
     return 0;
@@ -267,7 +278,7 @@ int16_t CmdGetPartFill(ChartArea* area, int32_t*, void** args)
         err = SendChartMessage(area, kChartMsgGetPartFill, reinterpret_cast<intptr_t>(&m), nullptr, chart);
     if (err != 0)
         return err;
-    PutShort(args, 4, PatternChoiceOf(m.fill));
+    PutShort(args, 4, PatternChoiceOf(m.fill, area));
     PutLong(args, 5, int32_t(SwappedColor(m.fill.color)));
     return 0;
 }

@@ -45,9 +45,10 @@ int16_t CmdGetLabelFormats(ChartArea* area, int32_t* result, void** args);
 int16_t CmdSetLabelFormats(ChartArea* area, int32_t* result, void** args);
 
 // The language's pattern choice of a fill: 1 none, 2 no shade, 3 full
-// shade; 0 or less when the fill's pattern is none of them.
-int16_t PatternChoiceOf(const ChartFill& fill);
+// shade, 4 to 36 the area's patterns 1 to 33 (of its pen list for a pen);
+// 0 or less when the fill's pattern is none of them (or no area is given).
+int16_t PatternChoiceOf(const ChartFill& fill, const ChartArea* area = nullptr, bool pen = false);
 // The change bit a choice makes (0 for a choice that is absent).
-uint16_t FillOfPatternChoice(int16_t choice, ChartFill* fill);
+uint16_t FillOfPatternChoice(int16_t choice, ChartFill* fill, const ChartArea* area = nullptr, bool pen = false);
 
 } // namespace plotwell

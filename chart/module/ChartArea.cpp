@@ -1,6 +1,7 @@
 #include "chart/module/ChartArea.h"
 
 #include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartGrid.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartGeometry.h"
@@ -184,6 +185,7 @@ void CreateArea(const unsigned char* name, const ChartAreaInit& init, const Rect
     ResetViewport(record);
     InitAreaPage(record);
     InitAreaDisplayFlags(record);
+    InitAreaGrid(record);
     record.reference = NextReference();
     // TODO: the display, the tools, the bound field's document and the menu
     // state come with the area events and the area layout.
@@ -221,6 +223,7 @@ void CreateArea(const unsigned char* name, const ChartAreaInit& init, const Rect
     ResetViewport(record);
     InitAreaPage(record);
     InitAreaDisplayFlags(record);
+    InitAreaGrid(record);
     record.reference = NextReference();
     TbSetPort(saved);
     *out = area;

@@ -10,6 +10,7 @@
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartEntry.h"
 #include "chart/module/ChartGlobals.h"
+#include "chart/module/ChartGrid.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/module/ChartMenus.h"
 #include "chart/module/ChartRulers.h"
@@ -49,6 +50,31 @@ constexpr uint16_t kControlKey = 0x1000;
 constexpr uint32_t kPictType = 0x50494354;   // 'PICT'
 // What a paste moves its objects by: 10 points right and down.
 constexpr int32_t kPasteStep = 10 * kDocUnitsPerPoint;
+
+// What a drag does with its object.
+enum class DragMode : uint8_t { kMove, kResize, kLineEnd };
+
+// The drag under way: one at a time, as there is one mouse.
+struct Drag {
+    const ChartArea* area = nullptr;
+    Handle object = nullptr;
+    Point last{};
+    bool recorded = false;
+    DragMode mode = DragMode::kMove;
+    Point start{};
+    // A move: the offset made so far (document units). A resize: the
+    // object's bounds at the press, the edges that follow the mouse (2 the
+    // left, 8 the right; 1 the top, 4 the bottom) and whether the shape
+    // keeps its proportions. A line end: its number.
+    int32_t movedX = 0;
+    int32_t movedY = 0;
+    DocRect bounds{};
+    int16_t hEdge = 0;
+    int16_t vEdge = 0;
+    bool keepRatio = false;
+    int16_t end = 0;
+};
+Drag sDrag;
 
 Point PortPoint(const ChartArea& area, Point where)
 {
@@ -206,11 +232,17 @@ void DragSelection(ChartArea& area, Point start)
     offset = { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
     if (offset.h == 0 && offset.v == 0)
         return;
+    // The offset is a multiple of the grid step when the area snaps to its grid.
+    int32_t dx = PixelLengthToDoc(area, offset.h);
+    int32_t dy = -PixelLengthToDoc(area, offset.v);
+    SnapOffsetToGrid(area, &dx, &dy);
+    if (dx == 0 && dy == 0) {
+        Redraw(area);
+        return;
+    }
     // The place before the drag is the step the undo brings back.
     (void)SaveAttributesOfObjects(area, kAttributePosition, &GetObjectPosition, objects.data(),
         int32_t(objects.size()));   // no undo when memory is short
-    const int32_t dx = PixelLengthToDoc(area, offset.h);
-    const int32_t dy = -PixelLengthToDoc(area, offset.v);
     for (Handle object : objects) {
         OffsetObject(area, dx, dy, object);
         ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
@@ -644,6 +676,185 @@ void MarqueeSelect(ChartArea& area, Point start)
     Redraw(area);
 }
 
+// A handle is hit within 2 pixels both ways.
+constexpr int16_t kHandleTolerance = 2;
+// The edges a handle moves, top-left first round the frame.
+struct HandleEdges {
+    int16_t h;   // 2 the left edge, 8 the right, 0 none
+    int16_t v;   // 1 the top edge, 4 the bottom, 0 none
+};
+constexpr HandleEdges kHandleEdges[8] = { { 2, 1 }, { 0, 1 }, { 8, 1 }, { 8, 0 }, { 8, 4 }, { 0, 4 }, { 2, 4 },
+    { 2, 0 } };
+
+bool Near(Point a, Point b)
+{
+    return std::abs(a.h - b.h) <= kHandleTolerance && std::abs(a.v - b.v) <= kHandleTolerance;
+}
+
+// Whether a member of the group, through nested groups, is turned.
+bool HasTurnedMember(Handle group)
+{
+    Handle members = reinterpret_cast<ChartGroupObject*>(*group)->members;
+    for (int16_t i = 1; i <= HandleListCount(members); ++i) {
+        Handle member = HandleListAt(members, i);
+        if (member == nullptr)
+            continue;
+        if (ObjectOf(member)->angle != 0)
+            return true;
+        if (ObjectOf(member)->kind == kObjectGroup && HasTurnedMember(member))
+            return true;
+    }
+    return false;
+}
+
+// A press on a handle of the one selected object starts a resize (a line:
+// the drag of one of its ends); false when the press is on none.
+bool StartReshape(ChartArea& area, Point point, Point where)
+{
+    sDrag = Drag{};
+    Handle only = nullptr;
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+        Handle object = HandleListAt(area.objects, i);
+        if ((ObjectOf(object)->flags & kObjectSelected) == 0)
+            continue;
+        if (only != nullptr)
+            return false;   // several selected: they move together
+        only = object;
+    }
+    // A turned object has its handles on its turned frame, not reshaped here.
+    if (only == nullptr || ObjectOf(only)->angle != 0 || (ObjectOf(only)->flags & kObjectHidden) != 0)
+        return false;
+    Drag drag{ &area, only, where, false };
+    drag.start = where;
+    if (ObjectOf(only)->kind == kObjectLine) {
+        const auto& line = *reinterpret_cast<ChartLineObject*>(*only);
+        drag.end = Near(DocPointToPort(area, line.start), point) ? 1 : Near(DocPointToPort(area, line.end), point) ? 2 : 0;
+        if (drag.end == 0)
+            return false;
+        drag.mode = DragMode::kLineEnd;
+        sDrag = drag;
+        return true;
+    }
+    const Rect frame = DocRectToPort(area, ObjectOf(only)->bounds);
+    const int16_t midH = int16_t((frame.left + frame.right) / 2);
+    const int16_t midV = int16_t((frame.top + frame.bottom) / 2);
+    const Point handles[8] = { { frame.top, frame.left }, { frame.top, midH }, { frame.top, frame.right },
+        { midV, frame.right }, { frame.bottom, frame.right }, { frame.bottom, midH }, { frame.bottom, frame.left },
+        { midV, frame.left } };
+    // From the left middle back to the top-left: the first one near wins.
+    for (int n = 7; n >= 0; --n) {
+        if (!Near(handles[n], point))
+            continue;
+        drag.mode = DragMode::kResize;
+        drag.bounds = ObjectOf(only)->bounds;
+        drag.hEdge = kHandleEdges[n].h;
+        drag.vEdge = kHandleEdges[n].v;
+        // A group with turned members can only be scaled, from a corner.
+        drag.keepRatio = ObjectOf(only)->kind == kObjectGroup && HasTurnedMember(only);
+        if (drag.keepRatio && (drag.hEdge == 0 || drag.vEdge == 0))
+            return true;   // its side handles do nothing
+        sDrag = drag;
+        return true;
+    }
+    return false;
+}
+
+// The rectangle the resize gives at the mouse (document units): the moving
+// edges at the mouse's place, snapped to the grid; the others stay.
+DocRect ResizedRect(const ChartArea& area, Point where)
+{
+    DocRect rect = sDrag.bounds;
+    const DocPoint mouse = SnapPointToGrid(area, PortPointToDoc(area, where));
+    if (sDrag.hEdge == 2)
+        rect.left = mouse.x;
+    else if (sDrag.hEdge == 8)
+        rect.right = mouse.x;
+    if (sDrag.vEdge == 1)
+        rect.top = mouse.y;
+    else if (sDrag.vEdge == 4)
+        rect.bottom = mouse.y;
+    if (sDrag.keepRatio) {
+        // The edge that moved less follows the other through the ratio.
+        const DocRect& was = sDrag.bounds;
+        const int64_t oldWidth = int64_t(was.right) - was.left;
+        const int64_t oldHeight = int64_t(was.top) - was.bottom;
+        const int64_t width = int64_t(rect.right) - rect.left;
+        const int64_t height = int64_t(rect.top) - rect.bottom;
+        if (oldWidth > 0 && oldHeight > 0) {
+            if (std::llabs(width - oldWidth) * oldHeight >= std::llabs(height - oldHeight) * oldWidth) {
+                const int64_t h = width * oldHeight / oldWidth;
+                if (sDrag.vEdge == 1)
+                    rect.top = int32_t(std::clamp<int64_t>(rect.bottom + h, INT32_MIN, INT32_MAX));
+                else
+                    rect.bottom = int32_t(std::clamp<int64_t>(rect.top - h, INT32_MIN, INT32_MAX));
+            } else {
+                const int64_t w = height * oldWidth / oldHeight;
+                if (sDrag.hEdge == 2)
+                    rect.left = int32_t(std::clamp<int64_t>(rect.right - w, INT32_MIN, INT32_MAX));
+                else
+                    rect.right = int32_t(std::clamp<int64_t>(rect.left + w, INT32_MIN, INT32_MAX));
+            }
+        }
+    }
+    return rect;
+}
+
+// One step of a resize or a line end's drag; the first that changes the
+// object records the undo step, the later ones reshape it further.
+void ReshapeStep(ChartArea& area, Point where)
+{
+    if (sDrag.mode == DragMode::kLineEnd) {
+        const DocPoint point = SnapPointToGrid(area, PortPointToDoc(area, where));
+        if (!sDrag.recorded) {
+            sDrag.recorded = MoveLineEnd(area, sDrag.object, sDrag.end, point);
+            return;
+        }
+        // The step holds the line as it was; the later moves reshape it.
+        auto& line = *reinterpret_cast<ChartLineObject*>(*sDrag.object);
+        (sDrag.end == 1 ? line.start : line.end) = point;
+        RecomputeBounds(area, sDrag.object);
+        ObjectOf(sDrag.object)->flags = uint16_t(ObjectOf(sDrag.object)->flags | kObjectChanged);
+        return;
+    }
+    const DocRect rect = ResizedRect(area, where);
+    if (!sDrag.recorded) {
+        sDrag.recorded = CommitResize(area, sDrag.object, rect);
+        return;
+    }
+    ReshapeObject(area, sDrag.object, rect);
+}
+
+// Resizes the one selected object by the handle pressed (a line: moves the
+// end pressed) while the button is down: the object takes its new shape at
+// each move (the rulers mark the mouse), the first change recording the
+// step the undo takes back. A press released where it began changes nothing.
+void DragReshape(ChartArea& area, Point start)
+{
+    Point mouse = start;
+    const bool moved = WaitForDrag(area, start, &mouse);
+    if (moved && sDrag.object != nullptr) {
+        for (;;) {
+            ReshapeStep(area, mouse);
+            if (sDrag.recorded)
+                area.documentDirty = 1;
+            Redraw(area);
+            UpdateRulerMarks(area, mouse);
+            Point now = MouseInPort(area);
+            while (TbMouseStillDown() && now.h == mouse.h && now.v == mouse.v) {
+                TbPumpInput(1);
+                now = MouseInPort(area);
+            }
+            if (now.h == mouse.h && now.v == mouse.v)
+                break;   // released where it last was
+            mouse = now;
+        }
+        ClearRulerMarks(area);
+    }
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    sDrag = Drag{};
+    Redraw(area);
+}
+
 } // namespace
 
 void AreaMouseDown(ChartArea& area, Point where)
@@ -665,6 +876,10 @@ void AreaMouseDown(ChartArea& area, Point where)
         return;
     }
     area.objectInEdit = nullptr;   // a click with the arrow ends the typing
+    if (StartReshape(area, point, where)) {
+        DragReshape(area, point);
+        return;
+    }
     int32_t part = 0;
     Handle hit = ObjectAt(area, point, &part);
     if (hit == nullptr) {
@@ -715,8 +930,6 @@ constexpr uint8_t kLeftArrow = 28;
 constexpr uint8_t kRightArrow = 29;
 constexpr uint8_t kUpArrow = 30;
 constexpr uint8_t kDownArrow = 31;
-// What an arrow moves the selection by: a point.
-constexpr int32_t kNudgeStep = kDocUnitsPerPoint;
 
 bool AnySelected(const ChartArea& area)
 {
@@ -731,8 +944,9 @@ bool AnySelected(const ChartArea& area)
 // the page.
 void NudgeSelection(ChartArea& area, uint8_t arrow)
 {
-    const int32_t dx = arrow == kLeftArrow ? -kNudgeStep : arrow == kRightArrow ? kNudgeStep : 0;
-    const int32_t dy = arrow == kUpArrow ? kNudgeStep : arrow == kDownArrow ? -kNudgeStep : 0;
+    const int32_t step = AreaNudgeStep(area);
+    const int32_t dx = arrow == kLeftArrow ? -step : arrow == kRightArrow ? step : 0;
+    const int32_t dy = arrow == kUpArrow ? step : arrow == kDownArrow ? -step : 0;
     std::vector<Handle> moved;
     for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
         Handle object = HandleListAt(area.objects, i);

@@ -226,7 +226,7 @@ void ApplyAttribute(ChartArea& area, bool pen, int16_t choice, int32_t color)
     // A chart with one of its parts selected: the part takes the fill.
     if (ChartPartSelected(area)) {
         ChartFill fill;
-        uint16_t changes = FillOfPatternChoice(choice, &fill);
+        uint16_t changes = FillOfPatternChoice(choice, &fill, &area, pen);
         if (color >= 0) {
             fill.color = SwappedColor(uint32_t(color));
             changes |= kChangeColor;

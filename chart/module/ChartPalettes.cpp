@@ -4,11 +4,13 @@
 #include "chart/charts/ChartPens.h"
 #include "chart/commands/ChartObjectCommands.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartGrid.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMenus.h"
 
 #include "framework/core/VStr.h"
 #include "framework/graphics/VPainter.h"
+#include "platform/native/NativeDC.h"
 
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbTextEdit.h"
@@ -225,6 +227,17 @@ void Measure(void* owner, int16_t* width, int16_t* height)
     ColorMenuSize(ColorLayout(ScreenColors()), width, height);
 }
 
+// A cell filled with a pattern's bits: black where a bit is set, white
+// where it is clear, the pattern's rows counted from the cell's corner.
+void PaintPatternCell(NativeDeviceContext* surface, const Rect& cell, const uint8_t rows[8])
+{
+    for (int16_t v = cell.top; v < cell.bottom; ++v)
+        for (int16_t h = cell.left; h < cell.right; ++h) {
+            const bool set = ((rows[(v - cell.top) & 7] >> (7 - ((h - cell.left) & 7))) & 1) != 0;
+            (void)NativeDCSetPixel(surface, h, v, set ? NativeColor(0) : NativeColor(0xFFFFFF));   // a pixel off the surface is no failure
+        }
+}
+
 void Draw(void* owner, NativeDeviceContext* surface, const Rect& body, int16_t hovered)
 {
     if (surface == nullptr)
@@ -252,9 +265,12 @@ void Draw(void* owner, NativeDeviceContext* surface, const Rect& body, int16_t h
                     cell.bottom - cell.top, /*truncate=*/true);
             } else if (n == 3) {
                 painter.FillRectXYWH(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top);
+            } else if (ChartArea* area = ShownArea(); n >= 4 && area != nullptr) {
+                // Cells 4 to 36 show the area's patterns (cell 2 is white).
+                uint8_t rows[8] = {};
+                if (AreaPattern(*area, menu == kPenMenu, int16_t(n - 3), rows))
+                    PaintPatternCell(surface, cell, rows);
             }
-            // Cells 4 to 36 show the area's patterns; the areas keep none
-            // yet, so they stay white (cell 2 is white).
         }
         if (marked >= 1 && marked <= kPatternCells) {
             Rect cell = Offset(PatternCellRect(marked), body);
@@ -398,6 +414,12 @@ int16_t LineMenuWidth(const int16_t* textWidths, int16_t markColumn)
         widest = std::max<int16_t>(widest, int16_t(textWidths[item - 1] + sample));
     }
     return int16_t(widest + markColumn + kLineMenuExtra);
+}
+
+void DrawPaletteMenu(int16_t menu, NativeDeviceContext* surface, const Rect& body)
+{
+    PaletteOwner owner{ menu };
+    Draw(&owner, surface, body, 0);
 }
 
 void InstallPaletteMenus()

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+struct NativeDeviceContext;
+
 namespace plotwell {
 
 struct ChartArea;
@@ -58,5 +60,9 @@ int16_t LineMenuWidth(const int16_t* textWidths, int16_t markColumn);
 // Gives the module's pattern, colour and line menus their definitions
 // (after the menus are loaded).
 void InstallPaletteMenus();
+// Draws the pattern or colour menu's palette into the surface at the body
+// rectangle, as the menu shows it for the active area (the current one
+// without an active area).
+void DrawPaletteMenu(int16_t menu, NativeDeviceContext* surface, const Rect& body);
 
 } // namespace plotwell

@@ -189,6 +189,10 @@ void ForgetUndo(ChartArea& area)
     case kUndoEditedTextStyle:
     case kUndoMoved:
     case kUndoRotated: DisposeAttributeList(&data); break;
+    case kUndoBounds:
+    case kUndoLinePoint:
+        ForgetKeptObject(area, &data);
+        break;
     case kUndoAdded:
         // Undone, the added objects are no longer the page's but the step's.
         for (int16_t i = 1; !done && data != nullptr && i <= HandleListCount(data); ++i) {
@@ -660,6 +664,11 @@ bool UndoLastAction(ChartArea& area)
         area.lastAction = 10;
         break;
     }
+    case kUndoBounds:
+    case kUndoLinePoint:
+        SwapKeptObject(area);
+        area.lastAction = kind == kUndoBounds ? 9 : 13;
+        break;
     case kUndoAttributes: (void)ReplayAttributeChange(area, area.undoObjects, area.objects); break;   // what changed is in changedParts
     case kUndoChartPart: SwapSelectedPartAttribute(area); break;
     case kUndoEditedTextStyle:

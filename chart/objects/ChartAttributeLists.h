@@ -38,6 +38,9 @@ constexpr uint8_t kUndoDeleted = 2;
 constexpr uint8_t kUndoCut = 3;
 constexpr uint8_t kUndoMoved = 4;
 constexpr uint8_t kUndoRotated = 5;
+// The step keeps a copy of the one object as it was before.
+constexpr uint8_t kUndoBounds = 6;
+constexpr uint8_t kUndoLinePoint = 7;
 constexpr uint8_t kUndoAttributes = 8;
 constexpr uint8_t kUndoEditedTextStyle = 9;
 constexpr uint8_t kUndoToEnd = 11;

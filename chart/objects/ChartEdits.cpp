@@ -4,6 +4,7 @@
 #include "chart/charts/ChartTypes.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartFixed.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartCreation.h"
@@ -11,6 +12,7 @@
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 #include "chart/objects/ChartPartMessages.h"
+#include "chart/objects/ChartShapeObjects.h"
 #include "chart/objects/ChartTextObjects.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -766,6 +768,252 @@ bool MoveSelection(ChartArea& area, int32_t dx, int32_t dy)
     }
     Redraw(area, kChangePosition);
     return true;
+}
+
+// --- reshaping ---
+
+void ScaleObjectAbout(ChartArea& area, Handle object, int32_t ox, int32_t oy, int32_t sx, int32_t sy)
+{
+    ChartObjectHeader& header = *ObjectOf(object);
+    ScaleRect(ox, oy, sx, sy, &header.bounds);
+    switch (header.kind) {
+    case kObjectPolygon: ScalePoints(ox, oy, sx, sy, reinterpret_cast<ChartPolygonObject*>(*object)->points); break;
+    case kObjectLine: {
+        auto& line = *reinterpret_cast<ChartLineObject*>(*object);
+        line.start = { oy + FixMul(line.start.y - oy, sy), ox + FixMul(line.start.x - ox, sx) };
+        line.end = { oy + FixMul(line.end.y - oy, sy), ox + FixMul(line.end.x - ox, sx) };
+        break;
+    }
+    case kObjectArc: ScaleArc(area, ox, oy, sx, sy, object); break;
+    case kObjectGroup: {
+        Handle members = reinterpret_cast<ChartGroupObject*>(*object)->members;
+        for (int16_t i = 1; i <= HandleListCount(members); ++i)
+            if (Handle member = HandleListAt(members, i))
+                ScaleObjectAbout(area, member, ox, oy, sx, sy);
+        break;
+    }
+    case kObjectText: ApplyAutoHeight(area, object); break;
+    case kObjectChart: {
+        const Rect rect = DocRectToPort(area, ObjectOf(object)->bounds);
+        const Rect chartRect = { 0, 0, int16_t(rect.bottom - rect.top), int16_t(rect.right - rect.left) };
+        (void)SetChartRect(&area, chartRect, reinterpret_cast<ChartChartObject*>(*object)->chart);   // a chart that cannot lay out keeps its last layout
+        break;
+    }
+    default: break;
+    }
+    ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
+}
+
+namespace {
+
+// The copy's ids (and its members', through nested groups) become the
+// original's: the two are one object at two moments.
+void CopyIds(Handle from, Handle to)
+{
+    ObjectOf(to)->id = ObjectOf(from)->id;
+    if (ObjectOf(from)->kind != kObjectGroup)
+        return;
+    Handle a = reinterpret_cast<ChartGroupObject*>(*from)->members;
+    Handle b = reinterpret_cast<ChartGroupObject*>(*to)->members;
+    for (int16_t i = 1; i <= HandleListCount(a) && i <= HandleListCount(b); ++i)
+        if (HandleListAt(a, i) != nullptr && HandleListAt(b, i) != nullptr)
+            CopyIds(HandleListAt(a, i), HandleListAt(b, i));
+}
+
+bool InList(Handle list, Handle object)
+{
+    for (int16_t i = 1; i <= HandleListCount(list); ++i) {
+        Handle entry = HandleListAt(list, i);
+        if (entry == object)
+            return true;
+        if (entry != nullptr && ObjectOf(entry)->kind == kObjectGroup
+            && InList(reinterpret_cast<ChartGroupObject*>(*entry)->members, object))
+            return true;
+    }
+    return false;
+}
+
+// The data of a step of kind 6 or 7: the page's object, a copy of it as it
+// was (null for a kind that is not copied, a chart: its bounds then) and
+// its bounds as they were.
+struct KeptObject {
+    Handle object;
+    Handle copy;
+    DocRect bounds;
+};
+
+// Records a step of the kind that keeps the object as it is now.
+bool KeepObjectForUndo(ChartArea& area, Handle object, uint8_t kind)
+{
+    Handle copy = nullptr;
+    const OSErr err = DuplicateObject(area, object, &copy);
+    if (err != 0 && (kind != kUndoBounds || ObjectOf(object)->kind != kObjectChart))
+        return false;
+    if (copy != nullptr) {
+        ChartUnlockHandle(copy);
+        CopyIds(object, copy);
+    }
+    Handle data = ChartNewHandle(int32_t(sizeof(KeptObject)));
+    if (data == nullptr) {
+        DisposeObject(area, &copy);
+        return false;
+    }
+    const KeptObject kept = { object, copy, ObjectOf(object)->bounds };
+    std::memcpy(*data, &kept, sizeof kept);
+    RecordUndo(area, kind, data);
+    return true;
+}
+
+void MarkReshaped(ChartArea& area, Handle object)
+{
+    ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
+    area.changedParts |= kChangeBounds;
+    area.documentDirty = 1;
+}
+
+} // namespace
+
+namespace {
+
+// The rectangle with its sides in order and each clamped to the sizes an
+// object may have.
+DocRect OrderedRect(const DocRect& asked)
+{
+    DocRect rect = asked;
+    if (rect.left > rect.right)
+        std::swap(rect.left, rect.right);
+    if (rect.bottom > rect.top)
+        std::swap(rect.bottom, rect.top);
+    const int32_t width = int32_t(std::clamp<int64_t>(int64_t(rect.right) - rect.left, kDocSideMin, kDocSideMax));
+    const int32_t height = int32_t(std::clamp<int64_t>(int64_t(rect.top) - rect.bottom, kDocSideMin, kDocSideMax));
+    rect.right = int32_t(std::min<int64_t>(int64_t(rect.left) + width, INT32_MAX));
+    rect.bottom = int32_t(std::max<int64_t>(int64_t(rect.top) - height, INT32_MIN));
+    return rect;
+}
+
+} // namespace
+
+bool ReshapeObject(ChartArea& area, Handle object, const DocRect& asked)
+{
+    if (object == nullptr)
+        return false;
+    const DocRect rect = OrderedRect(asked);
+    const DocRect old = ObjectOf(object)->bounds;
+    if (EqualDocRects(old, rect))
+        return false;
+    const int32_t oldWidth = old.right - old.left;
+    const int32_t oldHeight = old.top - old.bottom;
+    const auto ratio = [](int32_t now, int32_t wanted) {
+        return now <= 0 ? int32_t(1 << 16) : int32_t(std::clamp<int64_t>((int64_t(wanted) << 16) / now, 1, INT32_MAX));
+    };
+    ScaleObjectAbout(area, object, old.left, old.top, ratio(oldWidth, rect.right - rect.left),
+        ratio(oldHeight, rect.top - rect.bottom));
+    OffsetObject(area, rect.left - old.left, rect.top - old.top, object);
+    RecomputeBounds(area, object);
+    // The sides asked for exactly (the ratios round); a text keeps the
+    // height its lines take.
+    ChartObjectHeader& header = *ObjectOf(object);
+    if (header.kind != kObjectPolygon && header.kind != kObjectLine && header.kind != kObjectGroup
+        && header.kind != kObjectArc) {
+        header.bounds.right = rect.right;
+        header.bounds.left = rect.left;
+        header.bounds.top = rect.top;
+        if (header.kind == kObjectText)
+            ApplyAutoHeight(area, object);
+        else
+            header.bounds.bottom = rect.bottom;
+    }
+    MarkReshaped(area, object);
+    return true;
+}
+
+bool CommitResize(ChartArea& area, Handle object, const DocRect& asked)
+{
+    if (object == nullptr || EqualDocRects(ObjectOf(object)->bounds, OrderedRect(asked)))
+        return false;
+    if (!KeepObjectForUndo(area, object, kUndoBounds))
+        return false;
+    (void)ReshapeObject(area, object, asked);   // it differs: it changes
+    area.lastAction = 9;
+    return true;
+}
+
+bool MoveLineEnd(ChartArea& area, Handle line, int16_t end, DocPoint point)
+{
+    if (line == nullptr || ObjectOf(line)->kind != kObjectLine || (end != 1 && end != 2))
+        return false;
+    const auto& before = *reinterpret_cast<ChartLineObject*>(*line);
+    const DocPoint anchor = end == 1 ? before.end : before.start;
+    const DocPoint moving = end == 1 ? before.start : before.end;
+    int64_t ex = int64_t(point.x) - anchor.x;
+    int64_t ey = int64_t(point.y) - anchor.y;
+    if (std::llabs(ex) < kDocSideMin && std::llabs(ey) < kDocSideMin) {
+        // Too short both ways: each extent the line had becomes a point,
+        // in the direction the end was dragged (else the one it had).
+        const int64_t oldX = int64_t(moving.x) - anchor.x;
+        const int64_t oldY = int64_t(moving.y) - anchor.y;
+        if (oldX != 0)
+            ex = (ex != 0 ? ex < 0 : oldX < 0) ? -kDocSideMin : kDocSideMin;
+        if (oldY != 0)
+            ey = (ey != 0 ? ey < 0 : oldY < 0) ? -kDocSideMin : kDocSideMin;
+    }
+    ex = std::clamp<int64_t>(ex, -int64_t(kDocSideMax), kDocSideMax);
+    ey = std::clamp<int64_t>(ey, -int64_t(kDocSideMax), kDocSideMax);
+    const DocPoint to = { int32_t(std::clamp<int64_t>(anchor.y + ey, INT32_MIN, INT32_MAX)),
+        int32_t(std::clamp<int64_t>(anchor.x + ex, INT32_MIN, INT32_MAX)) };
+    if (to.x == moving.x && to.y == moving.y)
+        return false;
+    if (!KeepObjectForUndo(area, line, kUndoLinePoint))
+        return false;
+    auto& after = *reinterpret_cast<ChartLineObject*>(*line);
+    (end == 1 ? after.start : after.end) = to;
+    RecomputeBounds(area, line);
+    MarkReshaped(area, line);
+    area.lastAction = 13;
+    return true;
+}
+
+void SwapKeptObject(ChartArea& area)
+{
+    if (area.undoObjects == nullptr || TbGetHandleSize(area.undoObjects) < int32_t(sizeof(KeptObject)))
+        return;
+    KeptObject kept = {};
+    std::memcpy(&kept, *area.undoObjects, sizeof kept);
+    // The page's object may have gone since: then there is nothing to put
+    // back.
+    if (kept.object == nullptr || !InList(area.objects, kept.object))
+        return;
+    if (kept.copy == nullptr) {
+        // Kept by its bounds alone.
+        const DocRect now = ObjectOf(kept.object)->bounds;
+        (void)ReshapeObject(area, kept.object, kept.bounds);   // the same bounds change nothing
+        kept.bounds = now;
+        std::memcpy(*area.undoObjects, &kept, sizeof kept);
+        return;
+    }
+    const int32_t size = TbGetHandleSize(kept.object);
+    if (size != TbGetHandleSize(kept.copy) || ObjectOf(kept.object)->kind != ObjectOf(kept.copy)->kind)
+        return;
+    const uint16_t pageFlags = ObjectOf(kept.object)->flags;
+    const uint16_t keptFlags = ObjectOf(kept.copy)->flags;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    std::memcpy(bytes.data(), *kept.object, bytes.size());
+    std::memcpy(*kept.object, *kept.copy, bytes.size());
+    std::memcpy(*kept.copy, bytes.data(), bytes.size());
+    ObjectOf(kept.object)->flags = pageFlags;
+    ObjectOf(kept.copy)->flags = keptFlags;
+    MarkReshaped(area, kept.object);
+}
+
+void ForgetKeptObject(ChartArea& area, Handle* data)
+{
+    if (*data != nullptr && TbGetHandleSize(*data) >= int32_t(sizeof(KeptObject))) {
+        KeptObject kept = {};
+        std::memcpy(&kept, **data, sizeof kept);
+        DisposeObject(area, &kept.copy);   // never the page's
+    }
+    ChartDisposeHandle(*data);
+    *data = nullptr;
 }
 
 } // namespace plotwell

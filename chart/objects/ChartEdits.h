@@ -101,4 +101,29 @@ bool RotateSelection(ChartArea& area, bool absolute, int32_t angle);
 // Moves the selected objects by the offsets in document units (undo kind 4).
 bool MoveSelection(ChartArea& area, int32_t dx, int32_t dy);
 
+// --- reshaping ---
+// Scales the object's shape about (ox, oy) by the 16.16 ratios: its bounds,
+// a polygon's points, a line's ends, an arc, a group's members; a text
+// takes its height again, a chart lays out in its new frame.
+void ScaleObjectAbout(ChartArea& area, Handle object, int32_t ox, int32_t oy, int32_t sx, int32_t sy);
+// The object takes the rectangle without an undo step (each side clamped
+// to 1024 to 0x798000 units), its shape scaled from its old bounds; false
+// when the rectangle is its bounds already.
+bool ReshapeObject(ChartArea& area, Handle object, const DocRect& rect);
+// Undo kind 6: the object takes the rectangle (each side clamped to 1024
+// to 0x798000 units), its shape scaled from its old bounds; the step keeps
+// the object as it was, and the area's last action is a resize (9). False,
+// and no step, when the rectangle is the object's bounds already.
+bool CommitResize(ChartArea& area, Handle object, const DocRect& rect);
+// Undo kind 7: end 1 (the start) or 2 of a line moves to the point; when
+// the new line would be shorter than a point both ways, each extent the
+// line had becomes a point in the drag's direction. The area's last action
+// is 13. False, and no step, when the end stays where it was.
+bool MoveLineEnd(ChartArea& area, Handle line, int16_t end, DocPoint point);
+// The undo and redo of kinds 6 and 7: the object on the page and the copy
+// the step keeps exchange their contents (same both ways).
+void SwapKeptObject(ChartArea& area);
+// Frees the data of such a step (the copy is never the page's).
+void ForgetKeptObject(ChartArea& area, Handle* data);
+
 } // namespace plotwell

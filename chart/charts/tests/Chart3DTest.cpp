@@ -15,6 +15,7 @@
 #include "chart/objects/ChartDocument.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartPartMessages.h"
 #include "chart/objects/tests/SampleChartPage.h"
 
 #include "framework/graphics/MemoryBitmapDC.h"
@@ -279,6 +280,22 @@ TEST_F(Chart3DTest, TheFaceSeenUnderAPointIsFound)
     // The floor in front of the columns' feet, between Q1 and Q2.
     const Point floor = ProjectPoint({ view.left + catWidth, view.floor, view.front + 65536 }, view);
     EXPECT_EQ(HitTest3DChart(Column3DType(), record, floor), (int32_t(kPartWall) << 16) | 3);
+    // The column's tip: its category's and series' data; over the floor none.
+    ChartTipMessage m;
+    m.point = middle;
+    ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, chart), 0);
+    unsigned char expected[256] = {};
+    ComposeDataTip(record.common, 1, 4, expected);
+    ASSERT_GT(expected[0], 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.text + 1), m.text[0]),
+        std::string(reinterpret_cast<const char*>(expected + 1), expected[0]));
+    EXPECT_EQ(m.part, (int32_t(kPartSeries) << 16) | 1);
+    m.point = floor;
+    ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, chart), 0);
+    EXPECT_EQ(m.text[0], 0);
+    // The surface has no tips.
+    Handle surface = MakeChart(kChart3DSurface);
+    EXPECT_EQ(SendChartMessage(fArea.get(), kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, surface), kChartErrUnsupported);
 }
 
 TEST_F(Chart3DTest, TypesRefuseTooFewCategoriesOrSeries)

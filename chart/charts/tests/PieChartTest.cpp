@@ -5,9 +5,11 @@
 // its bisector by its share of the radius; labels and wedges are found
 // under points; the chart reads back from its document unchanged; and
 // goldens of the plain and the exploded, labelled pie.
+#include "chart/charts/ChartData.h"
 #include "chart/charts/PieChart.h"
 #include "chart/charts/ValueLabel.h"
 #include "chart/charts/tests/ChartTypeFixture.h"
+#include "chart/objects/ChartPartMessages.h"
 
 #include <cmath>
 
@@ -178,6 +180,37 @@ TEST_F(PieChartTest, LabelsAndWedgesAreFoundUnderPoints)
     (void)centre;
     Draw();
     ExpectGolden("chart-pie-exploded-labels");
+}
+
+// A wedge's tip names its category and value (the first series') as the
+// tip flags choose them; off the wedges there is none.
+TEST_F(PieChartTest, AWedgesTipNamesItsCategoryAndValue)
+{
+    Handle chart = MakePie();
+    const double radius = Pie(chart).radius / 65536.0;
+    for (int32_t k : { 1, 4 }) {
+        PieWedge wedge;
+        ASSERT_TRUE(PieWedgeAt(chart, k, &wedge));
+        ChartTipMessage m;
+        m.point = At(PieWedgeCentre(chart, k), radius * 0.5, wedge.start + wedge.arc / 2.0);
+        ASSERT_EQ(SendChartMessage(fArea, kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, chart), 0);
+        EXPECT_EQ(m.part, (int32_t(kPartSeries) << 16) | k) << k;
+        unsigned char expected[256] = {};
+        ComposeDataTip(*ChartOf(chart), 1, k, expected);
+        ASSERT_GT(expected[0], 0) << k;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.text + 1), m.text[0]),
+            std::string(reinterpret_cast<const char*>(expected + 1), expected[0])) << k;
+        // The category's name leads the tip.
+        unsigned char name[256] = {};
+        ValueElementText(ChartOf(chart)->categories, k, name);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.text + 1), m.text[0]).rfind(
+                      std::string(reinterpret_cast<const char*>(name + 1), name[0]), 0), 0u) << k;
+    }
+    ChartTipMessage off;
+    off.point = { int16_t(Pie(chart).centreV - int16_t(radius * 1.5)), Pie(chart).centreH };
+    ASSERT_EQ(SendChartMessage(fArea, kChartMsgTip, reinterpret_cast<intptr_t>(&off), nullptr, chart), 0);
+    EXPECT_EQ(off.text[0], 0);
+    EXPECT_EQ(off.part, 0);
 }
 
 TEST_F(PieChartTest, PercentagesAndValuesReadAsALabelShowsThem)

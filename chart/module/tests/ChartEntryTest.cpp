@@ -309,3 +309,63 @@ TEST_F(ChartEntryTest, MenuCommandsAnswerTheirStateAndRestriction)
     Globals().menus[12] = nullptr;
     TbDisposeMenu(types);
 }
+
+// The pattern menus show an area's patterns from the module's lists: the
+// fill list in menu 19, the pen list in menu 21 (golden images of the whole
+// palette, every cell; a channel may move by 48 and 1 % of the pixels may
+// differ).
+#include "chart/module/ChartGrid.h"
+#include "chart/module/ChartPalettes.h"
+#include "platform/toolbox/TbResources.h"
+
+#include "framework/graphics/MemoryBitmapDC.h"
+#include "platform/display/tests/PngTestSupport.h"
+#include "platform/native/NativeDC.h"
+
+TEST_F(ChartEntryTest, NewAreasTakeThePatternListsAndThePatternMenusShowThem)
+{
+    // The program's resources give the lists.
+    const int16_t saved = TbCurResFile();
+    const int16_t program = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+    ASSERT_NE(program, -1);
+    ASSERT_EQ(ChartEntryPoint(kChartInitialise, nullptr, &fCell, nullptr), kChartStartOk);
+    const int32_t made = Command(10, {});
+    TbCloseResFile(program);
+    TbUseResFile(saved);
+    ASSERT_GT(made, 0);
+    ASSERT_NE(Globals().currentArea, nullptr);
+    const ChartArea& area = *AreaOf(Globals().currentArea);
+    EXPECT_EQ(AreaGridStep(area), 1024);
+    // Every pattern of both lists is there, and no two of a list are alike.
+    for (const bool pen : { false, true }) {
+        std::vector<std::string> seen;
+        for (int16_t n = 1; n <= kAreaPatternCount; ++n) {
+            uint8_t rows[8] = {};
+            ASSERT_TRUE(AreaPattern(area, pen, n, rows)) << n;
+            const std::string bits(reinterpret_cast<const char*>(rows), 8);
+            EXPECT_NE(bits, std::string(8, '\0')) << "pattern " << n << (pen ? " of the pens" : " of the fills");
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), bits), 0) << n;
+            seen.push_back(bits);
+        }
+        uint8_t rows[8] = {};
+        EXPECT_FALSE(AreaPattern(area, pen, 0, rows));
+        EXPECT_FALSE(AreaPattern(area, pen, kAreaPatternCount + 1, rows));
+    }
+    constexpr ImageTolerance kTolerance = { 48, 0.01 };
+    for (const int16_t menu : { int16_t(19), int16_t(21) }) {
+        MemoryBitmapDC bitmap;
+        ASSERT_TRUE(bitmap.Create(212, 122, /*white=*/true));
+        DrawPaletteMenu(menu, bitmap.DC(), { 0, 0, 122, 212 });
+        // Cell 4 (the first pattern) is not white throughout.
+        const Rect cell = PatternCellRect(4);
+        int32_t dark = 0;
+        for (int16_t v = cell.top; v < cell.bottom; ++v)
+            for (int16_t h = cell.left; h < cell.right; ++h)
+                dark += (NativeBitmapGetPixel(bitmap.Bitmap(), h, v) & 0xFFFFFF) == 0 ? 1 : 0;
+        EXPECT_GT(dark, 100) << menu;
+        const std::string name = menu == 19 ? "chart-fill-patterns" : "chart-pen-patterns";
+        const std::string mismatch = CompareWithGolden(bitmap.Bitmap(),
+            std::string(KQ_CHART_GOLDEN_DIR) + "/" + name + ".png", KQ_TEST_OUTPUT_DIR, name, kTolerance);
+        EXPECT_TRUE(mismatch.empty()) << mismatch;
+    }
+}

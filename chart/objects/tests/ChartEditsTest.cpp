@@ -133,9 +133,12 @@ TEST_F(ChartEditsTest, NothingIsRecordedWhenNoObjectHasTheAttribute)
 #include "chart/objects/ChartPartMessages.h"
 #include "chart/objects/ChartDocument.h"
 #include "chart/objects/ChartEdits.h"
+#include "chart/module/ChartGrid.h"
 #include "chart/objects/ChartTextObjects.h"
 #include "chart/objects/tests/SampleChartPage.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -251,6 +254,40 @@ int16_t LanguageText(ChartArea& area, int16_t face)
     return CmdSetTextAttributes(&area, nullptr, args);
 }
 
+// The object of the id takes its bounds moved by the amounts on each side.
+bool ResizeObject(ChartArea& area, Handle object, int32_t top, int32_t left, int32_t bottom, int32_t right)
+{
+    if (object == nullptr)
+        return false;
+    DocRect rect = ObjectOf(object)->bounds;
+    rect = { rect.top + top, rect.left + left, rect.bottom + bottom, rect.right + right };
+    return CommitResize(area, object, rect);
+}
+
+bool Resize(ChartArea& area, int32_t id, int32_t top, int32_t left, int32_t bottom, int32_t right)
+{
+    return ResizeObject(area, FindObjectById(area, id), top, left, bottom, right);
+}
+
+Handle FirstChart(ChartArea& area)
+{
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i)
+        if (ObjectOf(HandleListAt(area.objects, i))->kind == kObjectChart)
+            return HandleListAt(area.objects, i);
+    return nullptr;
+}
+
+// The sample's line's end moved by the offsets.
+bool MoveEnd(ChartArea& area, int16_t end, int32_t dx, int32_t dy)
+{
+    Handle line = FindObjectById(area, 42);
+    if (line == nullptr)
+        return false;
+    const auto& l = *reinterpret_cast<ChartLineObject*>(*line);
+    const DocPoint from = end == 1 ? l.start : l.end;
+    return MoveLineEnd(area, line, end, { from.y + dy, from.x + dx });
+}
+
 } // namespace
 
 TEST_F(ChartUndoTableTest, EveryEditIsUndoneByteForByteAndRedone)
@@ -287,6 +324,13 @@ TEST_F(ChartUndoTableTest, EveryEditIsUndoneByteForByteAndRedone)
         { "move", { 41, 47 }, [](ChartArea& a) { return MoveSelection(a, 10240, -4096); }, true },
         { "rotate by", { 41, 42 }, [](ChartArea& a) { return RotateSelection(a, false, -30); }, true },
         { "rotate to", { 41, 43 }, [](ChartArea& a) { return RotateSelection(a, true, 90); }, true },
+        { "resize rectangle", { 41 }, [](ChartArea& a) { return Resize(a, 41, 10240, -5120, 0, 20480); }, true },
+        { "resize polygon", { 43 }, [](ChartArea& a) { return Resize(a, 43, 0, 0, -30720, 4096); }, true },
+        { "resize group", { 46 }, [](ChartArea& a) { return Resize(a, 46, -2048, 2048, -8192, 0); }, true },
+        { "resize text", { 47 }, [](ChartArea& a) { return Resize(a, 47, 0, 0, 0, 30720); }, true },
+        { "resize chart", { 40 }, [](ChartArea& a) { return ResizeObject(a, FirstChart(a), 0, 0, -20480, 40960); }, true },
+        { "line end", { 42 }, [](ChartArea& a) { return MoveEnd(a, 2, 15360, -7168); }, true },
+        { "line start", { 42 }, [](ChartArea& a) { return MoveEnd(a, 1, -3072, 1024); }, true },
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,6 +399,66 @@ TEST_F(ChartUndoTableTest, RotationsAreNormalisedAndAGroupTurnsItsMembers)
     EXPECT_EQ(ObjectOf(FindObjectById(fArea, 44))->angle, 0);
     EXPECT_NEAR(back.left, arc.left, 2);
     EXPECT_NEAR(back.top, arc.top, 2);
+}
+
+TEST_F(ChartUndoTableTest, ReshapesKeepTheirLeastSizesAndRecordNothingWhenNothingChanges)
+{
+    Handle box = FindObjectById(fArea, 41);
+    DocRect bounds = ObjectOf(box)->bounds;
+    // A width of 0 becomes one point; the step and the last action are a
+    // resize's.
+    ASSERT_TRUE(CommitResize(fArea, box, { bounds.top, bounds.left, bounds.bottom, bounds.left }));
+    EXPECT_EQ(ObjectOf(box)->bounds.right - ObjectOf(box)->bounds.left, 1024);
+    EXPECT_EQ(fArea.undoKind, kUndoBounds);
+    EXPECT_EQ(fArea.lastAction, 9);
+    bounds = ObjectOf(box)->bounds;
+    EXPECT_FALSE(CommitResize(fArea, box, bounds));
+    // Edges dragged past each other give the rectangle in order.
+    ASSERT_TRUE(CommitResize(fArea, box, { bounds.bottom - 4096, bounds.right + 8192, bounds.top, bounds.left }));
+    EXPECT_EQ(ObjectOf(box)->bounds.left, bounds.left);
+    EXPECT_EQ(ObjectOf(box)->bounds.right, bounds.right + 8192);
+    EXPECT_EQ(ObjectOf(box)->bounds.bottom, bounds.bottom - 4096);
+    ForgetUndo(fArea);
+
+    // A line end moved onto the other end leaves a line of a point.
+    Handle line = FindObjectById(fArea, 42);
+    const auto& l = *reinterpret_cast<ChartLineObject*>(*line);
+    const DocPoint start = l.start;
+    const DocPoint end = l.end;
+    ASSERT_TRUE(MoveLineEnd(fArea, line, 2, start));
+    const auto& moved = *reinterpret_cast<ChartLineObject*>(*line);
+    EXPECT_EQ(std::abs(moved.end.x - start.x), end.x != start.x ? 1024 : 0);
+    EXPECT_EQ(std::abs(moved.end.y - start.y), end.y != start.y ? 1024 : 0);
+    EXPECT_EQ(fArea.undoKind, kUndoLinePoint);
+    EXPECT_EQ(fArea.lastAction, 13);
+    const uint8_t kind = fArea.undoKind;
+    EXPECT_FALSE(MoveLineEnd(fArea, line, 2, moved.end));
+    EXPECT_FALSE(MoveLineEnd(fArea, line, 3, start));
+    EXPECT_EQ(fArea.undoKind, kind);
+    ASSERT_TRUE(UndoLastAction(fArea));
+    EXPECT_TRUE(EqualDocPoints(reinterpret_cast<ChartLineObject*>(*line)->end, end));
+}
+
+TEST_F(ChartUndoTableTest, AnObjectGoneSinceTheResizeIsNotPutBack)
+{
+    Select({ 41 });
+    Handle box = FindObjectById(fArea, 41);
+    const DocRect bounds = ObjectOf(box)->bounds;
+    ASSERT_TRUE(CommitResize(fArea, box, { bounds.top, bounds.left, bounds.bottom, bounds.right + 4096 }));
+    // Taken off the page without a step of its own (as a language command
+    // may): the undo finds nothing to put back, and frees what it keeps.
+    const int16_t count = HandleListCount(fArea.objects);
+    for (int16_t i = 1; i <= count; ++i)
+        if (HandleListAt(fArea.objects, i) == box) {
+            for (int16_t k = i; k < count; ++k)
+                SetHandleListAt(fArea.objects, k, HandleListAt(fArea.objects, int16_t(k + 1)));
+            ASSERT_EQ(SetObjectListCount(fArea, count - 1, fArea.objects), 0);
+            break;
+        }
+    EXPECT_TRUE(UndoLastAction(fArea));
+    EXPECT_EQ(FindObjectById(fArea, 41), nullptr);
+    DisposeObject(fArea, &box);
+    ForgetUndo(fArea);
 }
 
 TEST_F(ChartUndoTableTest, ForgettingADeletionFreesTheObjectsOnlyTheStepHeld)
@@ -474,6 +578,46 @@ TEST_F(ChartUndoTableTest, TheCurrentAttributesComeFromTheSelectionOrTheDefaults
     ASSERT_NE(SetArrows(fArea, 3), 0u);
     EXPECT_EQ(CurrentArrows(fArea), 3);
     EXPECT_EQ(CurrentSize(fArea), AreaTextDefaults(fArea).size);
+}
+
+TEST(ChartGridTest, PointsRoundToTheNearestGridLineFromTheRulersZero)
+{
+    ChartArea area{};
+    EXPECT_EQ(AreaGridStep(area), 1024) << "a document that keeps no step";
+    const struct {
+        int32_t step, zeroX, zeroY, x, y, snappedX, snappedY;
+    } cases[] = {
+        { 1024, 0, 0, 512, 512, 0, 0 },          // an exact half rounds toward the zero point
+        { 1024, 0, 0, 513, 513, 1024, 1024 },
+        { 1024, 0, 0, -512, -513, 0, -1024 },
+        { 1024, 0, 0, 1536, -1536, 1024, -1024 },
+        { 10240, 300, 700, 5000, 6000, 300, 10940 }, // counted from the zero point, y downward
+        { 10240, 300, 700, 5441, -4421, 10540, -9540 },
+        { 1024, 0, 0, INT32_MAX, INT32_MIN, INT32_MAX, -INT32_MAX },   // clamped, no overflow
+    };
+    for (const auto& c : cases) {
+        SetAreaGridStep(area, c.step);
+        std::memcpy(area.documentSettings + 739, &c.zeroX, 4);
+        std::memcpy(area.documentSettings + 743, &c.zeroY, 4);
+        int32_t x = 0;
+        int32_t y = 0;
+        SnapToRulerGrid(area, c.x, c.y, &x, &y);
+        EXPECT_EQ(x, c.snappedX) << c.x << " by " << c.step;
+        EXPECT_EQ(y, c.snappedY) << c.y << " by " << c.step;
+    }
+    // Without the switch on, points, offsets and arrows keep their own steps.
+    SetAreaGridStep(area, 4096);
+    int32_t dx = 3000;
+    int32_t dy = -1000;
+    SnapOffsetToGrid(area, &dx, &dy);
+    EXPECT_EQ(dx, 3000);
+    EXPECT_EQ(AreaNudgeStep(area), 1024);
+    EXPECT_EQ(SnapPointToGrid(area, { 1000, 1000 }).x, 1000);
+    SetAreaSnapToGrid(area, true);
+    SnapOffsetToGrid(area, &dx, &dy);
+    EXPECT_EQ(dx, 4096);
+    EXPECT_EQ(dy, 0);
+    EXPECT_EQ(AreaNudgeStep(area), 4096);
 }
 
 } // namespace plotwell

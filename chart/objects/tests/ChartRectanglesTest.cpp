@@ -7,6 +7,10 @@
 #include "chart/charts/ChartPens.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/commands/ChartDrawingCommands.h"
+#include "chart/commands/ChartPartCommands.h"
+#include "chart/module/ChartGrid.h"
+#include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
@@ -15,6 +19,7 @@
 #include "framework/graphics/MemoryBitmapDC.h"
 #include "platform/display/tests/PngTestSupport.h"
 #include "platform/native/NativeDC.h"
+#include "platform/toolbox/TbResources.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +94,65 @@ TEST(ChartRectanglesTest, RectanglesDrawFilledFramedRoundedAndTurned)
     const std::string mismatch = CompareWithGolden(bitmap.Bitmap(),
         std::string(KQ_CHART_GOLDEN_DIR) + "/chart-rectangles.png", KQ_TEST_OUTPUT_DIR, "chart-rectangles", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
+    DisposeObjectList(area, &area.objects);
+}
+
+// The fill choices 4 to 36 give objects the area's patterns, which draw
+// their bits in the fill's colour on white (golden image); the choice reads
+// back.
+TEST(ChartRectanglesTest, PatternChoicesFillWithTheAreasPatterns)
+{
+    ChartArea area{};
+    PrepareSampleArea(area);
+    const int16_t saved = TbCurResFile();
+    const int16_t program = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+    ASSERT_NE(program, -1);
+    LoadAreaPatterns(area);
+    TbCloseResFile(program);
+    TbUseResFile(saved);
+    ASSERT_EQ(NewObjectList(0, &area.objects), 0);
+    const struct {
+        int16_t choice;
+        int16_t angle;
+        uint32_t color;
+    } cases[] = { { 4, 0, 0xFF000000u }, { 9, 0, 0x0000FF00u }, { 14, 20, 0x00800000u }, { 20, 0, 0x00000000u },
+        { 27, 0, 0x80008000u }, { 36, 0, 0xFF800000u } };
+    int n = 0;
+    for (const auto& c : cases) {
+        Handle object = AddRectangle(area, RectangleBox(20 + 125 * (n % 3), 20 + 130 * (n / 3), 100, 100), 0, c.angle, c.color);
+        for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+            ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
+            header.flags = uint16_t(HandleListAt(area.objects, i) == object ? header.flags | kObjectSelected
+                                                                             : header.flags & ~kObjectSelected);
+        }
+        int32_t reference = 0;
+        int32_t target = 0;
+        int16_t choice = c.choice;
+        int32_t color = -1;
+        double width = -1;
+        void* args[] = { &reference, &target, &choice, &color, &width };
+        ASSERT_EQ(CmdSetFill(&area, nullptr, args), 0) << c.choice;
+        EXPECT_EQ(reinterpret_cast<ChartRectangleObject*>(*object)->fill[0], 2) << c.choice;
+        choice = 0;
+        ASSERT_EQ(CmdGetFill(&area, nullptr, args), 0);
+        EXPECT_EQ(choice, c.choice);
+        ++n;
+    }
+    // Without an area there is no table; past the last cell no pattern.
+    ChartFill fill;
+    EXPECT_EQ(FillOfPatternChoice(4, &fill, nullptr), 0);
+    EXPECT_EQ(FillOfPatternChoice(37, &fill, &area), 0);
+    MemoryBitmapDC bitmap;
+    ASSERT_TRUE(bitmap.Create(400, 300, /*white=*/true));
+    {
+        ChartCanvas canvas(&area, area.formRect, bitmap.DC());
+        DrawAreaPage(area);
+    }
+    constexpr ImageTolerance kTolerance = { 48, 0.01 };
+    const std::string mismatch = CompareWithGolden(bitmap.Bitmap(),
+        std::string(KQ_CHART_GOLDEN_DIR) + "/chart-pattern-fills.png", KQ_TEST_OUTPUT_DIR, "chart-pattern-fills", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+    ForgetUndo(area);
     DisposeObjectList(area, &area.objects);
 }
 
