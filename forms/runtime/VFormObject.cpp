@@ -954,6 +954,8 @@ bool VFormObject::GetDisplayString(std::string* text, int16_t* alignment) const
 {
     text->clear();
     *alignment = 0;
+    if (fContext->ExampleTextOf(*fDescription, text))
+        return true;
     ValueCell cell;
     bool owned = false;
     if (!GetValue(&cell, &owned)) {
@@ -1011,6 +1013,8 @@ bool VFormObject::GetEditString(std::string* text) const
     const FormObject& o = *fDescription;
     if (o.kind == FormObjectKind::kActive && o.objectType == kKindComboBox)
         return GetComboElementText(text);
+    if (fContext->ExampleTextOf(o, text))
+        return true;
     ValueCell cell;
     bool owned = false;
     bool edited = false;
