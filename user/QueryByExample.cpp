@@ -255,7 +255,7 @@ bool ExampleQueryLinesOf(int16_t table, const ExampleEntries& entries, QueryLine
             if (!readable || !ExampleQueryLine(field, type, typed->second, /*prefixes=*/true, &line)) {
                 unsigned char name[32] = {};
                 definition->FieldName(field, name);
-                *refused = PascalText(name);
+                *refused = "the example for " + PascalText(name) + " is refused: \"" + typed->second + "\"";
                 return false;
             }
         }
@@ -267,8 +267,8 @@ bool ExampleQueryLinesOf(int16_t table, const ExampleEntries& entries, QueryLine
 
 bool RunQueryByExampleForm(int16_t table, uint8_t option)
 {
+    ExampleEntries entries;
     for (;;) {
-        ExampleEntries entries;
         bool accepted = false;
         if (RunExampleForm(table, option, &entries, &accepted) != 0 || !accepted) {
             SetOK(0);
@@ -277,8 +277,10 @@ bool RunQueryByExampleForm(int16_t table, uint8_t option)
         QueryLines query;
         std::string refused;
         if (!ExampleQueryLinesOf(table, entries, &query, &refused)) {
-            // The field is named and the form shown again.
-            ShowAttentionAlert("The example for " + refused + " is not a value of its field.");
+            // The field is named and the form shown again with what was
+            // typed.
+            ReportLine(refused);
+            ShowAttentionAlert(refused);
             continue;
         }
         QueryMemory& memory = SessionQueryMemory(table);

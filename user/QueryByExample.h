@@ -42,6 +42,6 @@ struct QueryLines;
 // and from the second line on; any other field with a typed example
 // takes the comparator its first characters give ("#", "<=", "<", ">=",
 // ">", "=", else equal) and the rest, in the field's kind, joined with
-// and. False, naming the field in *refused, for an example the field's
-// kind cannot read.
+// and. False, with the sentence that names the field and its example in
+// *refused, for an example the field's kind cannot read.
 bool ExampleQueryLinesOf(int16_t table, const ExampleEntries& entries, QueryLines* query, std::string* refused);

@@ -405,6 +405,8 @@ public:
     // The examples typed, by field number of the form's table (an empty
     // text is none).
     const std::map<int16_t, std::string>& Examples() const { return fExamples; }
+    // The examples shown as the form opens (those of a showing before).
+    void SetExamples(std::map<int16_t, std::string> examples) { fExamples = std::move(examples); }
     // The boolean fields whose buttons were set, by field number: 1 when
     // they were left on true, 2 on false.
     const std::map<int16_t, uint8_t>& ExampleBooleans() const { return fExampleBooleans; }

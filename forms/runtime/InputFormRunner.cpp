@@ -636,6 +636,7 @@ int16_t RunRecordInput(const InputFormRequest& request, bool* accepted)
 int16_t RunExampleForm(int16_t table, uint8_t option, ExampleEntries* entries, bool* accepted)
 {
     *accepted = false;
+    std::map<int16_t, std::string> shown = std::move(entries->texts);
     *entries = ExampleEntries{};
     TableState* state = table > 0 ? GetTableState(table) : nullptr;
     if (state == nullptr || state->definition == nullptr)
@@ -656,6 +657,7 @@ int16_t RunExampleForm(int16_t table, uint8_t option, ExampleEntries* entries, b
     auto context = std::make_unique<saisierec>(table, /*newRecord=*/false, /*modificationAllowed=*/true);
     saisierec* entry = context.get();
     entry->SetQueryByExample(option);
+    entry->SetExamples(std::move(shown));
     const int16_t form = state->inputForm.IndexInList() > 0 ? state->inputForm.IndexInList() : int16_t(1);
     if (!entry->LoadForm(form)) {
         restore();

@@ -70,8 +70,8 @@ struct ExampleEntries {
 };
 // Shows the table's input form empty for a query by example (the caller's
 // option handed to its context), with the query's navigator strip, until
-// it is accepted or cancelled; what was typed comes back in *entries, and
-// nothing is saved. The table's current record is what it was before.
+// it is accepted or cancelled; the examples *entries holds are shown as
+// it opens, what was typed comes back in *entries, and nothing is saved. The table's current record is what it was before.
 // *accepted unless it was cancelled. 0 or one of the errors above.
 int16_t RunExampleForm(int16_t table, uint8_t option, ExampleEntries* entries, bool* accepted);
 // Tells the user that an entry of the table shows no form: the table has

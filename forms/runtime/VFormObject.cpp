@@ -1535,8 +1535,11 @@ void VFormObject::DrawFieldObject(VPainter& painter)
             CurrentFormControlLooks().DrawControl(painter, kDisplayCheckBox, rect, on ? kLookStateOn : kLookStateNormal,
                 o.title, false, o.font, o.fontSize, o.style);
     } else {
-        // The value read above is the one drawn: it is not read again.
-        DrawValueText(painter, o.foreColor, o.backColor, read ? &cell : nullptr);
+        // The value read above is the one drawn: it is not read again. A
+        // query's example is drawn in place of the value.
+        std::string example;
+        const bool asExample = fContext->ExampleTextOf(o, &example);
+        DrawValueText(painter, o.foreColor, o.backColor, read && !asExample ? &cell : nullptr);
         DrawTextScrollBars(painter);
     }
     ReleaseValue(&cell, owned);
