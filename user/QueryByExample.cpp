@@ -11,6 +11,8 @@
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/DialogVariables.h"
 
+#include "forms/runtime/InputFormRunner.h"
+
 #include "db/DatabaseClientHooks.h"
 #include "db/TableState.h"
 
@@ -220,4 +222,71 @@ bool RunQueryByExample(int16_t table, ExampleKind kind)
     memory.count = int16_t(-int16_t(memory.query.lines.size()));
     (void)RunQueryLines(table, window.Query(), /*withinSelection=*/false);   // the outcome is in OK
     return true;
+}
+
+bool ExampleQueryLinesOf(int16_t table, const ExampleEntries& entries, QueryLines* query, std::string* refused)
+{
+    *query = QueryLines{};
+    refused->clear();
+    const VStructure* structure = OpenStructure();
+    if (structure == nullptr || !structure->IsValidTable(table))
+        return true;
+    const VTableDef* definition = structure->TableDef(table);
+    for (int16_t field = 1; field <= definition->CountFields(); ++field) {
+        const uint8_t type = definition->FieldType(field);
+        QueryLine line;
+        if (type == kQueryKindBoolean) {
+            const auto set = entries.booleans.find(field);
+            if (set == entries.booleans.end())
+                continue;
+            line.field = field;
+            line.kind = kQueryKindBoolean;
+            line.comparator = kQueryEqual;
+            line.value.given = true;
+            line.value.word = set->second == 1 ? int16_t(1) : int16_t(0);
+            line.conjunction = query->lines.empty() ? kQueryNoConjunction : kQueryConjunctionAnd;
+        } else {
+            const auto typed = entries.texts.find(field);
+            if (typed == entries.texts.end() || typed->second.empty())
+                continue;
+            const bool readable = type == kQueryKindAlpha || type == kQueryKindText || type == kQueryKindReal
+                || type == kQueryKindDate || type == kQueryKindInteger || type == kQueryKindLongint
+                || type == kQueryKindTime;
+            if (!readable || !ExampleQueryLine(field, type, typed->second, /*prefixes=*/true, &line)) {
+                unsigned char name[32] = {};
+                definition->FieldName(field, name);
+                *refused = "the example for " + PascalText(name) + " is refused: \"" + typed->second + "\"";
+                return false;
+            }
+        }
+        query->lines.push_back(line);
+        query->companions.emplace_back();
+    }
+    return true;
+}
+
+bool RunQueryByExampleForm(int16_t table, uint8_t option)
+{
+    ExampleEntries entries;
+    for (;;) {
+        bool accepted = false;
+        if (RunExampleForm(table, option, &entries, &accepted) != 0 || !accepted) {
+            SetOK(0);
+            return false;
+        }
+        QueryLines query;
+        std::string refused;
+        if (!ExampleQueryLinesOf(table, entries, &query, &refused)) {
+            // The field is named and the form shown again with what was
+            // typed.
+            ReportLine(refused);
+            ShowAttentionAlert(refused);
+            continue;
+        }
+        QueryMemory& memory = SessionQueryMemory(table);
+        memory.query = query;
+        memory.count = int16_t(-int16_t(query.lines.size()));
+        (void)RunQueryLines(table, query, /*withinSelection=*/false);   // the outcome is in OK
+        return true;
+    }
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The name of the window's form.
 inline constexpr const char* kQueryByExampleFormName = "Query By Example";
@@ -27,3 +28,20 @@ enum class ExampleKind : uint8_t {
 // a query ran, 0 when the window was cancelled or the table has no field
 // to show.
 bool RunQueryByExample(int16_t table, ExampleKind kind);
+
+// The query by example of the user environment: the table's input form
+// shown empty, with the query's navigator strip; what is typed into its
+// fields becomes the query's lines, in field order (see
+// ExampleQueryLinesOf), run on the table and kept as its last query. OK is
+// 1 when a query ran, 0 when the form was cancelled or not shown.
+bool RunQueryByExampleForm(int16_t table, uint8_t option);
+struct ExampleEntries;
+struct QueryLines;
+// The lines a query by example's form makes: a boolean field whose
+// buttons were set is equal to true (left on true) or false, joined with
+// and from the second line on; any other field with a typed example
+// takes the comparator its first characters give ("#", "<=", "<", ">=",
+// ">", "=", else equal) and the rest, in the field's kind, joined with
+// and. False, with the sentence that names the field and its example in
+// *refused, for an example the field's kind cannot read.
+bool ExampleQueryLinesOf(int16_t table, const ExampleEntries& entries, QueryLines* query, std::string* refused);

@@ -240,9 +240,10 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
         return false;
     case 181:
         if (item == 2) {
-            // Query by example: each example may start with its comparator.
+            // Query by example in the table's input form: each example may
+            // start with its comparator.
             CommandGuard guard;
-            (void)RunQueryByExample(table, ExampleKind::kWithComparators);   // cancelled or not, the title follows
+            (void)RunQueryByExampleForm(table, 0);   // cancelled or not, the title follows
             return true;
         }
         if (item >= 1 && item <= 3) {

@@ -32,6 +32,8 @@ constexpr uint32_t kInk = 0x000000;
 constexpr uint32_t kButtonFace = 0xD4D0C8;
 constexpr uint32_t kButtonLight = 0xFFFFFF;
 constexpr uint32_t kButtonShadow = 0x808080;
+// The room at a dialog form's bottom its own buttons would take.
+constexpr int16_t kDialogButtonRoom = 35;
 // A record number's height.
 constexpr int16_t kNumberHeight = 12;
 // A new record's place, and no record.
@@ -300,6 +302,16 @@ bool ANvRecordNumber::UpdateState(const uint8_t*, const NavigatorRecordState& re
     return changed;
 }
 
+// --- the lines ---
+
+void ANvLine::Draw(VPainter& painter)
+{
+    painter.SetLineColor(kInk);
+    painter.SetLinePattern(kPatternGray);
+    painter.DrawLine(fH, fV, fToH, fToV);
+    painter.SetLinePattern(kPatternSolid);
+}
+
 // --- the navigator ---
 
 int16_t ANavigator::Install(VFormContext& context)
@@ -398,9 +410,16 @@ std::unique_ptr<ANavigator> CreateNavigator(VFormContext& context)
     const auto* entry = dynamic_cast<const saisierec*>(&context);
     const ANavigator::Kind kind = AsListContext(&context) != nullptr ? ANavigator::Kind::kList
         : entry != nullptr && entry->IsDialog()                      ? ANavigator::Kind::kDialog
+        : entry != nullptr && entry->IsQueryByExample()              ? ANavigator::Kind::kSearch
                                                                      : ANavigator::Kind::kPage;
     auto navigator = std::make_unique<ANavigator>(kind);
     (void)navigator->Install(context);   // the width is the navigator's
+    // A dialog's strip reaches down to the form's height less the room
+    // its own buttons would take.
+    if (kind == ANavigator::Kind::kDialog) {
+        context.UpdateContentSize(true);
+        navigator->SetStripHeight(int16_t(std::clamp<int32_t>(context.ContentHeight() - kDialogButtonRoom, 0, 32000)));
+    }
     return navigator;
 }
 

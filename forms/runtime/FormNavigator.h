@@ -143,6 +143,22 @@ private:
     NavigatorRecordState fRecord;
 };
 
+// A line from the control's place to a second point, drawn in the gray
+// pattern; it takes no clicks and follows no state.
+class ANvLine final : public ANavigatorControl {
+public:
+    ANvLine(ANavigator& owner, int16_t h, int16_t v, int16_t toV, int16_t toH)
+        : ANavigatorControl(owner, h, v), fToV(toV), fToH(toH)
+    {
+    }
+    void Draw(VPainter& painter) override;
+    Point To() const { return Point{fToV, fToH}; }
+
+private:
+    int16_t fToV;
+    int16_t fToH;
+};
+
 class ANavigator {
 public:
     enum class Kind { kPage, kSearch, kDialog, kList };
@@ -168,6 +184,10 @@ public:
     void SetWindow(TbWindowRecord* window) { fWindow = window; }
     TbWindowRecord* Window() const { return fWindow; }
     VFormContext* Context() const { return fContext; }
+    // The height the strip reaches down to (a dialog's: its form's less
+    // the room of its own buttons; 0 for the others).
+    void SetStripHeight(int16_t height) { fStripHeight = height; }
+    int16_t StripHeight() const { return fStripHeight; }
 
 private:
     int16_t BuildControls();
@@ -176,6 +196,7 @@ private:
     VFormContext* fContext = nullptr;
     TbWindowRecord* fWindow = nullptr;
     int16_t fWidth = 0;
+    int16_t fStripHeight = 0;
     std::vector<std::unique_ptr<ANavigatorControl>> fControls;
 };
 

@@ -118,8 +118,10 @@ std::unique_ptr<VFormWindow> VFormWindow::Make(std::unique_ptr<VFormContext> con
     if (navigator) {
         shown->fNavigator = CreateNavigator(*shown->fContext);
         strip = shown->fNavigator->Width();
-        height = std::max<int32_t>(height,
-            shown->fNavigator->GetKind() == ANavigator::Kind::kPage ? kPageNavigatorHeight : kButtonNavigatorHeight);
+        const int32_t need = shown->fNavigator->GetKind() == ANavigator::Kind::kPage
+            ? kPageNavigatorHeight
+            : std::max<int32_t>(kButtonNavigatorHeight, shown->fNavigator->StripHeight());
+        height = std::clamp<int32_t>(std::max(height, need), kMinHeight, kMaxHeight);
     }
     const int16_t top = int16_t(kWindowTop + TbGetMenuBarHeight());
     const Rect bounds = {top, kWindowLeft, int16_t(top + height), int16_t(kWindowLeft + strip + width)};

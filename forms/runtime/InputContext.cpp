@@ -812,7 +812,12 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers, uint8_t keyCode
             // the field is written, the click and the data change heard.
             FormObject* entry = control->Description();
             const BooleanKey key = TrackBooleanField(*control, character,
-                [this, entry](bool value) { return fModificationAllowed && StoreBooleanInField(*this, *entry, value); });
+                [this, entry](bool value) {
+                    const bool stored = fModificationAllowed && StoreBooleanInField(*this, *entry, value);
+                    if (stored)
+                        NoteExampleBoolean(*entry, value);
+                    return stored;
+                });
             if (key.changed) {
                 InvalidateFocusFrame(*control);
                 // Notices: the method's answers stop nothing here.
@@ -1040,7 +1045,12 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
         if (!fModificationAllowed || (fCurrent != nullptr && fCurrent != entry && !LeaveCurrentObject()))
             return true;
         const bool changed = ClickBooleanPair(*this, *object, point,
-            [this, entry](bool value) { return StoreBooleanInField(*this, *entry, value); });
+            [this, entry](bool value) {
+                const bool stored = StoreBooleanInField(*this, *entry, value);
+                if (stored)
+                    NoteExampleBoolean(*entry, value);
+                return stored;
+            });
         if (changed) {
             // Notices: the method's answers stop nothing here.
             (void)object->SendEvent(*this, kFormEventClick);
@@ -1553,6 +1563,14 @@ bool saisierec::ValidateCurrentEdit(VFormObject* object)
         }
     }
     bool changed = false;
+    // An example stays what was typed, whatever the field's kind reads.
+    if (const int16_t field = ExampleField(*object->Description()); field != 0) {
+        if (fText.empty())
+            fExamples.erase(field);
+        else
+            fExamples[field] = fText;
+        return true;
+    }
     // What the methods assigned before is not this entry's change: the
     // record's per-event marks are cleared before the text is stored.
     if (fText != fTextAtFocus)
@@ -2288,7 +2306,8 @@ bool saisierec::CheckMandatoryFields()
     // the choice lists and the limits), so the per-object check has
     // nothing to read; and nothing in the client sets the skip-checks
     // bytes (a served web form would), so there are none to test here.
-    if (IsListContext())
+    // A query's examples are no record.
+    if (IsListContext() || fQueryByExample)
         return false;
     return MandatoryFieldMissing(*this);
 }
@@ -2375,3 +2394,37 @@ bool MandatoryFieldMissing(const VFormContext& context)
     return true;
 }
 
+
+int16_t saisierec::ExampleField(const FormObject& object) const
+{
+    if (!fQueryByExample || object.kind != FormObjectKind::kField)
+        return 0;
+    const uint8_t table = Block8(object, kFieldObjectTable);
+    if (table != 0 && table != TableNumber())
+        return 0;
+    const int16_t field = Block16(object, kFieldObjectNumber);
+    Handle definition = FieldDefinition(table);
+    if (definition == nullptr || field < 1 || field > StructureFieldCount(definition)
+        || StructureFieldType(definition, field) == kFieldBoolean)
+        return 0;
+    return field;
+}
+
+bool saisierec::ExampleTextOf(const FormObject& object, std::string* text) const
+{
+    const int16_t field = ExampleField(object);
+    if (field == 0)
+        return false;
+    const auto found = fExamples.find(field);
+    *text = found != fExamples.end() ? found->second : std::string();
+    return true;
+}
+
+void saisierec::NoteExampleBoolean(const FormObject& object, bool value)
+{
+    if (!fQueryByExample || object.kind != FormObjectKind::kField)
+        return;
+    const uint8_t table = Block8(object, kFieldObjectTable);
+    if (table == 0 || table == TableNumber())
+        fExampleBooleans[Block16(object, kFieldObjectNumber)] = value ? uint8_t(1) : uint8_t(2);
+}

@@ -18,6 +18,7 @@
 #include "forms/runtime/VFormContext.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -389,6 +390,27 @@ public:
     // actions of its own (their buttons are left as they are).
     void SetDialog(bool dialog) { fDialog = dialog; }
     bool IsDialog() const { return fDialog; }
+    // A form shown for a query by example, with its caller's option: what
+    // is typed into a field of the form's table stays that field's example
+    // and is never stored as its value, a boolean field's buttons are
+    // remembered as they are set, nothing is checked as mandatory, and the
+    // navigator is the query's.
+    void SetQueryByExample(uint8_t option)
+    {
+        fQueryByExample = true;
+        fExampleOption = option;
+    }
+    bool IsQueryByExample() const { return fQueryByExample; }
+    uint8_t ExampleOption() const { return fExampleOption; }
+    // The examples typed, by field number of the form's table (an empty
+    // text is none).
+    const std::map<int16_t, std::string>& Examples() const { return fExamples; }
+    // The examples shown as the form opens (those of a showing before).
+    void SetExamples(std::map<int16_t, std::string> examples) { fExamples = std::move(examples); }
+    // The boolean fields whose buttons were set, by field number: 1 when
+    // they were left on true, 2 on false.
+    const std::map<int16_t, uint8_t>& ExampleBooleans() const { return fExampleBooleans; }
+    bool ExampleTextOf(const FormObject& object, std::string* text) const override;
     // Whether a button of the form, on any page, accepts or cancels the
     // entry: a form without one is shown with the navigator strip, whose
     // buttons do it.
@@ -587,6 +609,16 @@ private:
     bool fActionStatesStale = true;
     bool fPendingResize = false;
     bool fDialog = false;
+    bool fQueryByExample = false;
+    uint8_t fExampleOption = 0;
+    std::map<int16_t, std::string> fExamples;
+    std::map<int16_t, uint8_t> fExampleBooleans;
+    // A query by example's field object of the form's table (not a
+    // boolean one, whose buttons keep the record's value): its field
+    // number, else 0.
+    int16_t ExampleField(const FormObject& object) const;
+    // A boolean field's buttons were set on a query by example's form.
+    void NoteExampleBoolean(const FormObject& object, bool value);
     // The form's own menu bar while it shows.
     FormMenuBarState fMenuBar;
     bool fStarted = false;

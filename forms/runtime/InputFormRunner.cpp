@@ -633,6 +633,62 @@ int16_t RunRecordInput(const InputFormRequest& request, bool* accepted)
     return 0;
 }
 
+int16_t RunExampleForm(int16_t table, uint8_t option, ExampleEntries* entries, bool* accepted)
+{
+    *accepted = false;
+    std::map<int16_t, std::string> shown = std::move(entries->texts);
+    *entries = ExampleEntries{};
+    TableState* state = table > 0 ? GetTableState(table) : nullptr;
+    if (state == nullptr || state->definition == nullptr)
+        return kErrEntryNoTable;
+    // The form shows an empty record, the query's (a new one, never
+    // saved); the current record comes back afterwards.
+    const int32_t before = state->loaded != 0 ? state->recordNumber : kNoRecord;
+    const int32_t position = state->selectionPosition;
+    const auto restore = [&] {
+        UnloadCurrentRecord(table);
+        if (before >= 0) {
+            (void)MakeRecordCurrent(before, table, false);   // a failed load is reported by the load
+            state->selectionPosition = position;
+        }
+    };
+    if (!LoadCurrentRecord(kNewRecord, table, /*manyToOne=*/false, /*oneToMany=*/false))
+        return kErrEntryNoRecord;
+    auto context = std::make_unique<saisierec>(table, /*newRecord=*/false, /*modificationAllowed=*/true);
+    saisierec* entry = context.get();
+    entry->SetQueryByExample(option);
+    entry->SetExamples(std::move(shown));
+    const int16_t form = state->inputForm.IndexInList() > 0 ? state->inputForm.IndexInList() : int16_t(1);
+    if (!entry->LoadForm(form)) {
+        restore();
+        TellFormNotShown(table);
+        return kErrEntryNoForm;
+    }
+    int16_t error = 0;
+    std::unique_ptr<VFormWindow> window = VFormWindow::ShowWithNavigator(std::move(context), TableTitle(table), &error);
+    if (window == nullptr) {
+        restore();
+        return kErrEntryNoWindow;
+    }
+    CurrentInputContextScope scope(entry);
+    NewProcessWindow(window->Window());
+    BringFormWindowToFront(*entry);
+    entry->Start();
+    window->Draw();
+    CurrentInputFormDelegate().EntryReady(table);
+    RunEntryEvents(*entry, *window);
+    *accepted = !entry->CancelRequested();
+    if (*accepted) {
+        entries->texts = entry->Examples();
+        entries->booleans = entry->ExampleBooleans();
+    }
+    entry->Close();
+    ForgetWindow(window->Window());
+    window.reset();
+    restore();
+    return 0;
+}
+
 int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted)
 {
     *accepted = false;

@@ -9,6 +9,8 @@
 #include "platform/toolbox/TbWindows.h"
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 // Errors of RunRecordInput.
 constexpr int16_t kErrEntryNoTable = -10530;     // no such table, or no database open
@@ -59,6 +61,19 @@ int16_t RunRecordInput(const InputFormRequest& request, bool* accepted);
 // accepts or cancels shows the dialog's navigator strip, whose two buttons
 // do it.
 int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted);
+// What a query by example's form was given: the example typed into each
+// field of the table (by field number), and the boolean fields whose
+// buttons were set (1 left on true, 2 on false).
+struct ExampleEntries {
+    std::map<int16_t, std::string> texts;
+    std::map<int16_t, uint8_t> booleans;
+};
+// Shows the table's input form empty for a query by example (the caller's
+// option handed to its context), with the query's navigator strip, until
+// it is accepted or cancelled; the examples *entries holds are shown as
+// it opens, what was typed comes back in *entries, and nothing is saved. The table's current record is what it was before.
+// *accepted unless it was cancelled. 0 or one of the errors above.
+int16_t RunExampleForm(int16_t table, uint8_t option, ExampleEntries* entries, bool* accepted);
 // Tells the user that an entry of the table shows no form: the table has
 // none, or the one chosen cannot be loaded.
 void TellFormNotShown(int16_t table);

@@ -353,6 +353,10 @@ public:
     // Whether the object is a control that has the keyboard focus (drawn
     // with its focus frame); false (the base answer) for every object.
     virtual bool HasControlFocus(const VFormObject*) const { return false; }
+    // A form shown for a query by example holds, for each field object of
+    // its table, the example typed into it in place of the field's value;
+    // false (the base answer) when the object shows its value.
+    virtual bool ExampleTextOf(const FormObject& /*object*/, std::string* /*text*/) const { return false; }
 
     // --- methods and events ---
     // The form method's code id (0: none), from the table's form list.

@@ -991,6 +991,8 @@ bool VFormObject::GetDisplayString(std::string* text, int16_t* alignment) const
 {
     text->clear();
     *alignment = 0;
+    if (fContext->ExampleTextOf(*fDescription, text))
+        return true;
     ValueCell cell;
     bool owned = false;
     if (!GetValue(&cell, &owned)) {
@@ -1048,6 +1050,8 @@ bool VFormObject::GetEditString(std::string* text) const
     const FormObject& o = *fDescription;
     if (o.kind == FormObjectKind::kActive && o.objectType == kKindComboBox)
         return GetComboElementText(text);
+    if (fContext->ExampleTextOf(o, text))
+        return true;
     ValueCell cell;
     bool owned = false;
     bool edited = false;
@@ -1578,8 +1582,11 @@ void VFormObject::DrawFieldObject(VPainter& painter)
             CurrentFormControlLooks().DrawControl(painter, kDisplayCheckBox, rect, on ? kLookStateOn : kLookStateNormal,
                 o.title, false, o.font, o.fontSize, o.style);
     } else {
-        // The value read above is the one drawn: it is not read again.
-        DrawValueText(painter, o.foreColor, o.backColor, read ? &cell : nullptr);
+        // The value read above is the one drawn: it is not read again. A
+        // query's example is drawn in place of the value.
+        std::string example;
+        const bool asExample = fContext->ExampleTextOf(o, &example);
+        DrawValueText(painter, o.foreColor, o.backColor, read && !asExample ? &cell : nullptr);
         DrawTextScrollBars(painter);
     }
     ReleaseValue(&cell, owned);

@@ -541,7 +541,9 @@ void VFormObject_Control::CompileEntryFilter()
 {
     fFilter.reset();
     const FormObject& o = *Description();
-    if (!o.entryFilter.empty())
+    // A query's example is typed freely (its comparator first).
+    std::string example;
+    if (!o.entryFilter.empty() && !Context()->ExampleTextOf(o, &example))
         fFilter = std::make_unique<VCompositeInputFilter>(TextEditUnitsOfMacText(o.entryFilter));
 }
 

@@ -5,6 +5,7 @@
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/ProcessCommands.h"
 
+#include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/VariableSets.h"
@@ -82,10 +83,34 @@ void DescribeEvent(const TbEventRecord& record)
 // The watcher process: each watched event is described, the method run and
 // the event handed on, until the watcher is switched off or replaced, or
 // the session quits.
+// The watcher's window: a process window of the default place moved far
+// off the screen, never shown, so that what its method draws or asks of
+// the process's window goes nowhere seen.
+constexpr int16_t kOffScreen = -10000;
+constexpr int16_t kDocumentWindow = 0;
+constexpr Rect kWatcherWindowRect = {int16_t(50 + kOffScreen), int16_t(50 + kOffScreen), int16_t(200 + kOffScreen),
+    int16_t(350 + kOffScreen)};
+
+WindowPtr OpenWatcherWindow()
+{
+    const taskuser* self = CurrentLanguageContext();
+    unsigned char title[32] = {};
+    if (self != nullptr)
+        std::memcpy(title, self->name, sizeof title);
+    WindowPtr window = TbNewWindow(nullptr, kWatcherWindowRect, title, /*visible=*/false, kDocumentWindow,
+        TbInFront(), false, 0);
+    if (window != nullptr)
+        NewProcessWindow(window);
+    return window;
+}
+
 void WatcherBody(void*)
 {
     sProcess = CurrentProcessNumber();
     SetEventWatcher(sProcess);
+    // The method reads and writes texts with the usual delimiters.
+    SetDelimiterVariables(kDefaultFieldDelimiter, kDefaultRecordDelimiter);
+    WindowPtr window = OpenWatcherWindow();
     while (StillWatching()) {
         TbEventRecord record{};
         int16_t destination = 0;
@@ -104,6 +129,10 @@ void WatcherBody(void*)
         LastLanguageError = 0;
         // A full process queue drops the event, as the toolbox's would.
         (void)DeliverProcessEvent(record, destination);
+    }
+    if (window != nullptr) {
+        ForgetWindow(window);
+        TbDisposeWindow(window);
     }
     if (EventWatcher() == CurrentProcessNumber())
         SetEventWatcher(0);

@@ -156,7 +156,8 @@ TEST_F(ContextCommandsTest, TheFormsMethodsDriveTheEntryThatRuns)
 TEST_F(ContextCommandsTest, TheEventWatcherSeesKeysAndClicksBeforeTheirProcess)
 {
     // With "kq-watch-check" the start-up installs the watcher "Watch events",
-    // which shows an alert for each event it sees. A K typed (the button up:
+    // which shows an alert for each event it sees (in its own process, with
+    // a window of its own off the screen). A K typed (the button up:
     // modifiers 128); once its alert is shown, Return answers it and a click
     // where no window is follows; once that alert is shown, Return and
     // Ctrl+Q, which still reaches the shell. Each event waits for the alert
@@ -173,7 +174,9 @@ TEST_F(ContextCommandsTest, TheEventWatcherSeesKeysAndClicksBeforeTheirProcess)
     ASSERT_TRUE(ReadUntil(&client, shown, &output, afterKey)) << output;
     SendInput(std::string("key 13 13\n") + kQuit);
     FinishScripted(&client, &output);
-    for (const char* line : {"alert: watched key 107 with modifiers 128", "alert: watched a click in process"})
+    // The watcher's method reads and writes texts with Tab and Return as
+    // its delimiters.
+    for (const char* line : {"alert: watched key 107 with modifiers 128 delimiters 9 13", "alert: watched a click in process"})
         EXPECT_NE(output.find(std::string("kqclient: ") + line), std::string::npos) << line << "\n" << output;
     EXPECT_LT(output.find("watched key 107"), output.find("watched a click")) << output;
 }

@@ -4,14 +4,14 @@
 // By editor opens; scripted clicks and keys answer it, and the method
 // prints the names of the selection in its order. Each outcome is the one
 // SQLite computes over the server's own store with the same condition or
-// ORDER BY; so does the query by example's window, whose examples name
-// their comparators. A query saved to a file loads back in a second session and
+// ORDER BY; so does the query by example in the customers' input form,
+// whose examples name their comparators. A query saved to a file loads back in a second session and
 // selects the same; a damaged query file is refused with its reason; a
 // date field refuses a date that does not exist. The editor after its
 // first answer's moves matches the golden image
 // tests/data/dialog-SearchForm.png, the Order By editor
-// tests/data/dialog-OrderBy.png, the query by example's window with its
-// two examples tests/data/dialog-QueryByExample.png.
+// tests/data/dialog-OrderBy.png, the query by example's form with its
+// two examples tests/data/user-query-by-example.png.
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/PrintedOutput.h"
 #include "app/kqclient/tests/UserModePoster.h"
@@ -712,9 +712,12 @@ TEST_F(SampleQueryMenuTest, TheListsQueryByExampleItemLeavesWhatTheWindowFinds)
 // the Customers list form.
 class UserEnvironmentTest : public QueryEditorTest {
 protected:
+    // forms answers the input forms the session shows, one for each in
+    // turn, given the top left of the form window's content.
     std::string RunUserEnvironment(const std::string& what,
         std::map<std::string, std::function<std::string(const Window&)>> answers,
-        const std::function<bool(const std::string&)>& mayQuit = {})
+        const std::function<bool(const std::string&)>& mayQuit = {},
+        std::vector<std::function<std::string(const Window&)>> forms = {})
     {
         fQuitAfter = "\x01 no line ends the session by itself";
         const std::string tmp = fFolder + "/tmp/";
@@ -725,8 +728,25 @@ protected:
                  "kq-user-umexecute", "kq-user-umexecdialog", "kq-user-umentry"})
             std::filesystem::remove(tmp + file);
         bool quitSent = false;
+        size_t formsAnswered = 0;
         return RunAsking(what, std::move(answers), {"--show-dialog", "User Environment;Customers"},
             [&](const std::string& output) {
+                const std::string ready = "kqclient: form ready: ";
+                const std::string window = "kqclient: form window: ";
+                size_t readies = 0;
+                size_t last = std::string::npos;
+                for (size_t at = output.find(ready); at != std::string::npos; at = output.find(ready, at + 1)) {
+                    ++readies;
+                    last = at;
+                }
+                if (readies > formsAnswered && formsAnswered < forms.size()) {
+                    Window content;
+                    const size_t line = output.rfind(window, last);
+                    if (line != std::string::npos)
+                        std::istringstream(output.substr(line + window.size())) >> content.h >> content.v;
+                    SendInput(forms[formsAnswered](content));
+                    formsAnswered = readies;
+                }
                 const std::string done = "kqclient: user environment command ";
                 const size_t first = output.find(done);
                 if (output.find("kqclient: user environment runs\n") != std::string::npos
@@ -1060,17 +1080,21 @@ TEST_F(UserEnvironmentTest, TheReportAndLabelEventsOpenTheirEditors)
     EXPECT_LT(output.find("command 1801/1 done"), labels) << output;
 }
 
-// The examples Name "B@" (begins with B) and City ">20", typed into the
-// first two rows of the query by example's window: Tab goes from one row
-// to the next, Return on the page's last row (Since) back to its first,
-// where the name's example is finished.
-std::string TwoExamples(const Window& w)
+// The query's strip at the input form's left: its Query button at 10, 10
+// of the content, 20 high.
+constexpr int32_t kStripQueryH = 20;
+constexpr int32_t kStripQueryV = 20;
+
+// The examples Name "B@" (begins with B) and City ">20" typed into the
+// customers' input form (the name takes the focus first, Tab goes on to
+// the city), then the strip's Query button.
+std::string TwoExamplesInTheForm(const Window& w)
 {
-    return Click(w, kExampleH, kExampleV) + TypedKeys("B") + kqtest::kTabKey + TypedKeys(">20") + kqtest::kTabKey
-        + kqtest::kReturnKey + TypedKeys("@");
+    return kqtest::kIdle + TypedKeys("B@") + kqtest::kTabKey + TypedKeys(">20") + kqtest::kIdle
+        + Click(w, kStripQueryH, kStripQueryV);
 }
 
-// 'QYBE' opens the query by example's window, 'QYMD' the query editor,
+// 'QYBE' opens the query by example in the input form, 'QYMD' the query editor,
 // which shows the lines the examples made and runs them again; 'QYBF' the
 // formula editor, whose formula selects what SQLite finds, and 'SALL'
 // shows every record again.
@@ -1079,9 +1103,8 @@ TEST_F(UserEnvironmentTest, TheQueryEventsOpenTheirEditors)
     const std::vector<std::string> expected = SqliteNames(Store(), kTwoLinesSql);
     const std::string counted = "kqclient: user environment: Customers: " + std::to_string(expected.size()) + " of 24\n";
     const std::string both = RunUserEnvironment("umqybe", {
-        {"Query By Example", [&](const Window& w) { return TwoExamples(w) + Click(w, kExampleQueryH, kExampleQueryV); }},
         {"Search Form", [&](const Window& w) { return kqtest::kIdle + Click(w, kQueryH, kBottomV); }},
-    });
+    }, {}, {TwoExamplesInTheForm});
     EXPECT_NE(both.find("command 181/2 done\n"), std::string::npos) << both;
     EXPECT_NE(both.find("command 181/3 done\n"), std::string::npos) << both;
     const size_t example = both.find(counted);
@@ -1100,32 +1123,40 @@ TEST_F(UserEnvironmentTest, TheQueryEventsOpenTheirEditors)
     EXPECT_NE(formula.find("kqclient: user environment: Customers: 24 of 24\n", found), std::string::npos) << formula;
 }
 
-// The records the query by example selects are the ones SQLite finds with
-// the same condition, and print in their order; a damaged example keeps
-// the window open until it reads.
-TEST_F(UserEnvironmentTest, AQueryByExampleSelectsWhatSqliteFinds)
+// Records > Query by Example ('QYBE') shows the customers' input form
+// empty, with the query's strip at its left (tests/data/
+// user-query-by-example.png: Query and Cancel, the two examples typed,
+// the city's number kept as typed with its comparator). An example the
+// field cannot read (">2x" for the city) is named and the form shown
+// again with what was typed; the examples then select what SQLite finds,
+// which prints in its order.
+TEST_F(UserEnvironmentTest, AQueryByExampleInTheInputFormSelectsWhatSqliteFinds)
 {
     const std::string pdf = fFolder + "/example.pdf";
     const std::string shot = fFolder + "/query-by-example.png";
-    const std::string output = RunUserEnvironment("umexample", {
-        {"Query By Example", [&](const Window& w) {
-            // ">2x" is no long integer: Query leaves the window open.
-            return Click(w, kExampleH, kExampleV) + TypedKeys("B@") + kqtest::kTabKey + TypedKeys(">2x")
-                + Click(w, kExampleQueryH, kExampleQueryV) + kqtest::kBackspaceKey + TypedKeys("0") + kqtest::kIdle
-                + "screenshot " + shot + "\n" + Click(w, kExampleQueryH, kExampleQueryV);
-        }},
-        {"PrintJob", PrintInto(pdf)},
-    });
+    const std::string output = RunUserEnvironment("umexample", {{"PrintJob", PrintInto(pdf)}}, {},
+        {
+            [](const Window& w) {
+                return kqtest::kIdle + TypedKeys("B@") + kqtest::kTabKey + TypedKeys(">2x") + kqtest::kIdle
+                    + Click(w, kStripQueryH, kStripQueryV);
+            },
+            [&](const Window& w) {
+                // The city's example, shown again, is replaced.
+                return kqtest::kIdle + kqtest::kTabKey + kqtest::Repeated(kqtest::kBackspaceKey, 3) + TypedKeys(">20")
+                    + kqtest::kIdle + "screenshot " + shot + "\n" + Click(w, kStripQueryH, kStripQueryV);
+            },
+        });
     const std::vector<std::string> expected = SqliteNames(Store(), kTwoLinesSql);
     const std::vector<std::string> all = SqliteNames(Store(), "SELECT \"Name\" FROM \"Customers\"");
     ASSERT_FALSE(expected.empty());
+    ASSERT_LT(expected.size(), all.size());
     EXPECT_NE(output.find("the example for City is refused: \">2x\""), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: user environment command 181/2 done\n"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: user environment printed: 1;List (" + std::to_string(expected.size()) + " records"),
         std::string::npos)
         << output;
     EXPECT_EQ(PrintedNames(pdf, all), expected) << output;
-    ExpectGolden(shot, "dialog-QueryByExample");
+    ExpectGolden(shot, "user-query-by-example");
 }
 
 } // namespace query_editor_test

@@ -84,29 +84,31 @@ TEST_F(UserMenusTest, EachItemRunsTheCommandItsTextSays)
         const char* text;      // the item's text; its first letter picks it unless keys are given
         const char* keys;      // else the keys that reach it from the menu's first item
         const char* command;   // what it runs
-        bool dialog;           // it shows a dialog, cancelled
+        const char* shows;     // the line of the dialog or form it shows, cancelled (null: none)
     };
+    const char* dialog = "kqclient: dialog shown: ";
+    const char* form = "kqclient: form ready: ";
     const Case cases[] = {
-        {kRecords, "Show All", nullptr, "1800/5", false},
-        {kRecords, "Table List", nullptr, "1800/11", false},
-        {kRecords, "Table List", nullptr, "1800/11", false},
-        {kRecords, "Order By...", nullptr, "1800/9", true},
+        {kRecords, "Show All", nullptr, "1800/5", nullptr},
+        {kRecords, "Table List", nullptr, "1800/11", nullptr},
+        {kRecords, "Table List", nullptr, "1800/11", nullptr},
+        {kRecords, "Order By...", nullptr, "1800/9", dialog},
         // Query opens its submenu on its first item.
-        {kRecords, "Query", "key 81 81\nkey 81 81\n", "181/1", true},
-        {kRecords, "Query by Example...", "key 81 81\nkey 40 31\nkey 13 13\n", "181/2", true},
-        {kRecords, "Query by Formula...", "key 81 81\nkey 40 31\nkey 40 31\nkey 40 31\nkey 13 13\n", "181/4", true},
-        {kRun, "Execute Method...", nullptr, "1703/3", true},
-        {kMode, "User", nullptr, "1702/2", false},
-        {kFile, "Print Job...", nullptr, "1700/8", true},
+        {kRecords, "Query", "key 81 81\nkey 81 81\n", "181/1", dialog},
+        {kRecords, "Query by Example...", "key 81 81\nkey 40 31\nkey 13 13\n", "181/2", form},
+        {kRecords, "Query by Formula...", "key 81 81\nkey 40 31\nkey 40 31\nkey 40 31\nkey 13 13\n", "181/4", dialog},
+        {kRun, "Execute Method...", nullptr, "1703/3", dialog},
+        {kMode, "User", nullptr, "1702/2", nullptr},
+        {kFile, "Print Job...", nullptr, "1700/8", dialog},
         // File > Import and Export > ODBC...: the ODBC dialogs.
-        {kFile, "Import", "key 73 73\nkey 79 79\n", "173/2", true},
-        {kFile, "Export", "key 69 69\nkey 79 79\n", "174/2", true},
+        {kFile, "Import", "key 73 73\nkey 79 79\n", "173/2", dialog},
+        {kFile, "Export", "key 69 69\nkey 79 79\n", "174/2", dialog},
     };
     for (const Case& c : cases) {
         const size_t from = output.size();
         SendInput(OpenMenu(c.title) + (c.keys != nullptr ? std::string(c.keys) : FirstLetterOf(c.text)));
-        if (c.dialog) {
-            ASSERT_TRUE(ReadUntil(&client, "kqclient: dialog shown: ", &output, from)) << c.text << "\n" << output;
+        if (c.shows != nullptr) {
+            ASSERT_TRUE(ReadUntil(&client, c.shows, &output, from)) << c.text << "\n" << output;
             SendInput(kqtest::kEscapeKey);
         }
         const std::string done = "kqclient: user environment command " + std::string(c.command) + " done\n";

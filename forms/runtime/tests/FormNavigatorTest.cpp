@@ -1,12 +1,17 @@
 // The navigator strip's kinds and states over input contexts built in
 // memory: the page navigator's controls and width, the page moves enabled
 // only where there is such a page, a new record's moves and deletion
-// disabled and its place not shown, the text buttons' width rule, and the
-// actions the form performs.
+// disabled and its place not shown, the text buttons' width rule, a
+// query by example's two buttons, a dialog's strip reaching to its form's
+// height less its buttons' room, the gray line, and the actions the form
+// performs.
 #include "forms/runtime/FormNavigator.h"
 
 #include "forms/runtime/InputContext.h"
 #include "forms/runtime/tests/FormTestSupport.h"
+
+#include "framework/graphics/VPainter.h"
+#include "platform/native/NativeDC.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +110,69 @@ TEST(FormNavigator, ADialogHasTwoTextButtonsOfTheWidthRule)
     NavigatorStateArray(*entry, states);
     EXPECT_EQ(states[kActionDeleteRecord], 0);
     EXPECT_EQ(NavigatorRecord(*entry).position, -1);
+}
+
+TEST(FormNavigator, AQueryByExampleHasItsQueryAndCancelButtons)
+{
+    std::unique_ptr<saisierec> entry = MakeEntry(1, /*newRecord=*/false);
+    entry->SetQueryByExample(0);
+    std::unique_ptr<ANavigator> navigator = CreateNavigator(*entry);
+    ASSERT_EQ(navigator->GetKind(), ANavigator::Kind::kSearch);
+    ASSERT_EQ(navigator->Controls().size(), 2u);
+    const auto* query = dynamic_cast<const ANvButton*>(navigator->Controls()[0].get());
+    const auto* cancel = dynamic_cast<const ANvButton*>(navigator->Controls()[1].get());
+    ASSERT_NE(query, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(query->Width(), cancel->Width());
+    EXPECT_EQ(navigator->Width(), query->Width() + 20);
+    // The query accepts (the default button, on top), the other cancels.
+    EXPECT_LT(query->V(), cancel->V());
+    EXPECT_TRUE(query->HitTest(Point{int16_t(query->V() + 5), int16_t(query->H() + 5)}));
+    EXPECT_FALSE(query->HitTest(Point{int16_t(cancel->V() + 5), int16_t(cancel->H() + 5)}));
+}
+
+TEST(FormNavigator, ADialogsStripReachesToItsFormLessItsButtonsRoom)
+{
+    std::unique_ptr<saisierec> entry = MakeEntry(1, /*newRecord=*/false, /*dialog=*/true);
+    std::unique_ptr<ANavigator> navigator = CreateNavigator(*entry);
+    EXPECT_EQ(navigator->StripHeight(), std::max<int32_t>(0, entry->ContentHeight() - 35));
+    std::unique_ptr<saisierec> page = MakeEntry(1, /*newRecord=*/false);
+    EXPECT_EQ(CreateNavigator(*page)->StripHeight(), 0);
+}
+
+TEST(FormNavigator, ALineIsDrawnInTheGrayPattern)
+{
+    std::unique_ptr<saisierec> entry = MakeEntry(1, /*newRecord=*/false);
+    std::unique_ptr<ANavigator> navigator = CreateNavigator(*entry);
+    ANvLine line(*navigator, 2, 5, 5, 17);
+    EXPECT_FALSE(line.HitTest(Point{5, 8}));
+    constexpr int32_t kSide = 20;
+    NativeBitmapRef bitmap = NativeBitmapCreate(kSide, kSide);
+    ASSERT_NE(bitmap, nullptr);
+    NativeBitmapFill(bitmap, 0xFFFFFF);
+    NativeDCRef dc = NativeDCCreateForBitmap(bitmap);
+    ASSERT_NE(dc, nullptr);
+    {
+        VPainter painter(dc, /*prepare=*/true);
+        line.Draw(painter);
+    }
+    int32_t inked = 0;
+    int32_t blank = 0;
+    int32_t elsewhere = 0;
+    for (int32_t y = 0; y < kSide; ++y)
+        for (int32_t x = 0; x < kSide; ++x) {
+            const bool ink = (NativeBitmapGetPixel(bitmap, x, y) & 0xFFFFFF) != 0xFFFFFF;
+            if (y != 5)
+                elsewhere += ink ? 1 : 0;
+            else if (x >= 2 && x < 17)
+                (ink ? inked : blank) += 1;
+        }
+    // Every other pixel of the row is inked: a gray line, not a solid one.
+    EXPECT_GT(inked, 4);
+    EXPECT_GT(blank, 4);
+    EXPECT_EQ(elsewhere, 0);
+    NativeDCDelete(dc);
+    NativeBitmapDelete(bitmap);
 }
 
 TEST(FormNavigator, TheActionsEndTheEntryOrDoNothing)
