@@ -3,6 +3,7 @@
 #include "chart/module/ChartEntry.h"
 
 #include "framework/core/HostParamBlock.h"
+#include "framework/graphics/PictureHeader.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
@@ -25,6 +26,7 @@ constexpr int32_t kSelSetNumber = 208;
 constexpr int32_t kSelSetReal = 210;
 constexpr int32_t kSelGetText = 211;
 constexpr int32_t kSelSetText = 212;
+constexpr int32_t kSelSetPicture = 213;
 constexpr int32_t kSelGetElement = 218;
 constexpr int32_t kSelInitTextArray = 228;
 constexpr int32_t kSelSetVisible = 232;
@@ -38,6 +40,8 @@ constexpr int32_t kSplitLines = 0;
 constexpr size_t kNameMax = 80;
 constexpr size_t kTextMax = 255;
 constexpr char kReturn = '\r';
+// The host is handed the picture in a zero-filled handle this much longer.
+constexpr int32_t kPictureSlack = 6;
 
 struct Call {
     HostParamBlock block{};
@@ -253,6 +257,30 @@ std::string ChartDialog::Element(const char* name, int32_t index)
         return std::string();
     call.Send(kSelGetElement);
     return call.GetText();
+}
+
+void ChartDialog::SetPicture(const char* name, int16_t pictureId)
+{
+    if (fDialog == 0)
+        return;
+    Handle resource = TbGetResource(FourCC("PICT"), pictureId);
+    if (resource == nullptr || *resource == nullptr)
+        return;
+    const int32_t size = TbGetHandleSize(resource);
+    Handle copy = TbNewHandleClear(size + kPictureSlack);
+    if (copy != nullptr) {
+        std::memcpy(*copy, *resource, size_t(size));
+        // Resources keep the header big-endian, a picture value in the
+        // machine's order.
+        SwapPictHeader(*copy, uint32_t(size));
+    }
+    TbReleaseResource(resource);
+    if (copy == nullptr)
+        return;
+    Call call(fDialog, name);
+    call.block.pointer = copy;
+    call.Send(kSelSetPicture);
+    TbDisposeHandle(copy);   // the variable keeps a copy of its own
 }
 
 void ChartDialog::Redraw(const char* name)

@@ -67,6 +67,9 @@ public:
     // An array variable of texts with these elements (a pop-up, a list).
     void SetLines(const char* name, const std::vector<std::string>& lines);
     std::string Element(const char* name, int32_t index);
+    // The picture variable shows a copy of the module's picture resource
+    // ('PICT' id); nothing changes when the resource is missing.
+    void SetPicture(const char* name, int16_t pictureId);
     void Redraw(const char* name);
 
 private:

@@ -248,10 +248,19 @@ bool RunChartTypeDialog(ChartArea&, bool twoDimensional, int16_t* type)
     ChartDialog dialog;
     if (!dialog.Open("ct_ChartType", Title(kTitleChartType)))
         return false;
+    // The pictures of the types the buttons stand for.
+    static constexpr int16_t kFlatPictures[] = { 14556, 14568, 14565, 14550, 14580, 14569, 14564 };
+    static constexpr int16_t kDeepPictures[] = { 14570, 14573, 14572, 14574, 14576, 14578 };
+    const int16_t* pictures = twoDimensional ? kFlatPictures : kDeepPictures;
+    const size_t pictureCount = twoDimensional ? std::size(kFlatPictures) : std::size(kDeepPictures);
+    for (size_t i = 0; i < pictureCount; ++i)
+        dialog.SetPicture(("vPict" + std::to_string(i + 1)).c_str(), pictures[i]);
     char current = TypeButton(*type);
     SetRadios(dialog, "type", buttons, current);
-    if (!twoDimensional)
+    if (!twoDimensional) {
         dialog.SetVisible("type7", false);
+        dialog.SetVisible("vPict7", false);
+    }
     const bool accepted = RunUntilDone(dialog, {}, {"type"}, [&](const std::string& hit) {
         if (const char button = RadioHit(hit, "type", buttons); button != 0) {
             current = button;
