@@ -35,6 +35,7 @@ constexpr int32_t kSelRedraw = 244;
 constexpr int32_t kSelIsEnabled = 447;
 constexpr int16_t kFormEventClick = 4;
 constexpr int16_t kFormEventDoubleClick = 13;
+constexpr int16_t kFormEventEntryChanged = 20;
 constexpr int32_t kModal = 1;
 constexpr int32_t kSplitLines = 0;
 constexpr size_t kNameMax = 80;
@@ -80,7 +81,8 @@ std::vector<int32_t>& RunningNumbers()
 
 void PressRoutine(int32_t dialog, int16_t kind, const unsigned char* name, const void*)
 {
-    if ((kind != kFormEventClick && kind != kFormEventDoubleClick) || name == nullptr || name[0] == 0)
+    if ((kind != kFormEventClick && kind != kFormEventDoubleClick && kind != kFormEventEntryChanged) || name == nullptr
+        || name[0] == 0)
         return;
     const std::vector<int32_t>& numbers = RunningNumbers();
     for (size_t i = numbers.size(); i-- > 0;)
@@ -88,6 +90,8 @@ void PressRoutine(int32_t dialog, int16_t kind, const unsigned char* name, const
             const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
             if (kind == kFormEventClick)
                 RunningDialogs()[i]->Press(text);
+            else if (kind == kFormEventEntryChanged)
+                RunningDialogs()[i]->EntryChanged(text);
             else
                 RunningDialogs()[i]->DoubleClick(text);
             return;
@@ -266,17 +270,23 @@ void ChartDialog::SetPicture(const char* name, int16_t pictureId)
     Handle resource = TbGetResource(FourCC("PICT"), pictureId);
     if (resource == nullptr || *resource == nullptr)
         return;
-    const int32_t size = TbGetHandleSize(resource);
-    Handle copy = TbNewHandleClear(size + kPictureSlack);
-    if (copy != nullptr) {
-        std::memcpy(*copy, *resource, size_t(size));
-        // Resources keep the header big-endian, a picture value in the
-        // machine's order.
-        SwapPictHeader(*copy, uint32_t(size));
-    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*resource);
+    const std::vector<uint8_t> picture(bytes, bytes + TbGetHandleSize(resource));
     TbReleaseResource(resource);
+    SetPictureBytes(name, picture);
+}
+
+void ChartDialog::SetPictureBytes(const char* name, const std::vector<uint8_t>& picture)
+{
+    if (fDialog == 0 || picture.empty())
+        return;
+    Handle copy = TbNewHandleClear(int32_t(picture.size()) + kPictureSlack);
     if (copy == nullptr)
         return;
+    std::memcpy(*copy, picture.data(), picture.size());
+    // Resources and streams keep the header big-endian, a picture value in
+    // the machine's order.
+    SwapPictHeader(*copy, uint32_t(picture.size()));
     Call call(fDialog, name);
     call.block.pointer = copy;
     call.Send(kSelSetPicture);

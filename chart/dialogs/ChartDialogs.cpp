@@ -24,6 +24,7 @@
 #include "chart/objects/ChartEdits.h"
 #include "chart/objects/ChartObjects.h"
 
+#include "framework/graphics/PictWriter.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
@@ -638,6 +639,72 @@ void RunAxisTitleDialog(ChartArea& area, int16_t axis, Handle object)
     RefreshAfterOk(area, object);
 }
 
+namespace {
+
+// The depth preview's size: the picture object "us1" of ct_Depth.
+constexpr int32_t kDepthPreviewWidth = 200;
+constexpr int32_t kDepthPreviewHeight = 90;
+// The toolbox's eight-colour model.
+constexpr uint32_t kOldWhite = 30;
+constexpr uint32_t kOldBlack = 33;
+constexpr uint32_t kOldYellow = 69;
+constexpr uint32_t kOldCyan = 273;
+
+// A closed polygon of x, y pairs painted in the colour and framed in black.
+OSErr DepthFace(PictWriter& writer, std::vector<int32_t> points, uint32_t colour)
+{
+    points.push_back(points[0]);
+    points.push_back(points[1]);
+    const auto count = int32_t(points.size() / 2);
+    OSErr error = writer.OldForeColour(colour);
+    if (error == kTbNoErr)
+        error = writer.Polygon(kPictVerbPaint, points.data(), count);
+    if (error == kTbNoErr)
+        error = writer.OldForeColour(kOldBlack);
+    if (error == kTbNoErr)
+        error = writer.Polygon(kPictVerbFrame, points.data(), count);
+    return error;
+}
+
+} // namespace
+
+// Two bars of w x d with the depth (h across, v up, as the chart draws
+// it): a side face (right for h > 0, left below 0) and a top face shifted
+// by the depth behind each, then the bar itself; empty when the picture
+// cannot be made.
+std::vector<uint8_t> DepthPreviewPicture(int32_t w, int32_t d, int32_t h, int32_t v)
+{
+    PictWriter writer(0, 0, w, d);
+    OSErr error = writer.ClipRect(0, 0, w, d);
+    if (error == kTbNoErr)
+        error = writer.OldForeColour(kOldWhite);
+    if (error == kTbNoErr)
+        error = writer.Shape(kPictShapeRect, kPictVerbPaint, 0, 0, w, d);
+    struct Bar {
+        int32_t left, right, top, bottom;
+        uint32_t colour;
+    };
+    const Bar bars[] = { { w / 5, 2 * w / 5, d - d * 3 / 4, d - d / 4, kOldYellow },
+        { 3 * w / 5, 4 * w / 5, d - d * 7 / 12, d - d / 4, kOldCyan } };
+    const int32_t up = -v;   // the depth rises upward on the page
+    for (const Bar& bar : bars) {
+        if (error == kTbNoErr && h != 0) {
+            const int32_t edge = h > 0 ? bar.right : bar.left;
+            error = DepthFace(writer, { edge, bar.top, edge + h, bar.top + up, edge + h, bar.bottom + up, edge,
+                bar.bottom }, bar.colour);
+        }
+        if (error == kTbNoErr && v != 0)
+            error = DepthFace(writer, { bar.left, bar.top, bar.right, bar.top, bar.right + h, bar.top + up,
+                bar.left + h, bar.top + up }, bar.colour);
+        if (error == kTbNoErr)
+            error = DepthFace(writer, { bar.left, bar.top, bar.right, bar.top, bar.right, bar.bottom, bar.left,
+                bar.bottom }, bar.colour);
+    }
+    if (error != kTbNoErr || writer.FirstError() != kTbNoErr)
+        return {};
+    return writer.Finish();
+}
+
 void RunDepthDialog(ChartArea& area, Handle object)
 {
     Handle chart = ChartOfObject(object);
@@ -649,6 +716,16 @@ void RunDepthDialog(ChartArea& area, Handle object)
         return;
     dialog.SetNumber("vHoriz", record.depthH);
     dialog.SetNumber("vVert", record.depthV);
+    // The preview follows the entries as they are typed.
+    const auto preview = [&]() {
+        const auto depth = [&](const char* name, int16_t stored) {
+            return int32_t(std::clamp(dialog.EntryReal(name, stored), -kDepthLimit, kDepthLimit));
+        };
+        dialog.SetPictureBytes("us1", DepthPreviewPicture(kDepthPreviewWidth, kDepthPreviewHeight,
+            depth("vHoriz", record.depthH), depth("vVert", record.depthV)));
+    };
+    preview();
+    dialog.SetEntryReaction([&](const std::string&) { preview(); });
     if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
         return;
     // Offsets past those a chart keeps are held to them.

@@ -316,7 +316,7 @@ TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
                 return kqtest::kIdle + at(line, 200, 48) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 6)
                     + kqtest::TypedKeys("-20") + kqtest::kIdle + at(line, 200, 78) + kqtest::kEndKey
                     + kqtest::Repeated(kqtest::kBackspaceKey, 6) + kqtest::TypedKeys("15") + kqtest::kIdle
-                    + shot("depth") + at(line, 268, 116);
+                    + shot("depth") + at(line, 413, 148);
             } },
         // The tips: no category, in the tool bar, a format chosen by name.
         { Shown("ct_Tips"),
