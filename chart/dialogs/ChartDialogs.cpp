@@ -3,6 +3,7 @@
 #include "chart/charts/Chart3D.h"
 #include "chart/charts/ChartData.h"
 #include "chart/charts/ChartRecord.h"
+#include "chart/charts/ChartTypes.h"
 #include "chart/commands/ChartAxisCommands.h"
 #include "chart/commands/ChartCommandSupport.h"
 #include "chart/commands/ChartDrawingCommands.h"
@@ -22,8 +23,11 @@
 #include "chart/module/ChartMenus.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartEdits.h"
+#include "chart/objects/ChartPictures.h"
+#include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 
+#include "framework/graphics/PictureHeader.h"
 #include "framework/graphics/PictWriter.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -734,6 +738,82 @@ void RunDepthDialog(ChartArea& area, Handle object)
     RefreshAfterOk(area, object);
 }
 
+namespace {
+
+// The view preview's size: the picture object "us1" of ct_3DView; the
+// sample chart lies 10 pixels inside it.
+constexpr int32_t kViewPreviewWidth = 200;
+constexpr int32_t kViewPreviewHeight = 120;
+constexpr int16_t kViewPreviewInset = 10;
+
+// An integer array of the three values.
+OSErr SampleValues(int16_t a, int16_t b, int16_t c, Handle* out)
+{
+    const OSErr err = NewValueArray(0, kValueInteger, 3, out);
+    if (err != 0)
+        return err;
+    const int16_t values[] = { a, b, c };
+    for (int32_t n = 1; n <= 3; ++n)
+        SetValueElement(*out, n, &values[n - 1]);
+    return 0;
+}
+
+} // namespace
+
+std::vector<uint8_t> ViewPreviewPicture(ChartArea& area, uint8_t type, int32_t across, int32_t above)
+{
+    Handle categories = nullptr;
+    Handle names = nullptr;
+    Handle series = nullptr;
+    OSErr err = SampleValues(1, 2, 3, &categories);
+    if (err == 0)
+        err = SampleValues(1, 2, 3, &names);
+    if (err == 0)
+        err = NewSeriesTable(3, &series);
+    const int16_t samples[3][3] = { { 50, 15, 10 }, { 60, 25, 20 }, { 70, 35, 30 } };
+    for (int16_t n = 1; err == 0 && n <= 3; ++n)
+        err = SampleValues(samples[n - 1][0], samples[n - 1][1], samples[n - 1][2], &SeriesAt(series, n)->values);
+    if (err != 0) {
+        DisposeSeriesTable(&series);
+        DisposeValueArray(&categories);
+        DisposeValueArray(&names);
+        return {};
+    }
+    Handle chart = nullptr;
+    if (NewChartFromData(area, type, kPlacementLaidOut, false, false, ChartSource(), categories, names, series, &chart)
+        != 0)
+        return {};
+    Chart3DRecord& view = Chart3DOf(chart);
+    view.angleH = across * 65536;
+    view.angleV = above * 65536;
+    // The preview shows no tick labels and no minor grid lines.
+    for (size_t axis = 0; axis < std::size(view.labels); ++axis) {
+        view.grid[axis].minor.shown = 0;
+        view.labels[axis].position = 0;
+    }
+    Handle object = nullptr;
+    if (MakeChartObject(area, chart, &object) != 0)
+        return {};
+    const Rect frame = { 0, 0, int16_t(kViewPreviewHeight - 2 * kViewPreviewInset),
+        int16_t(kViewPreviewWidth - 2 * kViewPreviewInset) };
+    ObjectOf(object)->bounds = PortRectToDocAtZoom1(area, frame);
+    Handle list = nullptr;
+    std::vector<uint8_t> bytes;
+    if (SetChartRect(&area, frame, reinterpret_cast<ChartChartObject*>(*object)->chart) == 0
+        && NewObjectList(0, &list) == 0 && AppendObject(area, object, list) == 0) {
+        object = nullptr;   // the list holds it
+        Handle picture = nullptr;
+        if (PictureOfObjects(area, list, &picture, false) == 0 && picture != nullptr) {
+            bytes.assign(*picture, *picture + TbGetHandleSize(picture));
+            SwapPictHeader(bytes.data(), uint32_t(bytes.size()));   // stored order
+        }
+        TbDisposeHandle(picture);
+    }
+    DisposeObject(area, &object);
+    DisposeObjectList(area, &list);
+    return bytes;
+}
+
 void RunViewDialog(ChartArea& area, Handle object)
 {
     Handle chart = ChartOfObject(object);
@@ -745,6 +825,17 @@ void RunViewDialog(ChartArea& area, Handle object)
         return;
     dialog.SetNumber("vHoriz", record.angleH / 65536);
     dialog.SetNumber("vVert", record.angleV / 65536);
+    // The preview: a sample chart of the type seen at the angles typed.
+    const uint8_t type = RecordOf(chart).type;
+    const auto preview = [&]() {
+        const auto degrees = [&](const char* name, int32_t stored) {
+            return int32_t(std::trunc(std::clamp(dialog.EntryReal(name, stored / 65536), -kAngleLimit, kAngleLimit)));
+        };
+        dialog.SetPictureBytes("us1", ViewPreviewPicture(area, type, degrees("vHoriz", record.angleH),
+            degrees("vVert", record.angleV)));
+    };
+    preview();
+    dialog.SetEntryReaction([&](const std::string&) { preview(); });
     if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
         return;
     // Whole degrees, within what a document holds.

@@ -334,7 +334,7 @@ TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
                 return kqtest::kIdle + at(line, 200, 48) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 6)
                     + kqtest::TypedKeys("40") + kqtest::kIdle + at(line, 200, 78) + kqtest::kEndKey
                     + kqtest::Repeated(kqtest::kBackspaceKey, 6) + kqtest::TypedKeys("30") + kqtest::kIdle
-                    + shot("view") + at(line, 268, 116);
+                    + shot("view") + at(line, 157, 122);
             } },
         // The three-dimensional value axis: a maximum typed over the automatic one.
         { Shown("ct_3DAxisValues"),
