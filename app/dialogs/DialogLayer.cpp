@@ -902,6 +902,13 @@ void HandleKey(DialogRecord* record, const TbEventRecord& event)
         return;
     NoteTypedEntry(record, name);
     SetDialogText(record, name, text);
+    if (record->formEventCallback) {
+        // The owner is told once the entry holds the new text.
+        const uint32_t serial = record->serial;
+        record->formEventCallback(record, kDialogFormEventEntryChanged, variable, event);
+        if (!IsDialogRecordAlive(record) || record->serial != serial || record->variablesOnly)
+            return;   // the owner closed the dialog
+    }
     RedrawDialog(record);
 }
 

@@ -249,6 +249,8 @@ constexpr int16_t kDialogFormEventDoubleClick = 13;
 // that the owner may ask for its source, and before the pass it ends.
 constexpr int16_t kDialogFormEventDrop = 16;
 constexpr int16_t kDialogFormEventKey = 17;
+// A key typed into an entry changed its text (after the variable holds it).
+constexpr int16_t kDialogFormEventEntryChanged = 20;
 constexpr int16_t kDialogFormEventTimer = 27;
 // The messages the dialog's user sends its owner (DialogByName.h): run the
 // form's method once (33); the current edit asked for (34); two with a

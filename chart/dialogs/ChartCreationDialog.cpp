@@ -39,9 +39,11 @@ struct TypeButton {
     int16_t type;
     int16_t styles;
     int16_t scheme;
+    int16_t picture;   // the 'PICT' shown above the button
 };
-constexpr TypeButton kTypeButtons[] = { { 2, 8, 3 }, { 4, 3, 3 }, { 6, 1, 2 }, { 1, 1, 3 }, { 8, 2, 5 }, { 3, 1, 3 },
-    { 100, 2, 4 }, { 101, 1, 4 }, { 102, 1, 4 }, { 103, 2, 4 }, { 104, 2, 4 }, { 105, 2, 4 } };
+constexpr TypeButton kTypeButtons[] = { { 2, 8, 3, 14556 }, { 4, 3, 3, 14565 }, { 6, 1, 2, 14568 }, { 1, 1, 3, 14550 },
+    { 8, 2, 5, 14580 }, { 3, 1, 3, 14564 }, { 100, 2, 4, 14570 }, { 101, 1, 4, 14572 }, { 102, 1, 4, 14573 },
+    { 103, 2, 4, 14574 }, { 104, 2, 4, 14576 }, { 105, 2, 4, 14578 } };
 constexpr const char* kTypeLetters = "ABCDEFGHIJKL";
 constexpr const char* kStyleLetters = "ABCDEFGH";
 // The schemes whose data this dialog takes.
@@ -335,6 +337,7 @@ int16_t RunChartCreationDialog(ChartArea&, int16_t defaultTable, ChartCreationCh
     for (size_t i = 0; i < std::size(kTypeButtons); ++i) {
         const std::string name = std::string("type") + kTypeLetters[i];
         dialog.Enable(name.c_str(), SchemeOffered(kTypeButtons[i].scheme));
+        dialog.SetPicture(("vPict" + std::to_string(i + 1)).c_str(), kTypeButtons[i].picture);
     }
     dialog.SetNumber("vGCat", 1);
     dialog.SetNumber("vGSer", 1);

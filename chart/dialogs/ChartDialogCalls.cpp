@@ -3,6 +3,7 @@
 #include "chart/module/ChartEntry.h"
 
 #include "framework/core/HostParamBlock.h"
+#include "framework/graphics/PictureHeader.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
 
@@ -25,6 +26,7 @@ constexpr int32_t kSelSetNumber = 208;
 constexpr int32_t kSelSetReal = 210;
 constexpr int32_t kSelGetText = 211;
 constexpr int32_t kSelSetText = 212;
+constexpr int32_t kSelSetPicture = 213;
 constexpr int32_t kSelGetElement = 218;
 constexpr int32_t kSelInitTextArray = 228;
 constexpr int32_t kSelSetVisible = 232;
@@ -33,11 +35,14 @@ constexpr int32_t kSelRedraw = 244;
 constexpr int32_t kSelIsEnabled = 447;
 constexpr int16_t kFormEventClick = 4;
 constexpr int16_t kFormEventDoubleClick = 13;
+constexpr int16_t kFormEventEntryChanged = 20;
 constexpr int32_t kModal = 1;
 constexpr int32_t kSplitLines = 0;
 constexpr size_t kNameMax = 80;
 constexpr size_t kTextMax = 255;
 constexpr char kReturn = '\r';
+// The host is handed the picture in a zero-filled handle this much longer.
+constexpr int32_t kPictureSlack = 6;
 
 struct Call {
     HostParamBlock block{};
@@ -76,7 +81,8 @@ std::vector<int32_t>& RunningNumbers()
 
 void PressRoutine(int32_t dialog, int16_t kind, const unsigned char* name, const void*)
 {
-    if ((kind != kFormEventClick && kind != kFormEventDoubleClick) || name == nullptr || name[0] == 0)
+    if ((kind != kFormEventClick && kind != kFormEventDoubleClick && kind != kFormEventEntryChanged) || name == nullptr
+        || name[0] == 0)
         return;
     const std::vector<int32_t>& numbers = RunningNumbers();
     for (size_t i = numbers.size(); i-- > 0;)
@@ -84,6 +90,8 @@ void PressRoutine(int32_t dialog, int16_t kind, const unsigned char* name, const
             const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
             if (kind == kFormEventClick)
                 RunningDialogs()[i]->Press(text);
+            else if (kind == kFormEventEntryChanged)
+                RunningDialogs()[i]->EntryChanged(text);
             else
                 RunningDialogs()[i]->DoubleClick(text);
             return;
@@ -253,6 +261,36 @@ std::string ChartDialog::Element(const char* name, int32_t index)
         return std::string();
     call.Send(kSelGetElement);
     return call.GetText();
+}
+
+void ChartDialog::SetPicture(const char* name, int16_t pictureId)
+{
+    if (fDialog == 0)
+        return;
+    Handle resource = TbGetResource(FourCC("PICT"), pictureId);
+    if (resource == nullptr || *resource == nullptr)
+        return;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*resource);
+    const std::vector<uint8_t> picture(bytes, bytes + TbGetHandleSize(resource));
+    TbReleaseResource(resource);
+    SetPictureBytes(name, picture);
+}
+
+void ChartDialog::SetPictureBytes(const char* name, const std::vector<uint8_t>& picture)
+{
+    if (fDialog == 0 || picture.empty())
+        return;
+    Handle copy = TbNewHandleClear(int32_t(picture.size()) + kPictureSlack);
+    if (copy == nullptr)
+        return;
+    std::memcpy(*copy, picture.data(), picture.size());
+    // Resources and streams keep the header big-endian, a picture value in
+    // the machine's order.
+    SwapPictHeader(*copy, uint32_t(picture.size()));
+    Call call(fDialog, name);
+    call.block.pointer = copy;
+    call.Send(kSelSetPicture);
+    TbDisposeHandle(copy);   // the variable keeps a copy of its own
 }
 
 void ChartDialog::Redraw(const char* name)

@@ -52,6 +52,14 @@ public:
         if (fDoubleClick)
             fDoubleClick(name);
     }
+    // What a key typed into an entry does once the entry holds the new
+    // text, told the entry's variable name.
+    void SetEntryReaction(std::function<void(const std::string& name)> reaction) { fEntry = std::move(reaction); }
+    void EntryChanged(const std::string& name)
+    {
+        if (fEntry)
+            fEntry(name);
+    }
 
     void Enable(const char* name, bool enabled);
     bool IsEnabled(const char* name);
@@ -67,6 +75,11 @@ public:
     // An array variable of texts with these elements (a pop-up, a list).
     void SetLines(const char* name, const std::vector<std::string>& lines);
     std::string Element(const char* name, int32_t index);
+    // The picture variable shows a copy of the module's picture resource
+    // ('PICT' id); nothing changes when the resource is missing.
+    void SetPicture(const char* name, int16_t pictureId);
+    // The same with a picture's bytes as stored (header big-endian).
+    void SetPictureBytes(const char* name, const std::vector<uint8_t>& picture);
     void Redraw(const char* name);
 
 private:
@@ -75,6 +88,7 @@ private:
     bool fFirstPass = true;
     std::function<void(const std::string& name)> fPress;
     std::function<void(const std::string& name)> fDoubleClick;
+    std::function<void(const std::string& name)> fEntry;
 };
 
 // Whether a pass ended on the object of that name.

@@ -3,6 +3,7 @@
 #include "chart/charts/Chart3D.h"
 #include "chart/charts/ChartData.h"
 #include "chart/charts/ChartRecord.h"
+#include "chart/charts/ChartTypes.h"
 #include "chart/commands/ChartAxisCommands.h"
 #include "chart/commands/ChartCommandSupport.h"
 #include "chart/commands/ChartDrawingCommands.h"
@@ -22,8 +23,12 @@
 #include "chart/module/ChartMenus.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartEdits.h"
+#include "chart/objects/ChartPictures.h"
+#include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 
+#include "framework/graphics/PictureHeader.h"
+#include "framework/graphics/PictWriter.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
@@ -248,10 +253,19 @@ bool RunChartTypeDialog(ChartArea&, bool twoDimensional, int16_t* type)
     ChartDialog dialog;
     if (!dialog.Open("ct_ChartType", Title(kTitleChartType)))
         return false;
+    // The pictures of the types the buttons stand for.
+    static constexpr int16_t kFlatPictures[] = { 14556, 14568, 14565, 14550, 14580, 14569, 14564 };
+    static constexpr int16_t kDeepPictures[] = { 14570, 14573, 14572, 14574, 14576, 14578 };
+    const int16_t* pictures = twoDimensional ? kFlatPictures : kDeepPictures;
+    const size_t pictureCount = twoDimensional ? std::size(kFlatPictures) : std::size(kDeepPictures);
+    for (size_t i = 0; i < pictureCount; ++i)
+        dialog.SetPicture(("vPict" + std::to_string(i + 1)).c_str(), pictures[i]);
     char current = TypeButton(*type);
     SetRadios(dialog, "type", buttons, current);
-    if (!twoDimensional)
+    if (!twoDimensional) {
         dialog.SetVisible("type7", false);
+        dialog.SetVisible("vPict7", false);
+    }
     const bool accepted = RunUntilDone(dialog, {}, {"type"}, [&](const std::string& hit) {
         if (const char button = RadioHit(hit, "type", buttons); button != 0) {
             current = button;
@@ -629,6 +643,72 @@ void RunAxisTitleDialog(ChartArea& area, int16_t axis, Handle object)
     RefreshAfterOk(area, object);
 }
 
+namespace {
+
+// The depth preview's size: the picture object "us1" of ct_Depth.
+constexpr int32_t kDepthPreviewWidth = 200;
+constexpr int32_t kDepthPreviewHeight = 90;
+// The toolbox's eight-colour model.
+constexpr uint32_t kOldWhite = 30;
+constexpr uint32_t kOldBlack = 33;
+constexpr uint32_t kOldYellow = 69;
+constexpr uint32_t kOldCyan = 273;
+
+// A closed polygon of x, y pairs painted in the colour and framed in black.
+OSErr DepthFace(PictWriter& writer, std::vector<int32_t> points, uint32_t colour)
+{
+    points.push_back(points[0]);
+    points.push_back(points[1]);
+    const auto count = int32_t(points.size() / 2);
+    OSErr error = writer.OldForeColour(colour);
+    if (error == kTbNoErr)
+        error = writer.Polygon(kPictVerbPaint, points.data(), count);
+    if (error == kTbNoErr)
+        error = writer.OldForeColour(kOldBlack);
+    if (error == kTbNoErr)
+        error = writer.Polygon(kPictVerbFrame, points.data(), count);
+    return error;
+}
+
+} // namespace
+
+// Two bars of w x d with the depth (h across, v up, as the chart draws
+// it): a side face (right for h > 0, left below 0) and a top face shifted
+// by the depth behind each, then the bar itself; empty when the picture
+// cannot be made.
+std::vector<uint8_t> DepthPreviewPicture(int32_t w, int32_t d, int32_t h, int32_t v)
+{
+    PictWriter writer(0, 0, w, d);
+    OSErr error = writer.ClipRect(0, 0, w, d);
+    if (error == kTbNoErr)
+        error = writer.OldForeColour(kOldWhite);
+    if (error == kTbNoErr)
+        error = writer.Shape(kPictShapeRect, kPictVerbPaint, 0, 0, w, d);
+    struct Bar {
+        int32_t left, right, top, bottom;
+        uint32_t colour;
+    };
+    const Bar bars[] = { { w / 5, 2 * w / 5, d - d * 3 / 4, d - d / 4, kOldYellow },
+        { 3 * w / 5, 4 * w / 5, d - d * 7 / 12, d - d / 4, kOldCyan } };
+    const int32_t up = -v;   // the depth rises upward on the page
+    for (const Bar& bar : bars) {
+        if (error == kTbNoErr && h != 0) {
+            const int32_t edge = h > 0 ? bar.right : bar.left;
+            error = DepthFace(writer, { edge, bar.top, edge + h, bar.top + up, edge + h, bar.bottom + up, edge,
+                bar.bottom }, bar.colour);
+        }
+        if (error == kTbNoErr && v != 0)
+            error = DepthFace(writer, { bar.left, bar.top, bar.right, bar.top, bar.right + h, bar.top + up,
+                bar.left + h, bar.top + up }, bar.colour);
+        if (error == kTbNoErr)
+            error = DepthFace(writer, { bar.left, bar.top, bar.right, bar.top, bar.right, bar.bottom, bar.left,
+                bar.bottom }, bar.colour);
+    }
+    if (error != kTbNoErr || writer.FirstError() != kTbNoErr)
+        return {};
+    return writer.Finish();
+}
+
 void RunDepthDialog(ChartArea& area, Handle object)
 {
     Handle chart = ChartOfObject(object);
@@ -640,12 +720,98 @@ void RunDepthDialog(ChartArea& area, Handle object)
         return;
     dialog.SetNumber("vHoriz", record.depthH);
     dialog.SetNumber("vVert", record.depthV);
+    // The preview follows the entries as they are typed.
+    const auto preview = [&]() {
+        const auto depth = [&](const char* name, int16_t stored) {
+            return int32_t(std::clamp(dialog.EntryReal(name, stored), -kDepthLimit, kDepthLimit));
+        };
+        dialog.SetPictureBytes("us1", DepthPreviewPicture(kDepthPreviewWidth, kDepthPreviewHeight,
+            depth("vHoriz", record.depthH), depth("vVert", record.depthV)));
+    };
+    preview();
+    dialog.SetEntryReaction([&](const std::string&) { preview(); });
     if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
         return;
     // Offsets past those a chart keeps are held to them.
     record.depthH = int16_t(std::clamp(dialog.EntryReal("vHoriz", record.depthH), -kDepthLimit, kDepthLimit));
     record.depthV = int16_t(std::clamp(dialog.EntryReal("vVert", record.depthV), -kDepthLimit, kDepthLimit));
     RefreshAfterOk(area, object);
+}
+
+namespace {
+
+// The view preview's size: the picture object "us1" of ct_3DView; the
+// sample chart lies 10 pixels inside it.
+constexpr int32_t kViewPreviewWidth = 200;
+constexpr int32_t kViewPreviewHeight = 120;
+constexpr int16_t kViewPreviewInset = 10;
+
+// An integer array of the three values.
+OSErr SampleValues(int16_t a, int16_t b, int16_t c, Handle* out)
+{
+    const OSErr err = NewValueArray(0, kValueInteger, 3, out);
+    if (err != 0)
+        return err;
+    const int16_t values[] = { a, b, c };
+    for (int32_t n = 1; n <= 3; ++n)
+        SetValueElement(*out, n, &values[n - 1]);
+    return 0;
+}
+
+} // namespace
+
+std::vector<uint8_t> ViewPreviewPicture(ChartArea& area, uint8_t type, int32_t across, int32_t above)
+{
+    Handle categories = nullptr;
+    Handle names = nullptr;
+    Handle series = nullptr;
+    OSErr err = SampleValues(1, 2, 3, &categories);
+    if (err == 0)
+        err = SampleValues(1, 2, 3, &names);
+    if (err == 0)
+        err = NewSeriesTable(3, &series);
+    const int16_t samples[3][3] = { { 50, 15, 10 }, { 60, 25, 20 }, { 70, 35, 30 } };
+    for (int16_t n = 1; err == 0 && n <= 3; ++n)
+        err = SampleValues(samples[n - 1][0], samples[n - 1][1], samples[n - 1][2], &SeriesAt(series, n)->values);
+    if (err != 0) {
+        DisposeSeriesTable(&series);
+        DisposeValueArray(&categories);
+        DisposeValueArray(&names);
+        return {};
+    }
+    Handle chart = nullptr;
+    if (NewChartFromData(area, type, kPlacementLaidOut, false, false, ChartSource(), categories, names, series, &chart)
+        != 0)
+        return {};
+    Chart3DRecord& view = Chart3DOf(chart);
+    view.angleH = across * 65536;
+    view.angleV = above * 65536;
+    // The preview shows no tick labels and no minor grid lines.
+    for (size_t axis = 0; axis < std::size(view.labels); ++axis) {
+        view.grid[axis].minor.shown = 0;
+        view.labels[axis].position = 0;
+    }
+    Handle object = nullptr;
+    if (MakeChartObject(area, chart, &object) != 0)
+        return {};
+    const Rect frame = { 0, 0, int16_t(kViewPreviewHeight - 2 * kViewPreviewInset),
+        int16_t(kViewPreviewWidth - 2 * kViewPreviewInset) };
+    ObjectOf(object)->bounds = PortRectToDocAtZoom1(area, frame);
+    Handle list = nullptr;
+    std::vector<uint8_t> bytes;
+    if (SetChartRect(&area, frame, reinterpret_cast<ChartChartObject*>(*object)->chart) == 0
+        && NewObjectList(0, &list) == 0 && AppendObject(area, object, list) == 0) {
+        object = nullptr;   // the list holds it
+        Handle picture = nullptr;
+        if (PictureOfObjects(area, list, &picture, false) == 0 && picture != nullptr) {
+            bytes.assign(*picture, *picture + TbGetHandleSize(picture));
+            SwapPictHeader(bytes.data(), uint32_t(bytes.size()));   // stored order
+        }
+        TbDisposeHandle(picture);
+    }
+    DisposeObject(area, &object);
+    DisposeObjectList(area, &list);
+    return bytes;
 }
 
 void RunViewDialog(ChartArea& area, Handle object)
@@ -659,6 +825,17 @@ void RunViewDialog(ChartArea& area, Handle object)
         return;
     dialog.SetNumber("vHoriz", record.angleH / 65536);
     dialog.SetNumber("vVert", record.angleV / 65536);
+    // The preview: a sample chart of the type seen at the angles typed.
+    const uint8_t type = RecordOf(chart).type;
+    const auto preview = [&]() {
+        const auto degrees = [&](const char* name, int32_t stored) {
+            return int32_t(std::trunc(std::clamp(dialog.EntryReal(name, stored / 65536), -kAngleLimit, kAngleLimit)));
+        };
+        dialog.SetPictureBytes("us1", ViewPreviewPicture(area, type, degrees("vHoriz", record.angleH),
+            degrees("vVert", record.angleV)));
+    };
+    preview();
+    dialog.SetEntryReaction([&](const std::string&) { preview(); });
     if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
         return;
     // Whole degrees, within what a document holds.

@@ -10,6 +10,7 @@
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace plotwell {
 
@@ -28,6 +29,12 @@ void RunAxisCatSeriesDialog(ChartArea& area, int16_t axis, Handle object);
 // The depth of a two-dimensional chart, the viewing angles of a
 // three-dimensional one, and the tips of data points.
 void RunDepthDialog(ChartArea& area, Handle object);
+// The depth dialog's preview: two bars in a w x d picture (stored bytes)
+// with the depth h across and v upward; empty when it cannot be made.
+std::vector<uint8_t> DepthPreviewPicture(int32_t w, int32_t d, int32_t h, int32_t v);
+// The view dialog's preview: a sample chart of the three-dimensional type
+// seen at the angles (whole degrees), as stored bytes; empty on failure.
+std::vector<uint8_t> ViewPreviewPicture(ChartArea& area, uint8_t type, int32_t across, int32_t above);
 void RunViewDialog(ChartArea& area, Handle object);
 void RunTipDialog(ChartArea& area, Handle object);
 void RunGridLinesDialog(ChartArea& area, int16_t axis, Handle object);

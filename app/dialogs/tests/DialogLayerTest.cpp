@@ -1068,6 +1068,42 @@ TEST_F(DialogLayerTest, TheMessagesToADialogsOwnerCarryTheirKindsAndValues)
     SendDialogEvent35(nullptr, 1);
 }
 
+// A key typed into an entry tells the owner of the key before it reaches
+// the entry and of the entry's change once the variable holds the new
+// text; a key that moves the caret changes nothing and tells only of itself.
+TEST_F(DialogLayerTest, TheOwnerIsToldOfAnEntryChangedByAKey)
+{
+    DialogRecord* dialog = OpenDialog("xp_Ask", kDialogModal, nullptr);
+    ASSERT_NE(dialog, nullptr) << LastDialogError();
+    std::string entry;
+    if (const FormObject* focused = dialog->entry; focused != nullptr && focused->block.size() > kActiveName)
+        entry.assign(reinterpret_cast<const char*>(focused->block.data() + kActiveName + 1),
+            focused->block[kActiveName]);
+    ASSERT_FALSE(entry.empty()) << "the question's entry has the focus";
+    SetDialogText(dialog, entry, "ab");
+    std::vector<std::string> heard;
+    dialog->formEventCallback = [&heard](DialogRecord* record, int16_t kind, const unsigned char* name,
+                                    const TbEventRecord&) {
+        const std::string told(reinterpret_cast<const char*>(name + 1), name[0]);
+        heard.push_back(std::to_string(kind) + ":" + told + "=" + GetDialogText(record, told));
+    };
+    struct Case {
+        uint8_t key;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {'c', {"17:" + entry + "=ab", "20:" + entry + "=abc"}},
+        {28, {"17:" + entry + "=abc"}},   // the caret moves left
+        {8, {"17:" + entry + "=abc", "20:" + entry + "=ac"}},
+    };
+    for (const Case& c : cases) {
+        heard.clear();
+        (void)DispatchDialogEvent(dialog, Key(c.key));   // what was told is the result here
+        EXPECT_EQ(heard, c.told) << int(c.key);
+    }
+    CloseDialog(dialog);
+}
+
 // The method lookup keeps what it asked of the dialog flags while the count
 // of lookup changes holds: every change of the running process's flags
 // moves the count (set, restored, forgotten, another process running).

@@ -274,7 +274,7 @@ TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
         // The type dialog: the pie button, then Cancel.
         { Shown("ct_ChartType"),
             [&](const DialogWindow&, const std::string& line) {
-                return kqtest::kIdle + at(line, 30, 71) + kqtest::kIdle + at(line, 225, 184);
+                return kqtest::kIdle + at(line, 160, 81) + kqtest::kIdle + at(line, 385, 184);
             } },
         // The value labels: a format typed.
         { Shown("ct_Values"),
@@ -316,7 +316,7 @@ TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
                 return kqtest::kIdle + at(line, 200, 48) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 6)
                     + kqtest::TypedKeys("-20") + kqtest::kIdle + at(line, 200, 78) + kqtest::kEndKey
                     + kqtest::Repeated(kqtest::kBackspaceKey, 6) + kqtest::TypedKeys("15") + kqtest::kIdle
-                    + shot("depth") + at(line, 268, 116);
+                    + shot("depth") + at(line, 413, 148);
             } },
         // The tips: no category, in the tool bar, a format chosen by name.
         { Shown("ct_Tips"),
@@ -326,7 +326,7 @@ TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
             } },
         { Shown("ct_ChartType"),
             [&](const DialogWindow&, const std::string& line) {
-                return kqtest::kIdle + at(line, 30, 95) + kqtest::kIdle + shot("type") + at(line, 323, 184);
+                return kqtest::kIdle + at(line, 290, 81) + kqtest::kIdle + shot("type") + at(line, 483, 184);
             } },
         // The three-dimensional chart's view: the angles typed over.
         { Shown("ct_3DView"),
@@ -334,7 +334,7 @@ TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
                 return kqtest::kIdle + at(line, 200, 48) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 6)
                     + kqtest::TypedKeys("40") + kqtest::kIdle + at(line, 200, 78) + kqtest::kEndKey
                     + kqtest::Repeated(kqtest::kBackspaceKey, 6) + kqtest::TypedKeys("30") + kqtest::kIdle
-                    + shot("view") + at(line, 268, 116);
+                    + shot("view") + at(line, 157, 122);
             } },
         // The three-dimensional value axis: a maximum typed over the automatic one.
         { Shown("ct_3DAxisValues"),
@@ -387,24 +387,24 @@ TEST_F(ChartDialogsTest, TheCreationDialogMakesAChartOfTheFieldsAssigned)
     const auto shot = [&](const char* name) { return "screenshot " + fFolder + "/" + name + ".png\n"; };
     const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
     // Row r of the field list.
-    const auto row = [](int32_t r) { return 207 + 1 + 18 * (r - 1) + 9; };
+    const auto row = [](int32_t r) { return 325 + 1 + 18 * (r - 1) + 9; };
     std::vector<Step> steps = {
         { Shown("ct_GraphCreation"),
-            [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 410, 378); } },
+            [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 410, 496); } },
         { Shown("ct_GraphCreation"),
             [&](const DialogWindow&, const std::string& line) {
                 // The third table (Orders) from the pop-up.
-                return kqtest::kIdle + at(line, 150, 171) + kqtest::Repeated(kqtest::kDownKey, 3) + kqtest::kReturnKey
+                return kqtest::kIdle + at(line, 150, 289) + kqtest::Repeated(kqtest::kDownKey, 3) + kqtest::kReturnKey
                     + kqtest::kIdle + at(line, 60, row(1)) + at(line, 60, row(1)) + kqtest::kIdle + at(line, 60, row(2))
-                    + at(line, 60, row(2)) + kqtest::kIdle + shot("creation") + at(line, 500, 378);
+                    + at(line, 60, row(2)) + kqtest::kIdle + shot("creation") + at(line, 500, 496);
             } },
         { Shown("ct_GraphCreation"),
             [&](const DialogWindow&, const std::string& line) {
                 // From the clipboard: the months onto X, the costs (the
                 // third column) as the series.
-                return kqtest::kIdle + at(line, 320, 89) + kqtest::kIdle + at(line, 60, row(1)) + at(line, 60, row(1))
+                return kqtest::kIdle + at(line, 320, 207) + kqtest::kIdle + at(line, 60, row(1)) + at(line, 60, row(1))
                     + kqtest::kIdle + at(line, 60, row(3)) + at(line, 60, row(3)) + kqtest::kIdle + shot("clipboard")
-                    + at(line, 500, 378);
+                    + at(line, 500, 496);
             } },
     };
     const std::string output = RunAnswering({}, "ct_GraphCreation", std::move(steps), "Erik");
@@ -432,7 +432,7 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
     std::vector<Step> steps = {
         { Shown("ct_ChartType"),
             [&](const DialogWindow&, const std::string& line) {
-                return kqtest::kIdle + shot("markers-type") + at(line, 323, 184);
+                return kqtest::kIdle + shot("markers-type") + at(line, 483, 184);
             } },
         { Shown("ct_Values"),
             [&](const DialogWindow&, const std::string& line) {
