@@ -94,6 +94,25 @@ bool ReportChunkedValues::Reach(int32_t position, int32_t count)
         const bool texts = CellType(&array) == kCellTextArray || CellType(&array) == kCellStringArray;
         fTexts.push_back(texts ? std::make_unique<ElementTexts>(&array) : nullptr);
     }
+    fReals.resize(fLoader.Arrays().size());
+    for (size_t a = 0; a < fReals.size(); ++a) {
+        const ValueCell& array = fLoader.Arrays()[a];
+        std::vector<double>& reals = fReals[a];
+        reals.clear();
+        if (CellType(&array) != kCellRealArray)
+            continue;
+        reals.reserve(size_t(fLoader.Size()));
+        for (int32_t r = 0; r < fLoader.Size(); ++r) {
+            ValueCell cell{};
+            SetCellType(&cell, kCellUndefined);
+            GetArrayElementValue(&array, r + 1, -1, /*copy=*/false, &cell);
+            if (CellType(&cell) != kCellReal) {
+                reals.clear();   // the columns make their values one by one
+                break;
+            }
+            reals.push_back(CellReal(&cell, kCellValueOffset));
+        }
+    }
     for (const ValueCell& array : fLoader.Arrays())
         switch (CellType(&array)) {
         case kCellTextArray:
@@ -146,6 +165,19 @@ VValueSingle* ReportChunkedValues::ValueOf(size_t column, int32_t position)
         shared.value.reset(made != nullptr ? static_cast<VValueSingle*>(made->Clone()) : nullptr);
     }
     return made;
+}
+
+bool ReportChunkedValues::RealAt(size_t column, int32_t position, double* number)
+{
+    if (column >= fArrayOfColumn.size() || fArrayOfColumn[column] < 0 || !fLoader.Holds(position))
+        return false;
+    const size_t array = size_t(fArrayOfColumn[column]);
+    const size_t at = size_t(position - fLoader.First());
+    if (array >= fReals.size() || at >= fReals[array].size())
+        return false;
+    *number = fReals[array][at];
+    fLastPosition[column] = position;
+    return true;
 }
 
 VValueSingle* ReportChunkedValues::MakeValue(size_t column, int32_t position)

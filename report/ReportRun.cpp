@@ -376,13 +376,8 @@ void ReportRun::Sort()
         (void)OrderBy(table, /*refuse=*/false, /*forceDialog=*/false);   // a refusal leaves the order as it was
 }
 
-#include <chrono>
-#include <cstdio>
-static double DbgNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count()*1000; }
-#define DBGT(x) do { double n_ = DbgNow(); std::fprintf(stderr, "T %-12s %8.1f\n", x, n_ - t0_); t0_ = n_; } while (0)
 bool ReportRun::Start()
 {
-    double t0_ = DbgNow();
     fDoc.fRunning = true;
     const int16_t table = fDoc.fTableNumber;
     fSelectionTaken = CopyNamedSelection(kRunSelectionName, table) == 0;
@@ -392,17 +387,14 @@ bool ReportRun::Start()
     fOut = fDoc.fOutput.get();
     const bool crossTable = fDoc.fReportKind == 1;
     CQR_CrossData cross;
-    DBGT("copy");
     if (crossTable)
         CrossSort(cross);
     else
         Sort();
-    DBGT("sort");
     ResetWidths();
     fChunks = ReportChunkedValues::For(fDoc);
     if (!Out().Open())
         return false;
-    DBGT("open");
     if (crossTable) {
         if (GatherCross(cross, count) && Out().GetError() == 0) {
             cross.SortColumns();
@@ -412,11 +404,9 @@ bool ReportRun::Start()
         }
     } else {
         MeasurePass(count);
-        DBGT("measure");
         fDoc.fCurrentRecord = 0;
         if (Out().GetError() == 0)
             PrintList(count);
-        DBGT("print");
     }
     if (Out().IsPageOpen())
         Out().EndPage();
@@ -468,6 +458,22 @@ void ReportRun::LoadRecordValues(bool first)
             && fChunks->Repeats(c, fPosition)) {
             std::swap(column->currentValue, column->previousValue);
             column->valueChanged = false;
+            continue;
+        }
+        // A number of the chunk goes into the value before the current
+        // one, which would be let go, instead of a new value: the column's
+        // values are all made alike from its array.
+        double number = 0;
+        if (fChunks && column->previousValue && column->currentValue
+            && column->previousValue->GetValueKind() == kValueReal
+            && typeid(*column->previousValue) == typeid(*column->currentValue)
+            && fChunks->RealAt(c, fPosition, &number)) {
+            std::unique_ptr<VValueSingle> reused = std::move(column->previousValue);
+            reused->SetReal(number);
+            column->previousValue = std::move(column->currentValue);
+            column->currentValue = std::move(reused);
+            column->valueChanged = ValuesDiffer(column->currentValue.get(), column->previousValue.get());
+            fSamePair[c] = false;
             continue;
         }
         column->previousValue = std::move(column->currentValue);
@@ -584,6 +590,20 @@ bool ReportRun::ProcessBreaks(bool endOfReport)
             }
         }
     }
+    if (highest < 0) {
+        // No level ends (most records): the record's numbers go to every
+        // level.
+        for (auto& column : fDoc.fColumns) {
+            if (!column->source || column->source->HasSubrecords())
+                continue;
+            const double x = SummaryNumberOf(column->currentValue.get());
+            const size_t levels = std::min(column->breakLines.size(), size_t(s) + 1);
+            for (size_t b = 0; b < levels; ++b)
+                column->breakLines[b].accumulator.Add(x);
+        }
+        fDoc.fCurrentRecord = savedRecord;
+        return false;
+    }
     bool printed = false;
     const int16_t footer = fDoc.fFooter.height;
     // Each column's number for the levels, taken once: the record's values
@@ -661,6 +681,12 @@ void ReportRun::PrintList(int32_t count)
     if (!PrintTitleRow())
         return;
     std::vector<std::unique_ptr<VValueSingle>> lastPrinted(fDoc.fColumns.size());
+    // By column: whether its source gives sub-records (the sources stay
+    // for the run).
+    std::vector<bool> hasSubrecords(fDoc.fColumns.size(), false);
+    for (size_t c = 0; c < fDoc.fColumns.size(); ++c)
+        hasSubrecords[c] = fDoc.fColumns[c]->source && fDoc.fColumns[c]->source->HasSubrecords();
+    const bool anySubrecords = std::find(hasSubrecords.begin(), hasSubrecords.end(), true) != hasSubrecords.end();
     const CQR_Column* first = fDoc.ColumnAt(0);
     bool firstLine = true;
     for (int32_t g = 1; g <= count && Out().GetError() == 0; ++g) {
@@ -673,14 +699,14 @@ void ReportRun::PrintList(int32_t count)
         if (!Out().IsPageOpen())
             return;
         int32_t subrecords = 1;
-        for (auto& column : fDoc.fColumns)
-            if (column->source && column->source->HasSubrecords())
-                subrecords = std::max(subrecords, column->source->GetSubrecordCount());
+        for (size_t c = 0; c < fDoc.fColumns.size(); ++c)
+            if (hasSubrecords[c])
+                subrecords = std::max(subrecords, fDoc.fColumns[c]->source->GetSubrecordCount());
         for (int32_t e = 1; e <= subrecords && Out().GetError() == 0; ++e) {
             fDoc.fCurrentSubrecord = e;
-            for (size_t c = 0; c < fDoc.fColumns.size(); ++c) {
+            for (size_t c = 0; c < fDoc.fColumns.size() && anySubrecords; ++c) {
                 CQR_Column& column = *fDoc.fColumns[c];
-                if (!column.source || !column.source->HasSubrecords())
+                if (!hasSubrecords[c])
                     continue;
                 if (VValueSingle* value = column.source->GetSubrecordValue(e)) {
                     column.previousValue = std::move(column.currentValue);
@@ -692,9 +718,9 @@ void ReportRun::PrintList(int32_t count)
                         line.accumulator.Add(SummaryNumberOf(column.currentValue.get()));
             }
             if (e > 1)
-                for (auto& column : fDoc.fColumns)
-                    if (!column->source || !column->source->HasSubrecords())
-                        column->valueChanged = false;
+                for (size_t c = 0; c < fDoc.fColumns.size(); ++c)
+                    if (!hasSubrecords[c])
+                        fDoc.fColumns[c]->valueChanged = false;
             if (first != nullptr && first->hideDetailRows)
                 continue;
             Out().StartLine(1);
@@ -702,10 +728,11 @@ void ReportRun::PrintList(int32_t count)
                 CQR_Column& column = *fDoc.fColumns[c];
                 if (column.hidden)
                     continue;
-                const bool blank = e > 1 && (!column.source || !column.source->HasSubrecords());
+                const bool blank = e > 1 && !hasSubrecords[c];
                 const VValueSingle* current = blank ? nullptr : column.currentValue.get();
+                // Only a sorted column's cell can be a repeated value.
                 bool repeated = false;
-                if (current != nullptr && !column.showRepeatedValues) {
+                if (current != nullptr && !column.showRepeatedValues && column.sorted) {
                     if (!lastPrinted[c] || ValuesDiffer(lastPrinted[c].get(), current) || column.valueChanged)
                         lastPrinted[c].reset(CloneSingle(current));
                     else

@@ -799,7 +799,9 @@ int16_t ColumnKeys(ServedRecords& records, int16_t client, int16_t table, const 
     std::vector<std::pair<int32_t, size_t>> order(selection.size());
     for (size_t i = 0; i < selection.size(); ++i)
         order[i] = { selection[i], i };
-    std::sort(order.begin(), order.end());
+    // A selection of every record is in ascending order already.
+    if (!std::is_sorted(order.begin(), order.end()))
+        std::sort(order.begin(), order.end());
     const bool text = definition->FieldType(line.field) == kFieldAlpha;
     size_t next = 0;
     constexpr int16_t kPassDone = 1;
