@@ -90,8 +90,11 @@ public:
     }
     // Whether the detail cell of column c with this value (null: none) and
     // repeated flag was measured already; when not, it is taken as measured
-    // now, and the caller measures it.
-    bool DetailMeasured(size_t c, const CQR_Column& column, const VValueSingle* value, bool repeated)
+    // now, and the caller measures it. sameAsBefore: the run knows the
+    // value to be of the class and the number or characters of the
+    // column's previous value.
+    bool DetailMeasured(size_t c, const CQR_Column& column, const VValueSingle* value, bool repeated,
+        bool sameAsBefore)
     {
         if (c >= fMeasured.size() || value == nullptr)
             return false;
@@ -99,7 +102,7 @@ public:
         // a column without sub-records), when that one's cell was known,
         // without its key.
         if (fLastKnown[c] && fLastRepeated[c] == repeated && column.source && !column.source->HasSubrecords()
-            && Identical(value, column.previousValue.get()))
+            && (sameAsBefore || Identical(value, column.previousValue.get())))
             return true;
         fLastKnown[c] = false;
         fLastRepeated[c] = repeated;
@@ -248,6 +251,10 @@ private:
     // By column: whether its previous and current values are texts of the
     // same characters (chunked values only).
     std::vector<bool> fSamePair;
+    // By column: whether LoadRecordValues found its current value of the
+    // class and the number or characters of its previous one (false when
+    // it did not look).
+    std::vector<bool> fSameAsBefore;
     // ProcessBreaks: by column, whether a number is added to the levels, and
     // the number.
     std::vector<bool> fAdds;
@@ -446,6 +453,8 @@ void ReportRun::LoadRecordValues(bool first)
 {
     if (fSamePair.size() != fDoc.fColumns.size())
         fSamePair.assign(fDoc.fColumns.size(), false);
+    if (fSameAsBefore.size() != fDoc.fColumns.size())
+        fSameAsBefore.assign(fDoc.fColumns.size(), false);
     for (size_t c = 0; c < fDoc.fColumns.size(); ++c) {
         auto& column = fDoc.fColumns[c];
         if (!column->source)
@@ -454,10 +463,12 @@ void ReportRun::LoadRecordValues(bool first)
         // their group's): the value before the current one has the same
         // characters and becomes the current one, the current one the one
         // before, and nothing is made.
+        fSameAsBefore[c] = false;
         if (fChunks && fSamePair[c] && column->currentValue && column->previousValue
             && fChunks->Repeats(c, fPosition)) {
             std::swap(column->currentValue, column->previousValue);
             column->valueChanged = false;
+            fSameAsBefore[c] = true;   // both made alike from the same characters
             continue;
         }
         // A number of the chunk goes into the value before the current
@@ -468,6 +479,8 @@ void ReportRun::LoadRecordValues(bool first)
             && column->previousValue->GetValueKind() == kValueReal
             && typeid(*column->previousValue) == typeid(*column->currentValue)
             && fChunks->RealAt(c, fPosition, &number)) {
+            const double before = column->currentValue->GetReal();
+            fSameAsBefore[c] = std::memcmp(&before, &number, sizeof number) == 0;
             std::unique_ptr<VValueSingle> reused = std::move(column->previousValue);
             reused->SetReal(number);
             column->previousValue = std::move(column->currentValue);
@@ -739,7 +752,8 @@ void ReportRun::PrintList(int32_t count)
                         repeated = true;
                 }
                 repeated = repeated && !firstLine && column.sorted;
-                if (fMeasuring != nullptr && fMeasuring->DetailMeasured(c, column, current, repeated))
+                const bool sameAsBefore = e == 1 && c < fSameAsBefore.size() && fSameAsBefore[c];
+                if (fMeasuring != nullptr && fMeasuring->DetailMeasured(c, column, current, repeated, sameAsBefore))
                     continue;
                 auto* values = new CGenValueArray;
                 if (current != nullptr)
