@@ -485,7 +485,7 @@ void ReportRun::LoadRecordValues(bool first)
             reused->SetReal(number);
             column->previousValue = std::move(column->currentValue);
             column->currentValue = std::move(reused);
-            column->valueChanged = ValuesDiffer(column->currentValue.get(), column->previousValue.get());
+            column->valueChanged = column->currentValue->CompareTo(*column->previousValue) != 0;   // as ValuesDiffer
             fSamePair[c] = false;
             continue;
         }
