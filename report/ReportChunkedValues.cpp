@@ -11,6 +11,7 @@
 
 #include "framework/core/HostParamBlock.h"
 #include "framework/core/VValue.h"
+#include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
 #include <climits>
@@ -101,17 +102,16 @@ bool ReportChunkedValues::Reach(int32_t position, int32_t count)
         reals.clear();
         if (CellType(&array) != kCellRealArray)
             continue;
-        reals.reserve(size_t(fLoader.Size()));
-        for (int32_t r = 0; r < fLoader.Size(); ++r) {
-            ValueCell cell{};
-            SetCellType(&cell, kCellUndefined);
-            GetArrayElementValue(&array, r + 1, -1, /*copy=*/false, &cell);
-            if (CellType(&cell) != kCellReal) {
-                reals.clear();   // the columns make their values one by one
-                break;
-            }
-            reals.push_back(CellReal(&cell, kCellValueOffset));
-        }
+        // The elements lie one after the other, eight bytes each, element
+        // 0 first; a block that does not hold them all leaves the columns
+        // to make their values one by one.
+        const Handle block = CellHandle(&array, kCellArrayBlockOffset);
+        const int64_t count = fLoader.Size();
+        if (block == nullptr || *block == nullptr || CellLong(&array, kCellArrayLastOffset) < count
+            || TbGetHandleSize(block) < (count + 1) * int64_t(sizeof(double)))
+            continue;
+        reals.resize(size_t(count));
+        std::memcpy(reals.data(), *block + sizeof(double), size_t(count) * sizeof(double));
     }
     for (const ValueCell& array : fLoader.Arrays())
         switch (CellType(&array)) {
