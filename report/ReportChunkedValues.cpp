@@ -11,6 +11,7 @@
 
 #include "framework/core/HostParamBlock.h"
 #include "framework/core/VValue.h"
+#include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
 #include <climits>
@@ -94,6 +95,24 @@ bool ReportChunkedValues::Reach(int32_t position, int32_t count)
         const bool texts = CellType(&array) == kCellTextArray || CellType(&array) == kCellStringArray;
         fTexts.push_back(texts ? std::make_unique<ElementTexts>(&array) : nullptr);
     }
+    fReals.resize(fLoader.Arrays().size());
+    for (size_t a = 0; a < fReals.size(); ++a) {
+        const ValueCell& array = fLoader.Arrays()[a];
+        std::vector<double>& reals = fReals[a];
+        reals.clear();
+        if (CellType(&array) != kCellRealArray)
+            continue;
+        // The elements lie one after the other, eight bytes each, element
+        // 0 first; a block that does not hold them all leaves the columns
+        // to make their values one by one.
+        const Handle block = CellHandle(&array, kCellArrayBlockOffset);
+        const int64_t count = fLoader.Size();
+        if (block == nullptr || *block == nullptr || CellLong(&array, kCellArrayLastOffset) < count
+            || TbGetHandleSize(block) < (count + 1) * int64_t(sizeof(double)))
+            continue;
+        reals.resize(size_t(count));
+        std::memcpy(reals.data(), *block + sizeof(double), size_t(count) * sizeof(double));
+    }
     for (const ValueCell& array : fLoader.Arrays())
         switch (CellType(&array)) {
         case kCellTextArray:
@@ -146,6 +165,19 @@ VValueSingle* ReportChunkedValues::ValueOf(size_t column, int32_t position)
         shared.value.reset(made != nullptr ? static_cast<VValueSingle*>(made->Clone()) : nullptr);
     }
     return made;
+}
+
+bool ReportChunkedValues::RealAt(size_t column, int32_t position, double* number)
+{
+    if (column >= fArrayOfColumn.size() || fArrayOfColumn[column] < 0 || !fLoader.Holds(position))
+        return false;
+    const size_t array = size_t(fArrayOfColumn[column]);
+    const size_t at = size_t(position - fLoader.First());
+    if (array >= fReals.size() || at >= fReals[array].size())
+        return false;
+    *number = fReals[array][at];
+    fLastPosition[column] = position;
+    return true;
 }
 
 VValueSingle* ReportChunkedValues::MakeValue(size_t column, int32_t position)

@@ -38,6 +38,11 @@ public:
     // found so here): the run then keeps the value it has.
     bool Repeats(size_t column, int32_t position);
 
+    // The column's number at position, which the last Reach brought, for a
+    // column whose array holds reals (as the value ValueOf would make
+    // holds it); false for any other column.
+    bool RealAt(size_t column, int32_t position, double* number);
+
 private:
     ReportChunkedValues(int16_t table, std::vector<int16_t> fields, std::vector<int32_t> arrayOfColumn);
     VValueSingle* MakeValue(size_t column, int32_t position);
@@ -47,6 +52,10 @@ private:
     SelectionChunkLoader fLoader;
     std::vector<int32_t> fArrayOfColumn;   // -1: no source
     std::vector<std::unique_ptr<ElementTexts>> fTexts;   // by array, for the loaded chunk's text arrays
+    // By array, the loaded chunk's numbers of a real array (element r + 1
+    // at r), read once for every column that shows the field; empty for
+    // the other arrays.
+    std::vector<std::vector<double>> fReals;
     std::vector<int32_t> fLastPosition;   // by column: the position of the value given last
     std::string fScratch;
     // The text of each column's last text value and that value: sorted

@@ -90,8 +90,11 @@ public:
     }
     // Whether the detail cell of column c with this value (null: none) and
     // repeated flag was measured already; when not, it is taken as measured
-    // now, and the caller measures it.
-    bool DetailMeasured(size_t c, const CQR_Column& column, const VValueSingle* value, bool repeated)
+    // now, and the caller measures it. sameAsBefore: the run knows the
+    // value to be of the class and the number or characters of the
+    // column's previous value.
+    bool DetailMeasured(size_t c, const CQR_Column& column, const VValueSingle* value, bool repeated,
+        bool sameAsBefore)
     {
         if (c >= fMeasured.size() || value == nullptr)
             return false;
@@ -99,7 +102,7 @@ public:
         // a column without sub-records), when that one's cell was known,
         // without its key.
         if (fLastKnown[c] && fLastRepeated[c] == repeated && column.source && !column.source->HasSubrecords()
-            && Identical(value, column.previousValue.get()))
+            && (sameAsBefore || Identical(value, column.previousValue.get())))
             return true;
         fLastKnown[c] = false;
         fLastRepeated[c] = repeated;
@@ -248,6 +251,10 @@ private:
     // By column: whether its previous and current values are texts of the
     // same characters (chunked values only).
     std::vector<bool> fSamePair;
+    // By column: whether LoadRecordValues found its current value of the
+    // class and the number or characters of its previous one (false when
+    // it did not look).
+    std::vector<bool> fSameAsBefore;
     // ProcessBreaks: by column, whether a number is added to the levels, and
     // the number.
     std::vector<bool> fAdds;
@@ -376,13 +383,8 @@ void ReportRun::Sort()
         (void)OrderBy(table, /*refuse=*/false, /*forceDialog=*/false);   // a refusal leaves the order as it was
 }
 
-#include <chrono>
-#include <cstdio>
-static double DbgNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count()*1000; }
-#define DBGT(x) do { double n_ = DbgNow(); std::fprintf(stderr, "T %-12s %8.1f\n", x, n_ - t0_); t0_ = n_; } while (0)
 bool ReportRun::Start()
 {
-    double t0_ = DbgNow();
     fDoc.fRunning = true;
     const int16_t table = fDoc.fTableNumber;
     fSelectionTaken = CopyNamedSelection(kRunSelectionName, table) == 0;
@@ -392,17 +394,14 @@ bool ReportRun::Start()
     fOut = fDoc.fOutput.get();
     const bool crossTable = fDoc.fReportKind == 1;
     CQR_CrossData cross;
-    DBGT("copy");
     if (crossTable)
         CrossSort(cross);
     else
         Sort();
-    DBGT("sort");
     ResetWidths();
     fChunks = ReportChunkedValues::For(fDoc);
     if (!Out().Open())
         return false;
-    DBGT("open");
     if (crossTable) {
         if (GatherCross(cross, count) && Out().GetError() == 0) {
             cross.SortColumns();
@@ -412,11 +411,9 @@ bool ReportRun::Start()
         }
     } else {
         MeasurePass(count);
-        DBGT("measure");
         fDoc.fCurrentRecord = 0;
         if (Out().GetError() == 0)
             PrintList(count);
-        DBGT("print");
     }
     if (Out().IsPageOpen())
         Out().EndPage();
@@ -456,6 +453,8 @@ void ReportRun::LoadRecordValues(bool first)
 {
     if (fSamePair.size() != fDoc.fColumns.size())
         fSamePair.assign(fDoc.fColumns.size(), false);
+    if (fSameAsBefore.size() != fDoc.fColumns.size())
+        fSameAsBefore.assign(fDoc.fColumns.size(), false);
     for (size_t c = 0; c < fDoc.fColumns.size(); ++c) {
         auto& column = fDoc.fColumns[c];
         if (!column->source)
@@ -464,10 +463,30 @@ void ReportRun::LoadRecordValues(bool first)
         // their group's): the value before the current one has the same
         // characters and becomes the current one, the current one the one
         // before, and nothing is made.
+        fSameAsBefore[c] = false;
         if (fChunks && fSamePair[c] && column->currentValue && column->previousValue
             && fChunks->Repeats(c, fPosition)) {
             std::swap(column->currentValue, column->previousValue);
             column->valueChanged = false;
+            fSameAsBefore[c] = true;   // both made alike from the same characters
+            continue;
+        }
+        // A number of the chunk goes into the value before the current
+        // one, which would be let go, instead of a new value: the column's
+        // values are all made alike from its array.
+        double number = 0;
+        if (fChunks && column->previousValue && column->currentValue
+            && column->previousValue->GetValueKind() == kValueReal
+            && typeid(*column->previousValue) == typeid(*column->currentValue)
+            && fChunks->RealAt(c, fPosition, &number)) {
+            const double before = column->currentValue->GetReal();
+            fSameAsBefore[c] = std::memcmp(&before, &number, sizeof number) == 0;
+            std::unique_ptr<VValueSingle> reused = std::move(column->previousValue);
+            reused->SetReal(number);
+            column->previousValue = std::move(column->currentValue);
+            column->currentValue = std::move(reused);
+            column->valueChanged = column->currentValue->CompareTo(*column->previousValue) != 0;   // as ValuesDiffer
+            fSamePair[c] = false;
             continue;
         }
         column->previousValue = std::move(column->currentValue);
@@ -584,6 +603,20 @@ bool ReportRun::ProcessBreaks(bool endOfReport)
             }
         }
     }
+    if (highest < 0) {
+        // No level ends (most records): the record's numbers go to every
+        // level.
+        for (auto& column : fDoc.fColumns) {
+            if (!column->source || column->source->HasSubrecords())
+                continue;
+            const double x = SummaryNumberOf(column->currentValue.get());
+            const size_t levels = std::min(column->breakLines.size(), size_t(s) + 1);
+            for (size_t b = 0; b < levels; ++b)
+                column->breakLines[b].accumulator.Add(x);
+        }
+        fDoc.fCurrentRecord = savedRecord;
+        return false;
+    }
     bool printed = false;
     const int16_t footer = fDoc.fFooter.height;
     // Each column's number for the levels, taken once: the record's values
@@ -661,6 +694,12 @@ void ReportRun::PrintList(int32_t count)
     if (!PrintTitleRow())
         return;
     std::vector<std::unique_ptr<VValueSingle>> lastPrinted(fDoc.fColumns.size());
+    // By column: whether its source gives sub-records (the sources stay
+    // for the run).
+    std::vector<bool> hasSubrecords(fDoc.fColumns.size(), false);
+    for (size_t c = 0; c < fDoc.fColumns.size(); ++c)
+        hasSubrecords[c] = fDoc.fColumns[c]->source && fDoc.fColumns[c]->source->HasSubrecords();
+    const bool anySubrecords = std::find(hasSubrecords.begin(), hasSubrecords.end(), true) != hasSubrecords.end();
     const CQR_Column* first = fDoc.ColumnAt(0);
     bool firstLine = true;
     for (int32_t g = 1; g <= count && Out().GetError() == 0; ++g) {
@@ -673,14 +712,14 @@ void ReportRun::PrintList(int32_t count)
         if (!Out().IsPageOpen())
             return;
         int32_t subrecords = 1;
-        for (auto& column : fDoc.fColumns)
-            if (column->source && column->source->HasSubrecords())
-                subrecords = std::max(subrecords, column->source->GetSubrecordCount());
+        for (size_t c = 0; c < fDoc.fColumns.size(); ++c)
+            if (hasSubrecords[c])
+                subrecords = std::max(subrecords, fDoc.fColumns[c]->source->GetSubrecordCount());
         for (int32_t e = 1; e <= subrecords && Out().GetError() == 0; ++e) {
             fDoc.fCurrentSubrecord = e;
-            for (size_t c = 0; c < fDoc.fColumns.size(); ++c) {
+            for (size_t c = 0; c < fDoc.fColumns.size() && anySubrecords; ++c) {
                 CQR_Column& column = *fDoc.fColumns[c];
-                if (!column.source || !column.source->HasSubrecords())
+                if (!hasSubrecords[c])
                     continue;
                 if (VValueSingle* value = column.source->GetSubrecordValue(e)) {
                     column.previousValue = std::move(column.currentValue);
@@ -692,9 +731,9 @@ void ReportRun::PrintList(int32_t count)
                         line.accumulator.Add(SummaryNumberOf(column.currentValue.get()));
             }
             if (e > 1)
-                for (auto& column : fDoc.fColumns)
-                    if (!column->source || !column->source->HasSubrecords())
-                        column->valueChanged = false;
+                for (size_t c = 0; c < fDoc.fColumns.size(); ++c)
+                    if (!hasSubrecords[c])
+                        fDoc.fColumns[c]->valueChanged = false;
             if (first != nullptr && first->hideDetailRows)
                 continue;
             Out().StartLine(1);
@@ -702,17 +741,19 @@ void ReportRun::PrintList(int32_t count)
                 CQR_Column& column = *fDoc.fColumns[c];
                 if (column.hidden)
                     continue;
-                const bool blank = e > 1 && (!column.source || !column.source->HasSubrecords());
+                const bool blank = e > 1 && !hasSubrecords[c];
                 const VValueSingle* current = blank ? nullptr : column.currentValue.get();
+                // Only a sorted column's cell can be a repeated value.
                 bool repeated = false;
-                if (current != nullptr && !column.showRepeatedValues) {
+                if (current != nullptr && !column.showRepeatedValues && column.sorted) {
                     if (!lastPrinted[c] || ValuesDiffer(lastPrinted[c].get(), current) || column.valueChanged)
                         lastPrinted[c].reset(CloneSingle(current));
                     else
                         repeated = true;
                 }
                 repeated = repeated && !firstLine && column.sorted;
-                if (fMeasuring != nullptr && fMeasuring->DetailMeasured(c, column, current, repeated))
+                const bool sameAsBefore = e == 1 && c < fSameAsBefore.size() && fSameAsBefore[c];
+                if (fMeasuring != nullptr && fMeasuring->DetailMeasured(c, column, current, repeated, sameAsBefore))
                     continue;
                 auto* values = new CGenValueArray;
                 if (current != nullptr)

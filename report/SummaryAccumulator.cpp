@@ -24,25 +24,6 @@ void SummaryAccumulator::Reset()
     *this = SummaryAccumulator();
 }
 
-void SummaryAccumulator::Add(double x)
-{
-    if (std::isnan(x)) {
-        ++count;
-        return;
-    }
-    if (count == 0) {
-        count = 1;
-        minimum = maximum = sum = x;
-        sumOfSquares = x * x;
-        return;
-    }
-    sum += x;
-    maximum = RealMaxIgnoringNaN(maximum, x);
-    minimum = RealMinIgnoringNaN(minimum, x);
-    ++count;
-    sumOfSquares += x * x;
-}
-
 void SummaryAccumulator::Merge(const SummaryAccumulator& other)
 {
     if (count == 0) {

@@ -4,6 +4,7 @@
 // Layer: the quick report.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 class CGenValueArray;
@@ -32,7 +33,24 @@ struct SummaryAccumulator {
 
     void Reset();
     // A value that is not a number is counted and changes nothing else.
-    void Add(double x);
+    // (Inline: a run adds every record's numbers to every level.)
+    void Add(double x)
+    {
+        ++count;
+        if (std::isnan(x))
+            return;
+        if (count == 1) {
+            minimum = maximum = sum = x;
+            sumOfSquares = x * x;
+            return;
+        }
+        sum += x;
+        // The bounds as RealMaxIgnoringNaN and RealMinIgnoringNaN take
+        // them (x is a number).
+        maximum = std::isnan(maximum) ? x : (maximum > x ? maximum : x);
+        minimum = std::isnan(minimum) ? x : (minimum < x ? minimum : x);
+        sumOfSquares += x * x;
+    }
     void Merge(const SummaryAccumulator& other);
     double Average() const;
     // The sample standard deviation; 0 below two values.

@@ -187,6 +187,16 @@ public:
     // The same for a field of fixed width, visiting its column's values.
     using FieldValueVisitor = std::function<int16_t(int32_t record, const StoredFieldValue& value)>;
     [[nodiscard]] virtual int16_t ForEachFieldValue(int16_t table, int16_t field, const FieldValueVisitor& visit) = 0;
+    // The same for several fields in one pass: values[i] is fields[i]'s (a
+    // record whose column holds nothing has its image there). A store that
+    // reads no columns so answers kStoreErrNoTable without a visit: the
+    // caller then passes over each field's column on its own.
+    using FieldValuesVisitor = std::function<int16_t(int32_t record, const StoredFieldValue* values)>;
+    [[nodiscard]] virtual int16_t ForEachFieldValues(int16_t /*table*/, const std::vector<int16_t>& /*fields*/,
+        const FieldValuesVisitor& /*visit*/)
+    {
+        return kStoreErrNoTable;
+    }
 
     // Calls visit with the image of each record of numbers that the table
     // holds, in one read where the store can (a store on a database server

@@ -402,8 +402,10 @@ bool PlainSelectionToArrays(RequestDispatcher& dispatcher, ServedRecords& record
 // answered, of the same length, when the selection goes on past it; empty
 // otherwise, and for a window longer than kMostWindowAhead records: one
 // that long is worth no guess, whose reading would hold up the other links
-// if it is never asked for.
-constexpr int64_t kMostWindowAhead = 1000;
+// if it is never asked for. A report's run reads its selection through in
+// windows of up to 3200 records, each asked for once the one before is
+// worked on.
+constexpr int64_t kMostWindowAhead = 4096;
 
 std::vector<uint8_t> NextWindowPayload(RequestDispatcher& dispatcher, const RequestCall& call, int32_t first,
     int32_t last, int32_t end, size_t selectionSize)
@@ -594,6 +596,7 @@ void SelectionToArrays(RequestDispatcher& dispatcher, const RequestCall& call, D
     if (result->error == 0 && !next.empty() && records->store->SharedLocks() == nullptr) {
         ahead.client = call.client;
         ahead.payload = std::move(next);
+        ahead.armed = true;
     }
 }
 
@@ -800,13 +803,9 @@ void NoteRequestForReadAhead(ServedRecords& records, int16_t client, int16_t cod
     if (ahead.client == 0)
         return;
     // Only the link's selection states (which change nothing) and its next
-    // window keep it; the selection states after a window arm it.
-    if (client != ahead.client || (code != req_nbfic && code != req_selTOarray)) {
+    // window keep it (armed since its window was answered).
+    if (client != ahead.client || (code != req_nbfic && code != req_selTOarray))
         ahead = ServedRecords::ReadAhead();
-        return;
-    }
-    if (code == req_nbfic)
-        ahead.armed = true;
 }
 
 bool MakeSelectionReadAhead(RequestDispatcher& dispatcher)

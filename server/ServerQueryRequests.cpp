@@ -809,7 +809,9 @@ int16_t ColumnKeys(ServedRecords& records, int16_t client, int16_t table, const 
     std::vector<std::pair<int32_t, size_t>> order(selection.size());
     for (size_t i = 0; i < selection.size(); ++i)
         order[i] = { selection[i], i };
-    std::sort(order.begin(), order.end());
+    // A selection of every record is in ascending order already.
+    if (!std::is_sorted(order.begin(), order.end()))
+        std::sort(order.begin(), order.end());
     const bool text = definition->FieldType(line.field) == kFieldAlpha;
     size_t next = 0;
     constexpr int16_t kPassDone = 1;
@@ -847,6 +849,87 @@ int16_t ColumnKeys(ServedRecords& records, int16_t client, int16_t table, const 
     // A field without a column is read from the images.
     if (err == kStoreErrNoTable)
         return 0;
+    return err == kPassDone ? 0 : err;
+}
+
+// The keys of every sort line for every position of the selection, read
+// from the fields' columns in one pass (keys and *filled as ColumnKeys
+// fills them, line after line), when there are several lines, all of the
+// query's table, the store reads several columns at once and no
+// transaction of the link is open; *done says whether the pass was made
+// (else each line is read as ColumnKeys reads it).
+int16_t ColumnKeysTogether(ServedRecords& records, int16_t client, int16_t table, const std::vector<Line>& lines,
+    const std::vector<int32_t>& selection, Comparable* keys, std::vector<bool>* filled, bool* done)
+{
+    *done = false;
+    const VTableDef* definition = records.structure->TableDef(table);
+    int32_t range = 0;
+    if (lines.size() < 2 || records.Link(client).transaction.open || selection.empty()
+        || records.store->RecordRange(table, &range) != 0 || int64_t(selection.size()) * 8 < range)
+        return 0;
+    std::vector<int16_t> fields;
+    std::vector<bool> text;
+    for (const Line& line : lines) {
+        if (line.table != table)
+            return 0;
+        fields.push_back(line.field);
+        text.push_back(definition->FieldType(line.field) == kFieldAlpha);
+    }
+    std::vector<std::pair<int32_t, size_t>> order(selection.size());
+    for (size_t i = 0; i < selection.size(); ++i)
+        order[i] = { selection[i], i };
+    // A selection of every record is in ascending order already.
+    if (!std::is_sorted(order.begin(), order.end()))
+        std::sort(order.begin(), order.end());
+    const size_t count = selection.size();
+    size_t next = 0;
+    constexpr int16_t kPassDone = 1;
+    const int16_t err = records.store->ForEachFieldValues(table, fields,
+        [&](int32_t record, const StoredFieldValue* values) -> int16_t {
+            while (next < order.size() && order[next].first < record)
+                ++next;
+            if (next == order.size())
+                return kPassDone;
+            if (order[next].first != record)
+                return 0;
+            const size_t first = next;
+            for (size_t l = 0; l < lines.size(); ++l) {
+                const StoredFieldValue& stored = values[l];
+                Comparable& key = keys[l * count + order[first].second];
+                key = Comparable();
+                if (stored.image != nullptr) {
+                    RecordBuffer* buffer = nullptr;
+                    int32_t position = 0;
+                    if (ReadRecordImage(definition, stored.image, stored.imageSize, &position, false, &buffer) != 0
+                        || buffer == nullptr) {
+                        ReleaseRecordBuffer(definition, buffer);
+                        return kStoreErrBadImage;
+                    }
+                    FieldComparable(definition, buffer, lines[l].field, &key);
+                    ReleaseRecordBuffer(definition, buffer);
+                } else if (text[l]) {
+                    key.isText = true;
+                    key.text.assign(reinterpret_cast<const char*>(stored.text), size_t(stored.textSize));
+                    for (char& c : key.text)
+                        if (c >= 'a' && c <= 'z')
+                            c = char(c - 'a' + 'A');   // as Folded
+                } else {
+                    key.number = stored.number;
+                }
+                (*filled)[l * count + order[first].second] = true;
+                // A record twice in the selection gets its key at each place.
+                for (size_t again = first + 1; again < order.size() && order[again].first == record; ++again) {
+                    keys[l * count + order[again].second] = key;
+                    (*filled)[l * count + order[again].second] = true;
+                }
+            }
+            while (next < order.size() && order[next].first == record)
+                ++next;
+            return 0;
+        });
+    if (err == kStoreErrNoTable)
+        return 0;   // the store reads the columns one by one
+    *done = true;
     return err == kPassDone ? 0 : err;
 }
 
@@ -1127,7 +1210,17 @@ void RunSort(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRes
         RecordSource source(*records, call.client, table);
         std::vector<bool> filled(lines.size() * count, false);
         std::vector<size_t> rest;   // the lines whose keys come from the records
-        for (size_t i = 0; i < lines.size(); ++i) {
+        bool together = false;
+        if (Failed(ColumnKeysTogether(*records, call.client, table, lines, selection, keys.data(), &filled,
+                       &together),
+                result))
+            return;
+        for (size_t i = 0; i < lines.size() && together; ++i)
+            if (std::find(filled.begin() + std::ptrdiff_t(i * count), filled.begin() + std::ptrdiff_t((i + 1) * count),
+                    false)
+                != filled.begin() + std::ptrdiff_t((i + 1) * count))
+                rest.push_back(i);
+        for (size_t i = 0; i < lines.size() && !together; ++i) {
             std::vector<bool> lineFilled(count, false);
             if (Failed(ColumnKeys(*records, call.client, table, lines[i], selection, keys.data() + i * count,
                            &lineFilled),

@@ -184,10 +184,10 @@ public:
 
     // The selection-to-arrays reply (request 91) of the window a link will
     // ask for next, worked out while the server had nothing else to do
-    // (ServerArrayRequests.cpp): the request's payload, armed once another
-    // request of the link followed the one it continues (the selection
-    // states the client asks for after each window), and the reply once
-    // made. Kept only while nothing can have changed what the reply says:
+    // (ServerArrayRequests.cpp): the request's payload, armed as soon as
+    // the window it continues is answered (a client reading a selection
+    // through works on each window meanwhile, or asks for the selection
+    // states), and the reply once made. Kept only while nothing can have changed what the reply says:
     // any request but the link's selection states and arrays, and any link
     // coming or going, drops it; a store that other servers share gets none.
     struct ReadAhead {

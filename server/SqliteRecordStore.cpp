@@ -228,6 +228,8 @@ public:
         std::vector<int32_t>* matching, std::vector<int32_t>* unsure) override;
     [[nodiscard]] int16_t ForEachRecord(int16_t table, const RecordVisitor& visit) override;
     [[nodiscard]] int16_t ForEachFieldValue(int16_t table, int16_t field, const FieldValueVisitor& visit) override;
+    [[nodiscard]] int16_t ForEachFieldValues(int16_t table, const std::vector<int16_t>& fields,
+        const FieldValuesVisitor& visit) override;
     [[nodiscard]] int16_t BeginReading() override;
     void EndReading() override;
     [[nodiscard]] int16_t RecordRange(int16_t table, int32_t* range) override;
@@ -1129,6 +1131,78 @@ int16_t SqliteRecordStore::ForEachFieldValue(int16_t table, int16_t field, const
             value.number = sqlite3_column_double(row, 1);
         }
         const int16_t err = visit(record, value);
+        if (err != 0)
+            return err;
+    }
+    return step == SQLITE_DONE ? 0 : kStoreErrDatabase;
+}
+
+int16_t SqliteRecordStore::ForEachFieldValues(int16_t table, const std::vector<int16_t>& fields,
+    const FieldValuesVisitor& visit)
+{
+    const TableSchema* schema = Schema(table);
+    if (schema == nullptr || !visit || fields.empty())
+        return kStoreErrNoTable;
+    std::string columns;
+    std::vector<bool> text(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int32_t at = ColumnOf(*schema, fields[i]);
+        if (at < 0)
+            return kStoreErrNoTable;
+        columns += ", " + schema->columns[size_t(at)];
+        text[i] = fStructure.TableDef(table)->FieldType(fields[i]) == kFieldAlpha;
+    }
+    // One pass over the number and the columns, as ForEachFieldValue
+    // makes over one: a record with a column that holds nothing comes with
+    // its image in that field's place.
+    CachedUse select(Cached("SELECT " + QuoteSqlIdentifier(kRecordColumn) + columns + " FROM " + schema->name
+        + " ORDER BY 1"));
+    if (!select)
+        return kStoreErrDatabase;
+    sqlite3_stmt* imageOf = nullptr;
+    std::vector<StoredFieldValue> values(fields.size());
+    int step;
+    while ((step = sqlite3_step(select.Get())) == SQLITE_ROW) {
+        sqlite3_stmt* row = select.Get();
+        const auto record = int32_t(sqlite3_column_int64(row, 0));
+        bool missing = false;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const int column = int(i) + 1;
+            StoredFieldValue& value = values[i];
+            value = StoredFieldValue();
+            const int type = sqlite3_column_type(row, column);
+            if (type == SQLITE_NULL) {
+                missing = true;
+            } else if (text[i]) {
+                value.text = static_cast<const uint8_t*>(sqlite3_column_blob(row, column));
+                value.textSize = sqlite3_column_bytes(row, column);
+            } else if (type == SQLITE_INTEGER) {
+                value.number = double(sqlite3_column_int64(row, column));
+            } else {
+                value.number = sqlite3_column_double(row, column);
+            }
+        }
+        if (!missing) {
+            const int16_t err = visit(record, values.data());
+            if (err != 0)
+                return err;
+            continue;
+        }
+        if (imageOf == nullptr)
+            imageOf = Cached("SELECT " + QuoteSqlIdentifier(kImageColumn) + " FROM " + schema->name + " WHERE "
+                + QuoteSqlIdentifier(kRecordColumn) + " = ?");
+        if (imageOf == nullptr)
+            return kStoreErrDatabase;
+        CachedUse image(imageOf);
+        sqlite3_bind_int64(imageOf, 1, record);
+        if (sqlite3_step(imageOf) != SQLITE_ROW)
+            return kStoreErrDatabase;
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (sqlite3_column_type(row, int(i) + 1) == SQLITE_NULL) {
+                values[i].image = static_cast<const uint8_t*>(sqlite3_column_blob(imageOf, 0));
+                values[i].imageSize = sqlite3_column_bytes(imageOf, 0);
+            }
+        const int16_t err = visit(record, values.data());
         if (err != 0)
             return err;
     }

@@ -56,6 +56,34 @@ TEST(SummaryAccumulatorTest, ANonNumberIsCountedButNotSummed)
     EXPECT_EQ(a.sumOfSquares, 20);
 }
 
+// The bounds of values added one by one: a non-number first leaves the
+// first number both bounds; of two equal numbers (0 and -0) the later one
+// is the bound.
+TEST(SummaryAccumulatorTest, TheBoundsComeFromTheNumbersInTheirOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        double minimum;
+        double maximum;
+    };
+    const Case cases[] = {
+        {"a non-number first", {UndefinedReal(), 4, -1}, -1, 4},
+        {"zero, then minus zero", {0.0, -0.0}, -0.0, -0.0},
+        {"minus zero, then zero", {-0.0, 0.0}, 0.0, 0.0},
+        {"falling", {3, 2, 1}, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SummaryAccumulator a;
+        for (double v : c.values)
+            a.Add(v);
+        EXPECT_EQ(a.count, int32_t(c.values.size()));
+        EXPECT_EQ(std::memcmp(&a.minimum, &c.minimum, 8), 0) << a.minimum;
+        EXPECT_EQ(std::memcmp(&a.maximum, &c.maximum, 8), 0) << a.maximum;
+    }
+}
+
 TEST(SummaryAccumulatorTest, OperatorValuesFollowTheirRules)
 {
     struct Case {

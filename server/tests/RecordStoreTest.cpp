@@ -428,7 +428,8 @@ TEST_P(RecordStoreTest, RefusesWhatItCannotStore)
 
 // The pass over a field's column gives every record in number order with
 // its column's value, and a record whose column holds nothing (another
-// writer left it out) with its image instead.
+// writer left it out) with its image instead; so does the pass over
+// several fields' columns, field by field.
 TEST_P(RecordStoreTest, AFieldsPassGivesTheColumnOrElseTheImage)
 {
     const std::vector<std::vector<uint8_t>> people = { Person("Ann", 1990, 1.72, ""), Person("Bob", 1985, 1.80, ""),
@@ -457,6 +458,41 @@ TEST_P(RecordStoreTest, AFieldsPassGivesTheColumnOrElseTheImage)
     EXPECT_EQ(met[1].image, people[1]);
     EXPECT_DOUBLE_EQ(met[2].number, 1.65);
     EXPECT_TRUE(met[2].image.empty());
+
+    // The name and the height in one pass: the same values, the image in
+    // the height's place only. A store that reads no columns so says it
+    // and visits nothing.
+    std::vector<Met> heights;
+    std::vector<std::string> names;
+    const int16_t together = fStore->ForEachFieldValues(1, { 1, 3 },
+        [&](int32_t record, const StoredFieldValue* values) -> int16_t {
+            names.push_back(values[0].image != nullptr
+                    ? std::string("image")
+                    : std::string(reinterpret_cast<const char*>(values[0].text), size_t(values[0].textSize)));
+            heights.push_back({ record, values[1].number,
+                values[1].image != nullptr ? std::vector<uint8_t>(values[1].image, values[1].image + values[1].imageSize)
+                                           : std::vector<uint8_t>() });
+            return 0;
+        });
+    if (together == kStoreErrNoTable) {
+        EXPECT_TRUE(names.empty());
+        return;
+    }
+    ASSERT_EQ(together, 0);
+    EXPECT_EQ(names, (std::vector<std::string>{ "Ann", "Bob", "Cy" }));
+    ASSERT_EQ(heights.size(), met.size());
+    for (size_t i = 0; i < met.size(); ++i) {
+        EXPECT_EQ(heights[i].record, met[i].record);
+        EXPECT_EQ(heights[i].number, met[i].number);
+        EXPECT_EQ(heights[i].image, met[i].image);
+    }
+    // A visit's code stops the pass and is answered.
+    int32_t visits = 0;
+    EXPECT_EQ(fStore->ForEachFieldValues(1, { 3, 1 }, [&](int32_t, const StoredFieldValue*) -> int16_t {
+        ++visits;
+        return 7;
+    }), 7);
+    EXPECT_EQ(visits, 1);
 }
 
 TEST_P(RecordStoreTest, ReopeningKeepsRecordsAndAddsNewFields)

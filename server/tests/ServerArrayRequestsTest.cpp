@@ -348,12 +348,12 @@ TEST_F(ArrayRequestsTest, InsideATransactionTheNewRecordsWaitForIt)
     EXPECT_EQ(stored, 0);
 }
 
-// A client reads a selection window by window, asking for the selection
-// states after each: the window after the last one asked is worked out
-// while the server has nothing else to do, and the request for it gets the
-// same bytes as one answered at once. Another window, or a change of the
-// records by another link in between, gets what the records then hold.
-// Over a store that other servers share nothing is worked out ahead.
+// A client reads a selection window by window, asking for the selection states
+// after each or not: the window after the last one asked is worked out while
+// the server has nothing else to do, and the request for it gets the same bytes
+// as one answered at once. Another window, or a change of the records by
+// another link in between, gets what the records then hold. Over a store that
+// other servers share nothing is worked out ahead.
 TEST_F(ArrayRequestsTest, AWindowWorkedOutAheadAnswersTheSameBytes)
 {
     constexpr int32_t kRecords = 45;
@@ -397,6 +397,15 @@ TEST_F(ArrayRequestsTest, AWindowWorkedOutAheadAnswersTheSameBytes)
         // After the last window there is none to work out.
         EXPECT_EQ(fDispatcher->RunIdleWork(), !sharedStore && i + 1 < atOnce.size()) << first;
         EXPECT_FALSE(fDispatcher->RunIdleWork()) << "a second time after " << first;
+    }
+    // As a report's run asks: each window and a quiet moment, without the
+    // selection states between.
+    for (size_t i = 0; i < atOnce.size(); ++i) {
+        const int32_t first = int32_t(i) * kWindow;
+        const DispatchResult r = Send(req_selTOarray, Read(pairs, first, first + kWindow - 1));
+        ASSERT_EQ(r.error, 0) << first;
+        EXPECT_EQ(r.reply, atOnce[i]) << "the window from " << first << " read straight on";
+        EXPECT_EQ(fDispatcher->RunIdleWork(), !sharedStore && i + 1 < atOnce.size()) << first;
     }
 
     // Another window than the one worked out.
