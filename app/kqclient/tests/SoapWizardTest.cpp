@@ -142,6 +142,16 @@ std::string LineOf(const std::string& output, const std::string& start)
     return output.substr(at, output.find('\n', at) - at);
 }
 
+// The last line that starts so: a name typed key by key is applied at each
+// key, and the last line holds it whole.
+std::string LastLineOf(const std::string& output, const std::string& start)
+{
+    const size_t at = output.rfind(start);
+    if (at == std::string::npos)
+        return "";
+    return output.substr(at, output.find('\n', at) - at);
+}
+
 TEST_F(SoapWizardTest, DiscoversServicesMakesTheProxyAndReportsBadDocuments)
 {
     const int port = FreePort();
@@ -236,7 +246,7 @@ TEST_F(SoapWizardTest, DiscoversServicesMakesTheProxyAndReportsBadDocuments)
         std::string::npos) << operation;
     EXPECT_NE(LineOf(output, wizard + "new parameter").find("Vexo_arg0 int out, new_arg string in; create on"),
         std::string::npos) << output;
-    EXPECT_NE(LineOf(output, wizard + "parameter name").find("Vexo_arg0 int out, qty string in;"), std::string::npos)
+    EXPECT_NE(LastLineOf(output, wizard + "parameter name").find("Vexo_arg0 int out, qty string in;"), std::string::npos)
         << output;
     EXPECT_NE(LineOf(output, wizard + "parameter direction").find("Vexo_arg0 int out, qty string out;"),
         std::string::npos) << output;

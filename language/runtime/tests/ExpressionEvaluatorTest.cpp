@@ -181,6 +181,9 @@ protected:
     {
         ClearValue(&fResult);
         ResetMethodExecutionDelegate();
+        // A test that aborted the process leaves it aborted otherwise, and
+        // the tests of other fixtures after it would run nothing.
+        *CurrentProcessState() = ProcessLanguageState{};
         LastLanguageError = 0;
         EXPECT_EQ(CurrentMethodFrame, nullptr);
         EXPECT_EQ(TbHeapUsed(), fHeapAtStart);
