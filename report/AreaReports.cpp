@@ -6,6 +6,8 @@
 #include "report/CQR_Output.h"
 #include "report/ReportText.h"
 
+#include "framework/core/VValue.h"
+
 #include <memory>
 
 namespace {

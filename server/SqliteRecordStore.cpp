@@ -738,7 +738,6 @@ void SqliteRecordStore::GiveBackNumber(int16_t table, int64_t number)
 
 int16_t SqliteRecordStore::Insert(int16_t table, const uint8_t* image, int32_t size, int32_t* recordNumber)
 {
-    const TableSchema* schema = Schema(table);
     // The lowest free number: a deleted record's number is taken again,
     // which keeps the table's record-number range tight.
     int64_t free = 0;
