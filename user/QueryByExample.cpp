@@ -265,28 +265,19 @@ bool ExampleQueryLinesOf(int16_t table, const ExampleEntries& entries, QueryLine
     return true;
 }
 
-bool RunQueryByExampleForm(int16_t table, uint8_t option)
+bool ExampleFormQuery(int16_t table, uint8_t option, QueryLines* query)
 {
+    *query = QueryLines{};
     ExampleEntries entries;
     for (;;) {
         bool accepted = false;
-        if (RunExampleForm(table, option, &entries, &accepted) != 0 || !accepted) {
-            SetOK(0);
+        if (RunExampleForm(table, option, &entries, &accepted) != 0 || !accepted)
             return false;
-        }
-        QueryLines query;
         std::string refused;
-        if (!ExampleQueryLinesOf(table, entries, &query, &refused)) {
-            // The field is named and the form shown again with what was
-            // typed.
-            ReportLine(refused);
-            ShowAttentionAlert(refused);
-            continue;
-        }
-        QueryMemory& memory = SessionQueryMemory(table);
-        memory.query = query;
-        memory.count = int16_t(-int16_t(query.lines.size()));
-        (void)RunQueryLines(table, query, /*withinSelection=*/false);   // the outcome is in OK
-        return true;
+        if (ExampleQueryLinesOf(table, entries, query, &refused))
+            return true;
+        // The field is named and the form shown again with what was typed.
+        ReportLine(refused);
+        ShowAttentionAlert(refused);
     }
 }

@@ -29,14 +29,16 @@ enum class ExampleKind : uint8_t {
 // to show.
 bool RunQueryByExample(int16_t table, ExampleKind kind);
 
-// The query by example of the user environment: the table's input form
-// shown empty, with the query's navigator strip; what is typed into its
-// fields becomes the query's lines, in field order (see
-// ExampleQueryLinesOf), run on the table and kept as its last query. OK is
-// 1 when a query ran, 0 when the form was cancelled or not shown.
-bool RunQueryByExampleForm(int16_t table, uint8_t option);
-struct ExampleEntries;
 struct QueryLines;
+
+// The query by example of the user environment: the table's input form
+// shown empty, with the query's navigator strip (the option handed to its
+// context), in the process's window when it has one; what is typed into
+// its fields becomes the query's lines, in field order (see
+// ExampleQueryLinesOf), in *query. False when the form was cancelled or
+// not shown. RunQueryEditor's example mode runs them.
+bool ExampleFormQuery(int16_t table, uint8_t option, QueryLines* query);
+struct ExampleEntries;
 // The lines a query by example's form makes: a boolean field whose
 // buttons were set is equal to true (left on true) or false, joined with
 // and from the second line on; any other field with a typed example

@@ -36,7 +36,17 @@ public:
     static std::unique_ptr<VFormWindow> ShowWithNavigator(std::unique_ptr<VFormContext> context,
         const std::string& title, int16_t* error);
 
+    // The same with the strip, in a window that is not the object's (the
+    // process's own): the window is sized to the form where it stands,
+    // takes the title and is shown; a window kept below -5000 (out of
+    // sight) comes back by 10000 pixels each way. When the object goes, the
+    // window gets back its size and title, and stays.
+    static std::unique_ptr<VFormWindow> ShowWithNavigatorIn(std::unique_ptr<VFormContext> context,
+        TbWindowRecord* window, const std::string& title, int16_t* error);
+
     VFormContext& Context() { return *fContext; }
+    // Whether the window is the object's own (disposed with it).
+    bool OwnsWindow() const { return fOwnsWindow; }
     TbWindowRecord* Window() const { return fWindow; }
     // The content size of the window.
     int32_t Width() const;
@@ -53,9 +63,15 @@ public:
 private:
     VFormWindow() = default;
     static std::unique_ptr<VFormWindow> Make(std::unique_ptr<VFormContext> context, const std::string& title,
-        bool navigator, int16_t* error);
+        bool navigator, TbWindowRecord* host, int16_t* error);
 
     TbWindowRecord* fWindow = nullptr;
+    bool fOwnsWindow = true;
+    // A window that is not the object's: its content's size and its title
+    // before the form came.
+    int16_t fHostWidth = 0;
+    int16_t fHostHeight = 0;
+    unsigned char fHostTitle[256] = {};
     std::unique_ptr<VFormContext> fContext;
     // Deleted before the context it reads.
     std::unique_ptr<ANavigator> fNavigator;
