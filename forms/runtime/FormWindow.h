@@ -1,7 +1,8 @@
 // A form shown in a toolbox window of its own: the window sized to the
 // form's content (within the screen), placed below the menu bar, and the
 // form's context drawn into it. The window is the object's: it is disposed
-// after the context that draws into it. One thread.
+// after the context that draws into it; a process's window the form is
+// shown in (ShowWithNavigatorIn) stays its owner's. One thread.
 #pragma once
 
 #include <cstdint>
