@@ -53,7 +53,7 @@ struct ExampleRow {
 };
 
 // The fields a query by example shows, in field order.
-std::vector<ExampleRow> ExampleRows(int16_t table, ExampleKind kind)
+std::vector<ExampleRow> ExampleRows(int16_t table)
 {
     std::vector<ExampleRow> rows;
     const VStructure* structure = OpenStructure();
@@ -67,7 +67,7 @@ std::vector<ExampleRow> ExampleRows(int16_t table, ExampleKind kind)
             continue;
         const uint8_t flags = definition->FieldFlags(field);
         if ((flags & (kFieldInvisible | kFieldNotSearched)) != 0
-            || (kind == ExampleKind::kMarkedFieldsEqual && (flags & kFieldMarked) == 0))
+            || (flags & kFieldMarked) == 0)
             continue;
         unsigned char name[32] = {};
         definition->FieldName(field, name);
@@ -78,8 +78,8 @@ std::vector<ExampleRow> ExampleRows(int16_t table, ExampleKind kind)
 
 class AExampleWindow final : public ADialKQ, private DialogEventHandler {
 public:
-    AExampleWindow(int16_t table, std::vector<ExampleRow> rows, bool prefixes)
-        : ADialKQ(kQueryByExampleFormName), fTable(table), fRows(std::move(rows)), fPrefixes(prefixes)
+    AExampleWindow(int16_t table, std::vector<ExampleRow> rows)
+        : ADialKQ(kQueryByExampleFormName), fTable(table), fRows(std::move(rows))
     {
     }
     const QueryLines& Query() const { return fQuery; }
@@ -126,7 +126,7 @@ protected:
         fQuery = QueryLines{};
         for (const ExampleRow& row : fRows) {
             QueryLine line;
-            if (ExampleQueryLine(row.field, row.kind, row.typed, fPrefixes, &line)) {
+            if (ExampleQueryLine(row.field, row.kind, row.typed, /*prefixes=*/false, &line)) {
                 fQuery.lines.push_back(line);
                 fQuery.companions.emplace_back();
             } else if (!row.typed.empty()) {
@@ -190,7 +190,6 @@ private:
 
     int16_t fTable = 0;
     std::vector<ExampleRow> fRows;
-    bool fPrefixes = false;
     int16_t fPage = 0;
     QueryLines fQuery;
 };
@@ -203,15 +202,15 @@ void SetOK(int16_t ok)
 
 } // namespace
 
-bool RunQueryByExample(int16_t table, ExampleKind kind)
+bool RunQueryByExample(int16_t table)
 {
-    std::vector<ExampleRow> rows = ExampleRows(table, kind);
+    std::vector<ExampleRow> rows = ExampleRows(table);
     if (rows.empty()) {
         ShowAttentionAlert(StringListText(kExampleTexts, kNoFieldItem, "The table has no field to query by example."));
         SetOK(0);
         return false;
     }
-    AExampleWindow window(table, std::move(rows), kind == ExampleKind::kWithComparators);
+    AExampleWindow window(table, std::move(rows));
     if (window.Run() == 0) {
         SetOK(0);
         return false;
@@ -265,28 +264,19 @@ bool ExampleQueryLinesOf(int16_t table, const ExampleEntries& entries, QueryLine
     return true;
 }
 
-bool RunQueryByExampleForm(int16_t table, uint8_t option)
+bool ExampleFormQuery(int16_t table, uint8_t option, QueryLines* query)
 {
+    *query = QueryLines{};
     ExampleEntries entries;
     for (;;) {
         bool accepted = false;
-        if (RunExampleForm(table, option, &entries, &accepted) != 0 || !accepted) {
-            SetOK(0);
+        if (RunExampleForm(table, option, &entries, &accepted) != 0 || !accepted)
             return false;
-        }
-        QueryLines query;
         std::string refused;
-        if (!ExampleQueryLinesOf(table, entries, &query, &refused)) {
-            // The field is named and the form shown again with what was
-            // typed.
-            ReportLine(refused);
-            ShowAttentionAlert(refused);
-            continue;
-        }
-        QueryMemory& memory = SessionQueryMemory(table);
-        memory.query = query;
-        memory.count = int16_t(-int16_t(query.lines.size()));
-        (void)RunQueryLines(table, query, /*withinSelection=*/false);   // the outcome is in OK
-        return true;
+        if (ExampleQueryLinesOf(table, entries, query, &refused))
+            return true;
+        // The field is named and the form shown again with what was typed.
+        ReportLine(refused);
+        ShowAttentionAlert(refused);
     }
 }

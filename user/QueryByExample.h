@@ -1,6 +1,6 @@
-// Query by example: a window that lists the fields of a table a query can
-// take (alpha, real, date, integer, long integer, time; neither invisible
-// nor kept from searches), a page of seven at a time, each with a box for
+// Query by example: a window that lists the marked fields of a table a
+// query can take (alpha, real, date, integer, long integer, time; neither
+// invisible nor kept from searches), a page of seven at a time, each with a box for
 // its example. The examples typed become
 // query lines (see ExampleQueryLine), which run on the table and are kept
 // as the table's last query, shown by the query editor next. Runs modally
@@ -13,30 +13,23 @@
 // The name of the window's form.
 inline constexpr const char* kQueryByExampleFormName = "Query By Example";
 
-// Which fields the window shows and how it reads their examples.
-enum class ExampleKind : uint8_t {
-    // The user environment's: every such field, each example may start
-    // with its comparator ("#", "<=", "<", ">=", ">", "=").
-    kWithComparators,
-    // The query command's window of indexed values: the marked fields
-    // only, each example equal to its text.
-    kMarkedFieldsEqual,
-};
+// Shows the window on the table (its marked fields, each example equal to
+// its text) and runs the query its examples make (an empty query when none
+// was typed): the query command's window of indexed values. The process's
+// OK variable is 1 when a query ran, 0 when the window was cancelled or the
+// table has no field to show.
+bool RunQueryByExample(int16_t table);
 
-// Shows the window on the table and runs the query its examples make (an
-// empty query when none was typed). The process's OK variable is 1 when
-// a query ran, 0 when the window was cancelled or the table has no field
-// to show.
-bool RunQueryByExample(int16_t table, ExampleKind kind);
+struct QueryLines;
 
 // The query by example of the user environment: the table's input form
-// shown empty, with the query's navigator strip; what is typed into its
-// fields becomes the query's lines, in field order (see
-// ExampleQueryLinesOf), run on the table and kept as its last query. OK is
-// 1 when a query ran, 0 when the form was cancelled or not shown.
-bool RunQueryByExampleForm(int16_t table, uint8_t option);
+// shown empty, with the query's navigator strip (the option handed to its
+// context), in the process's window when it has one; what is typed into
+// its fields becomes the query's lines, in field order (see
+// ExampleQueryLinesOf), in *query. False when the form was cancelled or
+// not shown. RunQueryEditor's example mode runs them.
+bool ExampleFormQuery(int16_t table, uint8_t option, QueryLines* query);
 struct ExampleEntries;
-struct QueryLines;
 // The lines a query by example's form makes: a boolean field whose
 // buttons were set is equal to true (left on true) or false, joined with
 // and from the second line on; any other field with a typed example

@@ -2,6 +2,7 @@
 #include "user/QueryEditor.h"
 
 #include "user/EditorDialogSupport.h"
+#include "user/QueryByExample.h"
 
 #include "app/shell/Diagnostics.h"
 
@@ -518,7 +519,8 @@ int32_t RunQueryLines(int16_t table, const QueryLines& query, bool withinSelecti
     return found;
 }
 
-bool RunQueryEditor(int16_t table, QueryMemory* memory, bool* withinSelection)
+bool RunQueryEditor(int16_t table, QueryEditorMode mode, QueryMemory* memory, bool* withinSelection,
+    uint8_t exampleOption)
 {
     *withinSelection = false;
     DatabaseProcess& process = CurrentDatabaseProcess();
@@ -529,14 +531,28 @@ bool RunQueryEditor(int16_t table, QueryMemory* memory, bool* withinSelection)
         memory->count = int16_t(-memory->count);
         return true;
     }
-    ASearchDialog dialog(table, memory->count < 0 ? memory->query : QueryLines{});
-    const bool opened = dialog.Run() != 0 || dialog.Accepted();
-    if (!opened || !dialog.Accepted()) {
+    const auto cancelled = [&] {
         process.okStatus = 0;
         DbUpdateOKVariable(0);
         process.queryInSelection = false;
         return false;
+    };
+    if (mode == QueryEditorMode::kExample) {
+        // The lines kept from before are not the examples'.
+        *memory = QueryMemory{};
+        QueryLines query;
+        if (!ExampleFormQuery(table, exampleOption, &query))
+            return cancelled();
+        memory->query = query;
+        memory->count = int16_t(-int16_t(query.lines.size()));
+        (void)RunQueryLines(table, query, inSelection);   // the outcome is in OK
+        process.queryInSelection = false;
+        return true;
     }
+    ASearchDialog dialog(table, memory->count < 0 ? memory->query : QueryLines{});
+    const bool opened = dialog.Run() != 0 || dialog.Accepted();
+    if (!opened || !dialog.Accepted())
+        return cancelled();
     *withinSelection = dialog.WithinSelection();
     memory->query = dialog.Query();
     memory->count = int16_t(-int16_t(memory->query.lines.size()));

@@ -24,11 +24,23 @@ struct QueryMemory {
     int16_t count = 0;
 };
 
-// Shows the editor on the table (or runs the memory's ready query), runs
-// the accepted query, and keeps the lines in the memory. The process's OK
-// variable is 1 when a query ran, 0 when cancelled. withinSelection comes
-// back true when the user asked to query within the selection.
-bool RunQueryEditor(int16_t table, QueryMemory* memory, bool* withinSelection);
+// How the lines of a query are given when the memory holds no ready query.
+enum class QueryEditorMode : uint8_t {
+    // The "Search Form" dialog, on the lines of the last accepted run.
+    kDialog = 0,
+    // Query by example in the table's input form; the lines kept from
+    // before are dropped.
+    kExample = 1,
+};
+
+// Runs the memory's ready query, or lets the user give the lines in the
+// mode's way; runs the accepted query and keeps the lines in the memory
+// (none after a cancel or an empty run). The process's OK variable is 1
+// when a query ran, 0 when cancelled. withinSelection comes back true when
+// the user asked to query within the selection. exampleOption goes to the
+// input form of query by example (its option).
+bool RunQueryEditor(int16_t table, QueryEditorMode mode, QueryMemory* memory, bool* withinSelection,
+    uint8_t exampleOption = 0);
 
 // Gives the lines to the database client layer as the table's pending
 // query (boolean values as 0 or 1, lines without field or comparator left

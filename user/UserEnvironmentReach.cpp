@@ -61,7 +61,7 @@ public:
             memory.count = int16_t(-memory.count);
         CurrentDatabaseProcess().queryInSelection = withinSelection;
         bool inSelection = false;
-        const bool ran = ::RunQueryEditor(table, &memory, &inSelection);
+        const bool ran = ::RunQueryEditor(table, QueryEditorMode::kDialog, &memory, &inSelection);
         CurrentDatabaseProcess().queryInSelection = false;
         return ran;
     }
@@ -72,7 +72,7 @@ public:
     // The values of the marked fields, each equal to its example.
     bool RunIndexQueryWindow(int16_t table) override
     {
-        return RunQueryByExample(table, ExampleKind::kMarkedFieldsEqual);
+        return RunQueryByExample(table);
     }
 };
 

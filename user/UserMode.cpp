@@ -9,7 +9,6 @@
 #include "user/LabelEditor.h"
 #include "user/LabelPrinting.h"
 #include "user/PrintJobs.h"
-#include "user/QueryByExample.h"
 #include "user/QueryEditor.h"
 #include "user/TableListPalette.h"
 #include "user/ToolbarOrHelpEvent.h"
@@ -141,16 +140,19 @@ std::string OutputFormName(int16_t table)
     return PascalText(name);
 }
 
-void RunQuery(int16_t table, bool secondMode)
+// The query editor (Query > Query) or query by example in the table's
+// input form (Query by Example, its second item and the third), whose
+// form takes the option 1.
+void RunQuery(int16_t table, bool byExample)
 {
     // A ready query kept from before is released: the editor shows the
     // lines of the last accepted run.
     QueryMemory& memory = SessionQueryMemory(table);
     if (memory.count > 0)
         memory.count = int16_t(-memory.count);
-    (void)secondMode;   // both modes run the same editor on the table
     bool inSelection = false;
-    (void)RunQueryEditor(table, &memory, &inSelection);   // cancelled or not, the title follows
+    (void)RunQueryEditor(table, byExample ? QueryEditorMode::kExample : QueryEditorMode::kDialog, &memory,
+        &inSelection, /*exampleOption=*/byExample ? 1 : 0);   // cancelled or not, the title follows
 }
 
 void ShowAll(int16_t table)
@@ -239,13 +241,6 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
         }
         return false;
     case 181:
-        if (item == 2) {
-            // Query by example in the table's input form: each example may
-            // start with its comparator.
-            CommandGuard guard;
-            (void)RunQueryByExampleForm(table, 0);   // cancelled or not, the title follows
-            return true;
-        }
         if (item >= 1 && item <= 3) {
             CommandGuard guard;
             RunQuery(table, item != 1);

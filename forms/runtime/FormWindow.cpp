@@ -7,6 +7,8 @@
 
 #include "structure/OpenStructure.h"
 
+#include "process/PendingUpdates.h"
+
 #include "db/TableTitles.h"
 
 #include "framework/core/TextCompare.h"
@@ -30,6 +32,10 @@ constexpr int32_t kMaxWidth = 1000;
 constexpr int32_t kMaxHeight = 700;
 // The document window definition.
 constexpr int16_t kDocumentWindow = 0;
+// A window placed left of or above this is out of sight; a form shown in it
+// brings it back by the distance such windows are put away.
+constexpr int16_t kOutOfSight = -5000;
+constexpr int16_t kBroughtBack = 10000;
 
 void ToPascal(const std::string& text, unsigned char out[256])
 {
@@ -90,17 +96,27 @@ std::unique_ptr<VFormWindow> VFormWindow::Open(const std::string& table, const s
 std::unique_ptr<VFormWindow> VFormWindow::Show(std::unique_ptr<VFormContext> context, const std::string& title,
     int16_t* error)
 {
-    return Make(std::move(context), title, /*navigator=*/false, error);
+    return Make(std::move(context), title, /*navigator=*/false, /*host=*/nullptr, error);
 }
 
 std::unique_ptr<VFormWindow> VFormWindow::ShowWithNavigator(std::unique_ptr<VFormContext> context,
     const std::string& title, int16_t* error)
 {
-    return Make(std::move(context), title, /*navigator=*/true, error);
+    return Make(std::move(context), title, /*navigator=*/true, /*host=*/nullptr, error);
+}
+
+std::unique_ptr<VFormWindow> VFormWindow::ShowWithNavigatorIn(std::unique_ptr<VFormContext> context,
+    TbWindowRecord* window, const std::string& title, int16_t* error)
+{
+    if (window == nullptr || !TbIsWindow(window)) {
+        *error = kErrFormNoWindow;
+        return nullptr;
+    }
+    return Make(std::move(context), title, /*navigator=*/true, window, error);
 }
 
 std::unique_ptr<VFormWindow> VFormWindow::Make(std::unique_ptr<VFormContext> context, const std::string& title,
-    bool navigator, int16_t* error)
+    bool navigator, TbWindowRecord* host, int16_t* error)
 {
     *error = 0;
     if (context == nullptr || !context->HasForm()) {
@@ -123,12 +139,29 @@ std::unique_ptr<VFormWindow> VFormWindow::Make(std::unique_ptr<VFormContext> con
             : std::max<int32_t>(kButtonNavigatorHeight, shown->fNavigator->StripHeight());
         height = std::clamp<int32_t>(std::max(height, need), kMinHeight, kMaxHeight);
     }
-    const int16_t top = int16_t(kWindowTop + TbGetMenuBarHeight());
-    const Rect bounds = {top, kWindowLeft, int16_t(top + height), int16_t(kWindowLeft + strip + width)};
     unsigned char pascalTitle[256];
     ToPascal(title, pascalTitle);
-    shown->fWindow =
-        TbNewWindow(nullptr, bounds, pascalTitle, /*visible=*/true, kDocumentWindow, TbInFront(), true, 0);
+    if (host != nullptr) {
+        // The window stays where it is, unless it was put out of sight.
+        const Rect content = TbGetWindowContentRect(host);
+        shown->fOwnsWindow = false;
+        shown->fWindow = host;
+        shown->fHostWidth = int16_t(content.right - content.left);
+        shown->fHostHeight = int16_t(content.bottom - content.top);
+        TbGetWindowTitle(host, shown->fHostTitle);
+        if (content.left < kOutOfSight || content.top < kOutOfSight)
+            TbMoveWindow(host, content.left < kOutOfSight ? int16_t(content.left + kBroughtBack) : content.left,
+                content.top < kOutOfSight ? int16_t(content.top + kBroughtBack) : content.top, /*front=*/false);
+        TbSizeWindow(host, int16_t(strip + width), int16_t(height), /*update=*/true);
+        TbSetWindowTitle(host, pascalTitle);
+        if (!TbIsWindowVisible(host))
+            TbShowWindow(host);
+    } else {
+        const int16_t top = int16_t(kWindowTop + TbGetMenuBarHeight());
+        const Rect bounds = {top, kWindowLeft, int16_t(top + height), int16_t(kWindowLeft + strip + width)};
+        shown->fWindow =
+            TbNewWindow(nullptr, bounds, pascalTitle, /*visible=*/true, kDocumentWindow, TbInFront(), true, 0);
+    }
     if (shown->fWindow == nullptr) {
         *error = kErrFormNoWindow;
         return nullptr;
@@ -146,8 +179,19 @@ VFormWindow::~VFormWindow()
 {
     fNavigator.reset();
     fContext.reset();
-    if (fWindow != nullptr)
+    if (fWindow == nullptr)
+        return;
+    if (fOwnsWindow) {
         TbDisposeWindow(fWindow);
+        return;
+    }
+    // The process's window is its own again: as large as it was, its title
+    // back, drawn afresh by its owner.
+    if (TbIsWindow(fWindow)) {
+        TbSizeWindow(fWindow, fHostWidth, fHostHeight, /*update=*/true);
+        TbSetWindowTitle(fWindow, fHostTitle);
+        InvalWholeWindow(fWindow);
+    }
 }
 
 int32_t VFormWindow::Width() const

@@ -1,7 +1,8 @@
 // A form shown in a toolbox window of its own: the window sized to the
 // form's content (within the screen), placed below the menu bar, and the
 // form's context drawn into it. The window is the object's: it is disposed
-// after the context that draws into it. One thread.
+// after the context that draws into it; a process's window the form is
+// shown in (ShowWithNavigatorIn) stays its owner's. One thread.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,17 @@ public:
     static std::unique_ptr<VFormWindow> ShowWithNavigator(std::unique_ptr<VFormContext> context,
         const std::string& title, int16_t* error);
 
+    // The same with the strip, in a window that is not the object's (the
+    // process's own): the window is sized to the form where it stands,
+    // takes the title and is shown; a window kept below -5000 (out of
+    // sight) comes back by 10000 pixels each way. When the object goes, the
+    // window gets back its size and title, and stays.
+    static std::unique_ptr<VFormWindow> ShowWithNavigatorIn(std::unique_ptr<VFormContext> context,
+        TbWindowRecord* window, const std::string& title, int16_t* error);
+
     VFormContext& Context() { return *fContext; }
+    // Whether the window is the object's own (disposed with it).
+    bool OwnsWindow() const { return fOwnsWindow; }
     TbWindowRecord* Window() const { return fWindow; }
     // The content size of the window.
     int32_t Width() const;
@@ -53,9 +64,15 @@ public:
 private:
     VFormWindow() = default;
     static std::unique_ptr<VFormWindow> Make(std::unique_ptr<VFormContext> context, const std::string& title,
-        bool navigator, int16_t* error);
+        bool navigator, TbWindowRecord* host, int16_t* error);
 
     TbWindowRecord* fWindow = nullptr;
+    bool fOwnsWindow = true;
+    // A window that is not the object's: its content's size and its title
+    // before the form came.
+    int16_t fHostWidth = 0;
+    int16_t fHostHeight = 0;
+    unsigned char fHostTitle[256] = {};
     std::unique_ptr<VFormContext> fContext;
     // Deleted before the context it reads.
     std::unique_ptr<ANavigator> fNavigator;

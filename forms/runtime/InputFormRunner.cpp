@@ -11,6 +11,8 @@
 #include "forms/runtime/Subform.h"
 #include "forms/runtime/VFormContext.h"
 
+#include "language/commands/WindowCommands.h"
+
 #include "process/LanguageProcess.h"
 #include "process/ProcessEvents.h"
 #include "process/ProcessScheduler.h"
@@ -665,7 +667,14 @@ int16_t RunExampleForm(int16_t table, uint8_t option, ExampleEntries* entries, b
         return kErrEntryNoForm;
     }
     int16_t error = 0;
-    std::unique_ptr<VFormWindow> window = VFormWindow::ShowWithNavigator(std::move(context), TableTitle(table), &error);
+    // The process's window shows the form when the process has one that no
+    // form of it shows already; else the form gets a window of its own.
+    WindowPtr own = ProcessCurrentWindow();
+    if (own != nullptr && InputContextOfWindow(own) != nullptr)
+        own = nullptr;
+    std::unique_ptr<VFormWindow> window = own != nullptr
+        ? VFormWindow::ShowWithNavigatorIn(std::move(context), own, TableTitle(table), &error)
+        : VFormWindow::ShowWithNavigator(std::move(context), TableTitle(table), &error);
     if (window == nullptr) {
         restore();
         return kErrEntryNoWindow;
@@ -683,7 +692,9 @@ int16_t RunExampleForm(int16_t table, uint8_t option, ExampleEntries* entries, b
         entries->booleans = entry->ExampleBooleans();
     }
     entry->Close();
-    ForgetWindow(window->Window());
+    // The process's window stays the process's.
+    if (window->OwnsWindow())
+        ForgetWindow(window->Window());
     window.reset();
     restore();
     return 0;

@@ -69,7 +69,9 @@ struct ExampleEntries {
     std::map<int16_t, uint8_t> booleans;
 };
 // Shows the table's input form empty for a query by example (the caller's
-// option handed to its context), with the query's navigator strip, until
+// option handed to its context), with the query's navigator strip, in the
+// process's current window (the last it opened, brought back into sight
+// when it was put away) or, without one, in a window of its own, until
 // it is accepted or cancelled; the examples *entries holds are shown as
 // it opens, what was typed comes back in *entries, and nothing is saved. The table's current record is what it was before.
 // *accepted unless it was cancelled. 0 or one of the errors above.

@@ -16,6 +16,8 @@
 #include "process/ShellSession.h"
 #include "process/WindowTable.h"
 
+#include "net/RequestChannel.h"
+
 #include "framework/util/ValueCell.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbEventQueue.h"
@@ -104,6 +106,24 @@ WindowPtr OpenWatcherWindow()
     return window;
 }
 
+// A process whose name begins with "$" has no link of its own: it shares
+// the main process's. A request another process has under way there is
+// asked to give way (the record's interrupt word), and the method waits
+// until the link is free before it runs; the word is cleared after.
+void GiveWaySharedLink()
+{
+    const taskuser* self = CurrentLanguageContext();
+    if (self == nullptr || self->name[0] == 0 || self->name[1] != '$')
+        return;
+    ConnectionRecord& shared = MainConnectionRecord();
+    if (!shared.reserved)
+        return;
+    shared.yieldRequest = kYieldRequested;
+    while (shared.reserved && StillWatching())
+        YieldNow();
+    shared.yieldRequest = 0;
+}
+
 void WatcherBody(void*)
 {
     sProcess = CurrentProcessNumber();
@@ -121,6 +141,7 @@ void WatcherBody(void*)
             continue;
         }
         DescribeEvent(record);
+        GiveWaySharedLink();
         int16_t codeId = 0;
         int16_t group = 0;
         if (FindMethodByName(sMethod, &codeId, &group) && codeId != 0)

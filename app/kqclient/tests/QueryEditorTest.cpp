@@ -197,6 +197,12 @@ method "User environment start"
         vListRows:=0
         $poster:=New process("UM post";32000;"UM post";Current process;1364804165;1347571284)
     End if
+    If(Test path name(Temporary folder+"kq-user-umwindow")=1)
+        vListHeaders:=0
+        vListRows:=0
+        $kept:=Open window(-9880;-9880;-9560;-9640;8;"Kept")
+        $poster:=New process("UM post";32000;"UM post";Current process;1364804165;1396788300)
+    End if
     If(Test path name(Temporary folder+"kq-user-umsort")=1)
         vListHeaders:=0
         vListRows:=0
@@ -723,7 +729,7 @@ protected:
         const std::string tmp = fFolder + "/tmp/";
         std::filesystem::create_directories(tmp);
         // What an earlier session of the test asked for is gone.
-        for (const char* file : {"kq-um-step1", "kq-um-step2", "kq-user-umquery", "kq-user-umqybe", "kq-user-umexample", "kq-user-umsort",
+        for (const char* file : {"kq-um-step1", "kq-um-step2", "kq-user-umquery", "kq-user-umqybe", "kq-user-umexample", "kq-user-umwindow", "kq-user-umsort",
                  "kq-user-umformula", "kq-user-umprint", "kq-user-umtools",
                  "kq-user-umexecute", "kq-user-umexecdialog", "kq-user-umentry"})
             std::filesystem::remove(tmp + file);
@@ -1094,22 +1100,21 @@ std::string TwoExamplesInTheForm(const Window& w)
         + Click(w, kStripQueryH, kStripQueryV);
 }
 
-// 'QYBE' opens the query by example in the input form, 'QYMD' the query editor,
-// which shows the lines the examples made and runs them again; 'QYBF' the
-// formula editor, whose formula selects what SQLite finds, and 'SALL'
-// shows every record again.
+// 'QYBE' and 'QYMD' both open the query by example in the input form (the
+// second starts afresh: the form shows no example of the first, and the
+// query editor is not shown); 'QYBF' the formula editor, whose formula
+// selects what SQLite finds, and 'SALL' shows every record again.
 TEST_F(UserEnvironmentTest, TheQueryEventsOpenTheirEditors)
 {
     const std::vector<std::string> expected = SqliteNames(Store(), kTwoLinesSql);
     const std::string counted = "kqclient: user environment: Customers: " + std::to_string(expected.size()) + " of 24\n";
-    const std::string both = RunUserEnvironment("umqybe", {
-        {"Search Form", [&](const Window& w) { return kqtest::kIdle + Click(w, kQueryH, kBottomV); }},
-    }, {}, {TwoExamplesInTheForm});
+    const std::string both = RunUserEnvironment("umqybe", {}, {}, {TwoExamplesInTheForm, TwoExamplesInTheForm});
     EXPECT_NE(both.find("command 181/2 done\n"), std::string::npos) << both;
     EXPECT_NE(both.find("command 181/3 done\n"), std::string::npos) << both;
     const size_t example = both.find(counted);
     EXPECT_NE(example, std::string::npos) << both;
-    EXPECT_NE(both.find("kqclient: dialog shown: Search Form at ", example), std::string::npos) << both;
+    EXPECT_NE(both.find("kqclient: form ready: Customers", both.find("command 181/2 done\n")), std::string::npos) << both;
+    EXPECT_EQ(both.find("kqclient: dialog shown: Search Form"), std::string::npos) << both;
     EXPECT_EQ(both.find("kqclient: user environment: Customers: 24 of 24\n", example), std::string::npos) << both;
 
     const std::string formula = RunUserEnvironment("umformula", {
@@ -1157,6 +1162,29 @@ TEST_F(UserEnvironmentTest, AQueryByExampleInTheInputFormSelectsWhatSqliteFinds)
         << output;
     EXPECT_EQ(PrintedNames(pdf, all), expected) << output;
     ExpectGolden(shot, "user-query-by-example");
+}
+
+// A process that keeps a window of its own shows the query by example in
+// it: Kim's start-up opened "Kept" out of sight (left and top below
+// -5000), and Records > Query by Example brings it back by 10000 pixels
+// each way, sized to the form with its strip (tests/data/
+// user-query-by-example-kept.png); the examples select what SQLite finds.
+TEST_F(UserEnvironmentTest, AQueryByExampleShowsInTheProcesssOwnWindowBroughtBackIntoSight)
+{
+    const std::string shot = fFolder + "/query-by-example-kept.png";
+    const std::string output = RunUserEnvironment("umwindow", {}, {},
+        {[&](const Window& w) {
+            return kqtest::kIdle + TypedKeys("B@") + kqtest::kTabKey + TypedKeys(">20") + kqtest::kIdle + "screenshot "
+                + shot + "\n" + Click(w, kStripQueryH, kStripQueryV);
+        }});
+    const std::vector<std::string> expected = SqliteNames(Store(), kTwoLinesSql);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_NE(output.find("kqclient: form window: 120 120 "), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: user environment: Customers: " + std::to_string(expected.size()) + " of 24\n"),
+        std::string::npos)
+        << output;
+    EXPECT_NE(output.find("kqclient: user environment command 181/2 done\n"), std::string::npos) << output;
+    ExpectGolden(shot, "user-query-by-example-kept");
 }
 
 } // namespace query_editor_test
