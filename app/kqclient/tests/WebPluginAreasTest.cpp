@@ -47,6 +47,7 @@ end
 form-layout Gauges List
     font 3 "Liberation Sans"
     page
+        rectangle 2 8 82 304
         active 4 12 50 132 vWebArea 11 title KqtArea
         active 4 150 50 300 vWebNote 11 title KqtArea
         field 62 12 78 200 Label font 3 size 12
@@ -168,11 +169,12 @@ TEST_F(WebPluginAreasTest, AFormsPluginAreasShowTheirTextAndPictureTakeClicksAnd
     ASSERT_EQ(page.status, 200) << page.head << page.body;
     EXPECT_EQ(Lint(page.body), "") << page.body;
     // Cookie mode: the BASE names the host the request named and the
-    // session; the links carry nothing of the session.
+    // session, at the number of its next request; the links carry nothing
+    // of the session.
     const std::string location = Field(start, "Location");
-    const std::string base = BaseOf(page.body);
-    EXPECT_EQ(base, "http://127.0.0.1:" + std::to_string(fPort) + "/"
-            + location.substr(location.find("%23%23")) + "/")
+    const std::string session = location.substr(location.find("%23%23"));
+    EXPECT_EQ(BaseOf(page.body),
+        "http://127.0.0.1:" + std::to_string(fPort) + "/" + session.substr(0, session.rfind('.')) + ".1/")
         << page.body;
     // The note's own text stands in the page; the map area is a link
     // around its picture.
