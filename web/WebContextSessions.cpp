@@ -48,7 +48,6 @@ struct WebForm {
     int16_t table = 0;
     bool waiting = false;   // waiting for the browser's next command
     int16_t page = 1;       // the page of the form the browser sees
-    int16_t number = 0;     // its place in the table's form list
 };
 
 constexpr int16_t kWebFormInput = 1;
@@ -1110,8 +1109,9 @@ std::string Html(const std::string& text)
 std::string PageHead(const std::string& title, const WebLinkMode& links)
 {
     return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
-           "<HTML>\n<HEAD>\n" + WebBaseElement(links) + "<META http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\n"
-           "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">\n<TITLE>"
+           "<HTML>\n<HEAD>\n"
+        + WebBaseElement(links) + "<META http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\n"
+          "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">\n<TITLE>"
         + Html(title) + "</TITLE>\n</HEAD>\n<BODY>\n";
 }
 
@@ -1414,7 +1414,8 @@ std::string WebSelectionPage(int16_t table, const std::string& reference, const 
     if (const std::string pages = PageLinks(shown, limits, reference, links); !pages.empty())
         page += "<P>" + pages + "</P>\n";
     // The footer's accept button ends the list.
-    page += "<FORM Method=\"POST\" Action=\"" + WebSessionLink(links, "KQdataentry/" + std::to_string(table) + "/2", reference)
+    page += "<FORM Method=\"POST\" Action=\""
+        + WebSessionLink(links, "KQdataentry/" + std::to_string(table) + "/2", reference)
         + "\">\n<P><INPUT type=\"submit\" Name=\"KQVar-zzzdone\" id=\"accept\" Value=\""
         + Html(WebListItem(26, 4, "OK")) + "\"></P>\n</FORM>\n</BODY>\n</HTML>\n";
     return page;
@@ -1440,7 +1441,8 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     // A table without a form that loads: every field it shows, in a list.
     const VTableDef* definition = TableDefinition(table);
     std::string page = PageHead(TableName(table), links);
-    page += "<FORM Method=\"POST\" Action=\"" + WebSessionLink(links, "KQdataentry/" + std::to_string(table) + "/1", reference)
+    page += "<FORM Method=\"POST\" Action=\""
+        + WebSessionLink(links, "KQdataentry/" + std::to_string(table) + "/1", reference)
         + "\">\n<TABLE BORDER=\"0\">\n";
     for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f) {
         const uint8_t type = definition->FieldType(f);
@@ -1573,7 +1575,7 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
         formNumber = InputFormNumber(table);
     else if (kind == kWebFormList)
         formNumber = ListFormOf(table, &lines);
-    session.form = WebForm{kind, table, false, 1, formNumber};
+    session.form = WebForm{kind, table, false};
     // A form of entry: the input form and a form shown as a dialog.
     const bool entry = kind != kWebFormList;
     const std::string tableRef = "[" + TableName(table) + "]";
