@@ -3,7 +3,8 @@
 // a body. They are parsed as the web process parses them; the parts read
 // back (path, query, the contextual reference, the fields, the Basic
 // authorization) are written into a reply header, which must never hold
-// a line break from the data. The URL splitter and the HTTP date reader
+// a line break from the data; the path keeps nothing of the reference,
+// wherever in the path it stood. The URL splitter and the HTTP date reader
 // read the same bytes. Nothing may read outside the input or crash.
 #include "web/HTTPHeader.h"
 #include "web/VWebContext.h"
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         header.SetField(context.UserName(), context.Password(), false);
         std::string type;
         (void)MimeTypeForPath(context.URL(), &type);
-        if (context.HeaderEnd() > bytes.size())
+        if (context.HeaderEnd() > bytes.size() || context.Path().find("##") != std::string::npos)
             std::abort();
     }
     std::string out;

@@ -259,6 +259,20 @@ bool VWebContext::ParseRequestLine(const std::string& request)
     if (!SplitURL(url, &parts))
         return false;
     std::string path = PercentDecode(url.substr(parts.pathStart, parts.pathLength));
+    // A path whose first segment is the context part ("/##" and the
+    // reference: a relative link below a session page's BASE) names what
+    // the path with that part at its end names.
+    if (path.compare(0, 3, "/##") == 0) {
+        const size_t slash = path.find('/', 1);
+        if (slash != std::string::npos) {
+            std::string rest = path.substr(slash);
+            if (rest.size() > 1 && rest.back() == '/')
+                rest.pop_back();
+            if (rest == "/")
+                rest.clear();
+            path = rest + path.substr(0, slash);
+        }
+    }
     // The contextual reference: "##" context [. sequence], then ?first[,second].
     const size_t marks = path.find("##");
     if (marks != std::string::npos) {

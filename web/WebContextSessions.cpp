@@ -44,11 +44,15 @@ constexpr const char* kFieldPictureVariable = "vKQWebPicture";
 
 // The form a context process shows to the browser.
 struct WebForm {
-    int16_t kind = 0;   // 0 none, 1 input form, 2 list form
+    int16_t kind = 0;   // 0 none, 1 input form, 2 list form, 3 a form shown as a dialog
     int16_t table = 0;
     bool waiting = false;   // waiting for the browser's next command
     int16_t page = 1;       // the page of the form the browser sees
 };
+
+constexpr int16_t kWebFormInput = 1;
+constexpr int16_t kWebFormList = 2;
+constexpr int16_t kWebFormDialog = 3;
 
 struct WebSession {
     int32_t number = 0;
@@ -86,6 +90,11 @@ struct WebSession {
     WebForm form;
     WebSelectionLimits limits;
     std::string userAgent;   // of the request being served
+    // Cookie mode: the session's pages link relative to a BASE made of the
+    // Host of the request being served.
+    bool cookies = false;
+    bool hasHost = false;
+    std::string host;
     std::string url;         // of the request that started the session
 };
 
@@ -151,6 +160,37 @@ int32_t DrawSessionNumber()
 std::string ReferenceOf(const WebSession& session)
 {
     return std::to_string(session.number) + "." + std::to_string(session.sequence);
+}
+
+// A Host header a BASE address may be made of: a host name or address and
+// a port, nothing that could end the attribute or the address's host part.
+bool IsHostName(const std::string& host)
+{
+    if (host.empty() || host.size() > 255)
+        return false;
+    for (const char c : host)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'
+                || c == ':' || c == '[' || c == ']'))
+            return false;
+    return true;
+}
+
+// How the page built now names the session: in cookie mode relative links
+// below a BASE of the request's host and the session's reference; a
+// request without a host it can name turns the session's cookie mode off
+// for good, and its pages carry the reference in every link.
+WebLinkMode LinkModeOf(WebSession& session)
+{
+    WebLinkMode mode;
+    if (!session.cookies)
+        return mode;
+    if (!session.hasHost || !IsHostName(session.host)) {
+        session.cookies = false;
+        return mode;
+    }
+    mode.relative = true;
+    mode.base = "http://" + session.host + "/%23%23" + ReferenceOf(session) + "/";
+    return mode;
 }
 
 // The context process: waits for commands with the session time-out and
@@ -307,6 +347,7 @@ WebSession* StartSession(const WebContextRequest& request)
     session->number = number;
     session->peerAddress = request.peerAddress;
     session->url = request.path;
+    session->cookies = request.cookies;
     session->timeoutTicks = request.timeoutTicks > 0 ? request.timeoutTicks : 18000;
     WebSession* raw = session.get();
     sSessions[number] = std::move(session);
@@ -456,7 +497,7 @@ void ContextReply(WebSession& session, WebContextReply* reply, bool home)
     }
     if (session.form.kind != 0 && session.form.waiting) {
         session.nextSequence = -1;
-        const int16_t command = session.form.kind == 2 ? kWebCommandSelectionPage : kWebCommandFormPage;
+        const int16_t command = session.form.kind == kWebFormList ? kWebCommandSelectionPage : kWebCommandFormPage;
         session.body.clear();
         if (!Post(session, command)) {
             reply->errorPage = kWebPageNoContext;
@@ -521,14 +562,16 @@ std::string Escaped(const std::string& text)
 // The page of the session's menu bar: its menus in rows of at most five,
 // a title cell over a cell of items each; an item the user may choose is
 // a link that runs it in the session, the others are grey.
-std::string MenuBarPage(int16_t bar, const MenuBarListing& listing, const WebSession& session)
+std::string MenuBarPage(int16_t bar, const MenuBarListing& listing, WebSession& session)
 {
+    const WebLinkMode links = LinkModeOf(session);
     std::string b;
     const auto line = [&b](const std::string& text) { b += text + "\r\n"; };
     line(std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML ") + (IsMozillaBrowser(session.userAgent) ? "4.0" : "3.2")
         + " Final//EN\">");
     line("<HTML>");
     line("<HEAD>");
+    b += WebBaseElement(links);
     line("<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">");
     line("<TITLE>Menu Bar " + std::to_string(bar) + "</TITLE>");
     line("</HEAD>");
@@ -556,8 +599,12 @@ std::string MenuBarPage(int16_t bar, const MenuBarListing& listing, const WebSes
                 const MenuBarListing::Item& item = menu.items[j];
                 const std::string text = Escaped(item.separator ? std::string("-") : item.text);
                 if (item.enabled && !item.separator && WebPlainMethodAllowed(item.method))
-                    line("<BR><A Href=\"/KQmenu/" + std::to_string(bar) + "-" + std::to_string(first + i + 1) + "-"
-                        + std::to_string(j + 1) + "/%23%23" + ReferenceOf(session) + "\">" + text + "</A>");
+                    line("<BR><A Href=\""
+                        + WebSessionLink(links,
+                            "KQmenu/" + std::to_string(bar) + "-" + std::to_string(first + i + 1) + "-"
+                                + std::to_string(j + 1),
+                            ReferenceOf(session))
+                        + "\">" + text + "</A>");
                 else
                     line("<BR><FONT COLOR=\"#777777\">" + text + "</FONT>");
             }
@@ -858,6 +905,8 @@ int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* r
     }
     WebSession& session = *found->second;
     session.userAgent = request.userAgent;
+    session.hasHost = request.hasHost;
+    session.host = request.host;
     if (!Attach(session)) {
         reply->errorPage = kWebPageNoContext;
         return -1;
@@ -1057,11 +1106,12 @@ std::string Html(const std::string& text)
     return WebEncodeText(text, kEncodeHtml, false, true);
 }
 
-std::string PageHead(const std::string& title)
+std::string PageHead(const std::string& title, const WebLinkMode& links)
 {
     return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
-           "<HTML>\n<HEAD>\n<META http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\n"
-           "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">\n<TITLE>"
+           "<HTML>\n<HEAD>\n"
+        + WebBaseElement(links) + "<META http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\n"
+          "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">\n<TITLE>"
         + Html(title) + "</TITLE>\n</HEAD>\n<BODY>\n";
 }
 
@@ -1071,11 +1121,12 @@ namespace {
 
 // What a page of the session's forms reads in its process: fields and
 // variables as text, pictures, arrays and pages of the web folder.
-WebFormPageInput SessionPageInput(int16_t table, const std::string& reference)
+WebFormPageInput SessionPageInput(int16_t table, const std::string& reference, const WebLinkMode& links)
 {
     WebFormPageInput input;
     input.table = table;
     input.reference = reference;
+    input.links = links;
     input.entryChecks = WebEntryChecksOn();
     input.fieldText = &FormFieldText;
     input.variableText = [](const std::string& name, std::string* text) { return WebEvaluateText(name, text); };
@@ -1150,7 +1201,8 @@ std::string RecordIconTag(const WebSelectionLimits& limits)
 }
 
 // Links to the other pages of the selection, the page shown as plain text.
-std::string PageLinks(const SelectionRows& rows, const WebSelectionLimits& limits, const std::string& reference)
+std::string PageLinks(const SelectionRows& rows, const WebSelectionLimits& limits, const std::string& reference,
+    const WebLinkMode& mode)
 {
     if (limits.rowsPerPage <= 0 || rows.n <= limits.rowsPerPage)
         return std::string();
@@ -1160,8 +1212,8 @@ std::string PageLinks(const SelectionRows& rows, const WebSelectionLimits& limit
         if (k - 1 == rows.first / limits.rowsPerPage)
             links += std::to_string(k) + " ";
         else
-            links += "<A Href=\"/KQDisplaySel/" + std::to_string(k) + "/%23%23" + reference + "\">" + std::to_string(k)
-                + "</A> ";
+            links += "<A Href=\"" + WebSessionLink(mode, "KQDisplaySel/" + std::to_string(k), reference) + "\">"
+                + std::to_string(k) + "</A> ";
     }
     return links;
 }
@@ -1232,7 +1284,7 @@ struct ListFormEvents {
 // with the form's columns, its footer; false when the form does not load or
 // has no column.
 bool ListFormSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
-    bool positioned, std::string* page)
+    bool positioned, const WebLinkMode& links, WebFormPluginAreas* areas, std::string* page)
 {
     WebListLines lines;
     const int16_t formNumber = ListFormOf(table, &lines);
@@ -1258,8 +1310,13 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
     };
     if (!hasObjects(rows))
         return false;
-    WebFormPageInput input = SessionPageInput(table, reference);
+    WebFormPageInput input = SessionPageInput(table, reference, links);
     input.formNumber = formNumber;
+    if (areas != nullptr)
+        input.pluginAreaShape = [areas](const std::string& variable, std::string* html) {
+            return areas->Shape(variable, html);
+        };
+    input.tickCount = [] { return TbTickCount(); };
     input.objectPlace = [&rows, &headerCells](const FormObject& object) {
         for (const WebListContainer* container : {&rows, &headerCells})
             if (const auto found = container->places.find(&object); found != container->places.end())
@@ -1276,8 +1333,8 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
     // Browsers that take positioned blocks get the HTML 4.0 page; its
     // pieces keep the table layout.
     b = std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML ") + (positioned ? "4.0" : "3.2")
-        + " Final//EN\">\r\n<HTML>\r\n<HEAD>\r\n"
-        "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">\r\n<TITLE>Display Selection: "
+        + " Final//EN\">\r\n<HTML>\r\n<HEAD>\r\n" + WebBaseElement(links)
+        + "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">\r\n<TITLE>Display Selection: "
         + Html(input.formName) + "</TITLE>\r\n</HEAD>\r\n<BODY>\r\n";
     const SelectionRows shown = RowsToShow(table, limits);
     events.Header(table);
@@ -1298,32 +1355,34 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
         if (!WebRunStatement("Go to selected record(" + tableRef + ";" + std::to_string(i + 1) + ")"))
             break;
         events.Row(table);
-        b += "<TR>\r\n<TD>\r\n<A Href=\"/KQdisprec/" + std::to_string(i) + "/%23%23" + reference + "\">" + icon
-            + "</A>\r\n</TD>\r\n";
+        b += "<TR>\r\n<TD>\r\n<A Href=\"" + WebSessionLink(links, "KQdisprec/" + std::to_string(i), reference) + "\">"
+            + icon + "</A>\r\n</TD>\r\n";
         for (size_t k = kWebListFirstColumn; k < rows.sections.size(); ++k)
             if (rows.sections[k].HasObjects())
                 b += "<TD>\r\n" + fragment(rows.sections[k]) + "</TD>\r\n";
         b += "</TR>\r\n";
     }
-    b += "</TABLE>\r\n\r\n" + PageLinks(shown, limits, reference) + "\r\n\r\n";
+    b += "</TABLE>\r\n\r\n" + PageLinks(shown, limits, reference, links) + "\r\n\r\n";
     // The footer, with the button that accepts the list, posts the list.
-    b += "<FORM Method=\"POST\" Action=\"/KQdataentry/" + std::to_string(table) + "/" + std::to_string(formNumber)
-        + "/%23%23" + reference + "\">\r\n" + fragment(rows.sections[kWebListFooter]) + "</FORM>\r\n</BODY>\r\n</HTML>\r\n";
+    b += "<FORM Method=\"POST\" Action=\""
+        + WebSessionLink(links, "KQdataentry/" + std::to_string(table) + "/" + std::to_string(formNumber), reference)
+        + "\">\r\n" + fragment(rows.sections[kWebListFooter]) + "</FORM>\r\n</BODY>\r\n</HTML>\r\n";
     return true;
 }
 
 } // namespace
 
 std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
-    const std::string& userAgent)
+    const std::string& userAgent, const WebLinkMode* givenLinks, WebFormPluginAreas* areas)
 {
+    const WebLinkMode links = givenLinks != nullptr ? *givenLinks : WebLinkMode();
     std::string formPage;
-    if (ListFormSelectionPage(table, reference, limits, IsMozillaBrowser(userAgent), &formPage))
+    if (ListFormSelectionPage(table, reference, limits, IsMozillaBrowser(userAgent), links, areas, &formPage))
         return formPage;
     // A list form without columns: every field of the types a row shows.
     const VTableDef* definition = TableDefinition(table);
     const std::string name = TableName(table);
-    std::string page = PageHead("Display Selection: " + name);
+    std::string page = PageHead("Display Selection: " + name, links);
     const std::string tableRef = "[" + name + "]";
     const SelectionRows shown = RowsToShow(table, limits);
     // The list form's events, as on the page of its columns.
@@ -1345,28 +1404,30 @@ std::string WebSelectionPage(int16_t table, const std::string& reference, const 
             break;
         events.Row(table);
         // The record icon and the row's number are the link.
-        page += "<TR>\n<TD><A Href=\"/KQdisprec/" + std::to_string(i) + "/%23%23" + reference + "\">" + icon
-            + std::to_string(i + 1) + "</A></TD>\n";
+        page += "<TR>\n<TD><A Href=\"" + WebSessionLink(links, "KQdisprec/" + std::to_string(i), reference) + "\">"
+            + icon + std::to_string(i + 1) + "</A></TD>\n";
         for (const int16_t f : columns)
             page += "<TD>" + Html(FieldValueText(table, *definition, f)) + "</TD>\n";
         page += "</TR>\n";
     }
     page += "</TABLE>\n";
-    if (const std::string links = PageLinks(shown, limits, reference); !links.empty())
-        page += "<P>" + links + "</P>\n";
+    if (const std::string pages = PageLinks(shown, limits, reference, links); !pages.empty())
+        page += "<P>" + pages + "</P>\n";
     // The footer's accept button ends the list.
-    page += "<FORM Method=\"POST\" Action=\"/KQdataentry/" + std::to_string(table) + "/2/%23%23" + reference
+    page += "<FORM Method=\"POST\" Action=\""
+        + WebSessionLink(links, "KQdataentry/" + std::to_string(table) + "/2", reference)
         + "\">\n<P><INPUT type=\"submit\" Name=\"KQVar-zzzdone\" id=\"accept\" Value=\""
         + Html(WebListItem(26, 4, "OK")) + "\"></P>\n</FORM>\n</BODY>\n</HTML>\n";
     return page;
 }
 
 std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent, int16_t shownPage,
-    WebFormPluginAreas* areas)
+    WebFormPluginAreas* areas, const WebLinkMode* givenLinks, int16_t formNumber)
 {
+    const WebLinkMode links = givenLinks != nullptr ? *givenLinks : WebLinkMode();
     // The table's input form, as the process chose it (else its first).
-    WebFormPageInput input = SessionPageInput(table, reference);
-    input.formNumber = InputFormNumber(table);
+    WebFormPageInput input = SessionPageInput(table, reference, links);
+    input.formNumber = formNumber > 0 ? formNumber : InputFormNumber(table);
     input.page = shownPage;
     input.positioned = IsMozillaBrowser(userAgent);
     if (areas != nullptr)
@@ -1379,8 +1440,9 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
         return formPage;
     // A table without a form that loads: every field it shows, in a list.
     const VTableDef* definition = TableDefinition(table);
-    std::string page = PageHead(TableName(table));
-    page += "<FORM Method=\"POST\" Action=\"/KQdataentry/" + std::to_string(table) + "/1/%23%23" + reference
+    std::string page = PageHead(TableName(table), links);
+    page += "<FORM Method=\"POST\" Action=\""
+        + WebSessionLink(links, "KQdataentry/" + std::to_string(table) + "/1", reference)
         + "\">\n<TABLE BORDER=\"0\">\n";
     for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f) {
         const uint8_t type = definition->FieldType(f);
@@ -1479,7 +1541,7 @@ namespace {
 
 // The picture button a post's image click ("N.x" and "N.y", N the
 // picture's place in the form) presses; empty for none.
-std::string PictureButtonClicked(int16_t table, int16_t page, const std::string& body)
+std::string PictureButtonClicked(int16_t table, int16_t formNumber, int16_t page, const std::string& body)
 {
     int32_t object = 0;
     int32_t x = 0;
@@ -1496,24 +1558,34 @@ std::string PictureButtonClicked(int16_t table, int16_t page, const std::string&
         else
             y = value;
     }
-    return object > 0 ? WebFormPictureClickTarget(table, InputFormNumber(table), page, object, x, y) : std::string();
+    return object > 0 ? WebFormPictureClickTarget(table, formNumber, page, object, x, y) : std::string();
 }
 
 // The loop of a form shown to the browser: the commands of the session
 // until the browser accepts or cancels it, or the session ends.
-int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newRecord, bool* accepted)
+// formNumber: the form of a dialog (the input form's and the list form's
+// are the table's).
+int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newRecord, bool* accepted,
+    int16_t formNumber = 0)
 {
     *accepted = false;
     const WebForm saved = session.form;
+    WebListLines lines;
+    if (kind == kWebFormInput)
+        formNumber = InputFormNumber(table);
+    else if (kind == kWebFormList)
+        formNumber = ListFormOf(table, &lines);
     session.form = WebForm{kind, table, false};
+    // A form of entry: the input form and a form shown as a dialog.
+    const bool entry = kind != kWebFormList;
     const std::string tableRef = "[" + TableName(table) + "]";
-    if (kind == 1 && newRecord)
+    if (kind == kWebFormInput && newRecord)
         (void)WebRunStatement("Prepare new record(" + tableRef + ")");   // its error is the language's, on the page
-    // The input form's plug-in areas live while the form is served, over
-    // every page it shows.
+    // The form's plug-in areas live while the form is served, over every
+    // page it shows.
     std::unique_ptr<WebFormPluginAreas> areas;
-    if (kind == 1)
-        areas = std::make_unique<WebFormPluginAreas>(table, InputFormNumber(table));
+    if (formNumber > 0)
+        areas = std::make_unique<WebFormPluginAreas>(table, formNumber, kind == kWebFormDialog);
     // The command that opened the form is done: the web process answers
     // with the form's page.
     bool done = false;
@@ -1526,27 +1598,33 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             done = true;
             break;
         case kWebCommandSelectionPage:
-        case kWebCommandFormPage:
-            session.body = kind == 2 ? WebSelectionPage(table, ReferenceOf(session), session.limits, session.userAgent)
-                                     : WebDataEntryPage(table, ReferenceOf(session), session.userAgent,
-                                           session.form.page, areas.get());
+        case kWebCommandFormPage: {
+            const WebLinkMode links = LinkModeOf(session);
+            session.body = kind == kWebFormList
+                ? WebSelectionPage(table, ReferenceOf(session), session.limits, session.userAgent, &links, areas.get())
+                : WebDataEntryPage(table, ReferenceOf(session), session.userAgent, session.form.page, areas.get(),
+                      &links, formNumber);
             break;
+        }
         case kWebCommandShowRecord:
-            if (kind == 2 && WebRunStatement("Go to selected record(" + tableRef + ";"
+            if (kind == kWebFormList && WebRunStatement("Go to selected record(" + tableRef + ";"
                                  + std::to_string(session.commandNumber + 1) + ")")) {
                 bool entered = false;
-                (void)ServeForm(session, 1, table, false, &entered);   // the list goes on either way
+                (void)ServeForm(session, kWebFormInput, table, false, &entered);   // the list goes on either way
             }
             break;
         case kWebCommandDataEntry: {
             // A click on a picture presses the picture button under it.
-            const std::string clicked = kind == 1 ? PictureButtonClicked(table, session.form.page, session.body)
-                                                  : std::string();
+            const std::string clicked = entry
+                ? PictureButtonClicked(table, formNumber, session.form.page, session.body)
+                : std::string();
             if (!clicked.empty())
                 (void)WebRunStatement(clicked + ":=1");   // a button of the stored form: its variable takes the press
-            const int answer = WebApplyDataEntry(table, session.body, kind == 1, clicked);
+            // A dialog's fields go to the record as it is, which it does
+            // not save.
+            const int answer = WebApplyDataEntry(table, session.body, entry, clicked);
             session.body.clear();
-            if (kind == 1 && answer == 1) {
+            if (kind == kWebFormInput && answer == 1) {
                 *accepted = WebRunStatement("Save record(" + tableRef + ")");
                 done = true;
             } else if (answer != 0) {
@@ -1580,10 +1658,8 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             // chart area of the form's page: the chart module's picture.
             const std::string name = session.commandText;
             VariablePictureCommand(session);
-            WebListLines lines;
-            const int16_t formNumber = kind == 1 ? InputFormNumber(table) : ListFormOf(table, &lines);
             const std::string area = session.body.empty()
-                ? WebFormChartAreaVariable(table, formNumber, kind == 1 ? session.form.page : int16_t(1), name)
+                ? WebFormChartAreaVariable(table, formNumber, entry ? session.form.page : int16_t(1), name)
                 : std::string();
             int32_t reference = 0;
             if (!area.empty() && WebVariableLong(area, &reference))
@@ -1603,9 +1679,7 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             break;
         case kWebCommandLayoutPicture: {
             // Of the input form's page shown, or of the list form's page.
-            WebListLines lines;
-            const int16_t formNumber = kind == 1 ? InputFormNumber(table) : ListFormOf(table, &lines);
-            if (!WebFormObjectPicture(table, formNumber, kind == 1 ? session.form.page : int16_t(1),
+            if (!WebFormObjectPicture(table, formNumber, entry ? session.form.page : int16_t(1),
                     session.commandNumber, &session.body))
                 session.body.clear();
             break;
@@ -1630,7 +1704,7 @@ int16_t WebServeInputForm(int16_t table, bool newRecord, bool* accepted)
         *accepted = false;
         return -1;
     }
-    return ServeForm(*session, 1, table, newRecord, accepted);
+    return ServeForm(*session, kWebFormInput, table, newRecord, accepted);
 }
 
 int16_t WebServeListForm(int16_t table, bool* accepted)
@@ -1640,7 +1714,17 @@ int16_t WebServeListForm(int16_t table, bool* accepted)
         *accepted = false;
         return -1;
     }
-    return ServeForm(*session, 2, table, false, accepted);
+    return ServeForm(*session, kWebFormList, table, false, accepted);
+}
+
+int16_t WebServeDialogForm(int16_t table, int16_t formNumber, bool* accepted)
+{
+    WebSession* session = RunningSession();
+    if (session == nullptr || formNumber <= 0) {
+        *accepted = false;
+        return -1;
+    }
+    return ServeForm(*session, kWebFormDialog, table, false, accepted, formNumber);
 }
 
 namespace {

@@ -17,6 +17,9 @@
 #include <cstdint>
 #include <string>
 
+class WebFormPluginAreas;
+struct WebLinkMode;
+
 // Web command codes.
 constexpr int16_t kWebCommandMenuItem = 1;
 constexpr int16_t kWebCommandMethod = 8;
@@ -54,6 +57,13 @@ struct WebContextRequest {
     WebCaller caller;
     int32_t timeoutTicks = 18000;
     std::string userAgent;        // the browser's User-Agent header
+    // The server's cookie mode: a new session's pages link relative to a
+    // BASE that names the session; the Host header that BASE is made of
+    // (a request without one, or with one that is no host name, turns the
+    // session's cookie mode off).
+    bool cookies = false;
+    bool hasHost = false;
+    std::string host;
     // The numbers after the "?" of the URL ("?x,y" of an image map's
     // click); -1 when absent.
     int32_t firstQueryNumber = -1;
@@ -105,6 +115,10 @@ bool WebRunningSessionReference(std::string* reference);
 // browser accepts or cancels them.
 int16_t WebServeInputForm(int16_t table, bool newRecord, bool* accepted);
 int16_t WebServeListForm(int16_t table, bool* accepted);
+// A form of the table (its place in the form list) shown as a dialog: its
+// fields show the record as it is and take what the browser posts, which
+// nothing saves; accepted as its accept button posts.
+int16_t WebServeDialogForm(int16_t table, int16_t formNumber, bool* accepted);
 
 // Page builders (run in the context process; the current selection and
 // record of the table are used). reference: the session reference text.
@@ -136,15 +150,19 @@ bool WebSessionSetListLimits(const WebListLimits& limits);
 bool WebSessionSetTimeout(int32_t ticks);
 // A list form with columns is laid out in the table layout inside a page
 // of HTML 4.0 for the browsers that take positioned blocks, else 3.2.
+// links: absolute links when null. areas: the live plug-in areas of the
+// list form (null: none answers).
 std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
-    const std::string& userAgent = "");
+    const std::string& userAgent = "", const WebLinkMode* links = nullptr, WebFormPluginAreas* areas = nullptr);
 // The page of the table's input form (positioned blocks for the browsers
 // that take them); a table whose form does not load gets every field it
 // shows, in a list. page: the form's page (one it does not have: the first).
-// areas: the live plug-in areas of the form (null: none answers).
-class WebFormPluginAreas;
+// areas: the live plug-in areas of the form (null: none answers). links:
+// absolute links when null. formNumber: another form of the table (its
+// place in the form list; 0: the input form).
 std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent,
-    int16_t page = 1, WebFormPluginAreas* areas = nullptr);
+    int16_t page = 1, WebFormPluginAreas* areas = nullptr, const WebLinkMode* links = nullptr,
+    int16_t formNumber = 0);
 // Decodes a data-entry post (with fields, into the current record of the
 // table); 1 accepted, -1 cancelled, 0 neither. clickedButton: the variable
 // of a button the post pressed besides its own pairs (a picture button).

@@ -312,10 +312,10 @@ bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string*
     // one writes nothing. Subtables are not shown.
     if (type == kFieldPicture) {
         if (input.fieldHasPicture && input.fieldHasPicture(table, field)) {
-            std::string link = "/KQimg/" + Escaped(name);
+            std::string link = "KQimg/" + Escaped(name);
             if (input.listRecordNumber)
                 link += Escaped("*" + std::to_string(input.listRecordNumber(table)));
-            *b += "<IMG Src=\"" + link + "/%23%23" + input.reference + "\"";
+            *b += "<IMG Src=\"" + WebSessionLink(input.links, link, input.reference) + "\"";
             AppendAlignAttribute(b, row, o, input.positioned);
             Line(b, " alt=\"Image Field\">");
         }
@@ -360,7 +360,7 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
     case kShowDisplayOnly: {
         // A picture: the session's picture link of the variable.
         if (input.variableIsPicture && input.variableIsPicture(variable)) {
-            *b += "<IMG Src=\"/KQimg/" + webName + "/%23%23" + input.reference + "\"";
+            *b += "<IMG Src=\"" + WebSessionLink(input.links, "KQimg/" + webName, input.reference) + "\"";
             AppendAlignAttribute(b, row, o, input.positioned);
             Line(b, " alt=\"Image Field\">");
             return true;
@@ -417,8 +417,9 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
             if (int32_t(i) == input.page)
                 *b += label + "  ";
             else
-                *b += "<A HREF=\"/KQTAB/" + webName + "=" + std::to_string(i) + "/%23%23" + input.reference + "\">"
-                    + label + "</A>  ";
+                *b += "<A HREF=\""
+                    + WebSessionLink(input.links, "KQTAB/" + webName + "=" + std::to_string(i), input.reference)
+                    + "\">" + label + "</A>  ";
         }
         Line(b, "<BR><HR><BR>");
         return true;
@@ -426,7 +427,7 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
     case kShowChart:
         // A chart area: the session's picture link of its variable, which
         // the chart module answers with the area's chart.
-        *b += "<IMG Src=\"/KQimg/" + webName + "/%23%23" + input.reference + "\"";
+        *b += "<IMG Src=\"" + WebSessionLink(input.links, "KQimg/" + webName, input.reference) + "\"";
         AppendAlignAttribute(b, row, o, input.positioned);
         Line(b, " alt=\"Image Field\">");
         return true;
@@ -438,7 +439,8 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
         const int16_t kind = input.pluginAreaShape ? input.pluginAreaShape(variable, &html) : int16_t(0);
         const std::string ticks = std::to_string(input.tickCount ? input.tickCount() : 0u);
         const auto picture = [&](const char* element) {
-            *b += std::string(element) + "/KQimg/" + webName + "/" + ticks + "/%23%23" + input.reference + Q + " ";
+            *b += std::string(element) + WebSessionLink(input.links, "KQimg/" + webName + "/" + ticks, input.reference)
+                + Q + " ";
             AppendAlignAttribute(b, row, o, input.positioned);
             *b += " alt=\"Image Field\">";
         };
@@ -450,7 +452,8 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
             picture("<IMG Src=\"");
             return true;
         case 3:
-            *b += "<A HREF=\"/KQmap/" + webName + "/" + ticks + "/%23%23" + input.reference + "/\">";
+            *b += "<A HREF=\"" + WebSessionLink(input.links, "KQmap/" + webName + "/" + ticks, input.reference)
+                + (input.links.relative ? "" : "/") + "\">";
             picture("<IMG ISMAP Src=\"");
             Line(b, "</A>");
             return true;
@@ -506,11 +509,15 @@ const FormObject* FindOverlappingButtonObject(const FormObject& object, const Fo
 bool WritePicture(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
 {
     const std::string number = std::to_string(ObjectNumber(input, o));
-    const std::string link = "/KQimg/KQlayout/" + number + "/%23%23" + SessionNumber(input) + ".";
+    // In cookie mode the link ends at the number: the page's BASE names
+    // the session.
+    const bool relative = input.links.relative;
+    const std::string link = relative ? "KQimg/KQlayout/" + number
+                                      : "/KQimg/KQlayout/" + number + "/%23%23" + SessionNumber(input) + ".";
     if (FindOverlappingButtonObject(o, input.first) != nullptr)
         *b += "<INPUT Type=\"image\" Src=\"" + link + "\" Name=\"" + number + "\" Border=\"0\"";
     else
-        *b += "<IMG Src=\"" + link + number + "\"";
+        *b += "<IMG Src=\"" + link + (relative ? std::string() : number) + "\"";
     int32_t width = 0;
     int32_t height = 0;
     if (WebPictureFrameSize(std::string(o.picture.begin(), o.picture.end()), &width, &height))
@@ -895,6 +902,18 @@ void AppendFieldCheckScript(std::string* buffer)
     Line(&b, "</SCRIPT>");
 }
 
+std::string WebSessionLink(const WebLinkMode& mode, const std::string& path, const std::string& reference)
+{
+    return mode.relative ? path + "/" : "/" + path + "/%23%23" + reference;
+}
+
+std::string WebBaseElement(const WebLinkMode& mode)
+{
+    if (!mode.relative || mode.base.empty())
+        return std::string();
+    return "<BASE HREF=\"" + mode.base + "\">\r\n";
+}
+
 bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page)
 {
     const WebLoadedForm form(input.table, input.formNumber, input.page);
@@ -920,6 +939,7 @@ bool WebFormObjectsPage(const WebFormPageInput& given, const FormObject* first, 
             + " Final//EN\">");
     Line(&b, "<HTML>");
     Line(&b, "<HEAD>");
+    b += WebBaseElement(input.links);
     Line(&b, "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">");
     Line(&b, "<TITLE>Data Entry: " + Escaped(input.formName) + "</TITLE>");
     if (input.positioned)
@@ -928,8 +948,10 @@ bool WebFormObjectsPage(const WebFormPageInput& given, const FormObject* first, 
     Line(&b, "<BODY>");
     if (input.entryChecks)
         AppendFieldCheckScript(&b);
-    Line(&b, "<FORM Method=\"POST\" Action=\"/KQdataentry/" + std::to_string(input.table) + "/"
-            + std::to_string(input.formNumber) + "/%23%23" + input.reference + "\">");
+    Line(&b, "<FORM Method=\"POST\" Action=\""
+            + WebSessionLink(input.links,
+                "KQdataentry/" + std::to_string(input.table) + "/" + std::to_string(input.formNumber), input.reference)
+            + "\">");
     if (input.positioned)
         WritePositionedBlocks(input, objects, &b);
     else

@@ -28,12 +28,27 @@ void CloseFontTag(std::string* buffer, int32_t colour);
 // "Yes;No", two radio buttons of the name valued "on" and "off".
 void WriteBooleanFieldInput(std::string* buffer, const std::string& name, const std::string& label, bool value);
 
+// How a session's page names the session in its links. Absolute links
+// carry "/%23%23" and the session's reference; in cookie mode they are
+// relative and carry none: the page's BASE element, whose address holds
+// the reference, gives it to them, as a browser resolves them against it.
+struct WebLinkMode {
+    bool relative = false;
+    std::string base;   // the BASE element's address (cookie mode)
+};
+// The link of a keyword path (no leading "/"): "/" path "/%23%23" and the
+// reference, or, relative, the path and "/".
+std::string WebSessionLink(const WebLinkMode& mode, const std::string& path, const std::string& reference);
+// The BASE element of a page in cookie mode, as a line; nothing otherwise.
+std::string WebBaseElement(const WebLinkMode& mode);
+
 // What a page of a form needs from the session around it.
 struct WebFormPageInput {
     int16_t table = 0;
     int16_t formNumber = 0;        // its place in the table's form list
     std::string formName;
     std::string reference;         // the session's reference, without "%23%23"
+    WebLinkMode links;             // absolute links, or relative ones below a BASE
     int16_t page = 1;              // the form's page (one it lacks: the first)
     // The entry checks in the browser: numeric inputs check their limits
     // and mandatory ones their emptiness when they lose the focus.

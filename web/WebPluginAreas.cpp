@@ -5,6 +5,8 @@
 #include "forms/runtime/FormPluginArea.h"
 #include "forms/runtime/VFormContext.h"
 #include "platform/toolbox/TbTime.h"
+#include "platform/toolbox/TbWindows.h"
+#include "process/WindowTable.h"
 #include "structure/FormObjects.h"
 
 #include <algorithm>
@@ -53,19 +55,35 @@ void ReleaseWebPluginAreas(VFormContext& context)
     ForEachWebArea(context, [](VFormObject_Plugin& area, const FormObject&) { area.ReleaseArea(0); });
 }
 
-WebFormPluginAreas::WebFormPluginAreas(int16_t table, int16_t formNumber)
+WebFormPluginAreas::WebFormPluginAreas(int16_t table, int16_t formNumber, bool dialog)
 {
     auto context = std::make_unique<VFormContext>(table);
     if (!context->LoadForm(formNumber))
         return;
+    // The form's window: hidden, at (50, 50) to (300, 300), the running
+    // process's and kept hidden by the window table.
+    const Rect bounds{50, 50, 300, 300};
+    static const unsigned char kNoTitle[1] = {0};
+    fWindow = TbNewWindow(nullptr, bounds, kNoTitle, /*visible=*/false, 0, nullptr, false, 0);
+    if (fWindow != nullptr) {
+        NewProcessWindow(fWindow);
+        SetWindowTableValue(fWindow, /*keepHidden=*/true);
+        context->SetHostWindow(fWindow);
+    }
     fContext = std::move(context);
-    InitWebPluginAreas(*fContext, /*dialog=*/false);
+    InitWebPluginAreas(*fContext, dialog);
 }
 
 WebFormPluginAreas::~WebFormPluginAreas()
 {
     if (fContext)
         ReleaseWebPluginAreas(*fContext);
+    fContext.reset();
+    if (fWindow != nullptr) {
+        TbHideWindow(fWindow);
+        ForgetWindow(fWindow);
+        TbDisposeWindow(fWindow);
+    }
 }
 
 namespace {

@@ -1,6 +1,8 @@
-// The plug-in areas of a form a session's context process serves: the form
-// is loaded into a form context of its own for the time it is served, so
-// that its plug-in areas live as they do on the screen. They are
+// The plug-in areas of a form a session's context process serves (an input
+// form, a list form, a form shown as a dialog): the form is loaded into a
+// form context of its own for the time it is served, in a hidden window
+// of its own, so that its plug-in areas live as they do on the screen and
+// have a window to name. They are
 // initialised for a web page once when the form opens (16 with message -2)
 // and released once when it closes (17 with 130); a page change of the
 // form touches neither. Between the two, a page asks each area how it
@@ -15,6 +17,7 @@
 #include <string>
 
 class VFormContext;
+struct TbWindowRecord;
 
 // For every page of the form and every plug-in area on it: initialised for
 // a web page (modifiers 1, or 0 for an internal dialog's form), or
@@ -25,8 +28,8 @@ void ReleaseWebPluginAreas(VFormContext& context);
 class WebFormPluginAreas {
 public:
     // The table's form at that place of its form list; no area lives when
-    // it does not load or has none.
-    WebFormPluginAreas(int16_t table, int16_t formNumber);
+    // it does not load or has none. dialog: a form shown as a dialog.
+    WebFormPluginAreas(int16_t table, int16_t formNumber, bool dialog = false);
     ~WebFormPluginAreas();
     WebFormPluginAreas(const WebFormPluginAreas&) = delete;
     WebFormPluginAreas& operator=(const WebFormPluginAreas&) = delete;
@@ -42,4 +45,5 @@ public:
 
 private:
     std::unique_ptr<VFormContext> fContext;
+    TbWindowRecord* fWindow = nullptr;   // hidden; null when the form did not load
 };

@@ -114,6 +114,8 @@ public:
     }
     int16_t RunDialogForm(int16_t table, int16_t form, bool* accepted) override
     {
+        if (IsContextProcessRunning())
+            return WebServeDialogForm(table, form, accepted);
         return screen->RunDialogForm(table, form, accepted);
     }
     bool EndListRowEditing(bool validate) override { return screen->EndListRowEditing(validate); }

@@ -873,6 +873,8 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body)
     request.caller = CallerOf(wp);
     request.timeoutTicks = sDefaultTimeoutTicks > 0 ? sDefaultTimeoutTicks : sServer.settings.contextTimeoutTicks;
     (void)wp.context->GetHeaderValue("User-Agent", &request.userAgent);   // none: the table layout
+    request.cookies = sServer.settings.cookies;
+    request.hasHost = wp.context->GetHeaderValue("Host", &request.host);
     if (request.context == 0)
         ++sServer.statistics.sessions;
     wp.ranLanguageCode = true;

@@ -378,3 +378,57 @@ TEST(WebFormPagesTest, APluginAreaShowsAsItsPluginAnswers)
     // Without the areas of a live form: nothing.
     EXPECT_EQ(Element(*area), "");
 }
+
+// Cookie mode: every link of the page is relative and carries nothing of
+// the session, which the page's BASE names; without it the same links are
+// absolute and carry the reference.
+TEST(WebFormPagesTest, InCookieModeTheLinksAreRelativeToThePagesBase)
+{
+    Chain chain;
+    FormObject* tabs = chain.Active({0, 0, 30, 300}, "aPages", 16, "");
+    FormObject* logo = chain.Active({40, 0, 80, 100}, "vLogo", 1, "");
+    FormObject* area = chain.Active({90, 0, 130, 80}, "vArea", 11, "KqtArea");
+    FormObject* picture = chain.Add(FormObjectKind::kPicture, {140, 0, 180, 40});
+    WebFormPageInput input = Input();
+    input.page = 2;
+    input.arrayTexts = [](const std::string&, std::vector<std::string>* elements) {
+        *elements = {"Main", "Next"};
+        return true;
+    };
+    input.variableIsPicture = [](const std::string& name) { return name == "vLogo"; };
+    input.tickCount = [] { return 4242u; };
+    input.pluginAreaShape = [](const std::string&, std::string*) { return int16_t(3); };
+    const struct {
+        const FormObject* object;
+        const char* absolute;
+        const char* relative;
+    } cases[] = {
+        {tabs, "<A HREF=\"/KQTAB/KQVar.aPages=1/%23%2377.3\">Main</A>  Next  <BR><HR><BR>\r\n",
+            "<A HREF=\"KQTAB/KQVar.aPages=1/\">Main</A>  Next  <BR><HR><BR>\r\n"},
+        {logo, "<IMG Src=\"/KQimg/KQVar.vLogo/%23%2377.3\" Align=\"middle\" alt=\"Image Field\">\r\n",
+            "<IMG Src=\"KQimg/KQVar.vLogo/\" Align=\"middle\" alt=\"Image Field\">\r\n"},
+        {area,
+            "<A HREF=\"/KQmap/KQVar.vArea/4242/%23%2377.3/\"><IMG ISMAP Src=\"/KQimg/KQVar.vArea/4242/%23%2377.3\"  "
+            "Align=\"middle\" alt=\"Image Field\"></A>\r\n",
+            "<A HREF=\"KQmap/KQVar.vArea/4242/\"><IMG ISMAP Src=\"KQimg/KQVar.vArea/4242/\"  Align=\"middle\" "
+            "alt=\"Image Field\"></A>\r\n"},
+        {picture, "<IMG Src=\"/KQimg/KQlayout/4/%23%2377.4\" alt=\"Image\">\r\n",
+            "<IMG Src=\"KQimg/KQlayout/4\" alt=\"Image\">\r\n"},
+    };
+    WebFormPageInput cookie = input;
+    cookie.links.relative = true;
+    cookie.links.base = "http://h:81/%23%2377.3/";
+    cookie.first = input.first = chain.first;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Element(*c.object, input), c.absolute);
+        EXPECT_EQ(Element(*c.object, cookie), c.relative);
+    }
+    std::string page;
+    ASSERT_TRUE(WebFormObjectsPage(cookie, chain.first, &page));
+    EXPECT_EQ(page.find("<HTML>\r\n<HEAD>\r\n<BASE HREF=\"http://h:81/%23%2377.3/\">\r\n"),
+        page.find("<HTML>")) << page;
+    EXPECT_NE(page.find("<FORM Method=\"POST\" Action=\"KQdataentry/1/2/\">"), std::string::npos) << page;
+    EXPECT_EQ(page.find("%23%23", page.find("</HEAD>")), std::string::npos) << page;
+    ASSERT_TRUE(WebFormObjectsPage(input, chain.first, &page));
+    EXPECT_EQ(page.find("<BASE"), std::string::npos) << page;
+}

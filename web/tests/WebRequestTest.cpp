@@ -71,16 +71,37 @@ TEST(WebRequestTest, AURLSplitsIntoItsSevenParts)
     EXPECT_FALSE(SplitURL("http://host:80", &p));
 }
 
+// The reference stands at the path's end, or, as a link relative to a
+// session page's BASE gives it, as the path's first segment: the same path
+// and numbers either way.
 TEST(WebRequestTest, TheContextualReferenceIsTakenOutOfThePath)
 {
-    VWebContext context;
-    context.Parse("GET /page/%23%2312.3?4,5 HTTP/1.0\r\n\r\n");
-    ASSERT_TRUE(context.IsParsed());
-    EXPECT_EQ(context.Path(), "/page/");
-    EXPECT_EQ(context.ContextNumber(), 12);
-    EXPECT_EQ(context.SequenceNumber(), 3);
-    EXPECT_EQ(context.FirstQueryNumber(), 4);
-    EXPECT_EQ(context.SecondQueryNumber(), 5);
+    struct Case {
+        const char* line;
+        const char* path;
+        int32_t context, sequence, first, second;
+        const char* query;
+    };
+    const Case cases[] = {
+        {"GET /page/%23%2312.3?4,5 HTTP/1.0", "/page/", 12, 3, 4, 5, "4,5"},
+        {"GET /%23%23123.4/KQMethod/x?a=1 HTTP/1.0", "/KQMethod/x/", 123, 4, -1, -1, "a=1"},
+        {"GET /KQMethod/x/%23%23123.4?a=1 HTTP/1.0", "/KQMethod/x/", 123, 4, -1, -1, "a=1"},
+        {"GET /%23%2377.2/KQmap/KQVar.vArea/9/?34,12 HTTP/1.1", "/KQmap/KQVar.vArea/9/", 77, 2, 34, 12, "34,12"},
+        {"GET /%23%2377.2/KQdataentry/1/1/ HTTP/1.1", "/KQdataentry/1/1/", 77, 2, -1, -1, ""},
+        {"GET /%23%2377.2/ HTTP/1.1", "/", 77, 2, -1, -1, ""},
+        {"GET /%23%2377.2 HTTP/1.1", "/", 77, 2, -1, -1, ""},
+    };
+    for (const Case& c : cases) {
+        VWebContext context;
+        context.Parse(std::string(c.line) + "\r\nHost: h\r\n\r\n");
+        ASSERT_TRUE(context.IsParsed()) << c.line;
+        EXPECT_EQ(context.Path(), c.path) << c.line;
+        EXPECT_EQ(context.ContextNumber(), c.context) << c.line;
+        EXPECT_EQ(context.SequenceNumber(), c.sequence) << c.line;
+        EXPECT_EQ(context.FirstQueryNumber(), c.first) << c.line;
+        EXPECT_EQ(context.SecondQueryNumber(), c.second) << c.line;
+        EXPECT_EQ(context.RawQuery(), c.query) << c.line;
+    }
 }
 
 TEST(WebRequestTest, PercentDecodingReadsNothingBeyondTheText)

@@ -1,18 +1,24 @@
-// The plug-in areas of a form served in a browser session, on the real
-// kqclient's web server with the test plug-in installed: the form of a
-// table of the test's shows two areas of the test plug-in's area routine,
+// The plug-in areas of the forms served in browser sessions, on the real
+// kqclient's web server with the test plug-in installed: the forms of a
+// table of the test's show two areas of the test plug-in's area routine,
 // one that answers with its own text (128: 1) and one that shows its GIF
-// picture as an image map (128: 3, 129). curl reads the page (xmllint
-// takes it), the picture (the plug-in's bytes, as a GIF), clicks the map
-// (the plug-in gets the point, 131), changes the form's page there and
-// back (the areas are not set up again) and cancels the form, which
-// releases each area once (17 with 130). The plug-in's log says what it
-// was sent.
+// picture as an image map (128: 3, 129). curl reads the pages (xmllint
+// takes them), the picture (the plug-in's bytes, as a GIF), clicks the map
+// (the plug-in gets the point, 131) and ends the forms, which releases each
+// area once (17 with 130). The areas live in a window of their own (their
+// properties name it). The input form's session runs in cookie mode: its
+// page's links are relative to its BASE, which names the session, and
+// Python's URL resolver joins them as a browser does; the list form's
+// session starts with a Host header that names no host and the dialog's
+// without one: their links carry the session. The plug-in's log says what
+// it was sent.
 #include "app/kqclient/tests/TestPluginSample.h"
 #include "app/kqclient/tests/WebServerFixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -20,6 +26,8 @@ constexpr const char* kGaugesStructure = R"(
 table Gauges
     field Label alpha length 20
     form Input
+    form List list-lines 60 80
+    form Dialog
 end
 form-layout Gauges Input
     font 3 "Liberation Sans"
@@ -36,8 +44,38 @@ form-layout Gauges Input
         active 140 150 164 220 bOK 2 title OK
     end
 end
+form-layout Gauges List
+    font 3 "Liberation Sans"
+    page
+        rectangle 2 8 82 304
+        active 4 12 50 132 vWebArea 11 title KqtArea
+        active 4 150 50 300 vWebNote 11 title KqtArea
+        field 62 12 78 200 Label font 3 size 12
+    end
+end
+form-layout Gauges Dialog
+    font 3 "Liberation Sans"
+    page
+        text 10 12 30 200 "Gauge dialog" font 3 size 12
+        active 40 12 100 132 vWebArea 11 title KqtArea
+        active 40 150 60 300 vWebNote 11 title KqtArea
+        active 140 150 164 220 bOK 2 title OK
+        active 140 230 164 300 bCancel 2 title Cancel
+    end
+end
 method "Web gauge" web
     Add record([Gauges])
+end method
+method "Web gauge list" web
+    Prepare new record([Gauges])
+    [Gauges]Label:="First gauge"
+    Save record([Gauges])
+    Select all records([Gauges])
+    Modify selection([Gauges];*)
+end method
+method "Web gauge dialog" web
+    Select all records([Gauges])
+    Show form as dialog([Gauges];"Dialog")
 end method
 )";
 
@@ -66,6 +104,51 @@ protected:
         return page.substr(start, page.find('"', at) - start);
     }
 
+    // The address of the page's BASE element; empty without one.
+    static std::string BaseOf(const std::string& page)
+    {
+        const std::string mark = "<BASE HREF=\"";
+        const size_t at = page.find(mark);
+        if (at == std::string::npos)
+            return std::string();
+        const size_t start = at + mark.size();
+        return page.substr(start, page.find('"', start) - start);
+    }
+
+    // The link as a browser follows it from the page: joined with the
+    // page's BASE by Python's URL resolver; the path of the address.
+    std::string Resolved(const std::string& page, const std::string& link)
+    {
+        const std::string base = BaseOf(page);
+        if (base.empty())
+            return link;
+        const std::string url = Run({"python3", "-c",
+            "import sys, urllib.parse\nsys.stdout.write(urllib.parse.urljoin(sys.argv[1], sys.argv[2]))", base, link});
+        const std::string origin = "http://127.0.0.1:" + std::to_string(fPort);
+        EXPECT_EQ(url.rfind(origin + "/", 0), 0u) << url;
+        return url.substr(std::min(url.size(), origin.size()));
+    }
+
+    // The plug-in's log as it stood at the last release.
+    std::string AreaLog()
+    {
+        std::ifstream in(fFolder + "/tmp/kq-web-area-events");
+        std::string log;
+        std::getline(in, log);
+        return log;
+    }
+
+    // kqclient with the test plug-in installed and its web server.
+    bool StartWithPlugin()
+    {
+        kqtest::OfferTestPluginArchives(fFolder);
+        int32_t status = -1;
+        const std::string first = RunClient("Alice", "alice-pw", &status);
+        EXPECT_EQ(status, 0) << first;
+        kqtest::InstallTestPluginIn(fFolder);
+        return status == 0 && StartWithWebServer();
+    }
+
     std::string Lint(const std::string& page)
     {
         const std::string path = fFolder + "/gauge.html";
@@ -78,71 +161,130 @@ protected:
 
 TEST_F(WebPluginAreasTest, AFormsPluginAreasShowTheirTextAndPictureTakeClicksAndAreReleasedOnce)
 {
-    kqtest::OfferTestPluginArchives(fFolder);
-    int32_t status = -1;
-    const std::string first = RunClient("Alice", "alice-pw", &status);
-    ASSERT_EQ(status, 0) << first;
-    kqtest::InstallTestPluginIn(fFolder);
-    ASSERT_TRUE(StartWithWebServer());
+    ASSERT_TRUE(StartWithPlugin());
 
     const Reply start = Curl("/KQMethod/Web%20gauge");
     ASSERT_EQ(start.status, 302) << start.head;
     const Reply page = Curl(Field(start, "Location"));
     ASSERT_EQ(page.status, 200) << page.head << page.body;
     EXPECT_EQ(Lint(page.body), "") << page.body;
+    // Cookie mode: the BASE names the host the request named and the
+    // session, at the number of its next request; the links carry nothing
+    // of the session.
+    const std::string location = Field(start, "Location");
+    const std::string session = location.substr(location.find("%23%23"));
+    EXPECT_EQ(BaseOf(page.body),
+        "http://127.0.0.1:" + std::to_string(fPort) + "/" + session.substr(0, session.rfind('.')) + ".1/")
+        << page.body;
     // The note's own text stands in the page; the map area is a link
-    // around its picture, both carrying the session.
+    // around its picture.
     EXPECT_NE(page.body.find("<B>Kq web note</B>"), std::string::npos) << page.body;
-    const std::string map = LinkWith(page.body, "/KQmap/KQVar.vWebArea/");
-    const std::string picture = LinkWith(page.body, "/KQimg/KQVar.vWebArea/");
-    ASSERT_FALSE(map.empty()) << page.body;
-    ASSERT_FALSE(picture.empty()) << page.body;
+    const std::string map = LinkWith(page.body, "KQmap/KQVar.vWebArea/");
+    const std::string picture = LinkWith(page.body, "KQimg/KQVar.vWebArea/");
+    ASSERT_EQ(map.rfind("KQmap/", 0), 0u) << page.body;
+    ASSERT_EQ(picture.rfind("KQimg/", 0), 0u) << page.body;
     EXPECT_NE(page.body.find("<A HREF=\"" + map + "\"><IMG ISMAP Src=\"" + picture + "\" "), std::string::npos)
         << page.body;
-    EXPECT_NE(map.find("/%23%23"), std::string::npos) << map;
-    EXPECT_NE(picture.find("/%23%23"), std::string::npos) << picture;
+    const std::string action = LinkWith(page.body, "KQdataentry/");
+    for (const std::string& link : {map, picture, action})
+        EXPECT_EQ(link.find("%23%23"), std::string::npos) << link;
 
     // The picture: the plug-in's bytes as they are, a GIF kept a day.
-    const Reply image = Curl(picture);
+    const Reply image = Curl(Resolved(page.body, picture));
     ASSERT_EQ(image.status, 200) << image.head;
     EXPECT_EQ(Field(image, "Content-Type"), "image/gif") << image.head;
     EXPECT_FALSE(Field(image, "Expires").empty()) << image.head;
     EXPECT_EQ(image.body, kAreaGif);
 
     // A click on the map at x 34, y 12: the form's page again.
-    const Reply clicked = Curl(map + "?34,12");
+    const Reply clicked = Curl(Resolved(page.body, map) + "?34,12");
     ASSERT_EQ(clicked.status, 200) << clicked.head << clicked.body;
-    EXPECT_NE(clicked.body.find("/KQmap/KQVar.vWebArea/"), std::string::npos) << clicked.body;
+    EXPECT_NE(clicked.body.find("KQmap/KQVar.vWebArea/"), std::string::npos) << clicked.body;
 
     // The second page, without the areas, and back to the first.
-    const std::string action = LinkWith(clicked.body, "/KQdataentry/");
-    const std::string reference = action.substr(action.find("%23%23"));
-    const Reply second = Curl("/KQTab/KQVar.vPages=2/" + reference);
+    const Reply second = Curl(Resolved(clicked.body, "KQTab/KQVar.vPages=2/"));
     ASSERT_EQ(second.status, 200) << second.head << second.body;
     EXPECT_NE(second.body.find("Second page"), std::string::npos) << second.body;
     EXPECT_EQ(second.body.find("KQVar.vWebArea"), std::string::npos) << second.body;
-    const std::string secondAction = LinkWith(second.body, "/KQdataentry/");
-    const Reply back = Curl("/KQTab/KQVar.vPages=1/" + secondAction.substr(secondAction.find("%23%23")));
+    const Reply back = Curl(Resolved(second.body, "KQTab/KQVar.vPages=1/"));
     ASSERT_EQ(back.status, 200) << back.head << back.body;
-    EXPECT_NE(back.body.find("/KQmap/KQVar.vWebArea/"), std::string::npos) << back.body;
+    EXPECT_NE(back.body.find("KQmap/KQVar.vWebArea/"), std::string::npos) << back.body;
 
     // Cancelled: the form ends, and its areas with it.
-    const Reply cancelled = Curl(LinkWith(back.body, "/KQdataentry/"), {"--data", "KQVar.bCancel=Cancel"});
+    const Reply cancelled = Curl(Resolved(back.body, LinkWith(back.body, "KQdataentry/")),
+        {"--data", "KQVar.bCancel=Cancel"});
     ASSERT_EQ(cancelled.status, 200) << cancelled.head << cancelled.body;
     EXPECT_EQ(cancelled.body.find("KQVar.vWebArea"), std::string::npos) << cancelled.body;
 
-    std::ifstream in(fFolder + "/tmp/kq-web-area-events");
-    std::string log;
-    std::getline(in, log);
-    // Set up once for a web page (the extended initialisation the plug-in
-    // declares, 602, then 16 with -2, a record that may be modified, the
-    // form's table, where.h 1), asked on each page that shows
-    // them (the note's text handed back each time), the picture handed
-    // back, the click at v 12, h 34, and released once.
+    // Set up once for a web page in the form's hidden window (the
+    // extended initialisation the plug-in declares, 602, its properties
+    // naming the window, then 16 with -2, a record that may be modified,
+    // the form's table, where.h 1), asked on each page that shows them (the
+    // note's text handed back each time), the picture handed back, the
+    // click at v 12, h 34, and released once.
     const std::string shape = "128,n128,n130/own/18";
-    EXPECT_EQ(log, "602,16/-2/1/1/1,n602,n16/-2/1/1/1," + shape + ",129,130/own/43,131/12/34," + shape + "," + shape
-            + ",17/130,n17/130")
-        << log;
+    EXPECT_EQ(AreaLog(), "602/window,16/-2/1/1/1,n602/window,n16/-2/1/1/1," + shape + ",129,130/own/43,131/12/34,"
+            + shape + "," + shape + ",17/130,n17/130");
+}
+
+// The list form's areas stand in its header; the form shown as a dialog
+// sets its areas up as a dialog's (modifiers 0). Neither session can name
+// the host in a BASE: their links carry the session.
+TEST_F(WebPluginAreasTest, TheAreasOfAListFormAndOfADialogLiveWhileTheyAreServed)
+{
+    ASSERT_TRUE(StartWithPlugin());
+
+    // A Host header that is no host name: no BASE, absolute links.
+    const std::vector<std::string> oddHost = {"-H", "Host: x\"><B>y"};
+    const Reply start = Curl("/KQMethod/Web%20gauge%20list", oddHost);
+    ASSERT_EQ(start.status, 302) << start.head;
+    const Reply list = Curl(Field(start, "Location"), oddHost);
+    ASSERT_EQ(list.status, 200) << list.head << list.body;
+    EXPECT_EQ(Lint(list.body), "") << list.body;
+    EXPECT_EQ(BaseOf(list.body), "") << list.body;
+    EXPECT_EQ(list.body.find("<B>y"), std::string::npos) << list.body;
+    EXPECT_NE(list.body.find("First gauge"), std::string::npos) << list.body;
+    EXPECT_NE(list.body.find("<B>Kq web note</B>"), std::string::npos) << list.body;
+    const std::string map = LinkWith(list.body, "/KQmap/KQVar.vWebArea/");
+    const std::string picture = LinkWith(list.body, "/KQimg/KQVar.vWebArea/");
+    ASSERT_NE(map.find("/%23%23"), std::string::npos) << list.body;
+    ASSERT_NE(picture.find("/%23%23"), std::string::npos) << list.body;
+    const Reply image = Curl(picture);
+    ASSERT_EQ(image.status, 200) << image.head;
+    EXPECT_EQ(Field(image, "Content-Type"), "image/gif") << image.head;
+    EXPECT_EQ(image.body, kAreaGif);
+    const Reply clicked = Curl(map + "?7,5");
+    ASSERT_EQ(clicked.status, 200) << clicked.head << clicked.body;
+    EXPECT_NE(clicked.body.find("First gauge"), std::string::npos) << clicked.body;
+    // The list's own accept button ends it.
+    const Reply accepted = Curl(LinkWith(clicked.body, "/KQdataentry/"), {"--data", "KQVar.zzzdone=OK"});
+    ASSERT_EQ(accepted.status, 200) << accepted.head << accepted.body;
+    EXPECT_EQ(accepted.body.find("KQVar.vWebArea"), std::string::npos) << accepted.body;
+    const std::string shape = "128,n128,n130/own/18";
+    const std::string listLog = "602/window,16/-2/1/1/1,n602/window,n16/-2/1/1/1," + shape + ",129,130/own/43,131/5/7,"
+        + shape + ",17/130,n17/130";
+    EXPECT_EQ(AreaLog(), listLog);
+
+    // Without a Host header: no BASE either.
+    const std::vector<std::string> noHost = {"-H", "Host:"};
+    const Reply opened = Curl("/KQMethod/Web%20gauge%20dialog", noHost);
+    ASSERT_EQ(opened.status, 302) << opened.head;
+    const Reply dialog = Curl(Field(opened, "Location"), noHost);
+    ASSERT_EQ(dialog.status, 200) << dialog.head << dialog.body;
+    EXPECT_EQ(Lint(dialog.body), "") << dialog.body;
+    EXPECT_EQ(BaseOf(dialog.body), "") << dialog.body;
+    EXPECT_NE(dialog.body.find("Gauge dialog"), std::string::npos) << dialog.body;
+    EXPECT_NE(dialog.body.find("<B>Kq web note</B>"), std::string::npos) << dialog.body;
+    const std::string dialogMap = LinkWith(dialog.body, "/KQmap/KQVar.vWebArea/");
+    ASSERT_NE(dialogMap.find("/%23%23"), std::string::npos) << dialog.body;
+    const Reply dialogClicked = Curl(dialogMap + "?3,4", noHost);
+    ASSERT_EQ(dialogClicked.status, 200) << dialogClicked.head << dialogClicked.body;
+    const Reply cancelled = Curl(LinkWith(dialogClicked.body, "/KQdataentry/"),
+        {"-H", "Host:", "--data", "KQVar.bCancel=Cancel"});
+    ASSERT_EQ(cancelled.status, 200) << cancelled.head << cancelled.body;
+    EXPECT_EQ(cancelled.body.find("Gauge dialog"), std::string::npos) << cancelled.body;
+    EXPECT_EQ(AreaLog(), listLog + ",602/window,16/-2/0/1/1,n602/window,n16/-2/0/1/1," + shape + ",131/4/3," + shape
+            + ",17/130,n17/130");
 }
 
 } // namespace

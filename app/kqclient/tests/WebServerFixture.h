@@ -90,6 +90,8 @@ protected:
     Reply Curl(const std::string& path, const std::vector<std::string>& extra = {})
     {
         std::vector<std::string> arguments = {"curl", "-s", "-i", "--max-time", "60", "--path-as-is"};
+        if (!fSendHost)
+            arguments.insert(arguments.end(), {"-H", "Host:"});
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         arguments.push_back("http://127.0.0.1:" + std::to_string(fPort) + path);
         const std::string output = Run(arguments);
@@ -118,6 +120,9 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
 
+    // Every request with a Host header, as browsers send them; without one,
+    // a session's pages carry the session in every link.
+    bool fSendHost = true;
     NativeChildProcess fClient;
     std::string fOutput;
     int fPort = 0;

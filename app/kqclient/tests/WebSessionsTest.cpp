@@ -1,7 +1,10 @@
 // Browser sessions on the real kqclient's web server, on the sample with
 // the records kqserver serves: headless Chromium runs a session (the
 // customer list a web method opens, a click to a record, a name changed
-// and accepted) and the change is in kqserver's store; the generated
+// and accepted) and the change is in kqserver's store, its links relative
+// to each page's BASE, which names the session (cookie mode); curl's
+// requests name no host, and their pages carry the session in every link;
+// the generated
 // selection and data-entry pages validate with xmllint; a stale sequence
 // number and a session reference nobody holds are refused.
 #include "app/kqclient/tests/ChartPluginLine.h"
@@ -15,7 +18,14 @@ namespace webserver {
 
 class WebSessionsTest : public WebServerFixture {
 protected:
-    WebSessionsTest() { fServeSampleRecords = true; }
+    // curl's requests carry no Host header: the session's pages name it in
+    // every link (the browser's requests carry one: its pages link
+    // relative to their BASE).
+    WebSessionsTest()
+    {
+        fServeSampleRecords = true;
+        fSendHost = false;
+    }
 
     // The customers' names in kqserver's store, one a line.
     std::string StoredNames()
@@ -92,6 +102,15 @@ TEST_F(WebSessionsTest, ABrowserChangesACustomerThroughItsSession)
     EXPECT_NE(names.find(newName + "\n"), std::string::npos) << names;
     EXPECT_EQ(names.find("\n" + oldName + "\n"), std::string::npos) << oldName << "\n" << names;
     EXPECT_NE(listLine.find("/%23%23"), std::string::npos) << listLine;
+    // The record's link, relative, led below the list's BASE: the
+    // session's reference first, the keyword after it; the input form's
+    // page has its BASE too.
+    const size_t entered = output.find("entry ");
+    ASSERT_NE(entered, std::string::npos) << output;
+    const std::string entryLine = output.substr(entered, output.find('\n', entered) - entered);
+    const std::string origin = "http://127.0.0.1:" + std::to_string(fPort) + "/%23%23";
+    EXPECT_EQ(entryLine.rfind("entry " + origin, 0), 0u) << entryLine;
+    EXPECT_NE(entryLine.find("/KQdisprec/0/ " + origin), std::string::npos) << entryLine;
 }
 
 TEST_F(WebSessionsTest, SelectionAndDataEntryPagesValidateAndSequencesAreChecked)
@@ -438,6 +457,30 @@ TEST_F(WebMenuItemsTest, TheMenuKeywordRunsTheItemsMethodInTheSession)
         EXPECT_EQ(nothing.body.find("visits="), std::string::npos) << item << "\n" << nothing.body;
         EXPECT_NE(nothing.body.find("<TITLE>Menu Bar 1</TITLE>"), std::string::npos) << item << "\n" << nothing.body;
     }
+
+    // A session whose requests name their host (cookie mode): the page of
+    // its menu bar links relative to its BASE, which names the session; a
+    // link joined with it reaches the session with the reference first.
+    const std::vector<std::string> host = {"-H", "Host: 127.0.0.1:" + std::to_string(fPort)};
+    const Reply opened = Curl("/KQMethod/Web%20visits", host);
+    ASSERT_EQ(opened.status, 302) << opened.head;
+    const std::string location = Field(opened, "Location");
+    const std::string cookieNumber = location.substr(location.find("%23%23") + 6,
+        location.rfind('.') - location.find("%23%23") - 6);
+    EXPECT_EQ(Curl(location, host).body, "<P>visits=1</P>");
+    const Reply cookieRoot = Curl("/%23%23" + cookieNumber + ".1/", host);
+    ASSERT_EQ(cookieRoot.status, 302) << cookieRoot.head << cookieRoot.body;
+    const Reply cookieBar = Curl(Field(cookieRoot, "Location"), host);
+    ASSERT_EQ(cookieBar.status, 200) << cookieBar.head << cookieBar.body;
+    const std::string base = "http://127.0.0.1:" + std::to_string(fPort) + "/%23%23" + cookieNumber + ".1/";
+    for (const std::string part : {"<HEAD>\r\n<BASE HREF=\"" + base + "\">\r\n",
+             std::string("<BR><A Href=\"KQmenu/1-1-1/\">Customers</A>"),
+             std::string("<BR><A Href=\"KQmenu/1-1-9/\">Pie of orders</A>")})
+        EXPECT_NE(cookieBar.body.find(part), std::string::npos) << part << "\n" << cookieBar.body;
+    EXPECT_EQ(cookieBar.body.find("/KQmenu/"), std::string::npos) << cookieBar.body;
+    EXPECT_EQ(Lint("cookie-menubar.html", cookieBar.body), "") << cookieBar.body;
+    const Reply followed = Curl("/%23%23" + cookieNumber + ".1/KQmenu/9-1-3/", host);
+    EXPECT_EQ(followed.body, "<P>menu visits=1</P>") << followed.head;
 }
 
 } // namespace webserver

@@ -397,8 +397,9 @@ int32_t WebLowAddress(const void* at)
 // The map area answers 128 with 3 (its picture as an image map) and 129
 // with the GIF; the note answers 128 with 1 and its own text. Each logs
 // its events ("n" before the note's), the handing back of its data (130:
-// "own" when it is the data it gave, then the length) and the clicks (131:
-// where.v and where.h); the log goes to "kq-web-area-events" in the
+// "own" when it is the data it gave, then the length), the clicks (131:
+// where.v and where.h) and whether its properties name a window (602:
+// "/window"); the log goes to "kq-web-area-events" in the
 // temporary folder when an area is released.
 void WebAreaRoutine(AreaEvent* event, int32_t* privateData, bool note)
 {
@@ -406,6 +407,15 @@ void WebAreaRoutine(AreaEvent* event, int32_t* privateData, bool note)
     unsigned char* low = WebLowBlock();
     unsigned char* data = low == nullptr ? nullptr : low + (note ? 1024 : 0);
     switch (event->what) {
+    case 602: {
+        // The properties block names the window the area lives in.
+        const auto* block = reinterpret_cast<const unsigned char*>(uintptr_t(uint32_t(event->message)));
+        int32_t window = 0;
+        if (block != nullptr)
+            std::memcpy(&window, block + 38, sizeof window);
+        WebLog(mark + "602" + (window != 0 ? "/window" : ""));
+        return;
+    }
     case 16:
         *privateData = kWebAreaData + (note ? 1 : 0);
         WebLog(mark + "16/" + std::to_string(event->message) + "/" + std::to_string(event->modifiers) + "/"

@@ -3,7 +3,9 @@
 customer list of the sample's "Web customer list" method, clicks the first
 record, changes its name in the input form's positioned page and presses
 the form's OK button, then waits until the list
-shows the new name. Prints "ok session" when every step passed.
+shows the new name. The pages link relative to their BASE, which names the
+session: the browser's address after the click and the page's base are
+printed. Prints "ok session" when every step passed.
 Usage: web-session.py PORT NEW-NAME"""
 import sys
 
@@ -26,11 +28,11 @@ try:
     # as stale: the wait looks again.
     wait = WebDriverWait(driver, 120, ignored_exceptions=(StaleElementReferenceException,))
     driver.get(f"http://127.0.0.1:{port}/KQMethod/Web%20customer%20list")
-    links = wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, 'a[href*="/KQdisprec/0/"]'))
+    links = wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, 'a[href*="KQdisprec/0/"]'))
     print("list", driver.current_url, driver.find_element(By.XPATH, "//tr[2]/td[2]").text)
     links[0].click()
     field = wait.until(lambda d: d.find_element(By.NAME, "KQField-1-1"))
-    print("entry", field.get_attribute("value"))
+    print("entry", driver.current_url, driver.execute_script("return document.baseURI"), field.get_attribute("value"))
     field.clear()
     field.send_keys(new_name)
     driver.find_element(By.CSS_SELECTOR, 'input[name="KQVar.bOK"]').click()
