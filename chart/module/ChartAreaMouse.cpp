@@ -189,6 +189,21 @@ bool WaitForDrag(const ChartArea& area, Point start, Point* mouse)
     return mouse->h != start.h || mouse->v != start.v;
 }
 
+// Moves the objects by (dx, dy) document units as one step the undo takes
+// back (their places before it are the step's), and draws the area again.
+void MoveObjectsAsStep(ChartArea& area, const std::vector<Handle>& objects, int32_t dx, int32_t dy)
+{
+    (void)SaveAttributesOfObjects(area, kAttributePosition, &GetObjectPosition, objects.data(),
+        int32_t(objects.size()));   // no undo when memory is short
+    for (Handle object : objects) {
+        OffsetObject(area, dx, dy, object);
+        ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
+    }
+    area.documentDirty = 1;
+    area.lastAction = 8;
+    Redraw(area);
+}
+
 // Moves the selected objects with the mouse: their outlines follow it
 // while the button is down (the rulers mark its place), and at the release
 // the objects move once by the whole offset, a step the undo takes back.
@@ -240,16 +255,7 @@ void DragSelection(ChartArea& area, Point start)
         Redraw(area);
         return;
     }
-    // The place before the drag is the step the undo brings back.
-    (void)SaveAttributesOfObjects(area, kAttributePosition, &GetObjectPosition, objects.data(),
-        int32_t(objects.size()));   // no undo when memory is short
-    for (Handle object : objects) {
-        OffsetObject(area, dx, dy, object);
-        ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
-    }
-    area.documentDirty = 1;
-    area.lastAction = 8;
-    Redraw(area);
+    MoveObjectsAsStep(area, objects, dx, dy);
 }
 
 // The rectangle from the anchor to the mouse (port pixels, right and
@@ -960,17 +966,8 @@ void NudgeSelection(ChartArea& area, uint8_t arrow)
         }
         moved.push_back(object);
     }
-    if (moved.empty())
-        return;
-    (void)SaveAttributesOfObjects(area, kAttributePosition, &GetObjectPosition, moved.data(),
-        int32_t(moved.size()));   // no undo when memory is short
-    for (Handle object : moved) {
-        OffsetObject(area, dx, dy, object);
-        ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
-    }
-    area.documentDirty = 1;
-    area.lastAction = 8;
-    Redraw(area);
+    if (!moved.empty())
+        MoveObjectsAsStep(area, moved, dx, dy);
 }
 
 constexpr uint8_t kEnter = 3;
