@@ -95,9 +95,12 @@ ButtonState ToolState(const ChartArea& area, int16_t tool)
     return area.toolHover[tool] != 0 ? kUnderMouse : kNormal;
 }
 
+// A tool that cannot be chosen shows dimmed: half its pixels white.
 void DrawTool(ChartArea& area, int16_t tool, ButtonState state)
 {
     DrawButton(int16_t(kToolIconBase + tool), area.toolRects[tool], state);
+    if (area.toolEnabled[tool] == 0)
+        WhitenHalfOfRect(area.toolRects[tool]);
 }
 
 bool Inside(const Rect& r, Point p)
@@ -247,6 +250,15 @@ bool UpdateToolHover(ChartArea& area, Point mouse)
     if (changed)
         InvalidateStrip(area);
     return changed;
+}
+
+void SetToolDisabled(ChartArea& area, int16_t tool, bool disabled)
+{
+    if (tool < 0 || tool >= kChartToolCount)
+        return;
+    area.toolEnabled[tool] = disabled ? 0 : 1;
+    if (AreaShowsToolBar(area) && AreaShownPart(area, kShownToolButtons))
+        DrawButtonsNow(area);
 }
 
 void SetCurrentTool(ChartArea& area, int16_t tool)

@@ -54,6 +54,9 @@ int16_t ToolAtPoint(const ChartArea& area, Point point, Rect* rect);
 // The buttons under the mouse (a port point) lit; the strip is drawn again
 // at the next update when that changed. True when it changed.
 bool UpdateToolHover(ChartArea& area, Point mouse);
+// Whether the tool's button can be chosen (only tools 0 to 6); one that
+// cannot shows dimmed, drawn again at once when the tool bar shows.
+void SetToolDisabled(ChartArea& area, int16_t tool, bool disabled);
 // Only tools 0 to 6; the chosen tool no longer sticks.
 void SetCurrentTool(ChartArea& area, int16_t tool);
 // A press on the tool buttons: the button under the mouse is pressed while

@@ -38,7 +38,10 @@
 // closes the form without saving. Order book > Chart with picture (Ctrl+I)
 // then shows the chart with the program's about picture over its lower
 // right, scaled into a frame smaller than the picture
-// (kqclient-chart-picture-object.png), and closes without saving too.
+// (kqclient-chart-picture-object.png); its area's polygon tool is out of
+// use: in the area's window its button shows dimmed and a click on it
+// keeps the arrow chosen (kqclient-chart-own-window-tool-dimmed.png). The
+// form closes without saving too.
 #include "app/kqclient/tests/ChartSaveQuestion.h"
 #include "app/kqclient/tests/HeadlessInput.h"
 
@@ -124,6 +127,8 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     const std::string menu = fFolder + "/menu.png";
     const std::string back = fFolder + "/back.png";
     const std::string picture = fFolder + "/picture.png";
+    const std::string dimmed = fFolder + "/dimmed.png";
+    const std::string refused = fFolder + "/refused.png";
     NativeChildProcess client;
     std::string output;
     size_t from = 0;
@@ -177,7 +182,12 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     SendInput(kqtest::PointerLine("click", h + kqtest::kDontSaveH, v + kqtest::kSaveChangesButtonsV) + kqtest::kIdle
         + kqtest::ControlLetter('i'));
     ASSERT_TRUE(NextLine(&client, "form ready: Customers", &output, &from)) << output;
-    SendInput(kqtest::kIdle + "screenshot " + picture + "\n" + kqtest::kEscapeKey);
+    // Its area puts its polygon tool out of use: in the area's window the
+    // tool's button shows dimmed, and a click on it keeps the arrow chosen.
+    SendInput(kqtest::kIdle + "screenshot " + picture + "\n" + kqtest::PointerLine("click", kExpandBoxH, kExpandBoxV)
+        + kqtest::kIdle + "screenshot " + dimmed + "\n" + kqtest::PointerLine("click", kPolygonToolH, kToolsV)
+        + kqtest::PointerLine("move", kEmptyH, kEmptyV) + kqtest::kIdle + "screenshot " + refused + "\n"
+        + kqtest::PointerLine("click", kCloseBoxH, kCloseBoxV) + kqtest::kIdle + kqtest::kEscapeKey);
     // The picture object changed the document: the question again.
     ASSERT_TRUE(NextDialog(&client, "ct_SaveChanges", &output, &from, &h, &v)) << output;
     SendInput(kqtest::PointerLine("click", h + kqtest::kDontSaveH, v + kqtest::kSaveChangesButtonsV)
@@ -207,6 +217,8 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     ExpectGolden(menu, "kqclient-chart-own-window-menu");
     ExpectGolden(back, "kqclient-chart-column");
     ExpectGolden(picture, "kqclient-chart-picture-object");
+    ExpectGolden(dimmed, "kqclient-chart-own-window-tool-dimmed");
+    ExpectGolden(refused, "kqclient-chart-own-window-tool-dimmed");
 }
 
 } // namespace chart_own_window_test
