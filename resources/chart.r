@@ -293,7 +293,9 @@ end
 
 # The chart dialogs' messages: item 16 the first item of a format pop-up
 # (no format), 19 the creation dialog's hint, 12 and 13 the save and merge
-# questions.
+# questions; from item 22 on the tool bar buttons' tips in pairs (the tip
+# shown, then the button's text): the chart button with no single chart
+# selected, with one, and the tools from the selection arrow to the polygon.
 resource 'STR#' 14512 "Plotwell dialog messages"
     "Chart"
     "Chart"
@@ -316,6 +318,24 @@ resource 'STR#' 14512 "Plotwell dialog messages"
     "Drag the fields to their axes."
     "Chart"
     "As many Y fields as X fields are needed."
+    "New chart"
+    "Makes a new chart"
+    "Chart type"
+    "Changes the selected chart's type"
+    "Selection"
+    "Selects and moves objects"
+    "Text"
+    "Types a text"
+    "Line"
+    "Draws a line"
+    "Rectangle"
+    "Draws a rectangle"
+    "Rounded rectangle"
+    "Draws a rectangle with rounded corners"
+    "Oval"
+    "Draws an oval"
+    "Polygon"
+    "Draws a polygon"
 end
 
 # The areas' patterns: a 16-bit count, then 8-byte patterns (one byte per

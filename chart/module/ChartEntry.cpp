@@ -12,6 +12,7 @@
 #include "chart/module/ChartMenus.h"
 #include "chart/module/ChartAreaMouse.h"
 #include "chart/module/ChartRulers.h"
+#include "chart/module/ChartTips.h"
 #include "chart/module/ChartToolBar.h"
 #include "chart/dialogs/ChartDialogs.h"
 
@@ -29,6 +30,7 @@
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbScrap.h"
 #include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindowTracking.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -782,7 +784,20 @@ int32_t SleepTime(const ChartArea& area)
         return 0;   // the ruler marks follow the mouse
     if (area.objectInEdit != nullptr)
         return int32_t(TbGetCaretTime() / 2);
+    // A tip waiting for the mouse to rest is shown when its time comes.
+    if (area.tipPending[0] != 0) {
+        const uint32_t rested = TbTickCount() - area.tipStart;
+        return rested >= kTipRestTicks ? 0 : int32_t(kTipRestTicks - rested);
+    }
     return kSleepForever;
+}
+
+// What the window does while no input comes: the tip of what the mouse
+// rests over, in the window's port.
+void AreaIdle(ChartArea& area)
+{
+    const OwnPort port(area);
+    ChartToolTip(area, nullptr);
 }
 
 void CloseBoxClicked(TbWindowRecord* window, ChartArea& area)
@@ -798,7 +813,7 @@ void DispatchWindowEvent(const TbEventRecord& event, Handle handle)
 {
     ChartArea& area = *AreaOf(handle);
     switch (event.what) {
-    case kTbNullEvent: break;
+    case kTbNullEvent: AreaIdle(area); break;
     case kTbMouseDownEvent: WindowMouseDown(handle, event); break;
     case kTbKeyDownEvent:
     case kAutoKeyEvent: {
@@ -902,6 +917,7 @@ void ChartWindowLoop(Handle handle)
             break;
         }
         if (!taken) {
+            AreaIdle(area);
             SetCursorForPoint(area);
             continue;
         }
@@ -912,6 +928,9 @@ void ChartWindowLoop(Handle handle)
             // The window's menus follow the selection and the step to undo.
             AreaOf(handle)->selectionChanged = 0;
             RecomputeMenuState(*AreaOf(handle));
+            // The tip follows the mouse after every event (a move too).
+            if (event.what != kTbNullEvent)
+                AreaIdle(*AreaOf(handle));
             SetCursorForPoint(*AreaOf(handle));
         }
     }

@@ -15,6 +15,7 @@
 // copy 10 points lower right, selected
 // (kqclient-chart-own-window-pasted.png), F1 undoes the paste (the first
 // image again); the mouse over the tool bar's rectangle tool lights it
+// and, resting there, shows the tool's tip
 // (kqclient-chart-own-window-tool-hover.png), a click chooses it, and a
 // drag in the window draws the rectangle's outline
 // (kqclient-chart-own-window-drawing.png) and at the release the new
@@ -143,8 +144,10 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
         + kqtest::Repeated(kqtest::kRightKey, kNudges) + kqtest::kIdle + "screenshot " + nudged + "\n"
         + kqtest::Repeated(kqtest::kLeftKey, kNudges) + kqtest::kIdle + "screenshot " + unnudged + "\n"
         + kF3Key + kF4Key + kqtest::kIdle + "screenshot " + pasted + "\n" + kF1Key + kqtest::kIdle + "screenshot "
-        + unpasted + "\n" + kqtest::PointerLine("move", kRectangleToolH, kToolsV) + kqtest::kIdle + "screenshot " + hover
-        + "\n" + kqtest::PointerLine("click", kRectangleToolH, kToolsV)
+        + unpasted + "\n" + kqtest::PointerLine("move", kRectangleToolH, kToolsV) + kqtest::kIdle);
+    // Resting over the tool, the mouse gets the tool's tip.
+    ASSERT_TRUE(NextLine(&client, "tip shown: Rectangle", &output, &from)) << output;
+    SendInput("screenshot " + hover + "\n" + kqtest::PointerLine("click", kRectangleToolH, kToolsV)
         + kqtest::PointerLine("press", kRectangleH, kRectangleV)
         + kqtest::PointerLine("move", kRectangleH + kRectangleWidth / 2, kRectangleV + kRectangleHeight / 2)
         + kqtest::PointerLine("move", kRectangleH + kRectangleWidth, kRectangleV + kRectangleHeight) + kqtest::kIdle
