@@ -934,6 +934,9 @@ resource 'MENU' 14512
     byte 0
     byte 0
 end
+# The chart type menus, their items in the order of the types they choose:
+# area, column, line, pie, picture, polar and XY; the depth types columns,
+# lines, areas, surface, triangles and spikes.
 resource 'MENU' 14513
     word 14513
     word 0
@@ -941,12 +944,12 @@ resource 'MENU' 14513
     long 0
     long 0xFFFFFFFF
     pstring "Flat Types"
+    pstring "Area"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
     pstring "Column"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Bar"
     byte 0
     byte 0
     byte 0
@@ -956,22 +959,12 @@ resource 'MENU' 14513
     byte 0
     byte 0
     byte 0
-    pstring "-"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Area"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
     pstring "Pie"
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "XY"
+    pstring "Picture"
     byte 0
     byte 0
     byte 0
@@ -981,7 +974,7 @@ resource 'MENU' 14513
     byte 0
     byte 0
     byte 0
-    pstring "Picture"
+    pstring "XY"
     byte 0
     byte 0
     byte 0
@@ -1000,17 +993,7 @@ resource 'MENU' 14514
     byte 0
     byte 0
     byte 0
-    pstring "Spikes"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Triangles"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Surface"
+    pstring "Lines"
     byte 0
     byte 0
     byte 0
@@ -1020,7 +1003,17 @@ resource 'MENU' 14514
     byte 0
     byte 0
     byte 0
-    pstring "Lines"
+    pstring "Surface"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Triangles"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Spikes"
     byte 0
     byte 0
     byte 0

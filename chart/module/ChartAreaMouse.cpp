@@ -5,6 +5,7 @@
 #include "chart/charts/ChartTypes.h"
 #include "chart/commands/ChartDocumentCommands.h"
 #include "chart/commands/ChartDrawingCommands.h"
+#include "chart/dialogs/ChartDialogs.h"
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
@@ -48,6 +49,12 @@ constexpr uint16_t kCommandKey = 0x0100;
 constexpr uint16_t kControlKey = 0x1000;
 
 constexpr uint32_t kPictType = 0x50494354;   // 'PICT'
+// A double click on an object: its action, the bit of the area's action
+// mask by which its event method asks for it, and the Chart menu's item
+// that opens a chart.
+constexpr uint16_t kActionDoubleClick = 12;
+constexpr uint32_t kDoubleClickActionBit = 1u << 11;
+constexpr int32_t kChartTypeItem = 1;
 // What a paste moves its objects by: 10 points right and down.
 constexpr int32_t kPasteStep = 10 * kDocUnitsPerPoint;
 
@@ -900,6 +907,11 @@ void AreaMouseDown(ChartArea& area, Point where)
         Redraw(area);
         return;
     }
+    bool aloneSelected = (ObjectOf(hit)->flags & kObjectSelected) != 0;
+    for (int16_t i = 1; i <= HandleListCount(area.objects) && aloneSelected; ++i) {
+        Handle other = HandleListAt(area.objects, i);
+        aloneSelected = other == hit || (ObjectOf(other)->flags & kObjectSelected) == 0;
+    }
     // A press on an object of the selection keeps the selection (the drag
     // moves it whole); on another one it selects that one alone.
     if ((ObjectOf(hit)->flags & kObjectSelected) == 0 || ObjectOf(hit)->kind == kObjectChart) {
@@ -909,13 +921,36 @@ void AreaMouseDown(ChartArea& area, Point where)
             header.flags = uint16_t(selected ? header.flags | kObjectSelected : header.flags & ~kObjectSelected);
         }
     }
-    if (ObjectOf(hit)->kind == kObjectChart) {
+    // Control on the one selected chart pops its type menu up there.
+    const bool chart = ObjectOf(hit)->kind == kObjectChart;
+    if (chart && aloneSelected && (TbCurrentModifiers() & kControlKey) != 0) {
+        TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+        Point global = point;
+        SetAreaPort(area);
+        TbLocalToGlobal(&global);
+        ChartTypePopUp(area, hit, global);
+        Redraw(area);
+        return;
+    }
+    if (chart) {
         ChartRecord& record = *ChartOf(reinterpret_cast<ChartChartObject*>(*hit)->chart);
         record.selectedKind = int16_t(part >> 16);
         record.selectedIndex = int16_t(part & 0xFFFF);
     }
     area.selectionChanged = 1;
     Redraw(area);   // the marks of the new selection
+    // A double click opens a chart: its type dialog; the area's event
+    // method takes the double click instead when it asks for it.
+    if (area.ownWindow != nullptr && gChart->doubleClickFlag != 0) {
+        TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+        area.lastAction = kActionDoubleClick;
+        if (chart && (area.actionMask & kDoubleClickActionBit) == 0) {
+            gChart->actionSource = kChartActionObjectClick;
+            (void)ChartMenuCommand(area, kChartTypeItem);   // a cancel leaves the chart as it was
+            Redraw(area);
+        }
+        return;
+    }
     DragSelection(area, point);
 }
 

@@ -33,7 +33,12 @@
 // takes it away (the first image); the menu bar's Edit menu opens with the module's items,
 // its undo enabled (kqclient-chart-own-window-menu.png) and its
 // Preferences... item opens the module's preferences; the tool bar's chart
-// button opens the chart creation dialog (cancelled); a click on
+// button opens the chart creation dialog (cancelled); with the chart
+// selected it pops the chart's type menu up
+// (kqclient-chart-own-window-type-menu.png), whose Line item makes the
+// chart a line chart (kqclient-chart-own-window-line-type.png) and whose
+// Column item makes it a column chart again; a double click on the chart
+// opens its type dialog (cancelled); a click on
 // the window's close box puts the area back into its form, which shows the
 // chart as before (kqclient-chart-column.png, the form's own image). Escape
 // closes the form without saving. Order book > Chart with picture (Ctrl+I)
@@ -76,6 +81,10 @@ constexpr int32_t kNudges = 12;
 constexpr int32_t kRectangleToolH = 132;
 constexpr int32_t kArrowToolH = 61;
 constexpr int32_t kChartButtonH = 27;
+// The chart type menu the chart button pops up: its Line and Column items.
+constexpr int32_t kTypeItemH = 60;
+constexpr int32_t kLineItemV = 100;
+constexpr int32_t kColumnItemV = 80;
 // A place on no object, and the marquee that holds the rectangle whole.
 constexpr int32_t kEmptyH = 650;
 constexpr int32_t kEmptyV = 650;
@@ -129,6 +138,8 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     const std::string back = fFolder + "/back.png";
     const std::string picture = fFolder + "/picture.png";
     const std::string dimmed = fFolder + "/dimmed.png";
+    const std::string typeMenu = fFolder + "/type-menu.png";
+    const std::string lineChart = fFolder + "/line-chart.png";
     const std::string refused = fFolder + "/refused.png";
     NativeChildProcess client;
     std::string output;
@@ -179,6 +190,16 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     // chart through the creation dialog; Escape cancels it.
     SendInput(kqtest::kEscapeKey + kqtest::kIdle + kqtest::PointerLine("click", kChartButtonH, kToolsV));
     ASSERT_TRUE(NextDialog(&client, "ct_GraphCreation", &output, &from, &h, &v)) << output;
+    // With the chart selected the chart button pops the chart's type menu
+    // up: Line makes it a line chart; Column makes it a column chart again.
+    SendInput(kqtest::kEscapeKey + kqtest::kIdle + kqtest::PointerLine("click", kColumnH, kColumnV) + kqtest::kIdle
+        + kqtest::PointerLine("click", kChartButtonH, kToolsV) + kqtest::kIdle + "screenshot " + typeMenu + "\n"
+        + kqtest::PointerLine("click", kTypeItemH, kLineItemV) + kqtest::kIdle + "screenshot " + lineChart + "\n"
+        + kqtest::PointerLine("click", kChartButtonH, kToolsV) + kqtest::kIdle
+        + kqtest::PointerLine("click", kTypeItemH, kColumnItemV) + kqtest::kIdle
+        + kqtest::PointerLine("click", kColumnH, kColumnV) + kqtest::PointerLine("click", kColumnH, kColumnV));
+    // A double click on the chart opens its type dialog; Escape cancels it.
+    ASSERT_TRUE(NextDialog(&client, "ct_ChartType", &output, &from, &h, &v)) << output;
     SendInput(kqtest::kEscapeKey + kqtest::kIdle + kqtest::PointerLine("click", kCloseBoxH, kCloseBoxV) + kqtest::kIdle
         + "screenshot " + back + "\n" + kqtest::kEscapeKey);
     ASSERT_TRUE(NextDialog(&client, "ct_SaveChanges", &output, &from, &h, &v)) << output;
@@ -218,6 +239,8 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     ExpectGolden(polygon, "kqclient-chart-own-window-polygon");
     ExpectGolden(unpolygon, "kqclient-chart-own-window");
     ExpectGolden(menu, "kqclient-chart-own-window-menu");
+    ExpectGolden(typeMenu, "kqclient-chart-own-window-type-menu");
+    ExpectGolden(lineChart, "kqclient-chart-own-window-line-type");
     ExpectGolden(back, "kqclient-chart-column");
     ExpectGolden(picture, "kqclient-chart-picture-object");
     ExpectGolden(dimmed, "kqclient-chart-own-window-tool-dimmed");
