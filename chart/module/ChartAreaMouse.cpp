@@ -546,12 +546,76 @@ void DeselectAll(ChartArea& area)
 // puts a new empty text there (200 by 200 points, its top the line's
 // ascent above the click), selected and open for typing, a step the undo
 // takes away.
+// A frame narrower than this (18 points) is no dragged frame: the text
+// gets the default one.
+constexpr int32_t kLeastTextFrameWidth = 18 * kDocUnitsPerPoint;
+
+void InvertTextFrame(ChartArea& area, const DocRect& frame)
+{
+    const Rect clip = GhostClip(area);
+    ChartCanvas canvas(&area, clip);
+    if (!canvas.Drawing())
+        return;
+    void* saved = SaveChartClip();
+    ClipChartTo(clip);
+    Rect r = DocRectToPort(area, frame);
+    r.right = int16_t(r.right + 1);
+    r.bottom = int16_t(r.bottom + 1);
+    InvertFrame(r);
+    RestoreChartClip(saved);
+}
+
+// The frame spanned by the two document points: top the higher, left the
+// one further left.
+DocRect SpannedFrame(DocPoint a, DocPoint b)
+{
+    return { std::max(a.y, b.y), std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) };
+}
+
+// A press of the text tool dragged: the frame from the (snapped) press to
+// the snapped mouse follows it while the button is down, and is erased at
+// the release. True, with the frame, when it was dragged wider than 18
+// points; false when the press was released where it began or narrower.
+bool TextFrameDrag(ChartArea& area, Point start, DocRect* out)
+{
+    Point mouse = start;
+    if (!WaitForDrag(area, start, &mouse))
+        return false;
+    const DocPoint anchor = SnapPointToGrid(area, PortPointToDoc(area, start));
+    DocRect frame = SpannedFrame(anchor, SnapPointToGrid(area, PortPointToDoc(area, mouse)));
+    UpdateRulerMarks(area, mouse);
+    InvertTextFrame(area, frame);
+    while (TbMouseStillDown()) {
+        const Point now = MouseInPort(area);
+        const DocRect next = SpannedFrame(anchor, SnapPointToGrid(area, PortPointToDoc(area, now)));
+        if (next.top == frame.top && next.left == frame.left && next.bottom == frame.bottom
+            && next.right == frame.right) {
+            TbPumpInput(1);
+            continue;
+        }
+        InvertTextFrame(area, frame);
+        frame = next;
+        UpdateRulerMarks(area, now);
+        InvertTextFrame(area, frame);
+    }
+    InvertTextFrame(area, frame);
+    ClearRulerMarks(area);
+    if (int64_t(frame.right) - frame.left <= kLeastTextFrameWidth)
+        return false;
+    *out = frame;
+    return true;
+}
+
 void TextToolClick(ChartArea& area, Point point)
 {
+    // A press on no text may drag the new text's frame.
+    DocRect dragged{};
+    const bool wide = area.viewport.zoom == kFullZoom && TextObjectAt(area, PortPointToDoc(area, point)) == nullptr
+        && TextFrameDrag(area, point, &dragged);
     TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
     if (area.viewport.zoom != kFullZoom)
         return;
-    const DocPoint at = PortPointToDoc(area, point);
+    const DocPoint at = SnapPointToGrid(area, PortPointToDoc(area, point));
     Handle text = TextObjectAt(area, at);
     if (text != nullptr) {
         DeselectAll(area);
@@ -576,11 +640,14 @@ void TextToolClick(ChartArea& area, Point point)
         metrics = CurrentFontMetrics();
     }
     const int32_t ascent = PixelLengthToDoc(area, metrics.ascent);
-    const DocRect frame = { at.y + ascent, at.x, at.y + ascent - kDefaultTextSide, at.x + kDefaultTextSide };
+    const DocRect frame = wide ? dragged
+                               : DocRect{ at.y + ascent, at.x, at.y + ascent - kDefaultTextSide, at.x + kDefaultTextSide };
     Handle object = nullptr;
     Handle list = nullptr;
     if (NewTextObject(area, "", 0, frame, &object) != 0)
         return;
+    if (wide)
+        ApplyAutoHeight(area, object);   // the dragged width; the height its lines'
     if (NewObjectList(1, &list) != 0) {
         DisposeObject(area, &object);
         return;

@@ -27,7 +27,11 @@
 // again); Ctrl+Z takes it away (the first image); the text tool's click puts a text where it clicks, open for the
 // keys typed (a backspace taking the last one back;
 // kqclient-chart-own-window-typed.png), the arrow tool ends the typing
-// and Ctrl+Z takes the text away (the first image); the polygon tool's
+// and Ctrl+Z takes the text away (the first image); a drag of the text
+// tool draws the new text's frame (kqclient-chart-own-window-text-framing.png)
+// and the text typed then wraps at its width
+// (kqclient-chart-own-window-text-framed.png), Ctrl+Z taking it away (the
+// first image); the polygon tool's
 // clicks at three corners and a fourth by the first make a closed
 // triangle, selected (kqclient-chart-own-window-polygon.png), and Ctrl+Z
 // takes it away (the first image); the menu bar's Edit menu opens with the module's items,
@@ -101,6 +105,11 @@ constexpr int32_t kCornerV[] = { 480, 500, 620 };
 // Where the text tool puts a text.
 constexpr int32_t kTextH = 120;
 constexpr int32_t kTextV = 600;
+// The frame a drag of the text tool gives a text.
+constexpr int32_t kFrameH = 480;
+constexpr int32_t kFrameV = 520;
+constexpr int32_t kFrameWidth = 160;
+constexpr int32_t kFrameHeight = 60;
 constexpr int32_t kToolsV = 63;
 constexpr int32_t kRectangleH = 700;
 constexpr int32_t kRectangleV = 450;
@@ -131,6 +140,9 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     const std::string marquee = fFolder + "/marquee.png";
     const std::string reselected = fFolder + "/reselected.png";
     const std::string typed = fFolder + "/typed.png";
+    const std::string framing = fFolder + "/framing.png";
+    const std::string framed = fFolder + "/framed.png";
+    const std::string unframed = fFolder + "/unframed.png";
     const std::string untyped = fFolder + "/untyped.png";
     const std::string polygon = fFolder + "/polygon.png";
     const std::string unpolygon = fFolder + "/unpolygon.png";
@@ -174,7 +186,14 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
         + kqtest::PointerLine("click", kTextToolH, kToolsV) + kqtest::PointerLine("click", kTextH, kTextV)
         + kqtest::TypedKeys("Plotwell notes") + kqtest::kBackspaceKey + kqtest::kIdle + "screenshot " + typed + "\n"
         + kqtest::PointerLine("click", kArrowToolH, kToolsV) + kqtest::ControlLetter('z') + kqtest::kIdle
-        + "screenshot " + untyped + "\n" + kqtest::PointerLine("click", kPolygonToolH, kToolsV)
+        + "screenshot " + untyped + "\n" + kqtest::PointerLine("click", kTextToolH, kToolsV)
+        + kqtest::PointerLine("press", kFrameH, kFrameV)
+        + kqtest::PointerLine("move", kFrameH + kFrameWidth / 2, kFrameV + kFrameHeight / 2)
+        + kqtest::PointerLine("move", kFrameH + kFrameWidth, kFrameV + kFrameHeight) + kqtest::kIdle + "screenshot "
+        + framing + "\n" + kqtest::PointerLine("release", kFrameH + kFrameWidth, kFrameV + kFrameHeight)
+        + kqtest::TypedKeys("A text as wide as its frame, which was dragged") + kqtest::kIdle + "screenshot " + framed
+        + "\n" + kqtest::PointerLine("click", kArrowToolH, kToolsV) + kqtest::ControlLetter('z') + kqtest::kIdle
+        + "screenshot " + unframed + "\n" + kqtest::PointerLine("click", kPolygonToolH, kToolsV)
         + kqtest::PointerLine("click", kCornerH[0], kCornerV[0]) + kqtest::PointerLine("click", kCornerH[1], kCornerV[1])
         + kqtest::PointerLine("click", kCornerH[2], kCornerV[2])
         + kqtest::PointerLine("click", kCornerH[0] + 1, kCornerV[0] - 1) + kqtest::kIdle + "screenshot " + polygon + "\n"
@@ -236,6 +255,9 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     ExpectGolden(undrawn, "kqclient-chart-own-window");
     ExpectGolden(typed, "kqclient-chart-own-window-typed");
     ExpectGolden(untyped, "kqclient-chart-own-window");
+    ExpectGolden(framing, "kqclient-chart-own-window-text-framing");
+    ExpectGolden(framed, "kqclient-chart-own-window-text-framed");
+    ExpectGolden(unframed, "kqclient-chart-own-window");
     ExpectGolden(polygon, "kqclient-chart-own-window-polygon");
     ExpectGolden(unpolygon, "kqclient-chart-own-window");
     ExpectGolden(menu, "kqclient-chart-own-window-menu");
