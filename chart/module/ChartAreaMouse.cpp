@@ -196,6 +196,40 @@ bool WaitForDrag(const ChartArea& area, Point start, Point* mouse)
     return mouse->h != start.h || mouse->v != start.v;
 }
 
+constexpr uint16_t kShiftKey = 0x0200;
+
+// The point with Shift held, as seen from the anchor: on the horizontal,
+// the vertical or a 45-degree line through it. When the two extents
+// differ by less than 0.6 of the larger, both become the larger (signs
+// kept); otherwise the smaller becomes 0.
+Point ConstrainDiagonal(Point anchor, Point point)
+{
+    const int32_t dh = point.h - anchor.h;
+    const int32_t dv = point.v - anchor.v;
+    const int32_t width = std::abs(dh);
+    const int32_t height = std::abs(dv);
+    const int32_t larger = std::max(width, height);
+    if (std::abs(width - height) * 10 < larger * 6) {
+        return { int16_t(anchor.v + (dv < 0 ? -larger : larger)), int16_t(anchor.h + (dh < 0 ? -larger : larger)) };
+    }
+    if (width < height)
+        return { point.v, anchor.h };
+    return { anchor.v, point.h };
+}
+
+bool ShiftDown()
+{
+    return (TbCurrentModifiers() & kShiftKey) != 0;
+}
+
+// How far a drag has moved the selection (port pixels): with Shift held,
+// along the horizontal, the vertical or a 45-degree line.
+Point DragOffset(Point start, Point mouse)
+{
+    const Point at = ShiftDown() ? ConstrainDiagonal(start, mouse) : mouse;
+    return { int16_t(at.v - start.v), int16_t(at.h - start.h) };
+}
+
 // Moves the objects by (dx, dy) document units as one step the undo takes
 // back (their places before it are the step's), and draws the area again.
 void MoveObjectsAsStep(ChartArea& area, const std::vector<Handle>& objects, int32_t dx, int32_t dy)
@@ -225,7 +259,7 @@ void DragSelection(ChartArea& area, Point start)
     const std::vector<Handle> objects = SelectedOnPage(area);
     if (objects.empty())
         return;
-    Point offset = { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
+    Point offset = DragOffset(start, mouse);
     // With Option held the objects' own outlines follow the mouse.
     const auto option = [] { return (TbCurrentModifiers() & kDragOptionKey) != 0; };
     bool own = option();
@@ -244,14 +278,14 @@ void DragSelection(ChartArea& area, Point start)
         DrawGhosts(area, objects, offset, own);   // the old outlines go
         own = nowOwn;
         UpdateRulerMarks(area, mouse);
-        offset = { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
+        offset = DragOffset(start, mouse);
         DrawGhosts(area, objects, offset, own);
     }
     TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
     mouse = MouseInPort(area);
     DrawGhosts(area, objects, offset, own);
     ClearRulerMarks(area);
-    offset = { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
+    offset = DragOffset(start, mouse);
     if (offset.h == 0 && offset.v == 0)
         return;
     // The offset is a multiple of the grid step when the area snaps to its grid.
@@ -282,7 +316,6 @@ Rect SpannedRect(Point anchor, Point mouse, bool square)
         int16_t(std::max<int32_t>(anchor.v, v)), int16_t(std::max<int32_t>(anchor.h, h)) };
 }
 
-constexpr uint16_t kShiftKey = 0x0200;
 
 void InvertOutline(ChartArea& area, bool line, Point anchor, Point mouse, bool square)
 {
@@ -394,6 +427,8 @@ void DragNewPolygon(ChartArea& area, Point start)
             Point at = event.where;
             SetAreaPort(area);
             TbGlobalToLocal(&at);
+            if ((event.modifiers & kShiftKey) != 0)
+                at = ConstrainDiagonal(points.back(), at);   // the side at 45 degrees
             InvertSegment(area, points.back(), mouse);
             if (points.size() >= 3 && std::abs(at.h - points.front().h) <= pixels
                 && std::abs(at.v - points.front().v) <= pixels) {
@@ -454,25 +489,47 @@ void ToolCreateObject(ChartArea& area, Point start)
     }
     Point mouse = start;
     if ((makes == 1 || line) && WaitForDrag(area, start, &mouse)) {
-        const auto square = [] { return (TbCurrentModifiers() & kShiftKey) != 0; };
-        bool squared = square();
+        // Shift squares a rectangle and keeps a line to 45 degrees; while
+        // the button is down, H locks the horizontal place of the mouse (it
+        // moves the outline up and down only) and V the vertical one, each
+        // key again freeing it.
+        bool lockH = false;
+        bool lockV = false;
+        Point locked = mouse;
+        const auto place = [&](Point now, bool shift) {
+            Point p = { lockV ? locked.v : now.v, lockH ? locked.h : now.h };
+            return line && shift ? ConstrainDiagonal(start, p) : p;
+        };
+        bool squared = ShiftDown();
+        mouse = place(mouse, squared);
         UpdateRulerMarks(area, mouse);
-        InvertOutline(area, line, start, mouse, squared);
+        InvertOutline(area, line, start, mouse, squared && !line);
         while (TbMouseStillDown()) {
-            const Point now = MouseInPort(area);
-            const bool nowSquared = square();
+            TbEventRecord key{};
+            while (TbGetNextEvent(TbEventMaskOf(kTbKeyDownEvent), &key)) {
+                const uint8_t c = uint8_t(key.message & 0xFF);
+                if (c == 'h' || c == 'H') {
+                    lockH = !lockH;
+                    locked.h = mouse.h;
+                } else if (c == 'v' || c == 'V') {
+                    lockV = !lockV;
+                    locked.v = mouse.v;
+                }
+            }
+            const bool nowSquared = ShiftDown();
+            const Point now = place(MouseInPort(area), nowSquared);
             if (now.h == mouse.h && now.v == mouse.v && nowSquared == squared) {
                 TbPumpInput(1);
                 continue;
             }
-            InvertOutline(area, line, start, mouse, squared);
+            InvertOutline(area, line, start, mouse, squared && !line);
             mouse = now;
             squared = nowSquared;
             UpdateRulerMarks(area, mouse);
-            InvertOutline(area, line, start, mouse, squared);
+            InvertOutline(area, line, start, mouse, squared && !line);
         }
         TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
-        InvertOutline(area, line, start, mouse, squared);
+        InvertOutline(area, line, start, mouse, squared && !line);
         ClearRulerMarks(area);
         const Rect r = SpannedRect(start, mouse, squared);
         Handle object = nullptr;

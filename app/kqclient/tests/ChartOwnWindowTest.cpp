@@ -24,7 +24,14 @@
 // selection (kqclient-chart-own-window-unselected.png) and a marquee
 // dragged round the rectangle (its frame following the mouse:
 // kqclient-chart-own-window-marquee.png) selects it again (the drawn image
-// again); Ctrl+Z takes it away (the first image); the text tool's click puts a text where it clicks, open for the
+// again); Ctrl+Z takes it away (the first image); the line tool with
+// Shift held keeps the line at 45 degrees while it is drawn
+// (kqclient-chart-own-window-line-drawing.png) and when it is put down
+// (kqclient-chart-own-window-line-diagonal.png); the rectangle tool with
+// H typed while the button is down keeps the horizontal place of the
+// mouse, so that the rectangle keeps the width it had
+// (kqclient-chart-own-window-locked-drawing.png, -locked-drawn.png); each
+// is taken away by Ctrl+Z (the first image again); the text tool's click puts a text where it clicks, open for the
 // keys typed (a backspace taking the last one back;
 // kqclient-chart-own-window-typed.png), the arrow tool ends the typing
 // and Ctrl+Z takes the text away (the first image); a drag of the text
@@ -115,6 +122,13 @@ constexpr int32_t kRectangleH = 700;
 constexpr int32_t kRectangleV = 450;
 constexpr int32_t kRectangleWidth = 150;
 constexpr int32_t kRectangleHeight = 110;
+// The line tool, and the line drawn with Shift held: its end near enough
+// to the diagonal to be put on it (150 pixels both ways). The rectangle
+// drawn with its horizontal place locked (H) when it was this wide.
+constexpr int32_t kLineToolH = 111;
+constexpr int32_t kLineWidth = 150;
+constexpr int32_t kLineHeight = 125;
+constexpr int32_t kLockedWidth = 50;
 // The function keys F1 (undo), F3 (copy) and F4 (paste).
 const std::string kF1Key = "key 112\n";
 const std::string kF3Key = "key 114\n";
@@ -140,6 +154,11 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     const std::string marquee = fFolder + "/marquee.png";
     const std::string reselected = fFolder + "/reselected.png";
     const std::string typed = fFolder + "/typed.png";
+    const std::string lineDrawing = fFolder + "/line-drawing.png";
+    const std::string diagonal = fFolder + "/diagonal.png";
+    const std::string lockDrawing = fFolder + "/lock-drawing.png";
+    const std::string lockDrawn = fFolder + "/lock-drawn.png";
+    const std::string unlocked = fFolder + "/unlocked.png";
     const std::string framing = fFolder + "/framing.png";
     const std::string framed = fFolder + "/framed.png";
     const std::string unframed = fFolder + "/unframed.png";
@@ -183,6 +202,20 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
         + "screenshot " + marquee + "\n"
         + kqtest::PointerLine("release", kMarqueeH + kMarqueeWidth, kMarqueeV + kMarqueeHeight) + kqtest::kIdle
         + "screenshot " + reselected + "\n" + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + undrawn + "\n"
+        + kqtest::PointerLine("click", kLineToolH, kToolsV) + "keydown 16\n"
+        + kqtest::PointerLine("press", kRectangleH, kRectangleV)
+        + kqtest::PointerLine("move", kRectangleH + kLineWidth / 2, kRectangleV + 10)
+        + kqtest::PointerLine("move", kRectangleH + kLineWidth, kRectangleV + kLineHeight) + kqtest::kIdle
+        + "screenshot " + lineDrawing + "\n"
+        + kqtest::PointerLine("release", kRectangleH + kLineWidth, kRectangleV + kLineHeight) + "keyup 16\n"
+        + kqtest::kIdle + "screenshot " + diagonal + "\n" + kqtest::ControlLetter('z')
+        + kqtest::PointerLine("click", kRectangleToolH, kToolsV) + kqtest::PointerLine("press", kRectangleH, kRectangleV)
+        + kqtest::PointerLine("move", kRectangleH + kLockedWidth, kRectangleV + kLockedWidth) + kqtest::TypedKeys("h")
+        + kqtest::PointerLine("move", kRectangleH + kRectangleWidth, kRectangleV + kRectangleHeight) + kqtest::kIdle
+        + "screenshot " + lockDrawing + "\n"
+        + kqtest::PointerLine("release", kRectangleH + kRectangleWidth, kRectangleV + kRectangleHeight) + kqtest::kIdle
+        + "screenshot " + lockDrawn + "\n" + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + unlocked
+        + "\n"
         + kqtest::PointerLine("click", kTextToolH, kToolsV) + kqtest::PointerLine("click", kTextH, kTextV)
         + kqtest::TypedKeys("Plotwell notes") + kqtest::kBackspaceKey + kqtest::kIdle + "screenshot " + typed + "\n"
         + kqtest::PointerLine("click", kArrowToolH, kToolsV) + kqtest::ControlLetter('z') + kqtest::kIdle
@@ -253,6 +286,11 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     ExpectGolden(marquee, "kqclient-chart-own-window-marquee");
     ExpectGolden(reselected, "kqclient-chart-own-window-drawn");
     ExpectGolden(undrawn, "kqclient-chart-own-window");
+    ExpectGolden(lineDrawing, "kqclient-chart-own-window-line-drawing");
+    ExpectGolden(diagonal, "kqclient-chart-own-window-line-diagonal");
+    ExpectGolden(lockDrawing, "kqclient-chart-own-window-locked-drawing");
+    ExpectGolden(lockDrawn, "kqclient-chart-own-window-locked-drawn");
+    ExpectGolden(unlocked, "kqclient-chart-own-window");
     ExpectGolden(typed, "kqclient-chart-own-window-typed");
     ExpectGolden(untyped, "kqclient-chart-own-window");
     ExpectGolden(framing, "kqclient-chart-own-window-text-framing");
