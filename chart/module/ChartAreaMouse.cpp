@@ -992,11 +992,64 @@ void DragReshape(ChartArea& area, Point start)
     Redraw(area);
 }
 
+// The display flag that keeps the rulers' origin where it is.
+constexpr int32_t kDisplayRulerLock = 3;
+
+// A press in the corner where the rulers meet: the rulers mark the mouse
+// while the button is down, and the (snapped) release point becomes the
+// place where the rulers count 0, on each ruler whose range holds it; a
+// release in the corner again puts the zero back on the page's top-left
+// corner. False when the press is not the corner's (or the origin is
+// locked).
+bool RulerCornerClick(ChartArea& area, Point point)
+{
+    const Rect corner = RulerCornerRect(area);
+    if (!Inside(corner, point) || AreaDisplayFlag(area, kDisplayRulerLock))
+        return false;
+    Point mouse = point;
+    UpdateRulerMarks(area, mouse);
+    while (TbMouseStillDown()) {
+        const Point now = MouseInPort(area);
+        if (now.h == mouse.h && now.v == mouse.v) {
+            TbPumpInput(1);
+            continue;
+        }
+        mouse = now;
+        UpdateRulerMarks(area, mouse);
+    }
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    mouse = MouseInPort(area);
+    ClearRulerMarks(area);
+    if (Inside(corner, mouse)) {
+        SetAreaRulerOrigin(area, 0, 0);
+    } else {
+        const DocPoint at = SnapPointToGrid(area, PortPointToDoc(area, mouse));
+        const Rect content = AreaContentRect(area);
+        const DocRect bounds = GetDocumentBounds(area);
+        int32_t h = 0;
+        int32_t v = 0;
+        AreaRulerOrigin(area, &h, &v);
+        const bool inH = mouse.h > content.left && mouse.h < content.right;
+        const bool inV = mouse.v > content.top && mouse.v < content.bottom;
+        if (!inH && !inV)
+            return true;
+        if (inH)
+            h = int32_t(std::clamp<int64_t>(int64_t(at.x) - bounds.left, INT32_MIN, INT32_MAX));
+        if (inV)
+            v = int32_t(std::clamp<int64_t>(int64_t(bounds.top) - at.y, INT32_MIN, INT32_MAX));
+        SetAreaRulerOrigin(area, h, v);
+    }
+    Redraw(area);   // the rulers count from their new zero
+    return true;
+}
+
 } // namespace
 
 void AreaMouseDown(ChartArea& area, Point where)
 {
     const Point point = PortPoint(area, where);
+    if (RulerCornerClick(area, point))
+        return;
     uint8_t shape = 0;
     if (ToolMakes(area.currentTool, &shape) != 0) {
         // A tool that makes objects starts with nothing selected.
