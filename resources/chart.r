@@ -528,6 +528,9 @@ resource 'MENU' 14503
     byte 0
     byte 0
 end
+# The Text, Chart and Shape menus open submenus: an item whose key byte is
+# 27 names in its mark byte the module's menu it opens (8 to 25: 'MENU'
+# 14508 to 14525), which the area's window gives an id the mark can hold.
 resource 'MENU' 14504
     word 14504
     word 0
@@ -535,10 +538,30 @@ resource 'MENU' 14504
     long 0
     long 0xFFFFFFFF
     pstring "Text"
-    pstring "None"
+    pstring "Size"
     byte 0
+    byte 27
+    byte 8
     byte 0
+    pstring "Font"
     byte 0
+    byte 27
+    byte 9
+    byte 0
+    pstring "Style"
+    byte 0
+    byte 27
+    byte 10
+    byte 0
+    pstring "Colour"
+    byte 0
+    byte 27
+    byte 11
+    byte 0
+    pstring "Alignment"
+    byte 0
+    byte 27
+    byte 12
     byte 0
     byte 0
 end
@@ -554,12 +577,27 @@ resource 'MENU' 14505
     byte 0
     byte 0
     byte 0
-    pstring "Chart Type..."
+    pstring "Axes"
     byte 0
+    byte 27
+    byte 15
     byte 0
+    pstring "Grid Lines"
     byte 0
+    byte 27
+    byte 16
+    byte 0
+    pstring "Titles"
+    byte 0
+    byte 27
+    byte 17
     byte 0
     pstring "Legend..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Perspective..."
     byte 0
     byte 0
     byte 0
@@ -569,27 +607,17 @@ resource 'MENU' 14505
     byte 0
     byte 0
     byte 0
-    pstring "Depth..."
-    byte 0
-    byte 0
-    byte 0
-    byte 0
     pstring "Data Tips..."
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "Axes..."
+    pstring "Options..."
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "Grid Lines..."
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Titles..."
+    pstring "-"
     byte 0
     byte 0
     byte 0
@@ -600,11 +628,6 @@ resource 'MENU' 14505
     byte 0
     byte 0
     pstring "Chart Picture"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Options..."
     byte 0
     byte 0
     byte 0
@@ -633,47 +656,47 @@ resource 'MENU' 14506
     long 0
     long 0xFFFFFFFF
     pstring "Shape"
-    pstring "Line"
+    pstring "Fill"
     byte 0
+    byte 27
+    byte 19
     byte 0
+    pstring "Fill Colour"
     byte 0
-    byte 0
-    pstring "Rectangle"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Oval"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Polygon"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Arc"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Text"
-    byte 0
-    byte 0
-    byte 0
+    byte 27
+    byte 20
     byte 0
     pstring "-"
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "Smooth"
+    pstring "Pen"
+    byte 0
+    byte 27
+    byte 21
+    byte 0
+    pstring "Pen Colour"
+    byte 0
+    byte 27
+    byte 22
+    byte 0
+    pstring "-"
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "Unsmooth"
+    pstring "Line Width"
+    byte 0
+    byte 27
+    byte 23
+    byte 0
+    pstring "Arrows"
+    byte 0
+    byte 27
+    byte 24
+    byte 0
+    pstring "-"
     byte 0
     byte 0
     byte 0

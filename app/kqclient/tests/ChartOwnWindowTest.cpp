@@ -41,7 +41,11 @@
 // first image); the polygon tool's
 // clicks at three corners and a fourth by the first make a closed
 // triangle, selected (kqclient-chart-own-window-polygon.png), and Ctrl+Z
-// takes it away (the first image); the menu bar's Edit menu opens with the module's items,
+// takes it away (the first image); a text typed and selected takes Bold
+// from the Text menu's Style submenu (the submenu open:
+// kqclient-chart-own-window-text-menu.png; the text bold:
+// kqclient-chart-own-window-bold.png), and Backspace deletes it (the
+// first image); the menu bar's Edit menu opens with the module's items,
 // its undo enabled (kqclient-chart-own-window-menu.png) and its
 // Preferences... item opens the module's preferences; the tool bar's chart
 // button opens the chart creation dialog (cancelled); with the chart
@@ -86,6 +90,12 @@ constexpr int32_t kDragV = 40;
 constexpr int32_t kEditTitleH = 136;
 constexpr int32_t kMenuBarV = 9;
 constexpr int32_t kPreferencesItemV = 182;
+// The Text menu's title, its Style item, and the Bold item of the Style
+// submenu it opens.
+constexpr int32_t kTextTitleH = 180;
+constexpr int32_t kStyleItemV = 60;
+constexpr int32_t kBoldItemH = 300;
+constexpr int32_t kBoldItemV = 86;
 constexpr int32_t kNudges = 12;
 // The tool bar's rectangle tool (the fourth tool, 21 pixels square, the
 // strip's buttons 3 below its top), and the rectangle it draws.
@@ -166,6 +176,9 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     const std::string polygon = fFolder + "/polygon.png";
     const std::string unpolygon = fFolder + "/unpolygon.png";
     const std::string menu = fFolder + "/menu.png";
+    const std::string textMenu = fFolder + "/text-menu.png";
+    const std::string bold = fFolder + "/bold.png";
+    const std::string unbold = fFolder + "/unbold.png";
     const std::string back = fFolder + "/back.png";
     const std::string picture = fFolder + "/picture.png";
     const std::string dimmed = fFolder + "/dimmed.png";
@@ -231,6 +244,16 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
         + kqtest::PointerLine("click", kCornerH[2], kCornerV[2])
         + kqtest::PointerLine("click", kCornerH[0] + 1, kCornerV[0] - 1) + kqtest::kIdle + "screenshot " + polygon + "\n"
         + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + unpolygon + "\n"
+        + kqtest::PointerLine("click", kTextToolH, kToolsV) + kqtest::PointerLine("press", kTextH, kTextV)
+        + kqtest::PointerLine("move", kTextH + 50, kTextV + 10) + kqtest::PointerLine("move", kTextH + 100, kTextV + 20)
+        + kqtest::PointerLine("release", kTextH + 100, kTextV + 20) + kqtest::TypedKeys("Bold") + kqtest::PointerLine("click", kArrowToolH, kToolsV)
+        + kqtest::PointerLine("press", kTextH - 20, kTextV - 20) + kqtest::PointerLine("move", kTextH + 80, kTextV + 10)
+        + kqtest::PointerLine("move", kTextH + 180, kTextV + 40) + kqtest::PointerLine("release", kTextH + 180, kTextV + 40)
+        + kqtest::PointerLine("click", kTextTitleH, kMenuBarV)
+        + kqtest::PointerLine("move", kTextTitleH, kStyleItemV) + kqtest::kIdle + "screenshot " + textMenu + "\n"
+        + kqtest::PointerLine("move", kBoldItemH, kStyleItemV) + kqtest::PointerLine("click", kBoldItemH, kBoldItemV)
+        + kqtest::kIdle + "screenshot " + bold + "\n" + kqtest::kBackspaceKey + kqtest::kIdle
+        + kqtest::PointerLine("click", kEmptyH, kEmptyV) + kqtest::kIdle + "screenshot " + unbold + "\n"
         + kqtest::PointerLine("click", kEditTitleH, kMenuBarV) + kqtest::kIdle + "screenshot " + menu + "\n"
         + kqtest::PointerLine("click", kEditTitleH, kPreferencesItemV));
     // Edit > Preferences... of the window's menu bar opens the module's
@@ -298,6 +321,9 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     ExpectGolden(unframed, "kqclient-chart-own-window");
     ExpectGolden(polygon, "kqclient-chart-own-window-polygon");
     ExpectGolden(unpolygon, "kqclient-chart-own-window");
+    ExpectGolden(textMenu, "kqclient-chart-own-window-text-menu");
+    ExpectGolden(bold, "kqclient-chart-own-window-bold");
+    ExpectGolden(unbold, "kqclient-chart-own-window");
     ExpectGolden(menu, "kqclient-chart-own-window-menu");
     ExpectGolden(typeMenu, "kqclient-chart-own-window-type-menu");
     ExpectGolden(lineChart, "kqclient-chart-own-window-line-type");
