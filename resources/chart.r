@@ -205,9 +205,28 @@ end
 
 # The menu item texts set while the program runs: the File menu's window
 # item in a form's area and in the area's own window.
+# The menu texts that follow the area and its selection: the File menu's
+# window item (1 in a form, 2 in the area's window), the Object menu's
+# reference item (3 names shown, 4 values shown), the Chart menu's first
+# item (12 no single chart selected, 13 one), and the axes of the Axes,
+# Grid Lines and Titles menus (a flat chart: 14 or, for an XY chart, 15,
+# then 5; a chart in depth: 15, 6 and 7).
 resource 'STR#' 14506 "Plotwell menu texts"
     "Expand Box"
     "Collapse Box"
+    "Show Names"
+    "Show Values"
+    "Value Axis"
+    "Series Axis"
+    "Value Axis"
+    "-"
+    "-"
+    "-"
+    "-"
+    "New Chart..."
+    "Chart Type..."
+    "Category Axis"
+    "X Axis"
 end
 
 # The titles of the chart dialogs' windows (item n: the title the dialogs

@@ -45,7 +45,9 @@
 // from the Text menu's Style submenu (the submenu open:
 // kqclient-chart-own-window-text-menu.png; the text bold:
 // kqclient-chart-own-window-bold.png), and Backspace deletes it (the
-// first image); the menu bar's Edit menu opens with the module's items,
+// first image); with the chart selected the Chart menu offers its type
+// and the Axes submenu names a flat chart's two axes
+// (kqclient-chart-own-window-chart-menu.png); the menu bar's Edit menu opens with the module's items,
 // its undo enabled (kqclient-chart-own-window-menu.png) and its
 // Preferences... item opens the module's preferences; the tool bar's chart
 // button opens the chart creation dialog (cancelled); with the chart
@@ -96,6 +98,9 @@ constexpr int32_t kTextTitleH = 180;
 constexpr int32_t kStyleItemV = 60;
 constexpr int32_t kBoldItemH = 300;
 constexpr int32_t kBoldItemV = 86;
+// The Chart menu's title and its Axes item.
+constexpr int32_t kChartTitleH = 230;
+constexpr int32_t kAxesItemV = 50;
 constexpr int32_t kNudges = 12;
 // The tool bar's rectangle tool (the fourth tool, 21 pixels square, the
 // strip's buttons 3 below its top), and the rectangle it draws.
@@ -178,6 +183,7 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     const std::string menu = fFolder + "/menu.png";
     const std::string textMenu = fFolder + "/text-menu.png";
     const std::string bold = fFolder + "/bold.png";
+    const std::string chartMenu = fFolder + "/chart-menu.png";
     const std::string unbold = fFolder + "/unbold.png";
     const std::string back = fFolder + "/back.png";
     const std::string picture = fFolder + "/picture.png";
@@ -254,6 +260,10 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
         + kqtest::PointerLine("move", kBoldItemH, kStyleItemV) + kqtest::PointerLine("click", kBoldItemH, kBoldItemV)
         + kqtest::kIdle + "screenshot " + bold + "\n" + kqtest::kBackspaceKey + kqtest::kIdle
         + kqtest::PointerLine("click", kEmptyH, kEmptyV) + kqtest::kIdle + "screenshot " + unbold + "\n"
+        + kqtest::PointerLine("click", kColumnH, kColumnV) + kqtest::PointerLine("click", kChartTitleH, kMenuBarV)
+        + kqtest::PointerLine("move", kChartTitleH, kAxesItemV) + kqtest::kIdle + "screenshot " + chartMenu + "\n"
+        + kqtest::PointerLine("click", kEmptyH, kEmptyV) + kqtest::kIdle + kqtest::PointerLine("click", kEmptyH, kEmptyV)
+        + kqtest::kIdle
         + kqtest::PointerLine("click", kEditTitleH, kMenuBarV) + kqtest::kIdle + "screenshot " + menu + "\n"
         + kqtest::PointerLine("click", kEditTitleH, kPreferencesItemV));
     // Edit > Preferences... of the window's menu bar opens the module's
@@ -324,6 +334,7 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     ExpectGolden(textMenu, "kqclient-chart-own-window-text-menu");
     ExpectGolden(bold, "kqclient-chart-own-window-bold");
     ExpectGolden(unbold, "kqclient-chart-own-window");
+    ExpectGolden(chartMenu, "kqclient-chart-own-window-chart-menu");
     ExpectGolden(menu, "kqclient-chart-own-window-menu");
     ExpectGolden(typeMenu, "kqclient-chart-own-window-type-menu");
     ExpectGolden(lineChart, "kqclient-chart-own-window-line-type");
