@@ -50,6 +50,8 @@
 #include "framework/core/VText.h"
 #include "language/runtime/VarRef.h"
 #include "net/RequestChannel.h"
+#include "platform/toolbox/TbMenuTracking.h"
+#include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTextCompare.h"
 
@@ -250,6 +252,44 @@ void FieldProperties(HostParamBlock& block)
 // A name that is not found answers 4001 (table) or 4003 (field) rather
 // than numbers 0: the framework's name lookups and the chart module tell a
 // miss from a found table by the error.
+// A pop-up menu of the table's fields (selector 48) with its item of the
+// field given under the point (param1 v, param2 h, global): the field
+// chosen comes back at `field`, 0 when none was.
+void PopUpTableFields(HostParamBlock& block)
+{
+    constexpr int16_t kFieldsMenuId = 250;
+    const VStructure* structure = Structure();
+    const VTableDef* definition = structure != nullptr && block.table >= 1 && block.table <= structure->CountTables()
+        ? structure->TableDef(block.table)
+        : nullptr;
+    if (definition == nullptr || definition->CountFields() < 1) {
+        block.error = kHostErrBadTable;
+        return;
+    }
+    MenuHandle menu = TbNewMenu(kFieldsMenuId, nullptr);
+    if (menu == nullptr) {
+        block.error = kTbMemFullErr;
+        return;
+    }
+    for (int16_t f = 1; f <= definition->CountFields(); ++f) {
+        unsigned char name[32];
+        definition->FieldName(f, name);
+        if (name[0] == 0) {
+            name[0] = 1;
+            name[1] = '?';
+        }
+        if (!TbAppendMenuItemRecord(menu, name, 0, 0, f == block.field ? kTbCheckMark : 0, 0))
+            break;   // a menu that cannot grow offers the fields it holds
+    }
+    const bool inserted = TbGetMenuHandle(kFieldsMenuId) == nullptr && TbInsertMenu(menu, kTbInsertSubmenu) == 0;
+    const int16_t under = block.field >= 1 && block.field <= TbCountMenuItems(menu) ? block.field : int16_t(1);
+    const int32_t choice = TbPopUpMenuSelect(menu, int16_t(block.param1), int16_t(block.param2), under);
+    if (inserted)
+        TbDeleteMenu(kFieldsMenuId);
+    TbDisposeMenu(menu);
+    block.field = int16_t(choice >> 16) == kFieldsMenuId ? int16_t(choice & 0xFFFF) : int16_t(0);
+}
+
 void FieldFromName(HostParamBlock& block)
 {
     const VStructure* structure = Structure();
@@ -1145,6 +1185,7 @@ constexpr Route kRoutes[] = {
     { 45, HostConstantOneCall },
     { 46, HostRedrawFormCall },   // the whole form: no walk over its objects
     { 47, HostValueToTextCall },
+    { 48, PopUpTableFields },
     { 50, FieldFromName },
     { 51, SelectedPosition },
     { 56, EngineInfo },

@@ -55,6 +55,11 @@ constexpr uint32_t kPictType = 0x50494354;   // 'PICT'
 constexpr uint16_t kActionDoubleClick = 12;
 constexpr uint32_t kDoubleClickActionBit = 1u << 11;
 constexpr int32_t kChartTypeItem = 1;
+// The Object menu and its item that inserts a field; the reference of the
+// text being typed.
+constexpr int16_t kObjectMenuIndex = 7;
+constexpr int16_t kInsertFieldItem = 1;
+constexpr int32_t kTextInEdit = -3;
 // What a paste moves its objects by: 10 points right and down.
 constexpr int32_t kPasteStep = 10 * kDocUnitsPerPoint;
 
@@ -603,6 +608,36 @@ void DeselectAll(ChartArea& area)
 // puts a new empty text there (200 by 200 points, its top the line's
 // ascent above the click), selected and open for typing, a step the undo
 // takes away.
+// The pop-up of the fields of the area's table at the point (when the
+// Object menu's field item may be chosen); the field chosen is inserted
+// into the text in edit as a reference, replacing its selection.
+void FieldReferencePopUp(ChartArea& area, Point point)
+{
+    if (area.tableNumber < 1 || (area.menuStates[kObjectMenuIndex].enabled & (1u << kInsertFieldItem)) == 0)
+        return;
+    Handle edited = EditedTextObject(area);
+    if (edited == nullptr)
+        return;
+    Point global = point;
+    SetAreaPort(area);
+    TbLocalToGlobal(&global);
+    int16_t field = 0;
+    if (HostPopUpFields(area.tableNumber, global, &field) != 0 || field < 1)
+        return;
+    const auto& t = *reinterpret_cast<const ChartTextObject*>(*edited);
+    int32_t reference = area.reference;
+    int32_t object = kTextInEdit;
+    int32_t start = t.selectionStart;
+    int32_t end = t.selectionEnd;
+    int16_t table = area.tableNumber;
+    unsigned char format[1] = { 0 };
+    void* args[] = { &reference, &object, &start, &end, &table, &field, format };
+    if (CmdInsertFieldReference(&area, nullptr, args) == 0) {   // a field it refuses inserts nothing
+        area.documentDirty = 1;
+        Redraw(area);
+    }
+}
+
 // A frame narrower than this (18 points) is no dragged frame: the text
 // gets the default one.
 constexpr int32_t kLeastTextFrameWidth = 18 * kDocUnitsPerPoint;
@@ -674,6 +709,12 @@ void TextToolClick(ChartArea& area, Point point)
         return;
     const DocPoint at = SnapPointToGrid(area, PortPointToDoc(area, point));
     Handle text = TextObjectAt(area, at);
+    // Option in the text being typed: the area's table's fields pop up, and
+    // the one chosen goes into the text as a reference at the caret.
+    if (text != nullptr && text == EditedTextObject(area) && (TbCurrentModifiers() & kOptionKey) != 0) {
+        FieldReferencePopUp(area, point);
+        return;
+    }
     if (text != nullptr) {
         DeselectAll(area);
         ObjectOf(text)->flags = uint16_t(ObjectOf(text)->flags | kObjectSelected);

@@ -41,11 +41,14 @@
 // first image); the polygon tool's
 // clicks at three corners and a fourth by the first make a closed
 // triangle, selected (kqclient-chart-own-window-polygon.png), and Ctrl+Z
-// takes it away (the first image); a text typed and selected takes Bold
+// takes it away (the first image); a text typed (with its reference, below) and selected takes Bold
 // from the Text menu's Style submenu (the submenu open:
 // kqclient-chart-own-window-text-menu.png; the text bold:
 // kqclient-chart-own-window-bold.png), and Backspace deletes it (the
-// first image); with the chart selected the Chart menu offers its type
+// first image); an Option-click in a text being typed pops the fields of
+// the form's table up (kqclient-chart-own-window-field-menu.png) and the
+// field chosen goes into the text as a reference
+// (kqclient-chart-own-window-field-reference.png); with the chart selected the Chart menu offers its type
 // and the Axes submenu names a flat chart's two axes
 // (kqclient-chart-own-window-chart-menu.png); the menu bar's Edit menu opens with the module's items,
 // its undo enabled (kqclient-chart-own-window-menu.png) and its
@@ -98,6 +101,8 @@ constexpr int32_t kTextTitleH = 180;
 constexpr int32_t kStyleItemV = 60;
 constexpr int32_t kBoldItemH = 300;
 constexpr int32_t kBoldItemV = 86;
+// The items of the pop-up of the table's fields.
+constexpr int32_t kFieldItemHeight = 18;
 // The Chart menu's title and its Axes item.
 constexpr int32_t kChartTitleH = 230;
 constexpr int32_t kAxesItemV = 50;
@@ -183,6 +188,8 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     const std::string menu = fFolder + "/menu.png";
     const std::string textMenu = fFolder + "/text-menu.png";
     const std::string bold = fFolder + "/bold.png";
+    const std::string fieldMenu = fFolder + "/field-menu.png";
+    const std::string fieldReference = fFolder + "/field-reference.png";
     const std::string chartMenu = fFolder + "/chart-menu.png";
     const std::string unbold = fFolder + "/unbold.png";
     const std::string back = fFolder + "/back.png";
@@ -252,7 +259,11 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
         + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + unpolygon + "\n"
         + kqtest::PointerLine("click", kTextToolH, kToolsV) + kqtest::PointerLine("press", kTextH, kTextV)
         + kqtest::PointerLine("move", kTextH + 50, kTextV + 10) + kqtest::PointerLine("move", kTextH + 100, kTextV + 20)
-        + kqtest::PointerLine("release", kTextH + 100, kTextV + 20) + kqtest::TypedKeys("Bold") + kqtest::PointerLine("click", kArrowToolH, kToolsV)
+        + kqtest::PointerLine("release", kTextH + 100, kTextV + 20) + kqtest::TypedKeys("Bold") + "keydown 18\n"
+        + kqtest::PointerLine("click", kTextH + 10, kTextV + 8) + "keyup 18\n" + kqtest::kIdle + "screenshot " + fieldMenu
+        + "\n" + kqtest::PointerLine("move", kTextH + 30, kTextV + 8 + kFieldItemHeight)
+        + kqtest::PointerLine("click", kTextH + 30, kTextV + 8 + kFieldItemHeight) + kqtest::kIdle + "screenshot "
+        + fieldReference + "\n" + kqtest::PointerLine("click", kArrowToolH, kToolsV)
         + kqtest::PointerLine("press", kTextH - 20, kTextV - 20) + kqtest::PointerLine("move", kTextH + 80, kTextV + 10)
         + kqtest::PointerLine("move", kTextH + 180, kTextV + 40) + kqtest::PointerLine("release", kTextH + 180, kTextV + 40)
         + kqtest::PointerLine("click", kTextTitleH, kMenuBarV)
@@ -332,6 +343,8 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     ExpectGolden(polygon, "kqclient-chart-own-window-polygon");
     ExpectGolden(unpolygon, "kqclient-chart-own-window");
     ExpectGolden(textMenu, "kqclient-chart-own-window-text-menu");
+    ExpectGolden(fieldMenu, "kqclient-chart-own-window-field-menu");
+    ExpectGolden(fieldReference, "kqclient-chart-own-window-field-reference");
     ExpectGolden(bold, "kqclient-chart-own-window-bold");
     ExpectGolden(unbold, "kqclient-chart-own-window");
     ExpectGolden(chartMenu, "kqclient-chart-own-window-chart-menu");
