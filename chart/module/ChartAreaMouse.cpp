@@ -608,12 +608,15 @@ void DeselectAll(ChartArea& area)
 // puts a new empty text there (200 by 200 points, its top the line's
 // ascent above the click), selected and open for typing, a step the undo
 // takes away.
-// The pop-up of the fields of the area's table at the point (when the
-// Object menu's field item may be chosen); the field chosen is inserted
-// into the text in edit as a reference, replacing its selection.
-void FieldReferencePopUp(ChartArea& area, Point point)
+// The pop-up of the fields of the area's table at the point, or with
+// allTables of every table with its fields (when the Object menu's field
+// item may be chosen); the field chosen is inserted into the text in edit
+// as a reference, replacing its selection.
+void FieldReferencePopUp(ChartArea& area, Point point, bool allTables)
 {
-    if (area.tableNumber < 1 || (area.menuStates[kObjectMenuIndex].enabled & (1u << kInsertFieldItem)) == 0)
+    if ((area.menuStates[kObjectMenuIndex].enabled & (1u << kInsertFieldItem)) == 0)
+        return;
+    if (!allTables && area.tableNumber < 1)
         return;
     Handle edited = EditedTextObject(area);
     if (edited == nullptr)
@@ -621,15 +624,15 @@ void FieldReferencePopUp(ChartArea& area, Point point)
     Point global = point;
     SetAreaPort(area);
     TbLocalToGlobal(&global);
-    int16_t field = 0;
-    if (HostPopUpFields(area.tableNumber, global, &field) != 0 || field < 1)
+    int16_t table = area.tableNumber;
+    int16_t field = allTables ? int16_t(0) : int16_t(1);
+    if (HostPopUpFields(&table, global, &field) != 0 || table < 1 || field < 1)
         return;
     const auto& t = *reinterpret_cast<const ChartTextObject*>(*edited);
     int32_t reference = area.reference;
     int32_t object = kTextInEdit;
     int32_t start = t.selectionStart;
     int32_t end = t.selectionEnd;
-    int16_t table = area.tableNumber;
     unsigned char format[1] = { 0 };
     void* args[] = { &reference, &object, &start, &end, &table, &field, format };
     if (CmdInsertFieldReference(&area, nullptr, args) == 0) {   // a field it refuses inserts nothing
@@ -712,7 +715,7 @@ void TextToolClick(ChartArea& area, Point point)
     // Option in the text being typed: the area's table's fields pop up, and
     // the one chosen goes into the text as a reference at the caret.
     if (text != nullptr && text == EditedTextObject(area) && (TbCurrentModifiers() & kOptionKey) != 0) {
-        FieldReferencePopUp(area, point);
+        FieldReferencePopUp(area, point, /*allTables=*/ShiftDown());
         return;
     }
     if (text != nullptr) {

@@ -48,7 +48,10 @@
 // first image); an Option-click in a text being typed pops the fields of
 // the form's table up (kqclient-chart-own-window-field-menu.png) and the
 // field chosen goes into the text as a reference
-// (kqclient-chart-own-window-field-reference.png); with the chart selected the Chart menu offers its type
+// (kqclient-chart-own-window-field-reference.png); with Shift too, the
+// tables pop up with their fields as submenus
+// (kqclient-chart-own-window-tables-menu.png) and a field of the first
+// goes in as well; with the chart selected the Chart menu offers its type
 // and the Axes submenu names a flat chart's two axes
 // (kqclient-chart-own-window-chart-menu.png); the menu bar's Edit menu opens with the module's items,
 // its undo enabled (kqclient-chart-own-window-menu.png) and its
@@ -103,6 +106,8 @@ constexpr int32_t kBoldItemH = 300;
 constexpr int32_t kBoldItemV = 86;
 // The items of the pop-up of the table's fields.
 constexpr int32_t kFieldItemHeight = 18;
+// Where the submenu of the first table's fields opens.
+constexpr int32_t kTablesSubmenuH = 260;
 // The Chart menu's title and its Axes item.
 constexpr int32_t kChartTitleH = 230;
 constexpr int32_t kAxesItemV = 50;
@@ -190,6 +195,7 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     const std::string bold = fFolder + "/bold.png";
     const std::string fieldMenu = fFolder + "/field-menu.png";
     const std::string fieldReference = fFolder + "/field-reference.png";
+    const std::string tablesMenu = fFolder + "/tables-menu.png";
     const std::string chartMenu = fFolder + "/chart-menu.png";
     const std::string unbold = fFolder + "/unbold.png";
     const std::string back = fFolder + "/back.png";
@@ -263,7 +269,11 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
         + kqtest::PointerLine("click", kTextH + 10, kTextV + 8) + "keyup 18\n" + kqtest::kIdle + "screenshot " + fieldMenu
         + "\n" + kqtest::PointerLine("move", kTextH + 30, kTextV + 8 + kFieldItemHeight)
         + kqtest::PointerLine("click", kTextH + 30, kTextV + 8 + kFieldItemHeight) + kqtest::kIdle + "screenshot "
-        + fieldReference + "\n" + kqtest::PointerLine("click", kArrowToolH, kToolsV)
+        + fieldReference + "\n" + "keydown 18\nkeydown 16\n" + kqtest::PointerLine("click", kTextH + 10, kTextV + 8)
+        + "keyup 16\nkeyup 18\n" + kqtest::PointerLine("move", kTextH + 30, kTextV + 8)
+        + kqtest::PointerLine("move", kTablesSubmenuH, kTextV + 8) + kqtest::kIdle + "screenshot " + tablesMenu + "\n"
+        + kqtest::PointerLine("move", kTablesSubmenuH, kTextV + 8 + kFieldItemHeight)
+        + kqtest::PointerLine("click", kTablesSubmenuH, kTextV + 8 + kFieldItemHeight) + kqtest::kIdle + kqtest::PointerLine("click", kArrowToolH, kToolsV)
         + kqtest::PointerLine("press", kTextH - 20, kTextV - 20) + kqtest::PointerLine("move", kTextH + 80, kTextV + 10)
         + kqtest::PointerLine("move", kTextH + 180, kTextV + 40) + kqtest::PointerLine("release", kTextH + 180, kTextV + 40)
         + kqtest::PointerLine("click", kTextTitleH, kMenuBarV)
@@ -345,6 +355,7 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     ExpectGolden(textMenu, "kqclient-chart-own-window-text-menu");
     ExpectGolden(fieldMenu, "kqclient-chart-own-window-field-menu");
     ExpectGolden(fieldReference, "kqclient-chart-own-window-field-reference");
+    ExpectGolden(tablesMenu, "kqclient-chart-own-window-tables-menu");
     ExpectGolden(bold, "kqclient-chart-own-window-bold");
     ExpectGolden(unbold, "kqclient-chart-own-window");
     ExpectGolden(chartMenu, "kqclient-chart-own-window-chart-menu");
