@@ -50,6 +50,8 @@
 #include "framework/core/VText.h"
 #include "language/runtime/VarRef.h"
 #include "net/RequestChannel.h"
+#include "platform/toolbox/TbMenuTracking.h"
+#include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTextCompare.h"
 
@@ -250,6 +252,106 @@ void FieldProperties(HostParamBlock& block)
 // A name that is not found answers 4001 (table) or 4003 (field) rather
 // than numbers 0: the framework's name lookups and the chart module tell a
 // miss from a found table by the error.
+// The ids of the pop-ups of fields: the one table's, the tables', and the
+// tables' submenus of fields (one id each, the marks of their items).
+constexpr int16_t kFieldsMenuId = 250;
+constexpr int16_t kTablesMenuId = 249;
+constexpr int16_t kFirstTableFieldsId = 120;
+
+// A menu of the table's fields; null when the table has none or memory is
+// short.
+MenuHandle NewFieldsMenu(const VStructure& structure, int16_t table, int16_t id)
+{
+    const VTableDef* definition = table >= 1 && table <= structure.CountTables() ? structure.TableDef(table) : nullptr;
+    if (definition == nullptr || definition->CountFields() < 1)
+        return nullptr;
+    MenuHandle menu = TbNewMenu(id, nullptr);
+    if (menu == nullptr)
+        return nullptr;
+    for (int16_t f = 1; f <= definition->CountFields(); ++f) {
+        unsigned char name[32];
+        definition->FieldName(f, name);
+        if (name[0] == 0) {
+            name[0] = 1;
+            name[1] = '?';
+        }
+        if (!TbAppendMenuItemRecord(menu, name, 0, 0, 0, 0))
+            break;   // a menu that cannot grow offers the fields it holds
+    }
+    return menu;
+}
+
+// A pop-up menu of the table's fields (selector 48) with its item of the
+// field given under the point (param1 v, param2 h, global): the field
+// chosen comes back at `field`, 0 when none was.
+void PopUpTableFields(HostParamBlock& block)
+{
+    const VStructure* structure = Structure();
+    MenuHandle menu = structure != nullptr ? NewFieldsMenu(*structure, block.table, kFieldsMenuId) : nullptr;
+    if (menu == nullptr) {
+        block.error = kHostErrBadTable;
+        return;
+    }
+    const bool inserted = TbGetMenuHandle(kFieldsMenuId) == nullptr && TbInsertMenu(menu, kTbInsertSubmenu) == 0;
+    const int16_t under = block.field >= 1 && block.field <= TbCountMenuItems(menu) ? block.field : int16_t(1);
+    const int32_t choice = TbPopUpMenuSelect(menu, int16_t(block.param1), int16_t(block.param2), under);
+    if (inserted)
+        TbDeleteMenu(kFieldsMenuId);
+    TbDisposeMenu(menu);
+    block.field = int16_t(choice >> 16) == kFieldsMenuId ? int16_t(choice & 0xFFFF) : int16_t(0);
+}
+
+// A pop-up menu of the tables (selector 49), each opening the menu of its
+// fields, under the point (param1 v, param2 h, global): the table and the
+// field chosen come back at `table` and `field`, 0 and 0 when none was.
+// The tables beyond the ids the items' marks can name are not offered.
+void PopUpTablesWithFields(HostParamBlock& block)
+{
+    const VStructure* structure = Structure();
+    block.table = 0;
+    block.field = 0;
+    if (structure == nullptr || structure->CountTables() < 1) {
+        block.error = kHostErrBadTable;
+        return;
+    }
+    MenuHandle tables = TbNewMenu(kTablesMenuId, nullptr);
+    if (tables == nullptr) {
+        block.error = kTbMemFullErr;
+        return;
+    }
+    std::vector<MenuHandle> submenus;
+    for (int16_t t = 1; t <= structure->CountTables() && kFirstTableFieldsId + t < kTablesMenuId; ++t) {
+        const int16_t id = int16_t(kFirstTableFieldsId + t);
+        if (TbGetMenuHandle(id) != nullptr)
+            continue;   // an id the program's menus use already
+        MenuHandle fields = NewFieldsMenu(*structure, t, id);
+        if (fields == nullptr)
+            continue;
+        unsigned char name[32];
+        structure->TableName(t, name);
+        if (name[0] == 0 || !TbAppendMenuItemRecord(tables, name, 0, kTbSubmenuKey, uint8_t(id), 0)
+            || TbInsertMenu(fields, kTbInsertSubmenu) != 0) {
+            TbDisposeMenu(fields);
+            continue;
+        }
+        submenus.push_back(fields);
+    }
+    const bool inserted = TbGetMenuHandle(kTablesMenuId) == nullptr && TbInsertMenu(tables, kTbInsertSubmenu) == 0;
+    const int32_t choice = submenus.empty() ? 0 : TbPopUpMenuSelect(tables, int16_t(block.param1), int16_t(block.param2), 1);
+    if (inserted)
+        TbDeleteMenu(kTablesMenuId);
+    TbDisposeMenu(tables);
+    for (MenuHandle fields : submenus) {
+        TbDeleteMenu(TbGetMenuID(fields));
+        TbDisposeMenu(fields);
+    }
+    const int16_t id = int16_t(choice >> 16);
+    if (id > kFirstTableFieldsId && id < kTablesMenuId && (choice & 0xFFFF) != 0) {
+        block.table = int16_t(id - kFirstTableFieldsId);
+        block.field = int16_t(choice & 0xFFFF);
+    }
+}
+
 void FieldFromName(HostParamBlock& block)
 {
     const VStructure* structure = Structure();
@@ -1145,6 +1247,8 @@ constexpr Route kRoutes[] = {
     { 45, HostConstantOneCall },
     { 46, HostRedrawFormCall },   // the whole form: no walk over its objects
     { 47, HostValueToTextCall },
+    { 48, PopUpTableFields },
+    { 49, PopUpTablesWithFields },
     { 50, FieldFromName },
     { 51, SelectedPosition },
     { 56, EngineInfo },

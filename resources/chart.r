@@ -205,9 +205,28 @@ end
 
 # The menu item texts set while the program runs: the File menu's window
 # item in a form's area and in the area's own window.
+# The menu texts that follow the area and its selection: the File menu's
+# window item (1 in a form, 2 in the area's window), the Object menu's
+# reference item (3 names shown, 4 values shown), the Chart menu's first
+# item (12 no single chart selected, 13 one), and the axes of the Axes,
+# Grid Lines and Titles menus (a flat chart: 14 or, for an XY chart, 15,
+# then 5; a chart in depth: 15, 6 and 7).
 resource 'STR#' 14506 "Plotwell menu texts"
     "Expand Box"
     "Collapse Box"
+    "Show Names"
+    "Show Values"
+    "Value Axis"
+    "Series Axis"
+    "Value Axis"
+    "-"
+    "-"
+    "-"
+    "-"
+    "New Chart..."
+    "Chart Type..."
+    "Category Axis"
+    "X Axis"
 end
 
 # The titles of the chart dialogs' windows (item n: the title the dialogs
@@ -293,7 +312,9 @@ end
 
 # The chart dialogs' messages: item 16 the first item of a format pop-up
 # (no format), 19 the creation dialog's hint, 12 and 13 the save and merge
-# questions.
+# questions; from item 22 on the tool bar buttons' tips in pairs (the tip
+# shown, then the button's text): the chart button with no single chart
+# selected, with one, and the tools from the selection arrow to the polygon.
 resource 'STR#' 14512 "Plotwell dialog messages"
     "Chart"
     "Chart"
@@ -316,6 +337,24 @@ resource 'STR#' 14512 "Plotwell dialog messages"
     "Drag the fields to their axes."
     "Chart"
     "As many Y fields as X fields are needed."
+    "New chart"
+    "Makes a new chart"
+    "Chart type"
+    "Changes the selected chart's type"
+    "Selection"
+    "Selects and moves objects"
+    "Text"
+    "Types a text"
+    "Line"
+    "Draws a line"
+    "Rectangle"
+    "Draws a rectangle"
+    "Rounded rectangle"
+    "Draws a rectangle with rounded corners"
+    "Oval"
+    "Draws an oval"
+    "Polygon"
+    "Draws a polygon"
 end
 
 # The areas' patterns: a 16-bit count, then 8-byte patterns (one byte per
@@ -508,6 +547,9 @@ resource 'MENU' 14503
     byte 0
     byte 0
 end
+# The Text, Chart and Shape menus open submenus: an item whose key byte is
+# 27 names in its mark byte the module's menu it opens (8 to 25: 'MENU'
+# 14508 to 14525), which the area's window gives an id the mark can hold.
 resource 'MENU' 14504
     word 14504
     word 0
@@ -515,10 +557,30 @@ resource 'MENU' 14504
     long 0
     long 0xFFFFFFFF
     pstring "Text"
-    pstring "None"
+    pstring "Size"
     byte 0
+    byte 27
+    byte 8
     byte 0
+    pstring "Font"
     byte 0
+    byte 27
+    byte 9
+    byte 0
+    pstring "Style"
+    byte 0
+    byte 27
+    byte 10
+    byte 0
+    pstring "Colour"
+    byte 0
+    byte 27
+    byte 11
+    byte 0
+    pstring "Alignment"
+    byte 0
+    byte 27
+    byte 12
     byte 0
     byte 0
 end
@@ -534,12 +596,27 @@ resource 'MENU' 14505
     byte 0
     byte 0
     byte 0
-    pstring "Chart Type..."
+    pstring "Axes"
     byte 0
+    byte 27
+    byte 15
     byte 0
+    pstring "Grid Lines"
     byte 0
+    byte 27
+    byte 16
+    byte 0
+    pstring "Titles"
+    byte 0
+    byte 27
+    byte 17
     byte 0
     pstring "Legend..."
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Perspective..."
     byte 0
     byte 0
     byte 0
@@ -549,27 +626,17 @@ resource 'MENU' 14505
     byte 0
     byte 0
     byte 0
-    pstring "Depth..."
-    byte 0
-    byte 0
-    byte 0
-    byte 0
     pstring "Data Tips..."
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "Axes..."
+    pstring "Options..."
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "Grid Lines..."
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Titles..."
+    pstring "-"
     byte 0
     byte 0
     byte 0
@@ -580,11 +647,6 @@ resource 'MENU' 14505
     byte 0
     byte 0
     pstring "Chart Picture"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Options..."
     byte 0
     byte 0
     byte 0
@@ -613,47 +675,47 @@ resource 'MENU' 14506
     long 0
     long 0xFFFFFFFF
     pstring "Shape"
-    pstring "Line"
+    pstring "Fill"
     byte 0
+    byte 27
+    byte 19
     byte 0
+    pstring "Fill Colour"
     byte 0
-    byte 0
-    pstring "Rectangle"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Oval"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Polygon"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Arc"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Text"
-    byte 0
-    byte 0
-    byte 0
+    byte 27
+    byte 20
     byte 0
     pstring "-"
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "Smooth"
+    pstring "Pen"
+    byte 0
+    byte 27
+    byte 21
+    byte 0
+    pstring "Pen Colour"
+    byte 0
+    byte 27
+    byte 22
+    byte 0
+    pstring "-"
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "Unsmooth"
+    pstring "Line Width"
+    byte 0
+    byte 27
+    byte 23
+    byte 0
+    pstring "Arrows"
+    byte 0
+    byte 27
+    byte 24
+    byte 0
+    pstring "-"
     byte 0
     byte 0
     byte 0
@@ -914,6 +976,9 @@ resource 'MENU' 14512
     byte 0
     byte 0
 end
+# The chart type menus, their items in the order of the types they choose:
+# area, column, line, pie, picture, polar and XY; the depth types columns,
+# lines, areas, surface, triangles and spikes.
 resource 'MENU' 14513
     word 14513
     word 0
@@ -921,12 +986,12 @@ resource 'MENU' 14513
     long 0
     long 0xFFFFFFFF
     pstring "Flat Types"
+    pstring "Area"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
     pstring "Column"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Bar"
     byte 0
     byte 0
     byte 0
@@ -936,22 +1001,12 @@ resource 'MENU' 14513
     byte 0
     byte 0
     byte 0
-    pstring "-"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Area"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
     pstring "Pie"
     byte 0
     byte 0
     byte 0
     byte 0
-    pstring "XY"
+    pstring "Picture"
     byte 0
     byte 0
     byte 0
@@ -961,7 +1016,7 @@ resource 'MENU' 14513
     byte 0
     byte 0
     byte 0
-    pstring "Picture"
+    pstring "XY"
     byte 0
     byte 0
     byte 0
@@ -980,17 +1035,7 @@ resource 'MENU' 14514
     byte 0
     byte 0
     byte 0
-    pstring "Spikes"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Triangles"
-    byte 0
-    byte 0
-    byte 0
-    byte 0
-    pstring "Surface"
+    pstring "Lines"
     byte 0
     byte 0
     byte 0
@@ -1000,7 +1045,17 @@ resource 'MENU' 14514
     byte 0
     byte 0
     byte 0
-    pstring "Lines"
+    pstring "Surface"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Triangles"
+    byte 0
+    byte 0
+    byte 0
+    byte 0
+    pstring "Spikes"
     byte 0
     byte 0
     byte 0

@@ -523,6 +523,28 @@ void DrawPixelImage(const uint32_t* pixels, int32_t width, int32_t height, int16
         exclusiveOr ? kNativeRopSrcInvert : kNativeRopSrcAnd);   // clipped away is no failure
 }
 
+void WhitenHalfOfRect(const Rect& rect)
+{
+    CanvasState& s = State();
+    const int32_t width = rect.right - rect.left;
+    const int32_t height = rect.bottom - rect.top;
+    if (s.dc == nullptr || width <= 0 || height <= 0)
+        return;
+    MemoryBitmapDC image;
+    if (!image.Create(width, height, /*white=*/true))
+        return;   // no memory: the button is not dimmed
+    uint32_t* target = NativeBitmapPixels(image.Bitmap());
+    if (target == nullptr)
+        return;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            target[size_t(y) * size_t(width) + size_t(x)]
+                = ((rect.left + x + rect.top + y) & 1) == 0 ? 0xFFFFFFFFu : 0xFF000000u;
+    // White over the port stays white; black leaves the port as it is.
+    (void)NativeDCBitBlt(s.dc, rect.left, rect.top, width, height, image.DC(), 0, 0,
+        kNativeRopSrcPaint);   // clipped away is no failure
+}
+
 void PaintHandle(int16_t h, int16_t v)
 {
     PaintRect(h - kHandleBefore, v - kHandleBefore, h + kHandleAfter, v + kHandleAfter, State().pen.color);

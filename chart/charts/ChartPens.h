@@ -102,6 +102,10 @@ void DrawPictureInRect(Handle picture, const Rect& rect);
 // they are not white.
 void DrawPixelImage(const uint32_t* pixels, int32_t width, int32_t height, int16_t left, int16_t top,
     bool exclusiveOr);
+// Every other pixel of the rectangle (within the current clip) made white,
+// in a checkerboard anchored at the port's origin (the pixels whose h + v
+// is even): what a button that cannot be chosen looks like.
+void WhitenHalfOfRect(const Rect& rect);
 // A 7 by 7 handle at (h - 3, v - 3, h + 4, v + 4) in the pen's colour.
 void PaintHandle(int16_t h, int16_t v);
 // The pixels of the rectangle (left and top included, right and bottom

@@ -6,6 +6,7 @@
 #include "chart/module/ChartFixed.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMenus.h"
+#include "chart/module/ChartToolBar.h"
 #include "chart/objects/ChartGeometry.h"
 
 #include "platform/toolbox/TbMenus.h"
@@ -244,6 +245,8 @@ int16_t CmdSetMenuCommandEnabled(ChartArea* area, int32_t*, void** args)
         }
         if (entry != 0)
             UpdateMenuItemEnabled(*area, entry, bit);
+        else   // the text tool is taken at 100 % only
+            SetToolDisabled(*area, bit, value != 0 || (bit == kTextTool && area->viewport.zoom != kFixedOne));
     }
     return 0;
 }

@@ -29,6 +29,8 @@ constexpr int32_t kSelFieldValue = 17;
 constexpr int32_t kSelExecuteText = 30;
 constexpr int32_t kSelEvaluate = 31;
 constexpr int32_t kSelValueToText = 47;
+constexpr int32_t kSelPopUpFields = 48;
+constexpr int32_t kSelPopUpTables = 49;
 constexpr int32_t kSelParseFieldName = 50;
 constexpr int32_t kSelSelectedRecord = 51;
 constexpr int32_t kSelEnvironment = 56;
@@ -309,6 +311,21 @@ int16_t HostParseFieldName(const unsigned char* text, int16_t* table, int16_t* f
     const int16_t err = call.Send(kSelParseFieldName);
     *table = err == 0 ? call.block.table : 0;
     *field = err == 0 ? call.block.field : 0;
+    return err;
+}
+
+int16_t HostPopUpFields(int16_t* table, Point global, int16_t* field)
+{
+    Call call;
+    call.block.table = *table;
+    call.block.field = *field;
+    call.block.param1 = global.v;
+    call.block.param2 = global.h;
+    const bool oneTable = *field > 0;
+    const int16_t err = call.Send(oneTable ? kSelPopUpFields : kSelPopUpTables);
+    if (!oneTable)
+        *table = err == 0 ? call.block.table : int16_t(0);
+    *field = err == 0 ? call.block.field : int16_t(0);
     return err;
 }
 

@@ -62,6 +62,11 @@ constexpr int16_t kHostNameMax = 247;
 [[nodiscard]] int16_t HostRecordsInSelection(int16_t table, int32_t* count);
 [[nodiscard]] int16_t HostSelectedRecordNumber(int16_t table, int32_t* number);
 [[nodiscard]] int16_t HostParseFieldName(const unsigned char* text, int16_t* table, int16_t* field);
+// The host's pop-up menu at the global point: with *field above 0 of the
+// fields of *table (that field's item under the mouse), else of all the
+// tables with their fields as submenus (*table then the one chosen); on
+// return *field is the field chosen, 0 for none.
+[[nodiscard]] int16_t HostPopUpFields(int16_t* table, Point global, int16_t* field);
 // Opening character, table name, closing character, field name; "??" for a
 // name that cannot be read.
 void FieldReferenceText(int16_t table, int16_t field, unsigned char* text);

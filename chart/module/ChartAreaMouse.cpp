@@ -5,6 +5,7 @@
 #include "chart/charts/ChartTypes.h"
 #include "chart/commands/ChartDocumentCommands.h"
 #include "chart/commands/ChartDrawingCommands.h"
+#include "chart/dialogs/ChartDialogs.h"
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
@@ -48,6 +49,17 @@ constexpr uint16_t kCommandKey = 0x0100;
 constexpr uint16_t kControlKey = 0x1000;
 
 constexpr uint32_t kPictType = 0x50494354;   // 'PICT'
+// A double click on an object: its action, the bit of the area's action
+// mask by which its event method asks for it, and the Chart menu's item
+// that opens a chart.
+constexpr uint16_t kActionDoubleClick = 12;
+constexpr uint32_t kDoubleClickActionBit = 1u << 11;
+constexpr int32_t kChartTypeItem = 1;
+// The Object menu and its item that inserts a field; the reference of the
+// text being typed.
+constexpr int16_t kObjectMenuIndex = 7;
+constexpr int16_t kInsertFieldItem = 1;
+constexpr int32_t kTextInEdit = -3;
 // What a paste moves its objects by: 10 points right and down.
 constexpr int32_t kPasteStep = 10 * kDocUnitsPerPoint;
 
@@ -189,6 +201,55 @@ bool WaitForDrag(const ChartArea& area, Point start, Point* mouse)
     return mouse->h != start.h || mouse->v != start.v;
 }
 
+constexpr uint16_t kShiftKey = 0x0200;
+
+// The point with Shift held, as seen from the anchor: on the horizontal,
+// the vertical or a 45-degree line through it. When the two extents
+// differ by less than 0.6 of the larger, both become the larger (signs
+// kept); otherwise the smaller becomes 0.
+Point ConstrainDiagonal(Point anchor, Point point)
+{
+    const int32_t dh = point.h - anchor.h;
+    const int32_t dv = point.v - anchor.v;
+    const int32_t width = std::abs(dh);
+    const int32_t height = std::abs(dv);
+    const int32_t larger = std::max(width, height);
+    if (std::abs(width - height) * 10 < larger * 6) {
+        return { int16_t(anchor.v + (dv < 0 ? -larger : larger)), int16_t(anchor.h + (dh < 0 ? -larger : larger)) };
+    }
+    if (width < height)
+        return { point.v, anchor.h };
+    return { anchor.v, point.h };
+}
+
+bool ShiftDown()
+{
+    return (TbCurrentModifiers() & kShiftKey) != 0;
+}
+
+// How far a drag has moved the selection (port pixels): with Shift held,
+// along the horizontal, the vertical or a 45-degree line.
+Point DragOffset(Point start, Point mouse)
+{
+    const Point at = ShiftDown() ? ConstrainDiagonal(start, mouse) : mouse;
+    return { int16_t(at.v - start.v), int16_t(at.h - start.h) };
+}
+
+// Moves the objects by (dx, dy) document units as one step the undo takes
+// back (their places before it are the step's), and draws the area again.
+void MoveObjectsAsStep(ChartArea& area, const std::vector<Handle>& objects, int32_t dx, int32_t dy)
+{
+    (void)SaveAttributesOfObjects(area, kAttributePosition, &GetObjectPosition, objects.data(),
+        int32_t(objects.size()));   // no undo when memory is short
+    for (Handle object : objects) {
+        OffsetObject(area, dx, dy, object);
+        ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
+    }
+    area.documentDirty = 1;
+    area.lastAction = 8;
+    Redraw(area);
+}
+
 // Moves the selected objects with the mouse: their outlines follow it
 // while the button is down (the rulers mark its place), and at the release
 // the objects move once by the whole offset, a step the undo takes back.
@@ -203,7 +264,7 @@ void DragSelection(ChartArea& area, Point start)
     const std::vector<Handle> objects = SelectedOnPage(area);
     if (objects.empty())
         return;
-    Point offset = { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
+    Point offset = DragOffset(start, mouse);
     // With Option held the objects' own outlines follow the mouse.
     const auto option = [] { return (TbCurrentModifiers() & kDragOptionKey) != 0; };
     bool own = option();
@@ -222,14 +283,14 @@ void DragSelection(ChartArea& area, Point start)
         DrawGhosts(area, objects, offset, own);   // the old outlines go
         own = nowOwn;
         UpdateRulerMarks(area, mouse);
-        offset = { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
+        offset = DragOffset(start, mouse);
         DrawGhosts(area, objects, offset, own);
     }
     TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
     mouse = MouseInPort(area);
     DrawGhosts(area, objects, offset, own);
     ClearRulerMarks(area);
-    offset = { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
+    offset = DragOffset(start, mouse);
     if (offset.h == 0 && offset.v == 0)
         return;
     // The offset is a multiple of the grid step when the area snaps to its grid.
@@ -240,16 +301,7 @@ void DragSelection(ChartArea& area, Point start)
         Redraw(area);
         return;
     }
-    // The place before the drag is the step the undo brings back.
-    (void)SaveAttributesOfObjects(area, kAttributePosition, &GetObjectPosition, objects.data(),
-        int32_t(objects.size()));   // no undo when memory is short
-    for (Handle object : objects) {
-        OffsetObject(area, dx, dy, object);
-        ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
-    }
-    area.documentDirty = 1;
-    area.lastAction = 8;
-    Redraw(area);
+    MoveObjectsAsStep(area, objects, dx, dy);
 }
 
 // The rectangle from the anchor to the mouse (port pixels, right and
@@ -269,7 +321,6 @@ Rect SpannedRect(Point anchor, Point mouse, bool square)
         int16_t(std::max<int32_t>(anchor.v, v)), int16_t(std::max<int32_t>(anchor.h, h)) };
 }
 
-constexpr uint16_t kShiftKey = 0x0200;
 
 void InvertOutline(ChartArea& area, bool line, Point anchor, Point mouse, bool square)
 {
@@ -381,6 +432,8 @@ void DragNewPolygon(ChartArea& area, Point start)
             Point at = event.where;
             SetAreaPort(area);
             TbGlobalToLocal(&at);
+            if ((event.modifiers & kShiftKey) != 0)
+                at = ConstrainDiagonal(points.back(), at);   // the side at 45 degrees
             InvertSegment(area, points.back(), mouse);
             if (points.size() >= 3 && std::abs(at.h - points.front().h) <= pixels
                 && std::abs(at.v - points.front().v) <= pixels) {
@@ -441,25 +494,47 @@ void ToolCreateObject(ChartArea& area, Point start)
     }
     Point mouse = start;
     if ((makes == 1 || line) && WaitForDrag(area, start, &mouse)) {
-        const auto square = [] { return (TbCurrentModifiers() & kShiftKey) != 0; };
-        bool squared = square();
+        // Shift squares a rectangle and keeps a line to 45 degrees; while
+        // the button is down, H locks the horizontal place of the mouse (it
+        // moves the outline up and down only) and V the vertical one, each
+        // key again freeing it.
+        bool lockH = false;
+        bool lockV = false;
+        Point locked = mouse;
+        const auto place = [&](Point now, bool shift) {
+            Point p = { lockV ? locked.v : now.v, lockH ? locked.h : now.h };
+            return line && shift ? ConstrainDiagonal(start, p) : p;
+        };
+        bool squared = ShiftDown();
+        mouse = place(mouse, squared);
         UpdateRulerMarks(area, mouse);
-        InvertOutline(area, line, start, mouse, squared);
+        InvertOutline(area, line, start, mouse, squared && !line);
         while (TbMouseStillDown()) {
-            const Point now = MouseInPort(area);
-            const bool nowSquared = square();
+            TbEventRecord key{};
+            while (TbGetNextEvent(TbEventMaskOf(kTbKeyDownEvent), &key)) {
+                const uint8_t c = uint8_t(key.message & 0xFF);
+                if (c == 'h' || c == 'H') {
+                    lockH = !lockH;
+                    locked.h = mouse.h;
+                } else if (c == 'v' || c == 'V') {
+                    lockV = !lockV;
+                    locked.v = mouse.v;
+                }
+            }
+            const bool nowSquared = ShiftDown();
+            const Point now = place(MouseInPort(area), nowSquared);
             if (now.h == mouse.h && now.v == mouse.v && nowSquared == squared) {
                 TbPumpInput(1);
                 continue;
             }
-            InvertOutline(area, line, start, mouse, squared);
+            InvertOutline(area, line, start, mouse, squared && !line);
             mouse = now;
             squared = nowSquared;
             UpdateRulerMarks(area, mouse);
-            InvertOutline(area, line, start, mouse, squared);
+            InvertOutline(area, line, start, mouse, squared && !line);
         }
         TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
-        InvertOutline(area, line, start, mouse, squared);
+        InvertOutline(area, line, start, mouse, squared && !line);
         ClearRulerMarks(area);
         const Rect r = SpannedRect(start, mouse, squared);
         Handle object = nullptr;
@@ -533,13 +608,116 @@ void DeselectAll(ChartArea& area)
 // puts a new empty text there (200 by 200 points, its top the line's
 // ascent above the click), selected and open for typing, a step the undo
 // takes away.
+// The pop-up of the fields of the area's table at the point, or with
+// allTables of every table with its fields (when the Object menu's field
+// item may be chosen); the field chosen is inserted into the text in edit
+// as a reference, replacing its selection.
+void FieldReferencePopUp(ChartArea& area, Point point, bool allTables)
+{
+    if ((area.menuStates[kObjectMenuIndex].enabled & (1u << kInsertFieldItem)) == 0)
+        return;
+    if (!allTables && area.tableNumber < 1)
+        return;
+    Handle edited = EditedTextObject(area);
+    if (edited == nullptr)
+        return;
+    Point global = point;
+    SetAreaPort(area);
+    TbLocalToGlobal(&global);
+    int16_t table = area.tableNumber;
+    int16_t field = allTables ? int16_t(0) : int16_t(1);
+    if (HostPopUpFields(&table, global, &field) != 0 || table < 1 || field < 1)
+        return;
+    const auto& t = *reinterpret_cast<const ChartTextObject*>(*edited);
+    int32_t reference = area.reference;
+    int32_t object = kTextInEdit;
+    int32_t start = t.selectionStart;
+    int32_t end = t.selectionEnd;
+    unsigned char format[1] = { 0 };
+    void* args[] = { &reference, &object, &start, &end, &table, &field, format };
+    if (CmdInsertFieldReference(&area, nullptr, args) == 0) {   // a field it refuses inserts nothing
+        area.documentDirty = 1;
+        Redraw(area);
+    }
+}
+
+// A frame narrower than this (18 points) is no dragged frame: the text
+// gets the default one.
+constexpr int32_t kLeastTextFrameWidth = 18 * kDocUnitsPerPoint;
+
+void InvertTextFrame(ChartArea& area, const DocRect& frame)
+{
+    const Rect clip = GhostClip(area);
+    ChartCanvas canvas(&area, clip);
+    if (!canvas.Drawing())
+        return;
+    void* saved = SaveChartClip();
+    ClipChartTo(clip);
+    Rect r = DocRectToPort(area, frame);
+    r.right = int16_t(r.right + 1);
+    r.bottom = int16_t(r.bottom + 1);
+    InvertFrame(r);
+    RestoreChartClip(saved);
+}
+
+// The frame spanned by the two document points: top the higher, left the
+// one further left.
+DocRect SpannedFrame(DocPoint a, DocPoint b)
+{
+    return { std::max(a.y, b.y), std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) };
+}
+
+// A press of the text tool dragged: the frame from the (snapped) press to
+// the snapped mouse follows it while the button is down, and is erased at
+// the release. True, with the frame, when it was dragged wider than 18
+// points; false when the press was released where it began or narrower.
+bool TextFrameDrag(ChartArea& area, Point start, DocRect* out)
+{
+    Point mouse = start;
+    if (!WaitForDrag(area, start, &mouse))
+        return false;
+    const DocPoint anchor = SnapPointToGrid(area, PortPointToDoc(area, start));
+    DocRect frame = SpannedFrame(anchor, SnapPointToGrid(area, PortPointToDoc(area, mouse)));
+    UpdateRulerMarks(area, mouse);
+    InvertTextFrame(area, frame);
+    while (TbMouseStillDown()) {
+        const Point now = MouseInPort(area);
+        const DocRect next = SpannedFrame(anchor, SnapPointToGrid(area, PortPointToDoc(area, now)));
+        if (next.top == frame.top && next.left == frame.left && next.bottom == frame.bottom
+            && next.right == frame.right) {
+            TbPumpInput(1);
+            continue;
+        }
+        InvertTextFrame(area, frame);
+        frame = next;
+        UpdateRulerMarks(area, now);
+        InvertTextFrame(area, frame);
+    }
+    InvertTextFrame(area, frame);
+    ClearRulerMarks(area);
+    if (int64_t(frame.right) - frame.left <= kLeastTextFrameWidth)
+        return false;
+    *out = frame;
+    return true;
+}
+
 void TextToolClick(ChartArea& area, Point point)
 {
+    // A press on no text may drag the new text's frame.
+    DocRect dragged{};
+    const bool wide = area.viewport.zoom == kFullZoom && TextObjectAt(area, PortPointToDoc(area, point)) == nullptr
+        && TextFrameDrag(area, point, &dragged);
     TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
     if (area.viewport.zoom != kFullZoom)
         return;
-    const DocPoint at = PortPointToDoc(area, point);
+    const DocPoint at = SnapPointToGrid(area, PortPointToDoc(area, point));
     Handle text = TextObjectAt(area, at);
+    // Option in the text being typed: the area's table's fields pop up, and
+    // the one chosen goes into the text as a reference at the caret.
+    if (text != nullptr && text == EditedTextObject(area) && (TbCurrentModifiers() & kOptionKey) != 0) {
+        FieldReferencePopUp(area, point, /*allTables=*/ShiftDown());
+        return;
+    }
     if (text != nullptr) {
         DeselectAll(area);
         ObjectOf(text)->flags = uint16_t(ObjectOf(text)->flags | kObjectSelected);
@@ -563,11 +741,14 @@ void TextToolClick(ChartArea& area, Point point)
         metrics = CurrentFontMetrics();
     }
     const int32_t ascent = PixelLengthToDoc(area, metrics.ascent);
-    const DocRect frame = { at.y + ascent, at.x, at.y + ascent - kDefaultTextSide, at.x + kDefaultTextSide };
+    const DocRect frame = wide ? dragged
+                               : DocRect{ at.y + ascent, at.x, at.y + ascent - kDefaultTextSide, at.x + kDefaultTextSide };
     Handle object = nullptr;
     Handle list = nullptr;
     if (NewTextObject(area, "", 0, frame, &object) != 0)
         return;
+    if (wide)
+        ApplyAutoHeight(area, object);   // the dragged width; the height its lines'
     if (NewObjectList(1, &list) != 0) {
         DisposeObject(area, &object);
         return;
@@ -855,11 +1036,64 @@ void DragReshape(ChartArea& area, Point start)
     Redraw(area);
 }
 
+// The display flag that keeps the rulers' origin where it is.
+constexpr int32_t kDisplayRulerLock = 3;
+
+// A press in the corner where the rulers meet: the rulers mark the mouse
+// while the button is down, and the (snapped) release point becomes the
+// place where the rulers count 0, on each ruler whose range holds it; a
+// release in the corner again puts the zero back on the page's top-left
+// corner. False when the press is not the corner's (or the origin is
+// locked).
+bool RulerCornerClick(ChartArea& area, Point point)
+{
+    const Rect corner = RulerCornerRect(area);
+    if (!Inside(corner, point) || AreaDisplayFlag(area, kDisplayRulerLock))
+        return false;
+    Point mouse = point;
+    UpdateRulerMarks(area, mouse);
+    while (TbMouseStillDown()) {
+        const Point now = MouseInPort(area);
+        if (now.h == mouse.h && now.v == mouse.v) {
+            TbPumpInput(1);
+            continue;
+        }
+        mouse = now;
+        UpdateRulerMarks(area, mouse);
+    }
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    mouse = MouseInPort(area);
+    ClearRulerMarks(area);
+    if (Inside(corner, mouse)) {
+        SetAreaRulerOrigin(area, 0, 0);
+    } else {
+        const DocPoint at = SnapPointToGrid(area, PortPointToDoc(area, mouse));
+        const Rect content = AreaContentRect(area);
+        const DocRect bounds = GetDocumentBounds(area);
+        int32_t h = 0;
+        int32_t v = 0;
+        AreaRulerOrigin(area, &h, &v);
+        const bool inH = mouse.h > content.left && mouse.h < content.right;
+        const bool inV = mouse.v > content.top && mouse.v < content.bottom;
+        if (!inH && !inV)
+            return true;
+        if (inH)
+            h = int32_t(std::clamp<int64_t>(int64_t(at.x) - bounds.left, INT32_MIN, INT32_MAX));
+        if (inV)
+            v = int32_t(std::clamp<int64_t>(int64_t(bounds.top) - at.y, INT32_MIN, INT32_MAX));
+        SetAreaRulerOrigin(area, h, v);
+    }
+    Redraw(area);   // the rulers count from their new zero
+    return true;
+}
+
 } // namespace
 
 void AreaMouseDown(ChartArea& area, Point where)
 {
     const Point point = PortPoint(area, where);
+    if (RulerCornerClick(area, point))
+        return;
     uint8_t shape = 0;
     if (ToolMakes(area.currentTool, &shape) != 0) {
         // A tool that makes objects starts with nothing selected.
@@ -894,6 +1128,11 @@ void AreaMouseDown(ChartArea& area, Point where)
         Redraw(area);
         return;
     }
+    bool aloneSelected = (ObjectOf(hit)->flags & kObjectSelected) != 0;
+    for (int16_t i = 1; i <= HandleListCount(area.objects) && aloneSelected; ++i) {
+        Handle other = HandleListAt(area.objects, i);
+        aloneSelected = other == hit || (ObjectOf(other)->flags & kObjectSelected) == 0;
+    }
     // A press on an object of the selection keeps the selection (the drag
     // moves it whole); on another one it selects that one alone.
     if ((ObjectOf(hit)->flags & kObjectSelected) == 0 || ObjectOf(hit)->kind == kObjectChart) {
@@ -903,13 +1142,36 @@ void AreaMouseDown(ChartArea& area, Point where)
             header.flags = uint16_t(selected ? header.flags | kObjectSelected : header.flags & ~kObjectSelected);
         }
     }
-    if (ObjectOf(hit)->kind == kObjectChart) {
+    // Control on the one selected chart pops its type menu up there.
+    const bool chart = ObjectOf(hit)->kind == kObjectChart;
+    if (chart && aloneSelected && (TbCurrentModifiers() & kControlKey) != 0) {
+        TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+        Point global = point;
+        SetAreaPort(area);
+        TbLocalToGlobal(&global);
+        ChartTypePopUp(area, hit, global);
+        Redraw(area);
+        return;
+    }
+    if (chart) {
         ChartRecord& record = *ChartOf(reinterpret_cast<ChartChartObject*>(*hit)->chart);
         record.selectedKind = int16_t(part >> 16);
         record.selectedIndex = int16_t(part & 0xFFFF);
     }
     area.selectionChanged = 1;
     Redraw(area);   // the marks of the new selection
+    // A double click opens a chart: its type dialog; the area's event
+    // method takes the double click instead when it asks for it.
+    if (area.ownWindow != nullptr && gChart->doubleClickFlag != 0) {
+        TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+        area.lastAction = kActionDoubleClick;
+        if (chart && (area.actionMask & kDoubleClickActionBit) == 0) {
+            gChart->actionSource = kChartActionObjectClick;
+            (void)ChartMenuCommand(area, kChartTypeItem);   // a cancel leaves the chart as it was
+            Redraw(area);
+        }
+        return;
+    }
     DragSelection(area, point);
 }
 
@@ -960,17 +1222,8 @@ void NudgeSelection(ChartArea& area, uint8_t arrow)
         }
         moved.push_back(object);
     }
-    if (moved.empty())
-        return;
-    (void)SaveAttributesOfObjects(area, kAttributePosition, &GetObjectPosition, moved.data(),
-        int32_t(moved.size()));   // no undo when memory is short
-    for (Handle object : moved) {
-        OffsetObject(area, dx, dy, object);
-        ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
-    }
-    area.documentDirty = 1;
-    area.lastAction = 8;
-    Redraw(area);
+    if (!moved.empty())
+        MoveObjectsAsStep(area, moved, dx, dy);
 }
 
 constexpr uint8_t kEnter = 3;

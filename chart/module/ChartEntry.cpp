@@ -12,6 +12,7 @@
 #include "chart/module/ChartMenus.h"
 #include "chart/module/ChartAreaMouse.h"
 #include "chart/module/ChartRulers.h"
+#include "chart/module/ChartTips.h"
 #include "chart/module/ChartToolBar.h"
 #include "chart/dialogs/ChartDialogs.h"
 
@@ -29,6 +30,7 @@
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbScrap.h"
 #include "platform/toolbox/TbSystem.h"
+#include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindowTracking.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -343,6 +345,7 @@ FormPlace sFormPlace;
 // The module's menus the window's menu bar shows, and those that open
 // from their items.
 constexpr int16_t kBarMenuCount = 7;
+constexpr int16_t kFirstSubmenuId = 80;
 constexpr int16_t kFileMenuIndex = 2;
 constexpr int16_t kViewMenuIndex = 18;
 constexpr int16_t kFileWindowItem = 14;
@@ -375,21 +378,61 @@ void SetWindowItemText(int16_t text)
         (void)TbSetMenuItemText(file, kFileWindowItem, item);   // a menu that cannot grow keeps its text
 }
 
+void SetMenuId(MenuHandle menu, int16_t id)
+{
+    std::memcpy(*menu + kTbMenuIdOffset, &id, sizeof id);
+}
+
+// The items that open a submenu name it in their mark byte: at rest by
+// the module's menu index, in the window by the id the submenu has there
+// (toId), and back again.
+void RenameSubmenuMarks(const ChartArea* area, bool toId)
+{
+    for (int16_t index = 1; index <= kChartMenuCount; ++index) {
+        MenuHandle menu = ModuleMenu(index);
+        if (menu == nullptr)
+            continue;
+        for (int16_t item = 1; item <= TbCountMenuItems(menu); ++item) {
+            if (TbGetItemCmd(menu, item) != kTbSubmenuKey)
+                continue;
+            const uint8_t mark = TbGetItemMark(menu, item);
+            if (toId) {
+                if (area != nullptr && mark > kBarMenuCount && mark <= kChartMenuCount && area->menuIds[mark] > 0
+                    && area->menuIds[mark] < 256)
+                    TbSetItemMark(menu, item, uint8_t(area->menuIds[mark]));
+            } else {
+                for (int16_t sub = kBarMenuCount + 1; sub <= kChartMenuCount; ++sub)
+                    if (ModuleMenu(sub) != nullptr && TbGetMenuID(ModuleMenu(sub)) == mark)
+                        TbSetItemMark(menu, item, uint8_t(sub));
+            }
+        }
+    }
+}
+
 // The module's menus take the menu bar: the host's bar is kept in the
-// area, the bar shows menus 1 to 7 and the others open from their items.
+// area, the bar shows menus 1 to 7 and the others open from their items,
+// under ids from 80 on that the bar does not use (a mark byte holds them).
 void InstallWindowMenus(ChartArea& area)
 {
     area.savedMenuBar = TbGetMenuBarList();
     sFormPlace.hostBar = area.savedMenuBar;
     sFormPlace.menusInstalled = true;
     TbSetMenuBarList(nullptr);   // the toolbox's own (empty) list; the host's stays as it is
+    int16_t nextId = kFirstSubmenuId;
     for (int16_t index = 1; index <= kChartMenuCount; ++index) {
         MenuHandle menu = ModuleMenu(index);
         if (menu == nullptr)
             continue;
+        if (index > kBarMenuCount) {
+            while (nextId < 256 && TbGetMenuHandle(nextId) != nullptr)
+                ++nextId;
+            if (nextId < 256)
+                SetMenuId(menu, nextId++);
+        }
         const OSErr err = TbInsertMenu(menu, index <= kBarMenuCount ? kTbInsertAtEnd : kTbInsertSubmenu);
         area.menuIds[index] = err == 0 ? TbGetMenuID(menu) : int16_t(0);
     }
+    RenameSubmenuMarks(&area, /*toId=*/true);
     SetWindowItemText(kCollapseBoxText);
     if (MenuHandle view = ModuleMenu(kViewMenuIndex))
         TbDisableMenuItem(view, kViewMenuBarItem);   // the window's bar is the program's
@@ -398,10 +441,13 @@ void InstallWindowMenus(ChartArea& area)
 
 void RemoveWindowMenus(ChartArea& area)
 {
+    RenameSubmenuMarks(&area, /*toId=*/false);
     for (int16_t index = 1; index <= kChartMenuCount; ++index) {
         if (area.menuIds[index] != 0)
             TbDeleteMenu(area.menuIds[index]);
         area.menuIds[index] = 0;
+        if (MenuHandle menu = ModuleMenu(index))
+            SetMenuId(menu, int16_t(kModuleMenuBase + index));
     }
     SetWindowItemText(kExpandBoxText);
     if (MenuHandle view = ModuleMenu(kViewMenuIndex))
@@ -417,9 +463,12 @@ void RestoreHostMenus()
 {
     if (!sFormPlace.menusInstalled)
         return;
+    RenameSubmenuMarks(nullptr, /*toId=*/false);
     for (int16_t index = 1; index <= kChartMenuCount; ++index)
-        if (MenuHandle menu = ModuleMenu(index))
+        if (MenuHandle menu = ModuleMenu(index)) {
             TbDeleteMenu(TbGetMenuID(menu));
+            SetMenuId(menu, int16_t(kModuleMenuBase + index));
+        }
     TbSetMenuBarList(sFormPlace.hostBar);
     sFormPlace.menusInstalled = false;
     TbDrawMenuBar();
@@ -782,7 +831,20 @@ int32_t SleepTime(const ChartArea& area)
         return 0;   // the ruler marks follow the mouse
     if (area.objectInEdit != nullptr)
         return int32_t(TbGetCaretTime() / 2);
+    // A tip waiting for the mouse to rest is shown when its time comes.
+    if (area.tipPending[0] != 0) {
+        const uint32_t rested = TbTickCount() - area.tipStart;
+        return rested >= kTipRestTicks ? 0 : int32_t(kTipRestTicks - rested);
+    }
     return kSleepForever;
+}
+
+// What the window does while no input comes: the tip of what the mouse
+// rests over, in the window's port.
+void AreaIdle(ChartArea& area)
+{
+    const OwnPort port(area);
+    ChartToolTip(area, nullptr);
 }
 
 void CloseBoxClicked(TbWindowRecord* window, ChartArea& area)
@@ -798,7 +860,7 @@ void DispatchWindowEvent(const TbEventRecord& event, Handle handle)
 {
     ChartArea& area = *AreaOf(handle);
     switch (event.what) {
-    case kTbNullEvent: break;
+    case kTbNullEvent: AreaIdle(area); break;
     case kTbMouseDownEvent: WindowMouseDown(handle, event); break;
     case kTbKeyDownEvent:
     case kAutoKeyEvent: {
@@ -902,6 +964,7 @@ void ChartWindowLoop(Handle handle)
             break;
         }
         if (!taken) {
+            AreaIdle(area);
             SetCursorForPoint(area);
             continue;
         }
@@ -912,6 +975,9 @@ void ChartWindowLoop(Handle handle)
             // The window's menus follow the selection and the step to undo.
             AreaOf(handle)->selectionChanged = 0;
             RecomputeMenuState(*AreaOf(handle));
+            // The tip follows the mouse after every event (a move too).
+            if (event.what != kTbNullEvent)
+                AreaIdle(*AreaOf(handle));
             SetCursorForPoint(*AreaOf(handle));
         }
     }

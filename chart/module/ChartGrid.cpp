@@ -1,6 +1,7 @@
 #include "chart/module/ChartGrid.h"
 
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartGlobals.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr int32_t kSnapToGridAt = 106;
 constexpr int32_t kGridStepAt = 107;
 constexpr int32_t kPatternsAt = 211;     // 66 patterns of 8 bytes
-constexpr int32_t kRulerZeroAt = 739;    // x, then y
+constexpr int32_t kRulerOriginAt = 739;  // h, then v
 constexpr int32_t kPatternBytes = 8;
 constexpr uint32_t kPatternListType = 0x50415423;   // 'PAT#'
 
@@ -69,9 +70,26 @@ void SetAreaGridStep(ChartArea& area, int32_t step)
     Put32(area, kGridStepAt, step);
 }
 
+void AreaRulerOrigin(const ChartArea& area, int32_t* h, int32_t* v)
+{
+    *h = Get32(area, kRulerOriginAt);
+    *v = Get32(area, kRulerOriginAt + 4);
+}
+
+void SetAreaRulerOrigin(ChartArea& area, int32_t h, int32_t v)
+{
+    Put32(area, kRulerOriginAt, h);
+    Put32(area, kRulerOriginAt + 4, v);
+}
+
 DocPoint AreaRulerZero(const ChartArea& area)
 {
-    return { Get32(area, kRulerZeroAt + 4), Get32(area, kRulerZeroAt) };
+    int32_t h = 0;
+    int32_t v = 0;
+    AreaRulerOrigin(area, &h, &v);
+    const DocRect bounds = GetDocumentBounds(area);
+    const auto clamp = [](int64_t x) { return int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)); };
+    return { clamp(int64_t(bounds.top) - v), clamp(int64_t(bounds.left) + h) };
 }
 
 void InitAreaGrid(ChartArea& area)

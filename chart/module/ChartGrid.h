@@ -26,7 +26,12 @@ void SetAreaSnapToGrid(ChartArea& area, bool on);
 // has the default.
 int32_t AreaGridStep(const ChartArea& area);
 void SetAreaGridStep(ChartArea& area, int32_t step);
-// The rulers' zero point (document units).
+// The rulers' origin: how far right of the document bounds' left edge (h)
+// and below their top edge (v) the rulers count 0 (document lengths, 0 in
+// a new area; the document keeps them).
+void AreaRulerOrigin(const ChartArea& area, int32_t* h, int32_t* v);
+void SetAreaRulerOrigin(ChartArea& area, int32_t h, int32_t v);
+// The rulers' zero point (document units), where the grid is anchored.
 DocPoint AreaRulerZero(const ChartArea& area);
 // A new area's grid: the default step, snapping as the preferences say.
 void InitAreaGrid(ChartArea& area);

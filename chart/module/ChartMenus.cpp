@@ -1,5 +1,6 @@
 #include "chart/module/ChartMenus.h"
 
+#include "chart/charts/ChartRecord.h"
 #include "chart/commands/ChartCommandSupport.h"
 #include "chart/commands/ChartDrawingCommands.h"
 #include "chart/commands/ChartMenuState.h"
@@ -21,9 +22,11 @@
 
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMenus.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -775,45 +778,217 @@ namespace {
 
 constexpr int16_t kTextMenu = 4;
 constexpr int16_t kChartMenu = 5;
+constexpr int16_t kShapeMenu = 6;
+constexpr int16_t kObjectMenu = 7;
+constexpr int16_t kFontMenu = 9;
+constexpr int16_t kAxesMenu = 15;
+constexpr int16_t kGridLinesMenu = 16;
+constexpr int16_t kTitlesMenu = 17;
+constexpr int16_t kLineWidthMenu = 23;
 constexpr int16_t kFileMenu = 2;
 constexpr int16_t kFilePrintItem = 11;
+constexpr int16_t kFileMergeItem = 12;
+constexpr int16_t kShapeCornersItem = 10;
 constexpr int16_t kArrangeAlignItem = 6;
-// The Chart menu's items that act on one chart: 2 to 9 and 11.
-constexpr int16_t kSingleChartItems[] = { 2, 3, 4, 5, 6, 7, 8, 9, 11 };
 
 bool Enabled(const ChartArea& area, int16_t menu, int16_t item)
 {
     return (area.menuStates[menu].enabled & (1u << item)) != 0;
 }
 
-// What the selected objects (groups with their members) can take: text
-// attributes, a group to ungroup.
+constexpr uint32_t Bit(int n)
+{
+    return 1u << n;
+}
+
+// What a chart's selected part (or the chart, with none) allows: the
+// common masks of the two- and three-dimensional types by part kind.
+uint32_t ChartAllowedAttributes(const ChartRecord& record)
+{
+    const bool flat = record.twoDimensional != 0;
+    switch (record.selectedKind) {
+    case 1:
+    case 8: return flat ? 0x02F6DBE0u : 0x02BFFBE0u;
+    case 2: return flat ? 0x02F6DBEFu : 0x02BFFBEFu;
+    case 3:
+    case 6:
+    case 7: return flat ? 0x02F6DB80u : 0x02BFFB80u;
+    case 4:
+    case 5: return flat ? 0x02F6D80Fu : 0x02BFF80Fu;
+    case 9: return flat ? 0x02F6D86Fu : 0x02BFF800u;
+    default: return flat ? 0x02F6D800u : 0x02BFF800u;
+    }
+}
+
+// The allowed attributes turned into the capabilities they give.
+uint32_t CapabilitiesOfMask(uint32_t mask)
+{
+    struct MaskBits {
+        uint32_t mask;
+        uint32_t bits;
+    };
+    constexpr MaskBits kMap[] = { { 0x1, Bit(0) | Bit(1) }, { 0x2, Bit(0) | Bit(2) }, { 0x4, Bit(0) | Bit(3) },
+        { 0x8, Bit(0) | Bit(5) }, { 0x10, Bit(0) | Bit(4) }, { 0x20, Bit(15) }, { 0x40, Bit(16) }, { 0x80, Bit(17) },
+        { 0x100, Bit(18) }, { 0x200, Bit(19) }, { 0x800, Bit(6) }, { 0x4000, Bit(7) }, { 0x20000, Bit(8) },
+        { 0x100000, Bit(9) }, { 0x200000, Bit(11) }, { 0x400000, Bit(12) }, { 0x800000, Bit(10) },
+        { 0x1000000, Bit(13) }, { 0x2000000, Bit(29) } };
+    uint32_t bits = Bit(14);   // a chart's options, whatever it allows
+    for (const MaskBits& m : kMap)
+        if ((mask & m.mask) != 0)
+            bits |= m.bits;
+    return bits;
+}
+
+constexpr uint32_t kShapeBits = Bit(15) | Bit(16) | Bit(17) | Bit(18) | Bit(19);
+
+// What one object, with the members of a group, lets the menus do: text
+// attributes (0 to 5), chart commands (6 to 14, 29), fill and pen (15 to
+// 20), a polygon's or a rectangle's own items (21, 22), ungrouping (23),
+// references (24) and links (25), and the kind of chart (26 flat, 27 in
+// depth, 28 XY).
+uint32_t ObjectCapabilities(Handle object)
+{
+    if (object == nullptr)
+        return 0;
+    const ChartObjectHeader& header = *ObjectOf(object);
+    uint32_t bits = header.linkLength != 0 ? Bit(25) : 0;
+    switch (header.kind) {
+    case kObjectText: {
+        bits |= Bit(0) | Bit(1) | Bit(2) | Bit(3) | Bit(4) | Bit(5) | Bit(17) | Bit(18) | Bit(19);
+        Handle references = reinterpret_cast<ChartTextObject*>(*object)->references;
+        if (references != nullptr && HandleListCount(references) > 0)
+            bits |= Bit(24) | Bit(25);
+        break;
+    }
+    case kObjectPicture: {
+        const auto& picture = *reinterpret_cast<ChartPictureObject*>(*object);
+        if (picture.table > 0 && picture.field > 0)
+            bits |= Bit(25);
+        break;
+    }
+    case kObjectChart: {
+        Handle chart = reinterpret_cast<ChartChartObject*>(*object)->chart;
+        if (chart == nullptr)
+            break;
+        const ChartRecord& record = *ChartOf(chart);
+        bits |= record.twoDimensional != 0 ? Bit(26) : Bit(27);
+        if (record.type == kChartXY || record.type == kChartXYShared)
+            bits |= Bit(28);
+        bits |= CapabilitiesOfMask(ChartAllowedAttributes(record));
+        break;
+    }
+    case kObjectImage: bits |= Bit(16); break;
+    case kObjectRectangle: bits |= kShapeBits | Bit(22); break;
+    case kObjectPolygon: bits |= kShapeBits | Bit(21); break;
+    case kObjectArc: {
+        const auto& arc = *reinterpret_cast<ChartArcObject*>(*object);
+        bits |= kShapeBits | (std::abs(int32_t(arc.arcAngle)) >= 360 ? 0u : Bit(21));
+        break;
+    }
+    case kObjectLine: bits |= Bit(17) | Bit(18) | Bit(19) | Bit(20) | Bit(21); break;
+    case kObjectGroup: {
+        bits |= Bit(23);
+        Handle members = reinterpret_cast<ChartGroupObject*>(*object)->members;
+        for (int16_t i = 1; i <= HandleListCount(members); ++i)
+            bits |= ObjectCapabilities(HandleListAt(members, i));
+        break;
+    }
+    default: break;
+    }
+    return bits;
+}
+
+// What the selected objects (groups with their members) can take.
 struct SelectionKinds {
     int32_t count = 0;
-    bool text = false;
+    uint32_t capabilities = 0;
     bool group = false;
     Handle chart = nullptr;   // the one selected object when it is a chart
 };
 
-void AddKinds(Handle list, SelectionKinds* kinds, bool members)
+void AddKinds(Handle list, SelectionKinds* kinds)
 {
     for (int16_t i = 1; i <= HandleListCount(list); ++i) {
         Handle object = HandleListAt(list, i);
-        if (object == nullptr || (!members && (ObjectOf(object)->flags & kObjectSelected) == 0))
+        if (object == nullptr || (ObjectOf(object)->flags & kObjectSelected) == 0)
             continue;
-        if (!members)
-            ++kinds->count;
-        switch (ObjectOf(object)->kind) {
-        case kObjectText:
-        case kObjectChart: kinds->text = true; break;
-        case kObjectGroup:
-            kinds->group = true;
-            AddKinds(reinterpret_cast<ChartGroupObject*>(*object)->members, kinds, true);
-            break;
-        default: break;
-        }
-        if (!members && ObjectOf(object)->kind == kObjectChart)
+        ++kinds->count;
+        kinds->capabilities |= ObjectCapabilities(object);
+        kinds->group = kinds->group || ObjectOf(object)->kind == kObjectGroup;
+        if (ObjectOf(object)->kind == kObjectChart)
             kinds->chart = object;
+    }
+}
+
+// What the whole document holds for the menus: objects, bound pictures or
+// texts with references, objects linked to files.
+struct DocumentKinds {
+    bool objects = false;
+    bool merged = false;
+    bool linked = false;
+};
+
+void AddDocumentKinds(Handle list, DocumentKinds* kinds)
+{
+    for (int16_t i = 1; i <= HandleListCount(list); ++i) {
+        Handle object = HandleListAt(list, i);
+        if (object == nullptr)
+            continue;
+        kinds->objects = true;
+        const uint32_t bits = ObjectCapabilities(object);
+        kinds->merged = kinds->merged || (ObjectOf(object)->kind == kObjectPicture && (bits & Bit(25)) != 0)
+            || (bits & Bit(24)) != 0;
+        kinds->linked = kinds->linked || ObjectOf(object)->linkLength != 0;
+        if (ObjectOf(object)->kind == kObjectGroup)
+            AddDocumentKinds(reinterpret_cast<ChartGroupObject*>(*object)->members, kinds);
+    }
+}
+
+// The module's menu texts that follow the selection.
+constexpr int16_t kMenuTexts = 14506;
+constexpr int16_t kNewChartText = 12;
+constexpr int16_t kChartTypeText = 13;
+constexpr int16_t kCategoryAxisText = 14;
+constexpr int16_t kXAxisText = 15;
+constexpr int16_t kValueAxisText = 5;
+constexpr int16_t kDepthSeriesText = 6;
+constexpr int16_t kDepthValueText = 7;
+constexpr int16_t kAxisMenus[] = { 15, 16, 17 };
+
+void SetItemTextFromList(int16_t menu, int16_t item, int16_t text)
+{
+    MenuHandle real = reinterpret_cast<MenuHandle>(gChart->menus[menu - 1]);
+    if (real == nullptr)
+        return;
+    unsigned char string[256];
+    TbGetIndString(string, kMenuTexts, text);
+    if (string[0] == 0)
+        return;
+    if (item > TbCountMenuItems(real))
+        (void)TbAppendMenuItemRecord(real, string, 0, 0, 0, 0);   // a menu that cannot grow keeps two items
+    else
+        (void)TbSetMenuItemText(real, item, string);   // nor can a longer text
+}
+
+// The axes' names in the Axes, Grid Lines and Titles menus: two for a flat
+// chart (the first the X axis of an XY chart), three for one in depth.
+void NameAxes(uint32_t capabilities)
+{
+    const bool flat = (capabilities & Bit(26)) != 0;
+    for (int16_t menu : kAxisMenus) {
+        MenuHandle real = reinterpret_cast<MenuHandle>(gChart->menus[menu - 1]);
+        if (real == nullptr)
+            continue;
+        if (flat) {
+            SetItemTextFromList(menu, 1, (capabilities & Bit(28)) != 0 ? kXAxisText : kCategoryAxisText);
+            SetItemTextFromList(menu, 2, kValueAxisText);
+            if (TbCountMenuItems(real) >= 3)
+                TbDeleteMenuItem(real, 3);
+        } else {
+            SetItemTextFromList(menu, 1, kXAxisText);
+            SetItemTextFromList(menu, 2, kDepthSeriesText);
+            SetItemTextFromList(menu, 3, kDepthValueText);
+        }
     }
 }
 
@@ -838,12 +1013,15 @@ void RecomputeMenuState(ChartArea& area)
 {
     MarkAreaMenus(area);   // the check marks of the selection's attributes
     SelectionKinds kinds;
-    AddKinds(area.objects, &kinds, false);
+    AddKinds(area.objects, &kinds);
+    DocumentKinds document;
+    AddDocumentKinds(area.objects, &document);
     const bool selection = kinds.count > 0;
     const bool single = kinds.count == 1;
     const bool editing = area.objectInEdit != nullptr;
-    const bool objects = HandleListCount(area.objects) > 0;
-    const bool singleChart = single && kinds.chart != nullptr;
+    const uint32_t c = kinds.capabilities;
+    const auto has = [&](int n) { return (c & Bit(n)) != 0; };
+    const auto once = [&](int n) { return single && has(n); };
     struct Wanted {
         int16_t menu;
         int16_t item;
@@ -855,14 +1033,61 @@ void RecomputeMenuState(ChartArea& area)
         { kEditMenu, kEditCopyItem, selection },
         { kEditMenu, kEditClearItem, selection },
         { kEditMenu, kEditDuplicateItem, selection && !editing },
-        { kEditMenu, kEditSelectAllItem, objects },
-        { kFileMenu, kFilePrintItem, objects },
-        // The text menu: the selection's text attributes, or the defaults.
-        { kTextMenu, 0, !selection || kinds.text },
+        { kEditMenu, kEditSelectAllItem, document.objects },
+        { kFileMenu, kFilePrintItem, document.objects },
+        { kFileMenu, kFileMergeItem, document.merged },
+        // The Text menu and its submenus: the selection's text attributes,
+        // or, with nothing selected, the defaults.
+        { kTextMenu, 0, !selection || has(0) },
+        { kTextMenu, 1, !selection || has(1) },
+        { kSizeMenu, 0, !selection || has(1) },
+        { kTextMenu, 2, !selection || has(2) },
+        { kFontMenu, 0, !selection || has(2) },
+        { kTextMenu, 3, !selection || has(3) },
+        { kStyleMenu, 0, !selection || has(3) },
+        { kTextMenu, 4, !selection || has(5) },
+        { kTextColorMenu, 0, !selection || has(5) },
+        { kTextMenu, 5, !selection || has(4) },
+        { kAlignmentMenu, 0, !selection || has(4) },
+        // The Chart menu: one selected chart's commands.
+        { kChartMenu, 2, once(6) },
+        { kAxesMenu, 0, once(6) },
+        { kChartMenu, 3, once(7) },
+        { kGridLinesMenu, 0, once(7) },
+        { kChartMenu, 4, once(8) },
+        { kTitlesMenu, 0, once(8) },
+        { kChartMenu, 5, once(9) },
+        { kChartMenu, 6, once(11) },
+        { kChartMenu, 7, once(12) },
+        { kChartMenu, 8, once(29) },
+        { kChartMenu, 9, once(10) },
+        { kChartMenu, 11, once(14) },
+        // The Shape menu and its submenus: fills and pens.
+        { kShapeMenu, 1, !selection || has(15) },
+        { kFillMenu, 0, !selection || has(15) },
+        { kShapeMenu, 2, !selection || has(16) },
+        { kFillColorMenu, 0, !selection || has(16) },
+        { kShapeMenu, 4, !selection || has(17) },
+        { kPenMenu, 0, !selection || has(17) },
+        { kShapeMenu, 5, !selection || has(18) },
+        { kPenColorMenu, 0, !selection || has(18) },
+        { kShapeMenu, 7, !selection || has(19) },
+        { kLineWidthMenu, 0, !selection || has(19) },
+        { kShapeMenu, 8, !selection || has(20) },
+        { kArrowMenu, 0, !selection || has(20) },
+        { kShapeMenu, kShapeCornersItem, !selection || has(22) },
+        // The Object menu: references, the text in edit, links.
+        { kObjectMenu, 2, selection && has(24) },
+        { kObjectMenu, 3, selection && editing },
+        { kObjectMenu, 4, selection && has(25) },
+        { kObjectMenu, 9, selection },
+        { kObjectMenu, 10, document.linked },
+        { kObjectMenu, 11, document.objects && area.links != nullptr },
+        { kObjectMenu, 12, selection && area.links != nullptr },
         { kArrangeMenu, 0, selection && !editing },
         { kArrangeMenu, kArrangeAlignItem, kinds.count > 1 },
         { kArrangeMenu, kArrangeGroupItem, kinds.count > 1 },
-        { kArrangeMenu, kArrangeUngroupItem, kinds.group },
+        { kArrangeMenu, kArrangeUngroupItem, selection && kinds.group },
     };
     bool wholeChanged = false;
     for (const Wanted& w : wanted) {
@@ -871,9 +1096,11 @@ void RecomputeMenuState(ChartArea& area)
         wholeChanged = wholeChanged || w.item == 0;
         SetAreaMenuItemEnabled(area, w.menu, w.item, w.on);
     }
-    for (int16_t item : kSingleChartItems)
-        if (Enabled(area, kChartMenu, item) != singleChart)
-            SetAreaMenuItemEnabled(area, kChartMenu, item, singleChart);
+    // The first item makes a chart, or changes the one selected chart's
+    // type; the axes are named for the kind of chart selected.
+    SetItemTextFromList(kChartMenu, 1, single && kinds.chart != nullptr ? kChartTypeText : kNewChartText);
+    if (selection && (has(26) || has(27)))
+        NameAxes(c);
     // The bar of an area in its own window is the program's.
     if (wholeChanged && area.active != 0 && area.kind == kAreaOwnWindow)
         TbDrawMenuBar();

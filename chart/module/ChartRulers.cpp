@@ -5,6 +5,7 @@
 #include "chart/charts/ChartAttributes.h"
 #include "chart/charts/ChartPens.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartGrid.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/objects/ChartGeometry.h"
 
@@ -63,7 +64,7 @@ bool RulersShown(const ChartArea& area)
 struct RulerScale {
     int32_t pixelStep;
     int32_t unitsPerStep;
-    Point zero;   // the page's top-left corner in the port
+    Point zero;   // where the rulers count 0, in the port
 };
 
 RulerScale ScaleOf(const ChartArea& area)
@@ -71,8 +72,7 @@ RulerScale ScaleOf(const ChartArea& area)
     int32_t docStep = kUnitPoints * kDocUnitsPerPoint;
     int32_t pixelStep = DocLengthToPixels(area, docStep);
     RulerStep(&docStep, &pixelStep, DocLengthToPixels(area, kUncrowdedPoints * kDocUnitsPerPoint));
-    const DocRect page = GetDocumentBounds(area);
-    return { pixelStep, docStep / (kUnitPoints * kDocUnitsPerPoint), DocPointToPort(area, { page.top, page.left }) };
+    return { pixelStep, docStep / (kUnitPoints * kDocUnitsPerPoint), DocPointToPort(area, AreaRulerZero(area)) };
 }
 
 unsigned char LabelText(int32_t value, unsigned char* text)
@@ -236,6 +236,14 @@ void DrawHorizontalRuler(ChartArea& area, const Rect& ruler)
 void DrawVerticalRuler(ChartArea& area, const Rect& ruler)
 {
     DrawRuler(area, ruler, false);
+}
+
+Rect RulerCornerRect(const ChartArea& area)
+{
+    if (!RulersShown(area))
+        return {};
+    const Rect c = ContentOf(area);
+    return { c.top, c.left, int16_t(c.top + kRulerWidth), int16_t(c.left + kRulerWidth) };
 }
 
 void DrawAreaRulers(ChartArea& area)

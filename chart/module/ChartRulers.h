@@ -1,7 +1,8 @@
 // The rulers an area shows above and beside its page: a labelled line at
 // every step of the ruler's unit (doubled until the labels do not crowd),
-// the steps' subdivisions, and the numbers of units from the page's
-// top-left corner. Layer: chart.
+// the steps' subdivisions, and the numbers of units from the
+// rulers' zero point (the page's top-left corner until a drag from the
+// corner where the rulers meet moves it). Layer: chart.
 #pragma once
 
 #include "platform/toolbox/TbPort.h"
@@ -38,6 +39,9 @@ std::vector<RulerTick> RulerTicks(int32_t origin, int32_t pixelStep, int32_t uni
 // The rulers' rectangles in the area's port (empty when not shown).
 Rect HorizontalRulerRect(const ChartArea& area);
 Rect VerticalRulerRect(const ChartArea& area);
+
+// The square where the rulers meet (empty when no ruler is shown).
+Rect RulerCornerRect(const ChartArea& area);
 
 void DrawHorizontalRuler(ChartArea& area, const Rect& ruler);
 void DrawVerticalRuler(ChartArea& area, const Rect& ruler);

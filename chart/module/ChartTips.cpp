@@ -4,7 +4,9 @@
 #include "chart/charts/ChartTypes.h"
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/module/ChartToolBar.h"
 #include "chart/module/ChartUtilities.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartGeometry.h"
@@ -12,6 +14,7 @@
 #include "chart/objects/ChartPartMessages.h"
 
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -25,6 +28,13 @@ namespace {
 constexpr uint8_t kTipsShown = 1;
 constexpr uint8_t kTipsWithCommandKey = 2;
 constexpr int16_t kEmptyTipSide = 10;
+// The help texts of the tool bar's buttons, in pairs (the tip shown, then
+// the current text): the chart button with no single chart selected, with
+// one, and the tools 0 to 6.
+constexpr int16_t kButtonTexts = 14512;
+constexpr int16_t kNewChartTexts = 22;
+constexpr int16_t kChartTypeTexts = 24;
+constexpr int16_t kToolTexts = 26;
 
 bool Inside(const Rect& r, Point p)
 {
@@ -86,6 +96,48 @@ void CallHoverMethod(ChartArea& area, Handle object, const ChartRecord& chart)
     SetParameterLong(parameters, 4, area.tipPart[1]);
     (void)HostCallMethod(method, parameters, 4);   // the method's own errors are its own
     ChartDisposeHandle(parameters);
+}
+
+bool SingleChartSelected(const ChartArea& area)
+{
+    int16_t selected = 0;
+    bool chart = false;
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
+        const ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
+        if ((header.flags & kObjectSelected) != 0) {
+            ++selected;
+            chart = header.kind == kObjectChart;
+        }
+    }
+    return selected == 1 && chart;
+}
+
+// The tip of the tool bar's button under the mouse, made pending: true
+// when the mouse is over a tool that can be chosen or the chart button.
+bool ButtonForm(ChartArea& area, Point mouse)
+{
+    if (!AreaShowsToolBar(area))
+        return false;
+    ComputeToolRects(area);
+    Rect rect{};
+    int16_t texts = 0;
+    const int16_t tool = AreaShownPart(area, kShownToolButtons) ? ToolAtPoint(area, mouse, &rect) : int16_t(-1);
+    if (tool >= 0) {
+        texts = int16_t(kToolTexts + 2 * tool);
+    } else if (AreaShownPart(area, kShownChartButton) && Inside(ChartButtonBox(area), mouse)) {
+        rect = ChartButtonBox(area);
+        texts = SingleChartSelected(area) ? kChartTypeTexts : kNewChartTexts;
+    } else {
+        return false;
+    }
+    TbGetIndString(area.tipPending, kButtonTexts, texts);
+    TbGetIndString(area.tipCurrent, kButtonTexts, int16_t(texts + 1));
+    area.tipRect = rect;
+    area.tipStart = TbTickCount();
+    area.tipPart[0] = 0;
+    area.tipPart[1] = 0;
+    area.tipChart = nullptr;
+    return true;
 }
 
 void ObjectForm(ChartArea& area, Point point, bool idle)
@@ -166,7 +218,8 @@ void ChartToolTip(ChartArea& area, const Point* point)
         area.suppressWatch = 1;
         return;
     }
-    ObjectForm(area, mouse, true);
+    if (!ButtonForm(area, mouse))
+        ObjectForm(area, mouse, true);
 }
 
 } // namespace plotwell

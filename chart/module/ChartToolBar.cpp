@@ -2,10 +2,13 @@
 
 #include "chart/charts/ChartAttributes.h"
 #include "chart/charts/ChartPens.h"
+#include "chart/charts/ChartRecord.h"
+#include "chart/commands/ChartPartCommands.h"
 #include "chart/dialogs/ChartCreationDialog.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartEntry.h"
+#include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartObjects.h"
 
@@ -14,9 +17,12 @@
 #include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbMenuTracking.h"
+#include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbResources.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace plotwell {
@@ -34,6 +40,13 @@ constexpr uint32_t kGrooveGrey = 0x888888u;
 constexpr uint32_t kWhite = 0xFFFFFFu;
 
 enum ButtonState : int16_t { kNormal = 0, kChosen = 1, kUnderMouse = 2 };
+
+// The chart type menus (the flat types, the depth types) and the types of
+// their items.
+constexpr int16_t kFlatTypeMenu = 13;
+constexpr int16_t kDepthTypeMenu = 14;
+constexpr int16_t kFlatTypes[] = { 1, 2, 4, 6, 3, 7, 8 };
+constexpr int16_t kDepthTypes[] = { 100, 101, 102, 103, 104, 105 };
 
 // The tools: what each makes (0 nothing, 1 a shape of a rectangle, 2 a
 // line or polygon) and the shape's kind.
@@ -95,9 +108,12 @@ ButtonState ToolState(const ChartArea& area, int16_t tool)
     return area.toolHover[tool] != 0 ? kUnderMouse : kNormal;
 }
 
+// A tool that cannot be chosen shows dimmed: half its pixels white.
 void DrawTool(ChartArea& area, int16_t tool, ButtonState state)
 {
     DrawButton(int16_t(kToolIconBase + tool), area.toolRects[tool], state);
+    if (area.toolEnabled[tool] == 0)
+        WhitenHalfOfRect(area.toolRects[tool]);
 }
 
 bool Inside(const Rect& r, Point p)
@@ -249,6 +265,15 @@ bool UpdateToolHover(ChartArea& area, Point mouse)
     return changed;
 }
 
+void SetToolDisabled(ChartArea& area, int16_t tool, bool disabled)
+{
+    if (tool < 0 || tool >= kChartToolCount)
+        return;
+    area.toolEnabled[tool] = disabled ? 0 : 1;
+    if (AreaShowsToolBar(area) && AreaShownPart(area, kShownToolButtons))
+        DrawButtonsNow(area);
+}
+
 void SetCurrentTool(ChartArea& area, int16_t tool)
 {
     if (tool < 0 || tool >= kChartToolCount)
@@ -336,16 +361,23 @@ bool ChartButtonClick(ChartArea& area, Point point)
     if (!inside)
         return true;
     int16_t selected = 0;
-    bool chart = false;
+    Handle chart = nullptr;
     for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
-        const ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
-        if ((header.flags & kObjectSelected) != 0) {
+        Handle object = HandleListAt(area.objects, i);
+        if ((ObjectOf(object)->flags & kObjectSelected) != 0) {
             ++selected;
-            chart = header.kind == kObjectChart;
+            chart = ObjectOf(object)->kind == kObjectChart ? object : nullptr;
         }
     }
-    if (selected == 1 && chart)
-        return true;   // the chart's type pop-up is not offered here
+    if (selected == 1 && chart != nullptr) {
+        Point corner = { button.top, button.left };
+        if (area.ownWindow != nullptr)
+            TbSetPort(TbGetWindowPort(area.ownWindow));
+        TbLocalToGlobal(&corner);
+        TbSetPort(saved);
+        ChartTypePopUp(area, chart, corner);
+        return true;
+    }
     (void)CreateChartFromDialog(area);   // a cancel or a refusal leaves the area as it was
     if (area.ownWindow != nullptr) {
         TbSetPort(TbGetWindowPort(area.ownWindow));
@@ -353,6 +385,49 @@ bool ChartButtonClick(ChartArea& area, Point point)
         TbSetPort(saved);
     }
     return true;
+}
+
+void ChartTypePopUp(ChartArea& area, Handle chartObject, Point global)
+{
+    if (chartObject == nullptr || ObjectOf(chartObject)->kind != kObjectChart)
+        return;
+    Handle chart = reinterpret_cast<ChartChartObject*>(*chartObject)->chart;
+    if (chart == nullptr)
+        return;
+    const ChartRecord& record = *ChartOf(chart);
+    const bool flat = record.twoDimensional != 0;
+    MenuHandle menu = reinterpret_cast<MenuHandle>(gChart->menus[(flat ? kFlatTypeMenu : kDepthTypeMenu) - 1]);
+    if (menu == nullptr)
+        return;
+    // Shown as a submenu of the bar for the time of the pop-up, unless the
+    // area's window has put it there already.
+    const int16_t id = TbGetMenuID(menu);
+    const bool inserted = TbGetMenuHandle(id) == nullptr && TbInsertMenu(menu, kTbInsertSubmenu) == 0;
+    const int32_t choice = TbPopUpMenuSelect(menu, global.v, global.h, 1);
+    if (inserted)
+        TbDeleteMenu(id);
+    const int16_t item = int16_t(choice & 0xFFFF);
+    if (int16_t(choice >> 16) != id || item < 1)
+        return;
+    int16_t type = 0;
+    if (flat && item <= int16_t(std::size(kFlatTypes)))
+        type = kFlatTypes[item - 1];
+    else if (!flat && item <= int16_t(std::size(kDepthTypes)))
+        type = kDepthTypes[item - 1];
+    if (type == 0 || type == record.type)
+        return;
+    gChart->actionSource = kChartActionFrameClick;
+    int32_t reference = area.reference;
+    int32_t selection = 0;
+    int16_t code = type;
+    void* args[] = { &reference, &selection, &code };
+    (void)CmdSetChartType(&area, nullptr, args);   // a type it refuses leaves the chart as it was
+    if (area.ownWindow != nullptr) {
+        const GrafPtr saved = TbGetPort();
+        TbSetPort(TbGetWindowPort(area.ownWindow));
+        TbInvalRect(area.formRect);
+        TbSetPort(saved);
+    }
 }
 
 void SetToolCursor(const ChartArea& area)

@@ -54,6 +54,9 @@ int16_t ToolAtPoint(const ChartArea& area, Point point, Rect* rect);
 // The buttons under the mouse (a port point) lit; the strip is drawn again
 // at the next update when that changed. True when it changed.
 bool UpdateToolHover(ChartArea& area, Point mouse);
+// Whether the tool's button can be chosen (only tools 0 to 6); one that
+// cannot shows dimmed, drawn again at once when the tool bar shows.
+void SetToolDisabled(ChartArea& area, int16_t tool, bool disabled);
 // Only tools 0 to 6; the chosen tool no longer sticks.
 void SetCurrentTool(ChartArea& area, int16_t tool);
 // A press on the tool buttons: the button under the mouse is pressed while
@@ -61,10 +64,15 @@ void SetCurrentTool(ChartArea& area, int16_t tool);
 // tool that makes objects keeps it chosen; on the arrow, the selection is
 // cleared).
 void ToolBarClick(ChartArea& area, Point point, bool doubleClick);
-// A press on the chart button: released on it without a single chart
-// selected, the chart creation dialog makes a new chart. True when the
-// press was the button's.
+// A press on the chart button: released on it with a single chart
+// selected, the chart's type pop-up at the button; without one, the chart
+// creation dialog makes a new chart. True when the press was the button's.
 bool ChartButtonClick(ChartArea& area, Point point);
+// The chart type menu of the chart object's chart (the flat types for a
+// two-dimensional chart, else the depth types) popped up with its first
+// item at the global point; the type chosen becomes the chart's (the
+// selected chart's: the object is the one selected).
+void ChartTypePopUp(ChartArea& area, Handle chartObject, Point global);
 // The cursor of the chosen tool: the arrow for the selection arrow, the
 // text tool's cursor (the I-beam while a text is edited), the tools'
 // cursor for those that make objects.

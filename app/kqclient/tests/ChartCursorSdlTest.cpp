@@ -9,7 +9,7 @@
 // cross with the hot spot at its middle, read through the XFixes
 // extension); over the tool bar the cursor is the arrow again. Skipped with
 // a message where xdotool, import or XFixes are missing.
-#include "app/kqclient/tests/ServedSampleTest.h"
+#include "app/kqclient/tests/SdlWindowTest.h"
 
 #include "platform/display/tests/PngTestSupport.h"
 
@@ -31,23 +31,7 @@
 
 namespace chart_cursor_sdl_test {
 
-// The program's path when a PATH folder holds it; empty when none does.
-std::string FindProgram(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    const std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-    size_t from = 0;
-    while (from <= folders.size()) {
-        size_t colon = folders.find(':', from);
-        if (colon == std::string::npos)
-            colon = folders.size();
-        const std::string candidate = folders.substr(from, colon - from) + "/" + name;
-        if (colon > from && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        from = colon + 1;
-    }
-    return {};
-}
+using sdlwindow::FindProgram;
 
 // The form's chart area lies at 32, 12 to 392, 732 of the form: its expand
 // box is 9 pixels square, 2 below the area's top and 4 left of its right end.
@@ -68,72 +52,15 @@ constexpr int32_t kPageV = 450;
 constexpr int32_t kCloseBoxH = 1003;
 constexpr int32_t kCloseBoxV = 39;
 
-class ChartCursorSdlTest : public ServedSampleTest {
+class ChartCursorSdlTest : public sdlwindow::SdlWindowTest {
 protected:
     ChartCursorSdlTest()
     {
         fShippedSample = true;
         fServeSampleRecords = true;
-    }
-    ~ChartCursorSdlTest() override
-    {
-        if (fXServer.ProcessId() > 0) {
-            kill(fXServer.ProcessId(), SIGTERM);
-            int32_t status = 0;
-            (void)fXServer.WaitExit(10000, &status);   // one that does not end at once is reaped later
-        }
+        fSampleChecks = false;
     }
 
-    // Xvfb on a display number it picks and tells.
-    bool StartX()
-    {
-        NativeSpawnRequest request;
-        request.arguments = {"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-        request.pipeOutput = true;
-        if (fXServer.Start(request) != 0)
-            return false;
-        std::string line;
-        char buffer[64];
-        for (int waited = 0; line.find('\n') == std::string::npos && waited < 30;) {
-            const int32_t n = fXServer.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
-            if (n < 0)
-                return false;
-            waited += n == 0 ? 1 : 0;
-            line.append(buffer, size_t(n));
-        }
-        if (line.find('\n') == std::string::npos)
-            return false;
-        fDisplay = ":" + line.substr(0, line.find('\n'));
-        return true;
-    }
-
-    // Runs a tool on the test's display; true when it ended well.
-    bool Run(const std::string& program, const std::vector<std::string>& arguments, std::string* output = nullptr)
-    {
-        std::vector<std::string> environment = {"DISPLAY=" + fDisplay, "PATH=" + std::string(std::getenv("PATH"))};
-        NativeSpawnRequest request;
-        request.arguments = {program};
-        request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
-        request.environment = &environment;
-        request.pipeOutput = true;
-        NativeChildProcess tool;
-        if (tool.Start(request) != 0)
-            return false;
-        std::string text;
-        char buffer[256];
-        int32_t n;
-        while ((n = tool.Read(kNativeChildOutput, buffer, sizeof buffer, 30000)) > 0)
-            text.append(buffer, size_t(n));
-        int32_t status = -1;
-        const bool ended = tool.WaitExit(30000, &status);
-        if (output != nullptr)
-            *output = text;
-        return ended && status == 0;
-    }
-    bool Xdotool(const std::vector<std::string>& arguments, std::string* output = nullptr)
-    {
-        return Run(fXdotool, arguments, output);
-    }
     bool MoveTo(int32_t h, int32_t v, bool click = false)
     {
         std::vector<std::string> arguments = {"mousemove", "--window", fWindow, std::to_string(h), std::to_string(v)};
@@ -142,73 +69,6 @@ protected:
             arguments.push_back("1");
         }
         return Xdotool(arguments);
-    }
-
-    // kqclient in its SDL window on the test's display, logged in as Alice.
-    bool StartInWindow(NativeChildProcess* client)
-    {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string text = *entry;
-            if (text.rfind("XDG_", 0) != 0 && text.rfind("TMPDIR=", 0) != 0 && text.rfind("DISPLAY=", 0) != 0
-                && text.rfind("WAYLAND_DISPLAY=", 0) != 0 && text.rfind("KQ_HEADLESS", 0) != 0)
-                environment.push_back(text);
-        }
-        std::filesystem::create_directories(fFolder + "/tmp");
-        environment.push_back("DISPLAY=" + fDisplay);
-        environment.push_back("XDG_RUNTIME_DIR=" + fFolder);
-        environment.push_back("XDG_CONFIG_HOME=" + fFolder + "/config");
-        environment.push_back("XDG_DATA_HOME=" + fFolder + "/data");
-        environment.push_back("TMPDIR=" + fFolder + "/tmp");
-        NativeSpawnRequest request;
-        request.arguments = {KQ_CLIENT_PROGRAM, "--verbose", "--server", "127.0.0.1:" + std::to_string(fServer->Port()),
-            "--user", "Alice", "--password-stdin"};
-        request.environment = &environment;
-        request.folder = fFolder;
-        request.pipeInput = true;
-        request.pipeOutput = true;
-        request.joinError = true;
-        if (client->Start(request) != 0)
-            return false;
-        const std::string input = "alice-pw\n";
-        (void)client->Write(input.data(), int32_t(input.size()), 5000);   // a lost password shows as a refused log-in
-        client->CloseInput();
-        return true;
-    }
-
-    // Reads until the line "kqclient: LINE" comes after from; each dialog
-    // shown meanwhile is answered with Return.
-    bool Until(NativeChildProcess* client, const std::string& line, std::string* output, size_t from = 0)
-    {
-        char buffer[4096];
-        int32_t waited = 0;
-        while (output->find("kqclient: " + line + "\n", from) == std::string::npos) {
-            const int32_t n = client->Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
-            if (n < 0 || (n == 0 && ++waited >= 60))
-                return false;
-            output->append(buffer, size_t(n));
-            for (size_t at = output->find("kqclient: dialog shown: ", fAnswered); at != std::string::npos;
-                 at = output->find("kqclient: dialog shown: ", fAnswered)) {
-                const size_t end = output->find('\n', at);
-                if (end == std::string::npos)
-                    break;
-                fAnswered = end;
-                if (!Focus(client) || !Xdotool({"key", "Return"}))
-                    return false;
-            }
-        }
-        return true;
-    }
-
-    bool Focus(NativeChildProcess* client)
-    {
-        if (fWindow.empty()) {
-            std::string found;
-            if (!Xdotool({"search", "--sync", "--pid", std::to_string(client->ProcessId())}, &found))
-                return false;
-            fWindow = found.substr(0, found.find('\n'));
-        }
-        return Xdotool({"windowfocus", "--sync", fWindow});
     }
 
     // Whether a capture of the client's window shows the colour at the
@@ -225,12 +85,7 @@ protected:
         return false;
     }
 
-    NativeChildProcess fXServer;
-    std::string fDisplay;
-    std::string fXdotool;
     std::string fImport;
-    std::string fWindow;
-    size_t fAnswered = 0;
 };
 
 #if KQ_TEST_XFIXES
@@ -345,18 +200,18 @@ TEST_F(ChartCursorSdlTest, TheChosenToolsCursorShowsOverThePageAndTheArrowOverTh
     if (fXdotool.empty() || fImport.empty())
         GTEST_SKIP() << "xdotool or ImageMagick's import is not installed (scripts/install-deps.sh installs them): "
                         "the chart window's cursors are not read";
-    ASSERT_TRUE(StartX()) << "Xvfb did not start";
+    ASSERT_TRUE(fX.Start()) << "Xvfb did not start";
     NativeChildProcess client;
     ASSERT_TRUE(StartInWindow(&client));
     std::string output;
-    ASSERT_TRUE(Until(&client, "form ready: Customers", &output)) << output;
-    ASSERT_TRUE(Focus(&client));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "form ready: Customers", &output)) << output;
+    ASSERT_TRUE(FocusWindow(&client));
     size_t from = output.size();
     ASSERT_TRUE(Xdotool({"key", "ctrl+k"}));
-    ASSERT_TRUE(Until(&client, "method Close list ran (error 0)", &output, from)) << output;
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "method Close list ran (error 0)", &output, from)) << output;
     from = output.size();
     ASSERT_TRUE(Xdotool({"key", "ctrl+u"}));
-    ASSERT_TRUE(Until(&client, "form ready: Customers", &output, from)) << output;
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "form ready: Customers", &output, from)) << output;
     // The form's content: its window's last "form window:" line.
     const std::string marker = "kqclient: form window: ";
     const size_t at = output.rfind(marker);
@@ -369,7 +224,7 @@ TEST_F(ChartCursorSdlTest, TheChosenToolsCursorShowsOverThePageAndTheArrowOverTh
     for (int32_t look = 0; look < 100 && !shown; ++look)
         shown = CaptureShows(kArrowFaceH, kArrowFaceTop, kArrowFaceBottom, kPressedFace);
     ASSERT_TRUE(shown) << "the chart window's tool bar, its arrow pressed\n" << output;
-    CursorWatch cursor(fDisplay);
+    CursorWatch cursor(fX.Display());
     ASSERT_TRUE(cursor.Works()) << "the X server's cursor cannot be read";
     ASSERT_TRUE(MoveTo(kRectangleToolH, kToolsV, /*click=*/true));
     ASSERT_TRUE(MoveTo(kPageH, kPageV));
@@ -381,8 +236,8 @@ TEST_F(ChartCursorSdlTest, TheChosenToolsCursorShowsOverThePageAndTheArrowOverTh
     // The close box puts the area back into its form, Escape closes the
     // form (its document unchanged) and Ctrl+Q ends the program.
     ASSERT_TRUE(MoveTo(kCloseBoxH, kCloseBoxV, /*click=*/true));
-    ASSERT_TRUE(Focus(&client) && Xdotool({"key", "Escape"}) && Xdotool({"key", "ctrl+q"}));
-    ASSERT_TRUE(Until(&client, "ended", &output, from)) << output;
+    ASSERT_TRUE(FocusWindow(&client) && Xdotool({"key", "Escape"}) && Xdotool({"key", "ctrl+q"}));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "ended", &output, from)) << output;
     int32_t status = -1;
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;

@@ -16,7 +16,11 @@
 // frame back pixel for pixel. Goldens allow a channel to move by 48 and
 // 1 % of the pixels to differ. With Ctrl held, the mouse resting over the
 // tallest bar shows its tip (the customer, the series, the total):
-// tests/data/kqclient-chart-bar-tip.png.
+// tests/data/kqclient-chart-bar-tip.png. A drag from the corner where the
+// rulers meet marks the mouse on both rulers
+// (kqclient-chart-ruler-corner-drag.png) and puts the rulers' zero where
+// it ends (kqclient-chart-ruler-origin.png); a click in the corner puts it
+// back on the page's corner, the frame as it was.
 #include "app/kqclient/tests/ChartSaveQuestion.h"
 #include "app/kqclient/tests/HeadlessInput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
@@ -101,6 +105,11 @@ constexpr int32_t kTipV = 300;
 constexpr int32_t kOffBarsH = 600;
 constexpr int32_t kOffBarsV = 160;
 constexpr const char* kTallestBarTip = "Eastwind Travel, Order totals, 782.98";
+// The corner where the rulers meet, and where a drag from it puts their zero.
+constexpr int32_t kCornerH = 40;
+constexpr int32_t kCornerV = 100;
+constexpr int32_t kOriginH = 300;
+constexpr int32_t kOriginV = 250;
 
 class ChartMenusSampleTest : public kqtest::ChartSaveQuestionTest {
 protected:
@@ -177,7 +186,17 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
         + kqtest::PointerLine("move", kTipH, kTipV) + kqtest::kIdle);
     ASSERT_TRUE(NextLine(&client, std::string("tip shown: ") + kTallestBarTip, &output, &from)) << output;
     const std::string tip = fFolder + "/tip.png";
-    SendInput("screenshot " + tip + "\nkeyup 17\n" + kqtest::kEscapeKey);
+    // A drag from the corner where the rulers meet marks the mouse on both
+    // rulers and puts their zero where it ends; a click in the corner puts
+    // it back.
+    const std::string cornerDrag = fFolder + "/corner-drag.png";
+    const std::string moved = fFolder + "/origin-moved.png";
+    const std::string back = fFolder + "/origin-back.png";
+    SendInput("screenshot " + tip + "\nkeyup 17\n" + kqtest::PointerLine("press", kCornerH, kCornerV)
+        + kqtest::PointerLine("move", kOriginH, kOriginV) + kqtest::kIdle + "screenshot " + cornerDrag + "\n"
+        + kqtest::PointerLine("release", kOriginH, kOriginV) + kqtest::kIdle + "screenshot " + moved + "\n"
+        + kqtest::PointerLine("click", kCornerH, kCornerV) + kqtest::kIdle + "screenshot " + back + "\n"
+        + kqtest::kEscapeKey);
     // The rulers changed the document: closed without saving it.
     int32_t h = 0;
     int32_t v = 0;
@@ -249,6 +268,16 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
     EXPECT_EQ(restored, before.pixels.size()) << "the undo restored the frame";
     ExpectGolden(unfilled, "kqclient-chart-unfilled-series");
     ExpectGolden(tip, "kqclient-chart-bar-tip");
+    ExpectGolden(cornerDrag, "kqclient-chart-ruler-corner-drag");
+    ExpectGolden(moved, "kqclient-chart-ruler-origin");
+    // Back at the page's corner, the rulers count as they did.
+    PngImage reset;
+    ASSERT_TRUE(LoadPng(back, &reset)) << back;
+    ASSERT_EQ(reset.pixels.size(), after.pixels.size());
+    size_t same = 0;
+    for (size_t i = 0; i < after.pixels.size(); ++i)
+        same += reset.pixels[i] == after.pixels[i] ? 1 : 0;
+    EXPECT_EQ(same, after.pixels.size()) << "the rulers' zero back on the page's corner";
 }
 
 } // namespace chart_menus_sample_test

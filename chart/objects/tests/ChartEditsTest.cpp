@@ -597,8 +597,11 @@ TEST(ChartGridTest, PointsRoundToTheNearestGridLineFromTheRulersZero)
     };
     for (const auto& c : cases) {
         SetAreaGridStep(area, c.step);
-        std::memcpy(area.documentSettings + 739, &c.zeroX, 4);
-        std::memcpy(area.documentSettings + 743, &c.zeroY, 4);
+        // The document bounds are 0 here: the origin right of their left
+        // edge and below their top is the zero point itself.
+        SetAreaRulerOrigin(area, c.zeroX, -c.zeroY);
+        ASSERT_EQ(AreaRulerZero(area).x, c.zeroX);
+        ASSERT_EQ(AreaRulerZero(area).y, c.zeroY);
         int32_t x = 0;
         int32_t y = 0;
         SnapToRulerGrid(area, c.x, c.y, &x, &y);
