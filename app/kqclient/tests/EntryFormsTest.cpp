@@ -262,8 +262,9 @@ TEST_F(EntryFormsTest, TheSpellButtonCorrectsTheNameThroughTheSpellingDialog)
         // its key: the other dialogs get Return; the entry's scripts follow
         // what the program reports.
         const std::vector<std::pair<std::string, std::string>> steps = {
-            {"kqclient: the application environment runs\n", std::string(kNewCustomer) + TypedKeys("Grace Hoper")
-                    + kClickSpell},
+            {"kqclient: the application environment runs\n", kNewCustomer},
+            // The typing and the click wait for the form's window.
+            {"kqclient: form ready: Customers\n", TypedKeys("Grace Hoper") + kClickSpell},
             {"kqclient: dialog shown: Spelling ", ""},
             {"kqclient: method New customer ran", std::string(kChangeCustomer) + kEscapeKey},
             {"kqclient: method Change customer ran", kQuitKeys},
@@ -299,8 +300,8 @@ TEST_F(EntryFormsTest, TheSpellButtonCorrectsTheNameThroughTheSpellingDialog)
                 const size_t at = output.find(steps[step].first, stepFrom);
                 // The dialog's place follows on its line.
                 const bool lineRead = at != std::string::npos && output.find('\n', at) != std::string::npos;
-                if (at != std::string::npos && (step != 1 || lineRead)) {
-                    if (step == 1) {
+                if (at != std::string::npos && (step != 2 || lineRead)) {
+                    if (step == 2) {
                         // "... Spelling at LEFT TOP": the user's answer, then
                         // the city typed and the entry accepted.
                         int32_t left = 0;

@@ -176,8 +176,10 @@ TEST_F(FormSplittersTest, ADraggedSplitterMovesAndGrowsTheObjectsAroundIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string output = RunScripted(std::string(formsplitters::kSplitSalaries) + c.drag
-            + formsplitters::kEscape + formsplitters::kQuit);
+        // The drag waits for the form: pressed before its window is there,
+        // it would go to the environment behind.
+        const std::string output = RunScriptedInForm(formsplitters::kSplitSalaries, "Salaries",
+            std::string(c.drag) + formsplitters::kEscape + formsplitters::kQuit);
         EXPECT_NE(output.find(std::string("kqclient: alert: ") + c.alert + "\n"), std::string::npos) << output;
         EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     }
@@ -191,9 +193,9 @@ TEST_F(FormSplittersTest, TheFormAfterADragMatchesItsGoldenImage)
     // in its old place would make).
     constexpr ImageTolerance kTolerance = {48, 0.002};
     const std::string shot = fFolder + "/split.png";
-    const std::string output = RunScripted(std::string(formsplitters::kSplitSalaries)
-        + "press 173 110\nmove 213 110\nrelease 213 110\nscreenshot " + shot + "\n" + formsplitters::kEscape
-        + formsplitters::kQuit);
+    const std::string output = RunScriptedInForm(formsplitters::kSplitSalaries, "Salaries",
+        "press 173 110\nmove 213 110\nrelease 213 110\nscreenshot " + shot + "\n" + formsplitters::kEscape
+            + formsplitters::kQuit);
     EXPECT_NE(output.find("offset 40"), std::string::npos) << output;
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-splitter.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-splitter-actual.png", kTolerance);
