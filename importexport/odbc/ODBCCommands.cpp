@@ -1477,3 +1477,8 @@ void ReleaseODBCContexts()
 {
     sContexts.clear();
 }
+
+void ReleaseODBCContextOf(int16_t process)
+{
+    odbccommands::sContexts.erase(process);
+}

@@ -7,10 +7,10 @@
 // execution; a variable bound for output takes what the driver gives back),
 // load its rows, ask for the end of the result, cancel the loading, read
 // the last error, disconnect; and move a whole table of records to a
-// table of the data source and back. Each language
-// process has at most one ODBC context (its connection, its statement, its
-// bound targets and its last error), made by its first ODBC command and
-// deleted by disconnect or the end of the program. One thread: processes
+// table of the data source and back. Each language process has at most one
+// ODBC context (its connection, its statement, its bound targets and its
+// last error), made by its first ODBC command and deleted by disconnect,
+// the end of its process or the end of the program. One thread: processes
 // are fibers, and a driver still executing yields between its tries.
 #pragma once
 
@@ -99,3 +99,6 @@ void RegisterODBCCommands();
 void UnregisterODBCCommands();
 // Deletes every process's context (disconnecting them).
 void ReleaseODBCContexts();
+// Deletes the context of a process that ends (disconnecting it); nothing
+// for a process without one.
+void ReleaseODBCContextOf(int16_t process);
