@@ -4,6 +4,7 @@
 #include "importexport/IE.h"
 #include "importexport/TextFormats.h"
 #include "importexport/odbc/ODBCClient.h"
+#include "importexport/odbc/ODBCSettings.h"
 
 #include "language/commands/BlobCommands.h"
 #include "language/commands/CommandFrame.h"
@@ -1130,7 +1131,123 @@ struct Transfer {
     bool withBlob = false;
     // The dialog was asked for (a last argument *).
     bool dialog = false;
+    // Export: the field each remote column takes, as stored settings pair
+    // them (0: none); used when pairingStored.
+    std::vector<int16_t> storedPairing;
+    bool pairingStored = false;
 };
+
+// The field of the structure that a stored column names, or 0.
+int16_t StoredField(const ODBCStoredColumn& column, int16_t table)
+{
+    const VStructure* structure = DatabaseStructure();
+    if (structure == nullptr || column.table != table || table < 1 || table > structure->CountTables())
+        return 0;
+    const VTableDef* definition = structure->TableDef(table);
+    return definition != nullptr && column.field >= 1 && column.field <= definition->CountFields() ? column.field
+                                                                                                     : int16_t(0);
+}
+
+// The stored column of a field: its table, number, type and length.
+ODBCStoredColumn BoundColumn(int16_t table, int16_t field)
+{
+    ODBCStoredColumn column;
+    column.table = table;
+    column.field = field;
+    const VStructure* structure = DatabaseStructure();
+    const VTableDef* definition = structure != nullptr ? structure->TableDef(table) : nullptr;
+    if (definition != nullptr && definition->IsValidField(field)) {
+        column.type = definition->FieldType(field);
+        column.length = column.type == kColumnAlpha ? definition->AlphaLength(field) : int16_t(0);
+    }
+    return column;
+}
+
+// The settings read from a BLOB in the stream of a transfer through a data
+// source; the import's columns (bound by position to the remote columns),
+// or the export's pairing. Only fields of the run's table are taken.
+void TakeStoredSettings(const ODBCSettings& stored, bool forImport, int16_t table, Transfer* transfer)
+{
+    IE_Settings& settings = transfer->settings;
+    settings.savedFormPosition = stored.savedFormPosition;
+    settings.formPosition = stored.formPosition;
+    settings.useForm = stored.useForm;
+    settings.reserved2[0] = stored.reserved;
+    settings.allRecords = stored.allRecords;
+    settings.createTable = stored.createTable;
+    settings.importMode = stored.importMode;
+    if (forImport) {
+        settings.importColumns.clear();
+        for (const ODBCStoredColumn& entry : stored.columns) {
+            IE_Field column;
+            column.kind = IE_FieldKind::kStream;
+            column.field = StoredField(entry, table);
+            column.table = column.field > 0 ? entry.table : int16_t(0);
+            column.name = column.field > 0 ? std::string() : entry.name;
+            column.type = entry.type;
+            column.width = entry.length;
+            settings.importColumns.push_back(std::move(column));
+        }
+        settings.columnsStored = true;
+        return;
+    }
+    transfer->storedPairing.clear();
+    for (const ODBCStoredColumn& entry : stored.columns)
+        transfer->storedPairing.push_back(StoredField(entry, table));
+    transfer->pairingStored = true;
+}
+
+// The settings of the run as the stream of a transfer through a data
+// source: the import's columns, or one column per remote column for the
+// export (the field paired with it, or its own name).
+ODBCSettings StoredSettingsOf(const Transfer& transfer, bool forImport, const std::vector<int16_t>& pairing)
+{
+    const IE_Settings& settings = transfer.settings;
+    ODBCSettings stored;
+    stored.table = settings.table;
+    stored.savedFormPosition = settings.savedFormPosition;
+    stored.formPosition = settings.formPosition;
+    stored.useForm = settings.useForm;
+    stored.reserved = settings.reserved2[0];
+    stored.allRecords = settings.allRecords;
+    stored.createTable = settings.createTable;
+    stored.importMode = settings.importMode;
+    stored.remoteTable = settings.newTableName;
+    if (forImport) {
+        for (const IE_Field& column : settings.importColumns) {
+            if (column.HasFieldTarget()) {
+                stored.columns.push_back(BoundColumn(column.table, column.field));
+                continue;
+            }
+            stored.columns.push_back({0, 0, column.name, uint8_t(column.type), column.width});
+        }
+        return stored;
+    }
+    for (size_t i = 0; i < transfer.columns.size(); ++i) {
+        const int16_t field = i < pairing.size() ? pairing[i] : int16_t(0);
+        if (field > 0) {
+            stored.columns.push_back(BoundColumn(settings.table, field));
+            continue;
+        }
+        const ColumnsInfo& remote = transfer.columns[i];
+        stored.columns.push_back({0, 0, AnsiToMac(remote.name), uint8_t(ColumnTypeOf(remote.dataType)), 0});
+    }
+    return stored;
+}
+
+// Writes the settings of the run back into the BLOB argument; a name the
+// stream cannot hold leaves the BLOB as it was and is reported.
+void StoreTransferSettings(CommandFrame* frame, Transfer& transfer, bool forImport,
+    const std::vector<int16_t>& pairing)
+{
+    std::string problem;
+    if (!WriteODBCSettings(StoredSettingsOf(transfer, forImport, pairing), &transfer.blob, &problem)) {
+        ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrValueTooWide,
+            "the settings cannot be kept: " + problem);
+        return;
+    }
+    (void)StoreBlob(frame, transfer.blobArgument, transfer.blob);   // a failure is reported by the store
+}
 
 NullODBC_DialogDelegate sNullDialogs;
 ODBC_DialogDelegate* sDialogs = &sNullDialogs;
@@ -1169,29 +1286,48 @@ bool RunTransferDialog(const Transfer& transfer, bool forImport, int32_t records
 }
 
 // [table;] remote table; settings BLOB. False (recorded or reported) when
-// the transfer cannot start.
+// the transfer cannot start. The BLOB holds the settings in the stream of a
+// transfer through a data source, or in the stream of the file formats
+// that earlier runs kept there; an empty remote table name takes the one
+// the settings name.
 bool StartTransfer(CommandFrame* frame, bool forImport, Transfer* transfer)
 {
     int16_t next = 1;
     const int16_t table = OptionalTableArgument(frame, &next);
-    const std::string remote = next <= frame->argumentCount ? ArgPStringText(frame, next) : std::string();
+    std::string remote = next <= frame->argumentCount ? ArgPStringText(frame, next) : std::string();
     transfer->blobArgument = int16_t(next + 1);
     transfer->context = ConnectedContext();
-    if (transfer->context == nullptr || !QuotedTable(*transfer->context, remote, &transfer->quoted)
-        || !RemoteColumns(*transfer->context, transfer->quoted, &transfer->columns))
+    if (transfer->context == nullptr)
         return false;
     transfer->withBlob = transfer->blobArgument <= frame->argumentCount;
     int32_t code = 0;
     transfer->dialog = transfer->blobArgument + 1 <= frame->argumentCount
         && OperatorArgument(frame, int16_t(transfer->blobArgument + 1), &code) && code == kStarOperator;
     if (transfer->withBlob && LoadBlob(frame, transfer->blobArgument, &transfer->blob) && !transfer->blob.empty()) {
+        ODBCSettings stored;
         std::string problem;
-        if (!ReadSettings(transfer->blob, forImport, &transfer->settings, &problem)) {
+        const ODBCSettingsRead read = ReadODBCSettings(transfer->blob, &stored, &problem);
+        std::string older;
+        if (read == ODBCSettingsRead::kRead) {
+            TakeStoredSettings(stored, forImport, table, transfer);
+            if (remote.empty())
+                remote = stored.remoteTable;
+        } else if (read == ODBCSettingsRead::kUnknownVersion
+            || !ReadSettings(transfer->blob, forImport, &transfer->settings, &older)) {
             SetOKStatus(0);
             ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged, problem);
             return false;
         }
     }
+    if (remote.size() > kODBCSettingsTextLimit) {
+        SetOKStatus(0);
+        ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrValueTooWide,
+            "the remote table's name is longer than " + std::to_string(kODBCSettingsTextLimit) + " characters");
+        return false;
+    }
+    if (!QuotedTable(*transfer->context, remote, &transfer->quoted)
+        || !RemoteColumns(*transfer->context, transfer->quoted, &transfer->columns))
+        return false;
     transfer->settings.table = table;
     transfer->settings.format = kFormatDataSource;
     transfer->settings.newTableName = remote;
@@ -1211,8 +1347,6 @@ void CmdImportThroughSQL(CommandFrame* frame)
     const std::string& quoted = transfer.quoted;
     const std::vector<ColumnsInfo>& columns = transfer.columns;
     IE_Settings& settings = transfer.settings;
-    BlobBytes& blob = transfer.blob;
-    const int16_t blobArgument = transfer.blobArgument;
     const bool withBlob = transfer.withBlob;
     ImportedDocument document;
     for (const ColumnsInfo& column : columns)
@@ -1272,10 +1406,8 @@ void CmdImportThroughSQL(CommandFrame* frame)
         settings.columnsStored = true;
     }
     const bool done = engine.Import();
-    if (withBlob && done) {
-        WriteSettings(settings, /*forImport=*/true, &blob);
-        (void)StoreBlob(frame, blobArgument, blob);   // a failure is reported by the store
-    }
+    if (withBlob && done)
+        StoreTransferSettings(frame, transfer, /*forImport=*/true, {});
     SetOKStatus(done ? 1 : 0);
 }
 
@@ -1292,22 +1424,27 @@ void CmdExportThroughSQL(CommandFrame* frame)
     const std::string& quoted = transfer.quoted;
     const std::vector<ColumnsInfo>& columns = transfer.columns;
     IE_Settings& settings = transfer.settings;
-    BlobBytes& blob = transfer.blob;
-    const int16_t blobArgument = transfer.blobArgument;
     const bool withBlob = transfer.withBlob;
     IE engine(settings);
-    // Export column i goes to remote column remoteOf[i].
+    // Export column i goes to remote column remoteOf[i]; remote column k
+    // takes the field pairing[k] (0: none).
     std::vector<size_t> remoteOf;
-    if (transfer.dialog) {
+    std::vector<int16_t> pairing;
+    if (transfer.dialog || transfer.pairingStored) {
         // The rows start as the settings pair them (unpaired without any).
-        std::vector<int16_t> fields;
-        for (const IE_Field& column : settings.exportColumns)
-            fields.push_back(column.HasFieldTarget() && column.table == settings.table ? column.field : int16_t(0));
+        std::vector<int16_t> fields = transfer.storedPairing;
+        if (!transfer.pairingStored)
+            for (const IE_Field& column : settings.exportColumns)
+                fields.push_back(
+                    column.HasFieldTarget() && column.table == settings.table ? column.field : int16_t(0));
+        fields.resize(columns.size(), 0);
         const TableState* state = GetTableState(settings.table);
-        if (!RunTransferDialog(transfer, /*forImport=*/false, state != nullptr ? state->selectionSize : 0, &fields)) {
+        if (transfer.dialog
+            && !RunTransferDialog(transfer, /*forImport=*/false, state != nullptr ? state->selectionSize : 0, &fields)) {
             SetOKStatus(0);   // cancelled: nothing exported
             return;
         }
+        pairing = fields;
         // The columns of the fields chosen, in the remote table's order.
         settings.exportColumns.clear();
         engine.DefaultExportColumns();
@@ -1323,8 +1460,13 @@ void CmdExportThroughSQL(CommandFrame* frame)
     } else {
         if (settings.exportColumns.empty())
             engine.DefaultExportColumns();
-        for (size_t i = 0; i < std::min(settings.exportColumns.size(), columns.size()); ++i)
+        pairing.assign(columns.size(), 0);
+        for (size_t i = 0; i < std::min(settings.exportColumns.size(), columns.size()); ++i) {
             remoteOf.push_back(i);
+            const IE_Field& column = settings.exportColumns[i];
+            if (column.HasFieldTarget() && column.table == settings.table)
+                pairing[i] = column.field;
+        }
     }
     const size_t count = remoteOf.size();
     if (count == 0) {
@@ -1372,10 +1514,8 @@ void CmdExportThroughSQL(CommandFrame* frame)
         RecordError(*context, kODBCErrDriver, &diagnostic);
         return;
     }
-    if (withBlob && done) {
-        WriteSettings(settings, /*forImport=*/false, &blob);
-        (void)StoreBlob(frame, blobArgument, blob);   // a failure is reported by the store
-    }
+    if (withBlob && done)
+        StoreTransferSettings(frame, transfer, /*forImport=*/false, pairing);
     SetOKStatus(done ? 1 : 0);
 }
 

@@ -7,9 +7,13 @@
 // records so. The import (Import through SQL with *) offers the columns
 // paired in order, which would put the numbers into Name; clicks pair the
 // first with Age and the second with Name, and the records come in so.
-// Cancelling either transfers nothing. The export dialog after its answers
-// matches tests/data/dialog-ODBC-Export.png.
+// Cancelling either transfers nothing. The settings BLOB then holds the
+// pairing chosen, in the settings stream of a transfer through a data
+// source, and a second run with it and without the dialog pairs the same.
+// The export dialog after its answers matches
+// tests/data/dialog-ODBC-Export.png.
 #include "app/kqclient/tests/AnsweredDialogTest.h"
+#include "importexport/odbc/ODBCSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +64,13 @@ method "Pals out"
     Set BLOB size($settings;0)
     Export through SQL([Pals];"pals_out";$settings;*)
     vExported:=Value to text(OK)
+    If(vExported="1")
+        BLOB to document(Temporary folder+"kq-odbc-out-settings";$settings)
+        $create:="CREATE TABLE pals_again (years INTEGER, label VARCHAR(40), "
+        SQL execute($create+"spare VARCHAR(10))")
+        Export through SQL([Pals];"pals_again";$settings)
+        vAgain:=Value to text(OK)
+    End if
     SQL disconnect
     Quit
 end method
@@ -73,6 +84,11 @@ method "Pals in"
     Import through SQL([Pals];"pals_in";$settings;*)
     vImported:=Value to text(OK)
     vPals:=Pals dump
+    If(vImported="1")
+        BLOB to document(Temporary folder+"kq-odbc-in-settings";$settings)
+        Import through SQL([Pals];"pals_in";$settings)
+        vPalsAgain:=Pals dump
+    End if
     SQL disconnect
     Quit
 end method
@@ -120,6 +136,17 @@ protected:
     }
 
     std::vector<std::string> Rows(const std::string& sql) const { return kqtest::SqliteRows(Database(), sql, "NULL"); }
+
+    // The settings the run left in the temporary folder's file.
+    ODBCSettings StoredSettings(const std::string& name) const
+    {
+        std::ifstream in(fFolder + "/tmp/" + name, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ODBCSettings settings;
+        std::string problem;
+        EXPECT_EQ(ReadODBCSettings(bytes, &settings, &problem), ODBCSettingsRead::kRead) << problem;
+        return settings;
+    }
 };
 
 TEST_F(ODBCDialogsTest, TheExportDialogPairsTheRemoteColumnsClickedWithTheFieldsClicked)
@@ -140,6 +167,16 @@ TEST_F(ODBCDialogsTest, TheExportDialogPairsTheRemoteColumnsClickedWithTheFields
         (std::vector<std::string>{"11|Pal1|NULL", "22|Pal2|NULL", "33|Pal3|NULL"}))
         << output;
     ExpectGolden(shot, "dialog-ODBC-Export");
+    // The pairing kept: Age, Name and the spare column by its own name.
+    const ODBCSettings settings = StoredSettings("kq-odbc-out-settings");
+    EXPECT_EQ(settings.remoteTable, "pals_out");
+    EXPECT_GT(settings.table, 0);
+    EXPECT_EQ(settings.columns, (std::vector<ODBCStoredColumn>{{settings.table, 2, "", kColumnLongint, 0},
+                                    {settings.table, 1, "", kColumnAlpha, 40}, {0, 0, "spare", kColumnAlpha, 0}}));
+    EXPECT_NE(output.find("kqclient: variable vAgain = 1\n"), std::string::npos) << output;
+    EXPECT_EQ(Rows("SELECT years, label, spare FROM pals_again ORDER BY years"),
+        (std::vector<std::string>{"11|Pal1|NULL", "22|Pal2|NULL", "33|Pal3|NULL"}))
+        << output;
 }
 
 TEST_F(ODBCDialogsTest, TheImportDialogPairsTheRemoteColumnsClickedWithTheFieldsClicked)
@@ -155,6 +192,12 @@ TEST_F(ODBCDialogsTest, TheImportDialogPairsTheRemoteColumnsClickedWithTheFields
                 [](const DialogWindow& w, const std::string&) { return Click(w, kOkH, kButtonsV); }}});
     EXPECT_NE(output.find("kqclient: variable vImported = 1\n"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: variable vPals = 2{Ann|7}{Bo|70}\n"), std::string::npos) << output;
+    const ODBCSettings settings = StoredSettings("kq-odbc-in-settings");
+    EXPECT_EQ(settings.remoteTable, "pals_in");
+    EXPECT_EQ(settings.columns, (std::vector<ODBCStoredColumn>{{settings.table, 2, "", kColumnLongint, 0},
+                                    {settings.table, 1, "", kColumnAlpha, 40}}));
+    EXPECT_NE(output.find("kqclient: variable vPalsAgain = 4{Ann|7}{Ann|7}{Bo|70}{Bo|70}\n"), std::string::npos)
+        << output;
 }
 
 TEST_F(ODBCDialogsTest, CancellingEitherDialogMovesNothing)
