@@ -418,6 +418,30 @@ bool CODBCRecordSet::TakeResult(SQLRETURN result, CODBCError* error)
     return true;
 }
 
+bool CODBCRecordSet::ListTables(std::vector<std::string>* names, CODBCError* error)
+{
+    names->clear();
+    Reset();
+    if (!Allocate(error) || !ApplyAttributes(error))
+        return false;
+    SQLCHAR type[] = "TABLE";
+    const SQLRETURN result = Polled(
+        [&] { return SQLTables(fStatement, nullptr, 0, nullptr, 0, nullptr, 0, type, SQL_NTS); });
+    bool done = TakeResult(result, error);
+    for (bool got = true; done;) {
+        done = Fetch(&got, error);
+        if (!done || !got)
+            break;
+        std::string name;
+        bool null = false;
+        done = ColumnText(3, &name, &null, error);
+        if (done && !null)
+            names->push_back(std::move(name));
+    }
+    Reset();
+    return done;
+}
+
 bool CODBCRecordSet::DescribeColumns(std::vector<ColumnsInfo>* columns, CODBCError* error) const
 {
     columns->clear();

@@ -141,6 +141,10 @@ public:
     bool ColumnText(int16_t column, std::string* text, bool* null, CODBCError* error);
     // The bytes of column n as binary data (SQL_C_BINARY), read likewise.
     bool ColumnBytes(int16_t column, std::string* bytes, bool* null, CODBCError* error);
+    // The names of the data source's tables (SQLTables of the type
+    // "TABLE", its third column), in the driver's order; the statement is
+    // reset afterwards. False with the diagnostic.
+    bool ListTables(std::vector<std::string>* names, CODBCError* error);
     // Frees the statement and drops its result.
     void Reset();
     // A statement attribute (SQL_ATTR_MAX_ROWS, SQL_ATTR_MAX_LENGTH,

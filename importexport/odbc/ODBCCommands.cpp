@@ -1103,15 +1103,22 @@ bool QuotedTable(Context& context, const std::string& name, std::string* quoted)
 }
 
 // The remote table's columns, as a query of no rows gives them; false
-// (recorded) when the data source refuses it.
-bool RemoteColumns(Context& context, const std::string& quoted, std::vector<ColumnsInfo>* columns)
+// with the diagnostic when the data source refuses it.
+bool DescribeRemoteTable(Context& context, const std::string& quoted, std::vector<ColumnsInfo>* columns,
+    CODBCError* diagnostic)
 {
     CODBCRecordSet& statement = StatementOf(context);
-    CODBCError diagnostic;
-    const bool done = statement.Execute("SELECT * FROM " + quoted + " WHERE 1 = 0", &diagnostic)
-        && statement.DescribeColumns(columns, &diagnostic);
+    const bool done = statement.Execute("SELECT * FROM " + quoted + " WHERE 1 = 0", diagnostic)
+        && statement.DescribeColumns(columns, diagnostic);
     statement.Reset();
-    if (!done) {
+    return done;
+}
+
+// The same, false recorded.
+bool RemoteColumns(Context& context, const std::string& quoted, std::vector<ColumnsInfo>* columns)
+{
+    CODBCError diagnostic;
+    if (!DescribeRemoteTable(context, quoted, columns, &diagnostic)) {
         RecordError(context, kODBCErrDriver, &diagnostic);
         return false;
     }
@@ -1135,6 +1142,8 @@ struct Transfer {
     // them (0: none); used when pairingStored.
     std::vector<int16_t> storedPairing;
     bool pairingStored = false;
+    // The dialog chose another remote table than the one the run named.
+    bool tableChanged = false;
 };
 
 // The field of the structure that a stored column names, or 0.
@@ -1258,15 +1267,17 @@ const bool kDialogsSlotListed = (RegisterDelegateSlot("ODBC_DialogDelegate",
 constexpr int32_t kStarOperator = 3;
 
 // The dialog of a transfer over the remote table's columns, each paired
-// with the field given (0: none); false when the user cancelled. The
-// columns then hold the pairing chosen.
-bool RunTransferDialog(const Transfer& transfer, bool forImport, int32_t records, std::vector<int16_t>* fields)
+// with the field given (0: none), the data source's tables offered; false
+// when the user cancelled. The columns then hold the pairing chosen, and a
+// table chosen in the dialog is the transfer's remote table, its columns
+// described again.
+bool RunTransferDialog(Transfer& transfer, bool forImport, int32_t records, std::vector<int16_t>* fields)
 {
     ODBCDialogRun run;
     run.forImport = forImport;
     run.table = transfer.settings.table;
     run.remoteTable = transfer.settings.newTableName;
-    const Context& context = *transfer.context;
+    Context& context = *transfer.context;
     if (!context.dataSource.empty())
         run.connection += "DSN=" + context.dataSource + ";";
     if (!context.user.empty())
@@ -1277,8 +1288,40 @@ bool RunTransferDialog(const Transfer& transfer, bool forImport, int32_t records
         run.columns.push_back({AnsiToMac(column.name), column.dataType, column.columnSize,
             i < fields->size() ? (*fields)[i] : int16_t(0)});
     }
+    std::vector<std::string> tables;
+    CODBCError diagnostic;
+    // A data source that lists no tables leaves the list empty: the
+    // remote table named stays the one offered.
+    if (StatementOf(context).ListTables(&tables, &diagnostic))
+        for (const std::string& table : tables)
+            run.tables.push_back(AnsiToMac(table));
+    // The columns of each table described, by the table's name.
+    std::map<std::string, std::vector<ColumnsInfo>> described;
+    run.describe = [&](const std::string& table, std::vector<ODBCPairedColumn>* columns) {
+        std::string quoted;
+        std::vector<ColumnsInfo> remote;
+        CODBCError refused;
+        if (!QuoteODBCIdentifier(MacToAnsi(table), context.database.QuoteChar(), &quoted)
+            || !DescribeRemoteTable(context, quoted, &remote, &refused))
+            return false;
+        columns->clear();
+        for (const ColumnsInfo& column : remote)
+            columns->push_back({AnsiToMac(column.name), column.dataType, column.columnSize, 0});
+        described[table] = std::move(remote);
+        return true;
+    };
     if (!sDialogs->RunODBCDialog(run))
         return false;
+    if (run.remoteTable != transfer.settings.newTableName) {
+        const auto found = described.find(run.remoteTable);
+        if (found == described.end())
+            return false;
+        // The name was quoted when it was described.
+        (void)QuoteODBCIdentifier(MacToAnsi(run.remoteTable), context.database.QuoteChar(), &transfer.quoted);
+        transfer.columns = found->second;
+        transfer.settings.newTableName = run.remoteTable;
+        transfer.tableChanged = true;
+    }
     fields->assign(transfer.columns.size(), 0);
     for (size_t i = 0; i < run.columns.size() && i < fields->size(); ++i)
         (*fields)[i] = run.columns[i].field;
@@ -1325,12 +1368,66 @@ bool StartTransfer(CommandFrame* frame, bool forImport, Transfer* transfer)
             "the remote table's name is longer than " + std::to_string(kODBCSettingsTextLimit) + " characters");
         return false;
     }
-    if (!QuotedTable(*transfer->context, remote, &transfer->quoted)
-        || !RemoteColumns(*transfer->context, transfer->quoted, &transfer->columns))
+    if (!QuotedTable(*transfer->context, remote, &transfer->quoted))
         return false;
+    // With the dialog, a table the data source no longer has is chosen
+    // again there.
+    CODBCError diagnostic;
+    if (!DescribeRemoteTable(*transfer->context, transfer->quoted, &transfer->columns, &diagnostic)) {
+        if (!transfer->dialog) {
+            RecordError(*transfer->context, kODBCErrDriver, &diagnostic);
+            return false;
+        }
+        transfer->columns.clear();
+    }
     transfer->settings.table = table;
     transfer->settings.format = kFormatDataSource;
     transfer->settings.newTableName = remote;
+    return true;
+}
+
+// The rows of the remote table as a document of texts, read whole; false
+// (recorded) when the data source refuses the query or a row.
+bool ReadRemoteRows(Context& context, const std::string& quoted, const std::vector<ColumnsInfo>& columns,
+    ImportedDocument* document)
+{
+    *document = ImportedDocument();
+    for (const ColumnsInfo& column : columns)
+        document->columns.push_back({AnsiToMac(column.name), ColumnTypeOf(column.dataType), 0});
+    CODBCRecordSet& statement = StatementOf(context);
+    CODBCError diagnostic;
+    if (!statement.Execute("SELECT * FROM " + quoted, &diagnostic)) {
+        RecordError(context, kODBCErrDriver, &diagnostic);
+        return false;
+    }
+    const int16_t count = std::min<int16_t>(statement.ColumnCount(), int16_t(columns.size()));
+    for (;;) {
+        bool got = false;
+        if (!statement.Fetch(&got, &diagnostic)) {
+            statement.Reset();
+            RecordError(context, kODBCErrDriver, &diagnostic);
+            return false;
+        }
+        if (!got)
+            break;
+        std::vector<std::string> row(columns.size());
+        std::vector<bool> has(columns.size(), false);
+        for (int16_t n = 1; n <= count; ++n) {
+            std::string text;
+            bool null = false;
+            if (!statement.ColumnText(n, &text, &null, &diagnostic)) {
+                statement.Reset();
+                RecordError(context, kODBCErrDriver, &diagnostic);
+                return false;
+            }
+            const size_t i = size_t(n - 1);
+            has[i] = !null;
+            row[i] = IsDateColumn(columns[i].dataType) ? DateDigitsOf(text) : AnsiToMac(text);
+        }
+        document->rows.push_back(std::move(row));
+        document->hasValue.push_back(std::move(has));
+    }
+    statement.Reset();
     return true;
 }
 
@@ -1344,47 +1441,12 @@ void CmdImportThroughSQL(CommandFrame* frame)
     if (!StartTransfer(frame, /*forImport=*/true, &transfer))
         return;
     Context* context = transfer.context;
-    const std::string& quoted = transfer.quoted;
-    const std::vector<ColumnsInfo>& columns = transfer.columns;
     IE_Settings& settings = transfer.settings;
     const bool withBlob = transfer.withBlob;
     ImportedDocument document;
-    for (const ColumnsInfo& column : columns)
-        document.columns.push_back({AnsiToMac(column.name), ColumnTypeOf(column.dataType), 0});
-    CODBCRecordSet& statement = StatementOf(*context);
-    CODBCError diagnostic;
-    if (!statement.Execute("SELECT * FROM " + quoted, &diagnostic)) {
-        RecordError(*context, kODBCErrDriver, &diagnostic);
+    // A table the data source no longer has is chosen again in the dialog.
+    if (!transfer.columns.empty() && !ReadRemoteRows(*context, transfer.quoted, transfer.columns, &document))
         return;
-    }
-    const int16_t count = std::min<int16_t>(statement.ColumnCount(), int16_t(columns.size()));
-    for (;;) {
-        bool got = false;
-        if (!statement.Fetch(&got, &diagnostic)) {
-            statement.Reset();
-            RecordError(*context, kODBCErrDriver, &diagnostic);
-            return;
-        }
-        if (!got)
-            break;
-        std::vector<std::string> row(columns.size());
-        std::vector<bool> has(columns.size(), false);
-        for (int16_t n = 1; n <= count; ++n) {
-            std::string text;
-            bool null = false;
-            if (!statement.ColumnText(n, &text, &null, &diagnostic)) {
-                statement.Reset();
-                RecordError(*context, kODBCErrDriver, &diagnostic);
-                return;
-            }
-            const size_t i = size_t(n - 1);
-            has[i] = !null;
-            row[i] = IsDateColumn(columns[i].dataType) ? DateDigitsOf(text) : AnsiToMac(text);
-        }
-        document.rows.push_back(std::move(row));
-        document.hasValue.push_back(std::move(has));
-    }
-    statement.Reset();
     IE engine(settings);
     engine.SetDocument(std::move(document));
     if (transfer.dialog) {
@@ -1395,6 +1457,15 @@ void CmdImportThroughSQL(CommandFrame* frame)
         if (!RunTransferDialog(transfer, /*forImport=*/true, 0, &fields)) {
             SetOKStatus(0);   // cancelled: nothing imported
             return;
+        }
+        if (transfer.tableChanged) {
+            // The rows of the table chosen instead, its columns as it
+            // gives them.
+            if (!ReadRemoteRows(*context, transfer.quoted, transfer.columns, &document))
+                return;
+            settings.importColumns.clear();
+            settings.columnsStored = true;
+            engine.SetDocument(std::move(document));
         }
         for (size_t i = 0; i < settings.importColumns.size(); ++i) {
             IE_Field& column = settings.importColumns[i];

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,12 @@ struct ODBCDialogRun {
     // Export: the records that go.
     int32_t records = 0;
     std::vector<ODBCPairedColumn> columns;
+    // The data source's tables, in the program's characters; the dialog
+    // offers them, and a table chosen replaces the remote table and its
+    // columns (unpaired) through describe, which answers false, changing
+    // nothing, when the data source cannot describe it.
+    std::vector<std::string> tables;
+    std::function<bool(const std::string& table, std::vector<ODBCPairedColumn>* columns)> describe;
 };
 class ODBC_DialogDelegate {
 public:

@@ -93,6 +93,27 @@ method "Pals in"
     Quit
 end method
 
+method "Pals elsewhere"
+    Connect pals
+    For($i;1;3)
+        Prepare new record([Pals])
+        [Pals]Name:="Pal"+Value to text($i)
+        [Pals]Age:=$i*11
+        Save record([Pals])
+    End for
+    SQL execute("CREATE TABLE pals_gone (years INTEGER, label VARCHAR(40))")
+    Select all records([Pals])
+    Set BLOB size($settings;0)
+    Export through SQL([Pals];"pals_gone";$settings)
+    SQL execute("DROP TABLE pals_gone")
+    SQL execute("CREATE TABLE pals_there (label VARCHAR(40), years INTEGER)")
+    Export through SQL([Pals];"";$settings;*)
+    vExported:=Value to text(OK)
+    SQL disconnect
+    Quit
+end method
+
+user PalsElsewhere password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Pals elsewhere"
 user PalsOut password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Pals out"
 user PalsIn password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Pals in"
 )kq";
@@ -197,6 +218,35 @@ TEST_F(ODBCDialogsTest, TheImportDialogPairsTheRemoteColumnsClickedWithTheFields
     EXPECT_EQ(settings.columns, (std::vector<ODBCStoredColumn>{{settings.table, 2, "", kColumnLongint, 0},
                                     {settings.table, 1, "", kColumnAlpha, 40}}));
     EXPECT_NE(output.find("kqclient: variable vPalsAgain = 4{Ann|7}{Ann|7}{Bo|70}{Bo|70}\n"), std::string::npos)
+        << output;
+}
+
+// Stored settings name a table the data source no longer has: the dialog
+// says so once and offers no table; another table chosen in the list shows
+// its columns, and the records go there as paired.
+TEST_F(ODBCDialogsTest, AnotherTableIsChosenWhenTheStoredOneIsGone)
+{
+    const std::string output = Run("PalsElsewhere", "ODBC Export",
+        {{"kqclient: odbc columns: current 1",
+             [](const DialogWindow& w, const std::string&) {
+                 // The list opens over the pop-up; Down twice and Return
+                 // choose the second element.
+                 return kqtest::kIdle + Click(w, 300, 69) + "key 40 31\nkey 40 31\nkey 13 13\n";
+             }},
+            {"kqclient: odbc columns: label=- years=- current 1",
+                [](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + Click(w, kFieldsH, RowV(2)) + kqtest::kIdle + Click(w, kFieldsH, RowV(3));
+                }},
+            {"kqclient: odbc columns: label=Name years=Age current 2",
+                [](const DialogWindow& w, const std::string&) { return Click(w, kOkH, kButtonsV); }}});
+    const std::string said = "kqclient: dialog message: This table does not exist on the data source anymore\n";
+    const size_t at = output.find(said);
+    EXPECT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.find(said, at + 1), std::string::npos) << "once: " << output;
+    EXPECT_NE(output.find("kqclient: odbc table chosen: pals_there\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: variable vExported = 1\n"), std::string::npos) << output;
+    EXPECT_EQ(Rows("SELECT label, years FROM pals_there ORDER BY years"),
+        (std::vector<std::string>{"Pal1|11", "Pal2|22", "Pal3|33"}))
         << output;
 }
 
