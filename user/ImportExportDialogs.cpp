@@ -2397,6 +2397,10 @@ protected:
         } else if (object == "b_Unpair") {
             if (fCurrent < fRun.columns.size())
                 fRun.columns[fCurrent].field = 0;
+        } else if (object == "b_Save") {
+            SaveSettingsFile();
+        } else if (object == "b_Load") {
+            LoadSettingsFile();
         } else if (object == "a_TableName") {
             // Element 1 (no table) changes nothing.
             const int16_t element = DialogArraySelection(Record(), "a_TableName");
@@ -2418,6 +2422,66 @@ protected:
     }
 
 private:
+    // The table and the pairing into a settings file the user names.
+    void SaveSettingsFile()
+    {
+        const int16_t message = fRun.forImport ? kMessageImportProblem : kMessageExportProblem;
+        std::vector<uint8_t> bytes;
+        std::string problem;
+        // What the stream cannot hold is refused before a file is asked for.
+        if (!WriteODBCSettings(StoredPairingOf(fRun), &bytes, &problem)) {
+            ReportIEProblem(message, kIEErrValueTooWide, "the settings cannot be saved: " + problem);
+            return;
+        }
+        VFileDialogFilter filter;
+        filter.SetPrompt("Save the data source settings");
+        filter.SetDefaultName("Data source settings");
+        VFile* chosen = RunSaveFileDialog(nullptr, &filter);
+        if (chosen == nullptr)
+            return;
+        const std::string path = NativePathOf(*chosen);
+        delete chosen;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        out.close();
+        if (!out) {
+            ReportIEProblem(message, kIEErrFileIO, "the settings file " + path + " could not be written");
+            return;
+        }
+        ReportOutputLine("odbc settings saved to " + path);
+    }
+    // A settings file the user chooses pairs the columns as it says; a file
+    // that holds no such settings changes nothing.
+    void LoadSettingsFile()
+    {
+        VFileDialogFilter filter;
+        filter.SetPrompt("Load data source settings");
+        VFile* chosen = RunOpenFileDialog(&filter, nullptr);
+        if (chosen == nullptr)
+            return;
+        const std::string path = NativePathOf(*chosen);
+        delete chosen;
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ODBCSettings stored;
+        std::string problem;
+        const ODBCSettingsRead read = ReadODBCSettings(bytes, &stored, &problem);
+        if (read == ODBCSettingsRead::kUnknownVersion) {
+            ReportIEProblem(fRun.forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged,
+                "the settings file " + path + ": " + problem);
+            return;
+        }
+        if (read != ODBCSettingsRead::kRead) {
+            ReportOutputLine("not a settings file: " + path);
+            return;
+        }
+        const std::string before = fRun.remoteTable;
+        ApplyStoredPairing(stored, &fRun);
+        if (fRun.remoteTable != before)
+            FillRemoteTables();
+        fCurrent = 0;
+        ReportOutputLine("odbc settings loaded from " + path);
+    }
     // The data source's tables after the no-table element, the remote table
     // selected; one the data source no longer has is said once, element 1
     // selected.

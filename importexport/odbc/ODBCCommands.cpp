@@ -1693,3 +1693,32 @@ void ReleaseODBCContextOf(int16_t process)
 {
     odbccommands::sContexts.erase(process);
 }
+
+ODBCSettings StoredPairingOf(const ODBCDialogRun& run)
+{
+    ODBCSettings stored;
+    stored.table = run.table;
+    stored.remoteTable = run.remoteTable;
+    for (const ODBCPairedColumn& column : run.columns) {
+        if (column.field > 0) {
+            stored.columns.push_back(odbccommands::BoundColumn(run.table, column.field));
+            continue;
+        }
+        stored.columns.push_back({0, 0, column.name, uint8_t(odbccommands::ColumnTypeOf(column.sqlType)), 0});
+    }
+    return stored;
+}
+
+void ApplyStoredPairing(const ODBCSettings& stored, ODBCDialogRun* run)
+{
+    if (run->remoteTable.empty() && !stored.remoteTable.empty() && run->describe
+        && std::find(run->tables.begin(), run->tables.end(), stored.remoteTable) != run->tables.end()) {
+        std::vector<ODBCPairedColumn> columns;
+        if (run->describe(stored.remoteTable, &columns)) {
+            run->remoteTable = stored.remoteTable;
+            run->columns = std::move(columns);
+        }
+    }
+    for (size_t i = 0; i < run->columns.size() && i < stored.columns.size(); ++i)
+        run->columns[i].field = odbccommands::StoredField(stored.columns[i], run->table);
+}

@@ -14,6 +14,8 @@
 // are fibers, and a driver still executing yields between its tries.
 #pragma once
 
+#include "importexport/odbc/ODBCSettings.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -89,6 +91,16 @@ struct ODBCDialogRun {
     std::vector<std::string> tables;
     std::function<bool(const std::string& table, std::vector<ODBCPairedColumn>* columns)> describe;
 };
+// The dialog's pairing as settings of the stream of a transfer through a
+// data source: the run's table, the remote table, and one column per
+// remote column, bound to its field or unbound with its own name.
+ODBCSettings StoredPairingOf(const ODBCDialogRun& run);
+// Stored settings given to the dialog's run: without a remote table, the
+// one they name among the data source's tables is described first; then
+// each remote column in order takes the field of its entry (a field of the
+// run's table) or none, for as long as both remain.
+void ApplyStoredPairing(const ODBCSettings& stored, ODBCDialogRun* run);
+
 class ODBC_DialogDelegate {
 public:
     virtual ~ODBC_DialogDelegate() = default;

@@ -123,6 +123,8 @@ constexpr int32_t kColumnsH = 60;
 constexpr int32_t kFieldsH = 340;
 constexpr int32_t kButtonsV = 356;
 constexpr int32_t kOkH = 501;
+constexpr int32_t kLoadH = 242;
+constexpr int32_t kSaveH = 318;
 
 // Row r of a list (row 1 of l_Fields the table).
 int32_t RowV(int32_t row)
@@ -248,6 +250,49 @@ TEST_F(ODBCDialogsTest, AnotherTableIsChosenWhenTheStoredOneIsGone)
     EXPECT_EQ(Rows("SELECT label, years FROM pals_there ORDER BY years"),
         (std::vector<std::string>{"Pal1|11", "Pal2|22", "Pal3|33"}))
         << output;
+}
+
+// The pairing saved to a settings file in one export dialog pairs the
+// columns of the next when it loads it; a file that holds no such settings
+// changes nothing.
+TEST_F(ODBCDialogsTest, APairingSavedToAFileLoadsBackInTheNextExport)
+{
+    const std::string settings = fFolder + "/pals-settings";
+    const std::string other = fFolder + "/not-settings";
+    std::ofstream(other) << "years\tlabel\r\n";
+    const std::string saved = Run("PalsOut", "ODBC Export",
+        {{"kqclient: odbc columns: years=- label=- spare=- current 1",
+             [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kFieldsH, RowV(3)) + kqtest::kIdle + Click(w, kFieldsH, RowV(2));
+             }},
+            {"kqclient: odbc columns: years=Age label=Name spare=- current 3",
+                [](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kSaveH, kButtonsV); }},
+            {"kqclient: dialog shown: SaveFile at ",
+                [&](const DialogWindow&, const std::string&) {
+                    return kqtest::Repeated(kqtest::kBackspaceKey, 40) + kqtest::TypedKeys(settings) + kqtest::kReturnKey;
+                }},
+            {"kqclient: odbc settings saved to ",
+                [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
+    ASSERT_NE(saved.find("kqclient: odbc settings saved to " + settings + "\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("kqclient: variable vExported = 0\n"), std::string::npos) << saved;
+    std::filesystem::remove(Database());
+    const std::string loaded = Run("PalsOut", "ODBC Export",
+        {{"kqclient: odbc columns: years=- label=- spare=- current 1",
+             [](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kLoadH, kButtonsV); }},
+            {"kqclient: dialog shown: OpenFile at ",
+                [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(other) + kqtest::kReturnKey; }},
+            {"kqclient: not a settings file: ",
+                [](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kLoadH, kButtonsV); }},
+            {"kqclient: dialog shown: OpenFile at ",
+                [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(settings) + kqtest::kReturnKey; }},
+            {"kqclient: odbc columns: years=Age label=Name spare=- current 1",
+                [](const DialogWindow& w, const std::string&) { return Click(w, kOkH, kButtonsV); }}});
+    EXPECT_NE(loaded.find("kqclient: odbc settings loaded from " + settings + "\n"), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("kqclient: variable vExported = 1\n"), std::string::npos) << loaded;
+    // The records of both runs, each as paired.
+    EXPECT_EQ(Rows("SELECT DISTINCT years, label, spare FROM pals_out ORDER BY years"),
+        (std::vector<std::string>{"11|Pal1|NULL", "22|Pal2|NULL", "33|Pal3|NULL"}))
+        << loaded;
 }
 
 TEST_F(ODBCDialogsTest, CancellingEitherDialogMovesNothing)
