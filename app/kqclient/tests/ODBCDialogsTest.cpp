@@ -113,6 +113,20 @@ method "Pals elsewhere"
     Quit
 end method
 
+method "Pals from elsewhere"
+    Connect pals
+    SQL execute("CREATE TABLE pals_back (years INTEGER, label VARCHAR(40))")
+    SQL execute("INSERT INTO pals_back VALUES (7, 'Ann')")
+    SQL execute("INSERT INTO pals_back VALUES (70, 'Bo')")
+    Set BLOB size($settings;0)
+    Import through SQL([Pals];"pals_missing";$settings;*)
+    vImported:=Value to text(OK)
+    vPals:=Pals dump
+    SQL disconnect
+    Quit
+end method
+
+user PalsFromElsewhere password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Pals from elsewhere"
 user PalsElsewhere password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Pals elsewhere"
 user PalsOut password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Pals out"
 user PalsIn password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Pals in"
@@ -250,6 +264,30 @@ TEST_F(ODBCDialogsTest, AnotherTableIsChosenWhenTheStoredOneIsGone)
     EXPECT_EQ(Rows("SELECT label, years FROM pals_there ORDER BY years"),
         (std::vector<std::string>{"Pal1|11", "Pal2|22", "Pal3|33"}))
         << output;
+}
+
+// The import likewise: a remote table the data source does not have is
+// said once; the rows of the one chosen instead come in as paired.
+TEST_F(ODBCDialogsTest, AnImportReadsTheTableChosenInsteadOfAMissingOne)
+{
+    const std::string output = Run("PalsFromElsewhere", "ODBC Import",
+        {{"kqclient: odbc columns: current 1",
+             [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, 300, 69) + "key 40 31\nkey 40 31\nkey 13 13\n";
+             }},
+            {"kqclient: odbc columns: years=- label=- current 1",
+                [](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + Click(w, kFieldsH, RowV(3)) + kqtest::kIdle + Click(w, kFieldsH, RowV(2));
+                }},
+            {"kqclient: odbc columns: years=Age label=Name current 2",
+                [](const DialogWindow& w, const std::string&) { return Click(w, kOkH, kButtonsV); }}});
+    const std::string said = "kqclient: dialog message: This table does not exist on the data source anymore\n";
+    const size_t at = output.find(said);
+    EXPECT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.find(said, at + 1), std::string::npos) << "once: " << output;
+    EXPECT_NE(output.find("kqclient: odbc table chosen: pals_back\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: variable vImported = 1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: variable vPals = 2{Ann|7}{Bo|70}\n"), std::string::npos) << output;
 }
 
 // The pairing saved to a settings file in one export dialog pairs the
