@@ -2364,7 +2364,7 @@ public:
 protected:
     void BeforeOpen() override
     {
-        SetDialogText(Record(), "v_DataSourceName", fRun.connection);
+        SetDialogText(Record(), "v_Source", fRun.connection);
         FillRemoteTables();
         SetDialogText(Record(), "v_SelRec", fRun.forImport ? std::string() : std::to_string(fRun.records) + " records");
         FillFieldRows(&fFields, fRun.table);
@@ -2388,7 +2388,7 @@ protected:
                 if (fCurrent + 1 < fRun.columns.size())
                     ++fCurrent;
             }
-        } else if (object == "b_DefaultFields") {
+        } else if (object == "b_InOrder") {
             // Column k takes field k while the table has one.
             const VTableDef* definition = TableDefOf(fRun.table);
             const int16_t fields = definition != nullptr ? definition->CountFields() : int16_t(0);
