@@ -116,6 +116,7 @@
 #include "importexport/IE_Settings.h"
 #include "importexport/NativeFormat.h"
 #include "importexport/TextFormats.h"
+#include "importexport/odbc/ODBCSettings.h"
 
 #include "protocol/StructureBytes.h"
 #include "protocol/StructureFormat.h"
@@ -3147,6 +3148,28 @@ void ImportDocumentSeeds()
     Seed("odbcstatement", "literals", std::string(1, '\0') + "INSERT INTO t VALUES (<<$x>>, <<<>y>>, 'it''s <<z>>')");
     Seed("odbcstatement", "value", std::string(1, '\1') + "a;DRIVER=/tmp/evil.so}");
     Seed("odbcstatement", "time", std::string(1, '\2') + "2024-02-29 13:45:30.25");
+    // The settings of a transfer through a data source (fuzz_odbcsettings):
+    // an import with a bound and an unbound column, in both byte orders,
+    // and an export without columns.
+    {
+        ODBCSettings settings;
+        settings.table = 2;
+        settings.allRecords = 1;
+        settings.importMode = kImportReplace;
+        settings.remoteTable = "people";
+        settings.columns = {{2, 1, "", kColumnAlpha, 40}, {0, 0, "age", kColumnLongint, 0}};
+        std::vector<uint8_t> bytes;
+        std::string problem;
+        for (uint8_t order : {kStreamLittleEndian, kStreamBigEndian})
+            if (WriteODBCSettings(settings, &bytes, &problem, order))
+                Seed("odbcsettings", order == kStreamBigEndian ? "import-big" : "import",
+                    std::string(bytes.begin(), bytes.end()));
+        settings = ODBCSettings();
+        settings.table = 1;
+        settings.remoteTable = "folks remote";
+        if (WriteODBCSettings(settings, &bytes, &problem))
+            Seed("odbcsettings", "export", std::string(bytes.begin(), bytes.end()));
+    }
     seed("sylk-spreadsheet", 5, 0x00,
         "ID;PCALCOOO32\nC;X1;Y1;K\"Name\"\nC;X2;Y1;K\"Age\"\nC;X1;Y2;K\"A;;b\"c\"\nC;X2;Y2;K3\nC;X1;Y3;K2;E1+1\n"
         "C;X2;Y3;K4.5\nE\n");

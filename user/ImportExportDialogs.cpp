@@ -8,6 +8,7 @@
 
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogAlerts.h"
+#include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/DialogPlugInAreas.h"
 #include "app/dialogs/DialogVariables.h"
@@ -81,6 +82,9 @@ constexpr int16_t kSeparatorItem = 19;
 // The alerts of a table to make whose name is taken or not valid (items 3
 // and 4 of list 550).
 constexpr int16_t kNewTableAlerts = 550;
+// The texts of the dialogs of a transfer through a data source.
+constexpr int16_t kODBCDialogTexts = 1095;
+constexpr int16_t kODBCNoTable = 59;
 constexpr int16_t kNewTableNameTaken = 3;
 constexpr int16_t kNewTableNameInvalid = 4;
 // The names of the platforms (list 438, item = platform).
@@ -2343,6 +2347,8 @@ bool IsSettingsFile(const std::vector<uint8_t>& bytes)
 // with; a click on a column makes it the current one, a click on a field
 // pairs it with the current column and the next column becomes current.
 // "In order" pairs column k with field k, "None" unpairs the current one.
+// The remote table is chosen among the data source's tables; one chosen
+// shows its columns, unpaired.
 class AODBCDialog final : public ADialKQ {
 public:
     explicit AODBCDialog(ODBCDialogRun& run)
@@ -2359,7 +2365,7 @@ protected:
     void BeforeOpen() override
     {
         SetDialogText(Record(), "v_Source", fRun.connection);
-        SetDialogText(Record(), "v_TableName", fRun.remoteTable + " (" + std::to_string(fRun.columns.size()) + " columns)");
+        FillRemoteTables();
         SetDialogText(Record(), "v_SelRec", fRun.forImport ? std::string() : std::to_string(fRun.records) + " records");
         FillFieldRows(&fFields, fRun.table);
         SetDialogListVariable(Record(), "l_Fields", fFields);
@@ -2391,6 +2397,23 @@ protected:
         } else if (object == "b_Unpair") {
             if (fCurrent < fRun.columns.size())
                 fRun.columns[fCurrent].field = 0;
+        } else if (object == "b_Save") {
+            SaveSettingsFile();
+        } else if (object == "b_Load") {
+            LoadSettingsFile();
+        } else if (object == "a_TableName") {
+            // Element 1 (no table) changes nothing.
+            const int16_t element = DialogArraySelection(Record(), "a_TableName");
+            if (element > 1 && size_t(element - 2) < fRun.tables.size()) {
+                const std::string& table = fRun.tables[size_t(element - 2)];
+                std::vector<ODBCPairedColumn> columns;
+                if (fRun.describe && fRun.describe(table, &columns)) {
+                    fRun.remoteTable = table;
+                    fRun.columns = std::move(columns);
+                    fCurrent = 0;
+                    ReportOutputLine("odbc table chosen: " + table);
+                }
+            }
         }
         ShowColumns();
         UpdateOkButton();
@@ -2399,6 +2422,85 @@ protected:
     }
 
 private:
+    // The table and the pairing into a settings file the user names.
+    void SaveSettingsFile()
+    {
+        const int16_t message = fRun.forImport ? kMessageImportProblem : kMessageExportProblem;
+        std::vector<uint8_t> bytes;
+        std::string problem;
+        // What the stream cannot hold is refused before a file is asked for.
+        if (!WriteODBCSettings(StoredPairingOf(fRun), &bytes, &problem)) {
+            ReportIEProblem(message, kIEErrValueTooWide, "the settings cannot be saved: " + problem);
+            return;
+        }
+        VFileDialogFilter filter;
+        filter.SetPrompt("Save the data source settings");
+        filter.SetDefaultName("Data source settings");
+        VFile* chosen = RunSaveFileDialog(nullptr, &filter);
+        if (chosen == nullptr)
+            return;
+        const std::string path = NativePathOf(*chosen);
+        delete chosen;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        out.close();
+        if (!out) {
+            ReportIEProblem(message, kIEErrFileIO, "the settings file " + path + " could not be written");
+            return;
+        }
+        ReportOutputLine("odbc settings saved to " + path);
+    }
+    // A settings file the user chooses pairs the columns as it says; a file
+    // that holds no such settings changes nothing.
+    void LoadSettingsFile()
+    {
+        VFileDialogFilter filter;
+        filter.SetPrompt("Load data source settings");
+        VFile* chosen = RunOpenFileDialog(&filter, nullptr);
+        if (chosen == nullptr)
+            return;
+        const std::string path = NativePathOf(*chosen);
+        delete chosen;
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ODBCSettings stored;
+        std::string problem;
+        const ODBCSettingsRead read = ReadODBCSettings(bytes, &stored, &problem);
+        if (read == ODBCSettingsRead::kUnknownVersion) {
+            ReportIEProblem(fRun.forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged,
+                "the settings file " + path + ": " + problem);
+            return;
+        }
+        if (read != ODBCSettingsRead::kRead) {
+            ReportOutputLine("not a settings file: " + path);
+            return;
+        }
+        const std::string before = fRun.remoteTable;
+        ApplyStoredPairing(stored, &fRun);
+        if (fRun.remoteTable != before)
+            FillRemoteTables();
+        fCurrent = 0;
+        ReportOutputLine("odbc settings loaded from " + path);
+    }
+    // The data source's tables after the no-table element, the remote table
+    // selected; one the data source no longer has is said once, element 1
+    // selected.
+    void FillRemoteTables()
+    {
+        std::vector<std::string> elements = {StringListText(kODBCDialogTexts, kODBCNoTable, "No table")};
+        int16_t noted = 0;
+        for (const std::string& table : fRun.tables) {
+            if (elements.size() >= size_t(INT16_MAX))
+                break;   // the pop-up numbers its elements in 16 bits
+            elements.push_back(table.substr(0, 255));
+            if (table == fRun.remoteTable)
+                noted = int16_t(elements.size());
+        }
+        FillDialogArray(Record(), "a_TableName", elements);
+        SetDialogArraySelection(Record(), "a_TableName", noted > 0 ? noted : int16_t(1));
+        if (!fRun.remoteTable.empty() && noted == 0)
+            ShowAttentionAlert("This table does not exist on the data source anymore");
+    }
     std::string FieldNameOf(int16_t field) const
     {
         const VTableDef* definition = TableDefOf(fRun.table);

@@ -9,6 +9,7 @@
 #include "app/shell/ShellProgram.h"
 #include "framework/core/VSystem.h"
 #include "framework/util/AlertHooks.h"
+#include "importexport/odbc/ODBCCommands.h"
 #include "language/commands/CommandDialogs.h"
 #include "net/ConnectionDialog.h"
 #include "plugins/ProcessDisposal.h"
@@ -16,13 +17,29 @@
 #include "process/WindowLayerDelegate.h"
 #include "structure/SharedServices.h"
 
+namespace {
+
+// A process disposed of takes its dialogs and plug-in windows with it, and
+// closes the data source connection it opened.
+class ProgramProcessDisposal final : public ProcessDisposalDelegate {
+public:
+    void ProcessDisposing(int16_t n) override
+    {
+        DialogAndWindowDisposal().ProcessDisposing(n);
+        ReleaseODBCContextOf(n);
+    }
+};
+ProgramProcessDisposal sProcessDisposal;
+
+} // namespace
+
 void RegisterDialogsWiring()
 {
     SetDialogHostDelegate(ProgramDialogHostDelegate());
     // Modeless dialogs take their windows' events through the windows' kind.
     RegisterDialogKindHandler();
     SetWindowLayerDelegate(KindWindowLayer());
-    SetProcessDisposalDelegate(DialogAndWindowDisposal());
+    SetProcessDisposalDelegate(sProcessDisposal);
     SetCommandDialogs(ProgramCommandDialogs());
     SetSystemDialogs(ProgramFileDialogs());
     SetAlertHooks(ProgramAlertHooks());

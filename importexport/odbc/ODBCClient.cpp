@@ -15,6 +15,8 @@ namespace odbcclient {
 // A call repeated while the driver runs it asynchronously, the process
 // resting 10 ticks between two tries while the others run.
 constexpr int32_t kPollTicks = 10;
+// The bytes of a parameter sent at execution go in pieces of this size.
+constexpr size_t kPieceSize = 4096;
 
 template <typename Call>
 SQLRETURN Polled(Call call)
@@ -165,6 +167,19 @@ void CODBCDatabase::Disconnect()
         (void)SQLDisconnect(fConnection);   // a connection that does not close cleanly is closed all the same
     fConnected = false;
     fQuoteAsked = false;
+    fFunctions.clear();
+}
+
+bool CODBCDatabase::SupportsFunction(SQLUSMALLINT function) const
+{
+    if (!fConnected)
+        return false;
+    const auto known = fFunctions.find(function);
+    if (known != fFunctions.end())
+        return known->second;
+    SQLUSMALLINT supported = SQL_FALSE;
+    const bool asked = Succeeded(SQLGetFunctions(fConnection, function, &supported));
+    return fFunctions[function] = asked && supported == SQL_TRUE;
 }
 
 CODBCRecordSet::~CODBCRecordSet()
@@ -366,26 +381,88 @@ bool CODBCRecordSet::ExecutePrepared(std::vector<ODBCParameter>& parameters, COD
         }
     }
     fPending = false;
+    bool described = fDatabase.SupportsFunction(SQL_API_SQLDESCRIBEPARAM);
     // The buffers and their lengths live until the execution is done: a
-    // parameter that comes back gets its room first.
+    // parameter that comes back gets its room first; a binary input goes at
+    // execution, its place in the list its token.
     std::vector<SQLLEN> lengths(parameters.size());
     SQLRETURN result = SQL_SUCCESS;
     for (size_t i = 0; i < parameters.size() && Succeeded(result); ++i) {
         ODBCParameter& parameter = parameters[i];
         const bool binary = parameter.cType == SQL_C_BINARY;
         const bool comesBack = parameter.direction != SQL_PARAM_INPUT;
+        const bool atExecution = binary && !comesBack && !parameter.null;
         const size_t sent = parameter.null || parameter.direction == SQL_PARAM_OUTPUT ? 0 : parameter.bytes.size();
         if (comesBack)
             parameter.bytes.resize(std::max(sent, parameter.room) + 1, 0);
-        lengths[i] = parameter.null || parameter.direction == SQL_PARAM_OUTPUT ? SQL_NULL_DATA : SQLLEN(sent);
-        const SQLULEN size = std::max<SQLULEN>(comesBack ? parameter.bytes.size() - 1 : sent, 1);
+        lengths[i] = parameter.null || parameter.direction == SQL_PARAM_OUTPUT ? SQL_NULL_DATA
+            : atExecution                                                    ? SQL_LEN_DATA_AT_EXEC(SQLLEN(sent))
+                                                                             : SQLLEN(sent);
+        SQLSMALLINT sqlType = binary ? (atExecution ? SQL_LONGVARBINARY : SQL_VARBINARY) : SQL_VARCHAR;
+        SQLULEN size = std::max<SQLULEN>(comesBack ? parameter.bytes.size() - 1 : sent, 1);
+        SQLSMALLINT digits = 0;
+        SQLSMALLINT type = 0;
+        SQLULEN describedSize = 0;
+        if (described) {
+            SQLSMALLINT nullable = 0;
+            // A driver that cannot describe the markers of this statement
+            // (a procedure call with output arguments, say) takes the
+            // parameters as the values give them.
+            described = Succeeded(SQLDescribeParam(fStatement, SQLUSMALLINT(i + 1), &type, &describedSize, &digits,
+                &nullable));
+            if (!described)
+                digits = 0;
+        }
+        if (described) {
+            const bool charType = type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_LONGVARCHAR;
+            const bool binaryType = type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
+            // Bytes go as bytes whatever the driver guesses for a marker it
+            // cannot type; a text takes the type described.
+            if (!binary || binaryType) {
+                sqlType = type;
+                if (describedSize > 0 && !(charType && describedSize < size))
+                    size = describedSize;
+            }
+            if (!binary && binaryType)
+                sqlType = SQL_VARCHAR;
+            if (digits < 0)
+                digits = 0;
+        }
         result = SQLBindParameter(fStatement, SQLUSMALLINT(i + 1), parameter.direction,
-            binary ? SQL_C_BINARY : SQL_C_CHAR, binary ? SQL_VARBINARY : SQL_VARCHAR, size, 0,
-            parameter.bytes.data(),
+            binary ? SQL_C_BINARY : SQL_C_CHAR, sqlType, size, digits,
+            atExecution ? reinterpret_cast<SQLPOINTER>(i + 1) : parameter.bytes.data(),
             comesBack ? SQLLEN(parameter.bytes.size()) : SQLLEN(sent), &lengths[i]);
     }
     if (Succeeded(result))
         result = Polled([&] { return SQLExecute(fStatement); });
+    // The driver asks for each parameter sent at execution by its token;
+    // its bytes go in pieces.
+    while (result == SQL_NEED_DATA) {
+        SQLPOINTER token = nullptr;
+        result = Polled([&] { return SQLParamData(fStatement, &token); });
+        if (result != SQL_NEED_DATA)
+            break;
+        const auto index = reinterpret_cast<uintptr_t>(token);
+        if (index < 1 || index > parameters.size()) {
+            *error = CODBCError{false, "HY000", 0, "the driver asked for a parameter that was not bound"};
+            (void)SQLCancel(fStatement);   // the statement is given up either way
+            return false;
+        }
+        const std::string& bytes = parameters[index - 1].bytes;
+        result = SQL_SUCCESS;
+        for (size_t at = 0; at < bytes.size() && Succeeded(result);) {
+            const size_t piece = std::min(kPieceSize, bytes.size() - at);
+            result = Polled([&] {
+                return SQLPutData(fStatement, const_cast<char*>(bytes.data() + at), SQLLEN(piece));
+            });
+            at += piece;
+        }
+        if (bytes.empty())
+            result = Polled([&] { return SQLPutData(fStatement, const_cast<char*>(bytes.data()), 0); });
+        if (!Succeeded(result))
+            break;
+        result = SQL_NEED_DATA;
+    }
     const bool done = TakeResult(result, error);
     // What came back: the bytes the driver wrote (a text without the
     // terminator it added), or NULL.
@@ -416,6 +493,30 @@ bool CODBCRecordSet::TakeResult(SQLRETURN result, CODBCError* error)
     fPending = columns > 0;
     fAtEnd = false;
     return true;
+}
+
+bool CODBCRecordSet::ListTables(std::vector<std::string>* names, CODBCError* error)
+{
+    names->clear();
+    Reset();
+    if (!Allocate(error) || !ApplyAttributes(error))
+        return false;
+    SQLCHAR type[] = "TABLE";
+    const SQLRETURN result = Polled(
+        [&] { return SQLTables(fStatement, nullptr, 0, nullptr, 0, nullptr, 0, type, SQL_NTS); });
+    bool done = TakeResult(result, error);
+    for (bool got = true; done;) {
+        done = Fetch(&got, error);
+        if (!done || !got)
+            break;
+        std::string name;
+        bool null = false;
+        done = ColumnText(3, &name, &null, error);
+        if (done && !null)
+            names->push_back(std::move(name));
+    }
+    Reset();
+    return done;
 }
 
 bool CODBCRecordSet::DescribeColumns(std::vector<ColumnsInfo>* columns, CODBCError* error) const

@@ -65,6 +65,9 @@ public:
     // The connection's SQL_ATTR_ASYNC_ENABLE.
     bool SetAsyncEnable(bool on, CODBCError* error);
     bool AsyncEnable() const;
+    // Whether the driver offers the function (SQLGetFunctions), asked once
+    // per connection for each.
+    bool SupportsFunction(SQLUSMALLINT function) const;
 
 private:
     SQLHENV fEnvironment = SQL_NULL_HENV;
@@ -73,6 +76,8 @@ private:
     // The quote character, once asked on this connection.
     mutable bool fQuoteAsked = false;
     mutable char fQuote = 0;
+    // The functions asked about on this connection, and the answers.
+    mutable std::map<SQLUSMALLINT, bool> fFunctions;
 };
 
 // One column of a data source's table.
@@ -120,7 +125,11 @@ public:
     bool Execute(const std::string& text, const std::vector<std::unique_ptr<std::string>>& parameters,
         CODBCError* error);
     // The statement prepared once; then executed with the texts of its
-    // parameters (a null one for an SQL NULL) as often as wanted.
+    // parameters (a null one for an SQL NULL) as often as wanted. With
+    // ODBCParameter values, each parameter goes with the SQL type and size
+    // the driver describes for its marker when it describes parameters (a
+    // character type described without a size takes the value's), and the
+    // bytes of a binary input parameter are sent at execution, in pieces.
     bool Prepare(const std::string& text, CODBCError* error);
     bool ExecutePrepared(const std::vector<std::unique_ptr<std::string>>& parameters, CODBCError* error);
     bool ExecutePrepared(std::vector<ODBCParameter>& parameters, CODBCError* error);
@@ -141,6 +150,10 @@ public:
     bool ColumnText(int16_t column, std::string* text, bool* null, CODBCError* error);
     // The bytes of column n as binary data (SQL_C_BINARY), read likewise.
     bool ColumnBytes(int16_t column, std::string* bytes, bool* null, CODBCError* error);
+    // The names of the data source's tables (SQLTables of the type
+    // "TABLE", its third column), in the driver's order; the statement is
+    // reset afterwards. False with the diagnostic.
+    bool ListTables(std::vector<std::string>* names, CODBCError* error);
     // Frees the statement and drops its result.
     void Reset();
     // A statement attribute (SQL_ATTR_MAX_ROWS, SQL_ATTR_MAX_LENGTH,

@@ -4,6 +4,7 @@
 #include "importexport/IE.h"
 #include "importexport/TextFormats.h"
 #include "importexport/odbc/ODBCClient.h"
+#include "importexport/odbc/ODBCSettings.h"
 
 #include "language/commands/BlobCommands.h"
 #include "language/commands/CommandFrame.h"
@@ -1102,15 +1103,22 @@ bool QuotedTable(Context& context, const std::string& name, std::string* quoted)
 }
 
 // The remote table's columns, as a query of no rows gives them; false
-// (recorded) when the data source refuses it.
-bool RemoteColumns(Context& context, const std::string& quoted, std::vector<ColumnsInfo>* columns)
+// with the diagnostic when the data source refuses it.
+bool DescribeRemoteTable(Context& context, const std::string& quoted, std::vector<ColumnsInfo>* columns,
+    CODBCError* diagnostic)
 {
     CODBCRecordSet& statement = StatementOf(context);
-    CODBCError diagnostic;
-    const bool done = statement.Execute("SELECT * FROM " + quoted + " WHERE 1 = 0", &diagnostic)
-        && statement.DescribeColumns(columns, &diagnostic);
+    const bool done = statement.Execute("SELECT * FROM " + quoted + " WHERE 1 = 0", diagnostic)
+        && statement.DescribeColumns(columns, diagnostic);
     statement.Reset();
-    if (!done) {
+    return done;
+}
+
+// The same, false recorded.
+bool RemoteColumns(Context& context, const std::string& quoted, std::vector<ColumnsInfo>* columns)
+{
+    CODBCError diagnostic;
+    if (!DescribeRemoteTable(context, quoted, columns, &diagnostic)) {
         RecordError(context, kODBCErrDriver, &diagnostic);
         return false;
     }
@@ -1130,7 +1138,125 @@ struct Transfer {
     bool withBlob = false;
     // The dialog was asked for (a last argument *).
     bool dialog = false;
+    // Export: the field each remote column takes, as stored settings pair
+    // them (0: none); used when pairingStored.
+    std::vector<int16_t> storedPairing;
+    bool pairingStored = false;
+    // The dialog chose another remote table than the one the run named.
+    bool tableChanged = false;
 };
+
+// The field of the structure that a stored column names, or 0.
+int16_t StoredField(const ODBCStoredColumn& column, int16_t table)
+{
+    const VStructure* structure = DatabaseStructure();
+    if (structure == nullptr || column.table != table || table < 1 || table > structure->CountTables())
+        return 0;
+    const VTableDef* definition = structure->TableDef(table);
+    return definition != nullptr && column.field >= 1 && column.field <= definition->CountFields() ? column.field
+                                                                                                     : int16_t(0);
+}
+
+// The stored column of a field: its table, number, type and length.
+ODBCStoredColumn BoundColumn(int16_t table, int16_t field)
+{
+    ODBCStoredColumn column;
+    column.table = table;
+    column.field = field;
+    const VStructure* structure = DatabaseStructure();
+    const VTableDef* definition = structure != nullptr ? structure->TableDef(table) : nullptr;
+    if (definition != nullptr && definition->IsValidField(field)) {
+        column.type = definition->FieldType(field);
+        column.length = column.type == kColumnAlpha ? definition->AlphaLength(field) : int16_t(0);
+    }
+    return column;
+}
+
+// The settings read from a BLOB in the stream of a transfer through a data
+// source; the import's columns (bound by position to the remote columns),
+// or the export's pairing. Only fields of the run's table are taken.
+void TakeStoredSettings(const ODBCSettings& stored, bool forImport, int16_t table, Transfer* transfer)
+{
+    IE_Settings& settings = transfer->settings;
+    settings.savedFormPosition = stored.savedFormPosition;
+    settings.formPosition = stored.formPosition;
+    settings.useForm = stored.useForm;
+    settings.reserved2[0] = stored.reserved;
+    settings.allRecords = stored.allRecords;
+    settings.createTable = stored.createTable;
+    settings.importMode = stored.importMode;
+    if (forImport) {
+        settings.importColumns.clear();
+        for (const ODBCStoredColumn& entry : stored.columns) {
+            IE_Field column;
+            column.kind = IE_FieldKind::kStream;
+            column.field = StoredField(entry, table);
+            column.table = column.field > 0 ? entry.table : int16_t(0);
+            column.name = column.field > 0 ? std::string() : entry.name;
+            column.type = entry.type;
+            column.width = entry.length;
+            settings.importColumns.push_back(std::move(column));
+        }
+        settings.columnsStored = true;
+        return;
+    }
+    transfer->storedPairing.clear();
+    for (const ODBCStoredColumn& entry : stored.columns)
+        transfer->storedPairing.push_back(StoredField(entry, table));
+    transfer->pairingStored = true;
+}
+
+// The settings of the run as the stream of a transfer through a data
+// source: the import's columns, or one column per remote column for the
+// export (the field paired with it, or its own name).
+ODBCSettings StoredSettingsOf(const Transfer& transfer, bool forImport, const std::vector<int16_t>& pairing)
+{
+    const IE_Settings& settings = transfer.settings;
+    ODBCSettings stored;
+    stored.table = settings.table;
+    stored.savedFormPosition = settings.savedFormPosition;
+    stored.formPosition = settings.formPosition;
+    stored.useForm = settings.useForm;
+    stored.reserved = settings.reserved2[0];
+    stored.allRecords = settings.allRecords;
+    stored.createTable = settings.createTable;
+    stored.importMode = settings.importMode;
+    stored.remoteTable = settings.newTableName;
+    if (forImport) {
+        for (const IE_Field& column : settings.importColumns) {
+            if (column.HasFieldTarget()) {
+                stored.columns.push_back(BoundColumn(column.table, column.field));
+                continue;
+            }
+            stored.columns.push_back({0, 0, column.name, uint8_t(column.type), column.width});
+        }
+        return stored;
+    }
+    for (size_t i = 0; i < transfer.columns.size(); ++i) {
+        const int16_t field = i < pairing.size() ? pairing[i] : int16_t(0);
+        if (field > 0) {
+            stored.columns.push_back(BoundColumn(settings.table, field));
+            continue;
+        }
+        const ColumnsInfo& remote = transfer.columns[i];
+        stored.columns.push_back({0, 0, AnsiToMac(remote.name), uint8_t(ColumnTypeOf(remote.dataType)), 0});
+    }
+    return stored;
+}
+
+// Writes the settings of the run back into the BLOB argument; a name the
+// stream cannot hold leaves the BLOB as it was and is reported.
+void StoreTransferSettings(CommandFrame* frame, Transfer& transfer, bool forImport,
+    const std::vector<int16_t>& pairing)
+{
+    std::string problem;
+    if (!WriteODBCSettings(StoredSettingsOf(transfer, forImport, pairing), &transfer.blob, &problem)) {
+        ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrValueTooWide,
+            "the settings cannot be kept: " + problem);
+        return;
+    }
+    (void)StoreBlob(frame, transfer.blobArgument, transfer.blob);   // a failure is reported by the store
+}
 
 NullODBC_DialogDelegate sNullDialogs;
 ODBC_DialogDelegate* sDialogs = &sNullDialogs;
@@ -1141,15 +1267,17 @@ const bool kDialogsSlotListed = (RegisterDelegateSlot("ODBC_DialogDelegate",
 constexpr int32_t kStarOperator = 3;
 
 // The dialog of a transfer over the remote table's columns, each paired
-// with the field given (0: none); false when the user cancelled. The
-// columns then hold the pairing chosen.
-bool RunTransferDialog(const Transfer& transfer, bool forImport, int32_t records, std::vector<int16_t>* fields)
+// with the field given (0: none), the data source's tables offered; false
+// when the user cancelled. The columns then hold the pairing chosen, and a
+// table chosen in the dialog is the transfer's remote table, its columns
+// described again.
+bool RunTransferDialog(Transfer& transfer, bool forImport, int32_t records, std::vector<int16_t>* fields)
 {
     ODBCDialogRun run;
     run.forImport = forImport;
     run.table = transfer.settings.table;
     run.remoteTable = transfer.settings.newTableName;
-    const Context& context = *transfer.context;
+    Context& context = *transfer.context;
     if (!context.dataSource.empty())
         run.connection += "DSN=" + context.dataSource + ";";
     if (!context.user.empty())
@@ -1160,8 +1288,40 @@ bool RunTransferDialog(const Transfer& transfer, bool forImport, int32_t records
         run.columns.push_back({AnsiToMac(column.name), column.dataType, column.columnSize,
             i < fields->size() ? (*fields)[i] : int16_t(0)});
     }
+    std::vector<std::string> tables;
+    CODBCError diagnostic;
+    // A data source that lists no tables leaves the list empty: the
+    // remote table named stays the one offered.
+    if (StatementOf(context).ListTables(&tables, &diagnostic))
+        for (const std::string& table : tables)
+            run.tables.push_back(AnsiToMac(table));
+    // The columns of each table described, by the table's name.
+    std::map<std::string, std::vector<ColumnsInfo>> described;
+    run.describe = [&](const std::string& table, std::vector<ODBCPairedColumn>* columns) {
+        std::string quoted;
+        std::vector<ColumnsInfo> remote;
+        CODBCError refused;
+        if (!QuoteODBCIdentifier(MacToAnsi(table), context.database.QuoteChar(), &quoted)
+            || !DescribeRemoteTable(context, quoted, &remote, &refused))
+            return false;
+        columns->clear();
+        for (const ColumnsInfo& column : remote)
+            columns->push_back({AnsiToMac(column.name), column.dataType, column.columnSize, 0});
+        described[table] = std::move(remote);
+        return true;
+    };
     if (!sDialogs->RunODBCDialog(run))
         return false;
+    if (run.remoteTable != transfer.settings.newTableName) {
+        const auto found = described.find(run.remoteTable);
+        if (found == described.end())
+            return false;
+        // The name was quoted when it was described.
+        (void)QuoteODBCIdentifier(MacToAnsi(run.remoteTable), context.database.QuoteChar(), &transfer.quoted);
+        transfer.columns = found->second;
+        transfer.settings.newTableName = run.remoteTable;
+        transfer.tableChanged = true;
+    }
     fields->assign(transfer.columns.size(), 0);
     for (size_t i = 0; i < run.columns.size() && i < fields->size(); ++i)
         (*fields)[i] = run.columns[i].field;
@@ -1169,32 +1329,105 @@ bool RunTransferDialog(const Transfer& transfer, bool forImport, int32_t records
 }
 
 // [table;] remote table; settings BLOB. False (recorded or reported) when
-// the transfer cannot start.
+// the transfer cannot start. The BLOB holds the settings in the stream of a
+// transfer through a data source, or in the stream of the file formats
+// that earlier runs kept there; an empty remote table name takes the one
+// the settings name.
 bool StartTransfer(CommandFrame* frame, bool forImport, Transfer* transfer)
 {
     int16_t next = 1;
     const int16_t table = OptionalTableArgument(frame, &next);
-    const std::string remote = next <= frame->argumentCount ? ArgPStringText(frame, next) : std::string();
+    std::string remote = next <= frame->argumentCount ? ArgPStringText(frame, next) : std::string();
     transfer->blobArgument = int16_t(next + 1);
     transfer->context = ConnectedContext();
-    if (transfer->context == nullptr || !QuotedTable(*transfer->context, remote, &transfer->quoted)
-        || !RemoteColumns(*transfer->context, transfer->quoted, &transfer->columns))
+    if (transfer->context == nullptr)
         return false;
     transfer->withBlob = transfer->blobArgument <= frame->argumentCount;
     int32_t code = 0;
     transfer->dialog = transfer->blobArgument + 1 <= frame->argumentCount
         && OperatorArgument(frame, int16_t(transfer->blobArgument + 1), &code) && code == kStarOperator;
     if (transfer->withBlob && LoadBlob(frame, transfer->blobArgument, &transfer->blob) && !transfer->blob.empty()) {
+        ODBCSettings stored;
         std::string problem;
-        if (!ReadSettings(transfer->blob, forImport, &transfer->settings, &problem)) {
+        const ODBCSettingsRead read = ReadODBCSettings(transfer->blob, &stored, &problem);
+        std::string older;
+        if (read == ODBCSettingsRead::kRead) {
+            TakeStoredSettings(stored, forImport, table, transfer);
+            if (remote.empty())
+                remote = stored.remoteTable;
+        } else if (read == ODBCSettingsRead::kUnknownVersion
+            || !ReadSettings(transfer->blob, forImport, &transfer->settings, &older)) {
             SetOKStatus(0);
             ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged, problem);
             return false;
         }
     }
+    if (remote.size() > kODBCSettingsTextLimit) {
+        SetOKStatus(0);
+        ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrValueTooWide,
+            "the remote table's name is longer than " + std::to_string(kODBCSettingsTextLimit) + " characters");
+        return false;
+    }
+    if (!QuotedTable(*transfer->context, remote, &transfer->quoted))
+        return false;
+    // With the dialog, a table the data source no longer has is chosen
+    // again there.
+    CODBCError diagnostic;
+    if (!DescribeRemoteTable(*transfer->context, transfer->quoted, &transfer->columns, &diagnostic)) {
+        if (!transfer->dialog) {
+            RecordError(*transfer->context, kODBCErrDriver, &diagnostic);
+            return false;
+        }
+        transfer->columns.clear();
+    }
     transfer->settings.table = table;
     transfer->settings.format = kFormatDataSource;
     transfer->settings.newTableName = remote;
+    return true;
+}
+
+// The rows of the remote table as a document of texts, read whole; false
+// (recorded) when the data source refuses the query or a row.
+bool ReadRemoteRows(Context& context, const std::string& quoted, const std::vector<ColumnsInfo>& columns,
+    ImportedDocument* document)
+{
+    *document = ImportedDocument();
+    for (const ColumnsInfo& column : columns)
+        document->columns.push_back({AnsiToMac(column.name), ColumnTypeOf(column.dataType), 0});
+    CODBCRecordSet& statement = StatementOf(context);
+    CODBCError diagnostic;
+    if (!statement.Execute("SELECT * FROM " + quoted, &diagnostic)) {
+        RecordError(context, kODBCErrDriver, &diagnostic);
+        return false;
+    }
+    const int16_t count = std::min<int16_t>(statement.ColumnCount(), int16_t(columns.size()));
+    for (;;) {
+        bool got = false;
+        if (!statement.Fetch(&got, &diagnostic)) {
+            statement.Reset();
+            RecordError(context, kODBCErrDriver, &diagnostic);
+            return false;
+        }
+        if (!got)
+            break;
+        std::vector<std::string> row(columns.size());
+        std::vector<bool> has(columns.size(), false);
+        for (int16_t n = 1; n <= count; ++n) {
+            std::string text;
+            bool null = false;
+            if (!statement.ColumnText(n, &text, &null, &diagnostic)) {
+                statement.Reset();
+                RecordError(context, kODBCErrDriver, &diagnostic);
+                return false;
+            }
+            const size_t i = size_t(n - 1);
+            has[i] = !null;
+            row[i] = IsDateColumn(columns[i].dataType) ? DateDigitsOf(text) : AnsiToMac(text);
+        }
+        document->rows.push_back(std::move(row));
+        document->hasValue.push_back(std::move(has));
+    }
+    statement.Reset();
     return true;
 }
 
@@ -1208,49 +1441,12 @@ void CmdImportThroughSQL(CommandFrame* frame)
     if (!StartTransfer(frame, /*forImport=*/true, &transfer))
         return;
     Context* context = transfer.context;
-    const std::string& quoted = transfer.quoted;
-    const std::vector<ColumnsInfo>& columns = transfer.columns;
     IE_Settings& settings = transfer.settings;
-    BlobBytes& blob = transfer.blob;
-    const int16_t blobArgument = transfer.blobArgument;
     const bool withBlob = transfer.withBlob;
     ImportedDocument document;
-    for (const ColumnsInfo& column : columns)
-        document.columns.push_back({AnsiToMac(column.name), ColumnTypeOf(column.dataType), 0});
-    CODBCRecordSet& statement = StatementOf(*context);
-    CODBCError diagnostic;
-    if (!statement.Execute("SELECT * FROM " + quoted, &diagnostic)) {
-        RecordError(*context, kODBCErrDriver, &diagnostic);
+    // A table the data source no longer has is chosen again in the dialog.
+    if (!transfer.columns.empty() && !ReadRemoteRows(*context, transfer.quoted, transfer.columns, &document))
         return;
-    }
-    const int16_t count = std::min<int16_t>(statement.ColumnCount(), int16_t(columns.size()));
-    for (;;) {
-        bool got = false;
-        if (!statement.Fetch(&got, &diagnostic)) {
-            statement.Reset();
-            RecordError(*context, kODBCErrDriver, &diagnostic);
-            return;
-        }
-        if (!got)
-            break;
-        std::vector<std::string> row(columns.size());
-        std::vector<bool> has(columns.size(), false);
-        for (int16_t n = 1; n <= count; ++n) {
-            std::string text;
-            bool null = false;
-            if (!statement.ColumnText(n, &text, &null, &diagnostic)) {
-                statement.Reset();
-                RecordError(*context, kODBCErrDriver, &diagnostic);
-                return;
-            }
-            const size_t i = size_t(n - 1);
-            has[i] = !null;
-            row[i] = IsDateColumn(columns[i].dataType) ? DateDigitsOf(text) : AnsiToMac(text);
-        }
-        document.rows.push_back(std::move(row));
-        document.hasValue.push_back(std::move(has));
-    }
-    statement.Reset();
     IE engine(settings);
     engine.SetDocument(std::move(document));
     if (transfer.dialog) {
@@ -1262,6 +1458,15 @@ void CmdImportThroughSQL(CommandFrame* frame)
             SetOKStatus(0);   // cancelled: nothing imported
             return;
         }
+        if (transfer.tableChanged) {
+            // The rows of the table chosen instead, its columns as it
+            // gives them.
+            if (!ReadRemoteRows(*context, transfer.quoted, transfer.columns, &document))
+                return;
+            settings.importColumns.clear();
+            settings.columnsStored = true;
+            engine.SetDocument(std::move(document));
+        }
         for (size_t i = 0; i < settings.importColumns.size(); ++i) {
             IE_Field& column = settings.importColumns[i];
             const int16_t field = i < fields.size() ? fields[i] : int16_t(0);
@@ -1272,10 +1477,8 @@ void CmdImportThroughSQL(CommandFrame* frame)
         settings.columnsStored = true;
     }
     const bool done = engine.Import();
-    if (withBlob && done) {
-        WriteSettings(settings, /*forImport=*/true, &blob);
-        (void)StoreBlob(frame, blobArgument, blob);   // a failure is reported by the store
-    }
+    if (withBlob && done)
+        StoreTransferSettings(frame, transfer, /*forImport=*/true, {});
     SetOKStatus(done ? 1 : 0);
 }
 
@@ -1292,22 +1495,27 @@ void CmdExportThroughSQL(CommandFrame* frame)
     const std::string& quoted = transfer.quoted;
     const std::vector<ColumnsInfo>& columns = transfer.columns;
     IE_Settings& settings = transfer.settings;
-    BlobBytes& blob = transfer.blob;
-    const int16_t blobArgument = transfer.blobArgument;
     const bool withBlob = transfer.withBlob;
     IE engine(settings);
-    // Export column i goes to remote column remoteOf[i].
+    // Export column i goes to remote column remoteOf[i]; remote column k
+    // takes the field pairing[k] (0: none).
     std::vector<size_t> remoteOf;
-    if (transfer.dialog) {
+    std::vector<int16_t> pairing;
+    if (transfer.dialog || transfer.pairingStored) {
         // The rows start as the settings pair them (unpaired without any).
-        std::vector<int16_t> fields;
-        for (const IE_Field& column : settings.exportColumns)
-            fields.push_back(column.HasFieldTarget() && column.table == settings.table ? column.field : int16_t(0));
+        std::vector<int16_t> fields = transfer.storedPairing;
+        if (!transfer.pairingStored)
+            for (const IE_Field& column : settings.exportColumns)
+                fields.push_back(
+                    column.HasFieldTarget() && column.table == settings.table ? column.field : int16_t(0));
+        fields.resize(columns.size(), 0);
         const TableState* state = GetTableState(settings.table);
-        if (!RunTransferDialog(transfer, /*forImport=*/false, state != nullptr ? state->selectionSize : 0, &fields)) {
+        if (transfer.dialog
+            && !RunTransferDialog(transfer, /*forImport=*/false, state != nullptr ? state->selectionSize : 0, &fields)) {
             SetOKStatus(0);   // cancelled: nothing exported
             return;
         }
+        pairing = fields;
         // The columns of the fields chosen, in the remote table's order.
         settings.exportColumns.clear();
         engine.DefaultExportColumns();
@@ -1323,8 +1531,13 @@ void CmdExportThroughSQL(CommandFrame* frame)
     } else {
         if (settings.exportColumns.empty())
             engine.DefaultExportColumns();
-        for (size_t i = 0; i < std::min(settings.exportColumns.size(), columns.size()); ++i)
+        pairing.assign(columns.size(), 0);
+        for (size_t i = 0; i < std::min(settings.exportColumns.size(), columns.size()); ++i) {
             remoteOf.push_back(i);
+            const IE_Field& column = settings.exportColumns[i];
+            if (column.HasFieldTarget() && column.table == settings.table)
+                pairing[i] = column.field;
+        }
     }
     const size_t count = remoteOf.size();
     if (count == 0) {
@@ -1372,10 +1585,8 @@ void CmdExportThroughSQL(CommandFrame* frame)
         RecordError(*context, kODBCErrDriver, &diagnostic);
         return;
     }
-    if (withBlob && done) {
-        WriteSettings(settings, /*forImport=*/false, &blob);
-        (void)StoreBlob(frame, blobArgument, blob);   // a failure is reported by the store
-    }
+    if (withBlob && done)
+        StoreTransferSettings(frame, transfer, /*forImport=*/false, pairing);
     SetOKStatus(done ? 1 : 0);
 }
 
@@ -1476,4 +1687,38 @@ void UnregisterODBCCommands()
 void ReleaseODBCContexts()
 {
     sContexts.clear();
+}
+
+void ReleaseODBCContextOf(int16_t process)
+{
+    odbccommands::sContexts.erase(process);
+}
+
+ODBCSettings StoredPairingOf(const ODBCDialogRun& run)
+{
+    ODBCSettings stored;
+    stored.table = run.table;
+    stored.remoteTable = run.remoteTable;
+    for (const ODBCPairedColumn& column : run.columns) {
+        if (column.field > 0) {
+            stored.columns.push_back(odbccommands::BoundColumn(run.table, column.field));
+            continue;
+        }
+        stored.columns.push_back({0, 0, column.name, uint8_t(odbccommands::ColumnTypeOf(column.sqlType)), 0});
+    }
+    return stored;
+}
+
+void ApplyStoredPairing(const ODBCSettings& stored, ODBCDialogRun* run)
+{
+    if (run->remoteTable.empty() && !stored.remoteTable.empty() && run->describe
+        && std::find(run->tables.begin(), run->tables.end(), stored.remoteTable) != run->tables.end()) {
+        std::vector<ODBCPairedColumn> columns;
+        if (run->describe(stored.remoteTable, &columns)) {
+            run->remoteTable = stored.remoteTable;
+            run->columns = std::move(columns);
+        }
+    }
+    for (size_t i = 0; i < run->columns.size() && i < stored.columns.size(); ++i)
+        run->columns[i].field = odbccommands::StoredField(stored.columns[i], run->table);
 }

@@ -7,14 +7,17 @@
 // execution; a variable bound for output takes what the driver gives back),
 // load its rows, ask for the end of the result, cancel the loading, read
 // the last error, disconnect; and move a whole table of records to a
-// table of the data source and back. Each language
-// process has at most one ODBC context (its connection, its statement, its
-// bound targets and its last error), made by its first ODBC command and
-// deleted by disconnect or the end of the program. One thread: processes
+// table of the data source and back. Each language process has at most one
+// ODBC context (its connection, its statement, its bound targets and its
+// last error), made by its first ODBC command and deleted by disconnect,
+// the end of its process or the end of the program. One thread: processes
 // are fibers, and a driver still executing yields between its tries.
 #pragma once
 
+#include "importexport/odbc/ODBCSettings.h"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,7 +84,23 @@ struct ODBCDialogRun {
     // Export: the records that go.
     int32_t records = 0;
     std::vector<ODBCPairedColumn> columns;
+    // The data source's tables, in the program's characters; the dialog
+    // offers them, and a table chosen replaces the remote table and its
+    // columns (unpaired) through describe, which answers false, changing
+    // nothing, when the data source cannot describe it.
+    std::vector<std::string> tables;
+    std::function<bool(const std::string& table, std::vector<ODBCPairedColumn>* columns)> describe;
 };
+// The dialog's pairing as settings of the stream of a transfer through a
+// data source: the run's table, the remote table, and one column per
+// remote column, bound to its field or unbound with its own name.
+ODBCSettings StoredPairingOf(const ODBCDialogRun& run);
+// Stored settings given to the dialog's run: without a remote table, the
+// one they name among the data source's tables is described first; then
+// each remote column in order takes the field of its entry (a field of the
+// run's table) or none, for as long as both remain.
+void ApplyStoredPairing(const ODBCSettings& stored, ODBCDialogRun* run);
+
 class ODBC_DialogDelegate {
 public:
     virtual ~ODBC_DialogDelegate() = default;
@@ -99,3 +118,6 @@ void RegisterODBCCommands();
 void UnregisterODBCCommands();
 // Deletes every process's context (disconnecting them).
 void ReleaseODBCContexts();
+// Deletes the context of a process that ends (disconnecting it); nothing
+// for a process without one.
+void ReleaseODBCContextOf(int16_t process);

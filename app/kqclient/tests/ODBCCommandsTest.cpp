@@ -349,6 +349,44 @@ method "ODBC transfer"
     Quit
 end method
 
+method "ODBC child"
+    Document to BLOB(Temporary folder+"kq-odbc-dsn";$blob)
+    $dsn:=BLOB to text($blob;3)
+    SQL connect($dsn;"";"")
+    SQL execute("INSERT INTO ended SELECT pg_backend_pid()")
+end method
+
+method "ODBC process end"
+    Document to BLOB(Temporary folder+"kq-odbc-dsn";$blob)
+    $dsn:=BLOB to text($blob;3)
+    SQL connect($dsn;"";"")
+    SQL execute("CREATE TABLE ended (pid INTEGER)")
+    $child:=New process("ODBC child";64000;"ODBC child")
+    While(Process state($child)>=0)
+        Delay process(Current process;1)
+    End while
+    vChildPid:=0
+    SQL execute("SELECT pid FROM ended";vChildPid)
+    SQL load rows(1)
+    SQL cancel load
+    $left:=1
+    $tries:=0
+    While(($left>0)&($tries<1000))
+        $ask:="SELECT count(*) FROM pg_stat_activity "
+        SQL execute($ask+"WHERE pid IN (SELECT pid FROM ended)";$left)
+        SQL load rows(1)
+        SQL cancel load
+        If($left>0)
+            Delay process(Current process;6)
+        End if
+        $tries:=$tries+1
+    End while
+    vChildLeft:=$left
+    SQL disconnect
+    Quit
+end method
+
+user OdbcEnder password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "ODBC process end"
 user OdbcMover password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "ODBC transfer"
 user OdbcUser password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "ODBC check"
 )kq";
@@ -529,6 +567,24 @@ TEST_F(ODBCCommandsTest, TheCommandsWorkThroughPostgreSQL)
     // The rows are in the database, the letters as ANSI.
     EXPECT_EQ(cluster->Query(url, "SELECT count(*) FROM people"), "4");
     EXPECT_EQ(cluster->Query(url, "SELECT age FROM people WHERE name = 'Ann\xC3\xA4'"), "50");
+}
+
+// A process that connects and ends closes its connection with it: the
+// server's session of that connection ends while the program goes on.
+TEST_F(ODBCCommandsTest, AProcessThatEndsClosesItsConnection)
+{
+    std::string why;
+    kqtest::PgTestCluster* cluster = kqtest::PgTestCluster::Shared(&why);
+    ASSERT_NE(cluster, nullptr) << why;
+    const std::string url = cluster->NewDatabase();
+    ASSERT_FALSE(url.empty());
+    const std::string name = url.substr(std::string("postgresql:///").size(), url.find('?') - 14);
+    const std::string output = RunAgainst("KQ Postgres",
+        "Driver=KQ PostgreSQL\nServername=" + cluster->SocketFolder() + "\nPort=" + std::to_string(cluster->Port())
+            + "\nDatabase=" + name + "\nUsername=postgres\n",
+        false, "OdbcEnder");
+    EXPECT_NE(Variable(output, "vChildPid"), "0") << output;
+    EXPECT_EQ(Variable(output, "vChildLeft"), "0") << output;
 }
 
 } // namespace odbccommandstest

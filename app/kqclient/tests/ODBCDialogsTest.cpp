@@ -7,9 +7,13 @@
 // records so. The import (Import through SQL with *) offers the columns
 // paired in order, which would put the numbers into Name; clicks pair the
 // first with Age and the second with Name, and the records come in so.
-// Cancelling either transfers nothing. The export dialog after its answers
-// matches tests/data/dialog-ODBC-Export.png.
+// Cancelling either transfers nothing. The settings BLOB then holds the
+// pairing chosen, in the settings stream of a transfer through a data
+// source, and a second run with it and without the dialog pairs the same.
+// The export dialog after its answers matches
+// tests/data/dialog-ODBC-Export.png.
 #include "app/kqclient/tests/AnsweredDialogTest.h"
+#include "importexport/odbc/ODBCSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +64,13 @@ method "Pals out"
     Set BLOB size($settings;0)
     Export through SQL([Pals];"pals_out";$settings;*)
     vExported:=Value to text(OK)
+    If(vExported="1")
+        BLOB to document(Temporary folder+"kq-odbc-out-settings";$settings)
+        $create:="CREATE TABLE pals_again (years INTEGER, label VARCHAR(40), "
+        SQL execute($create+"spare VARCHAR(10))")
+        Export through SQL([Pals];"pals_again";$settings)
+        vAgain:=Value to text(OK)
+    End if
     SQL disconnect
     Quit
 end method
@@ -73,10 +84,50 @@ method "Pals in"
     Import through SQL([Pals];"pals_in";$settings;*)
     vImported:=Value to text(OK)
     vPals:=Pals dump
+    If(vImported="1")
+        BLOB to document(Temporary folder+"kq-odbc-in-settings";$settings)
+        Import through SQL([Pals];"pals_in";$settings)
+        vPalsAgain:=Pals dump
+    End if
     SQL disconnect
     Quit
 end method
 
+method "Pals elsewhere"
+    Connect pals
+    For($i;1;3)
+        Prepare new record([Pals])
+        [Pals]Name:="Pal"+Value to text($i)
+        [Pals]Age:=$i*11
+        Save record([Pals])
+    End for
+    SQL execute("CREATE TABLE pals_gone (years INTEGER, label VARCHAR(40))")
+    Select all records([Pals])
+    Set BLOB size($settings;0)
+    Export through SQL([Pals];"pals_gone";$settings)
+    SQL execute("DROP TABLE pals_gone")
+    SQL execute("CREATE TABLE pals_there (label VARCHAR(40), years INTEGER)")
+    Export through SQL([Pals];"";$settings;*)
+    vExported:=Value to text(OK)
+    SQL disconnect
+    Quit
+end method
+
+method "Pals from elsewhere"
+    Connect pals
+    SQL execute("CREATE TABLE pals_back (years INTEGER, label VARCHAR(40))")
+    SQL execute("INSERT INTO pals_back VALUES (7, 'Ann')")
+    SQL execute("INSERT INTO pals_back VALUES (70, 'Bo')")
+    Set BLOB size($settings;0)
+    Import through SQL([Pals];"pals_missing";$settings;*)
+    vImported:=Value to text(OK)
+    vPals:=Pals dump
+    SQL disconnect
+    Quit
+end method
+
+user PalsFromElsewhere password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Pals from elsewhere"
+user PalsElsewhere password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Pals elsewhere"
 user PalsOut password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Pals out"
 user PalsIn password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Pals in"
 )kq";
@@ -86,6 +137,8 @@ constexpr int32_t kColumnsH = 60;
 constexpr int32_t kFieldsH = 340;
 constexpr int32_t kButtonsV = 356;
 constexpr int32_t kOkH = 501;
+constexpr int32_t kLoadH = 242;
+constexpr int32_t kSaveH = 318;
 
 // Row r of a list (row 1 of l_Fields the table).
 int32_t RowV(int32_t row)
@@ -120,6 +173,17 @@ protected:
     }
 
     std::vector<std::string> Rows(const std::string& sql) const { return kqtest::SqliteRows(Database(), sql, "NULL"); }
+
+    // The settings the run left in the temporary folder's file.
+    ODBCSettings StoredSettings(const std::string& name) const
+    {
+        std::ifstream in(fFolder + "/tmp/" + name, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ODBCSettings settings;
+        std::string problem;
+        EXPECT_EQ(ReadODBCSettings(bytes, &settings, &problem), ODBCSettingsRead::kRead) << problem;
+        return settings;
+    }
 };
 
 TEST_F(ODBCDialogsTest, TheExportDialogPairsTheRemoteColumnsClickedWithTheFieldsClicked)
@@ -140,6 +204,16 @@ TEST_F(ODBCDialogsTest, TheExportDialogPairsTheRemoteColumnsClickedWithTheFields
         (std::vector<std::string>{"11|Pal1|NULL", "22|Pal2|NULL", "33|Pal3|NULL"}))
         << output;
     ExpectGolden(shot, "dialog-ODBC-Export");
+    // The pairing kept: Age, Name and the spare column by its own name.
+    const ODBCSettings settings = StoredSettings("kq-odbc-out-settings");
+    EXPECT_EQ(settings.remoteTable, "pals_out");
+    EXPECT_GT(settings.table, 0);
+    EXPECT_EQ(settings.columns, (std::vector<ODBCStoredColumn>{{settings.table, 2, "", kColumnLongint, 0},
+                                    {settings.table, 1, "", kColumnAlpha, 40}, {0, 0, "spare", kColumnAlpha, 0}}));
+    EXPECT_NE(output.find("kqclient: variable vAgain = 1\n"), std::string::npos) << output;
+    EXPECT_EQ(Rows("SELECT years, label, spare FROM pals_again ORDER BY years"),
+        (std::vector<std::string>{"11|Pal1|NULL", "22|Pal2|NULL", "33|Pal3|NULL"}))
+        << output;
 }
 
 TEST_F(ODBCDialogsTest, TheImportDialogPairsTheRemoteColumnsClickedWithTheFieldsClicked)
@@ -155,6 +229,108 @@ TEST_F(ODBCDialogsTest, TheImportDialogPairsTheRemoteColumnsClickedWithTheFields
                 [](const DialogWindow& w, const std::string&) { return Click(w, kOkH, kButtonsV); }}});
     EXPECT_NE(output.find("kqclient: variable vImported = 1\n"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: variable vPals = 2{Ann|7}{Bo|70}\n"), std::string::npos) << output;
+    const ODBCSettings settings = StoredSettings("kq-odbc-in-settings");
+    EXPECT_EQ(settings.remoteTable, "pals_in");
+    EXPECT_EQ(settings.columns, (std::vector<ODBCStoredColumn>{{settings.table, 2, "", kColumnLongint, 0},
+                                    {settings.table, 1, "", kColumnAlpha, 40}}));
+    EXPECT_NE(output.find("kqclient: variable vPalsAgain = 4{Ann|7}{Ann|7}{Bo|70}{Bo|70}\n"), std::string::npos)
+        << output;
+}
+
+// Stored settings name a table the data source no longer has: the dialog
+// says so once and offers no table; another table chosen in the list shows
+// its columns, and the records go there as paired.
+TEST_F(ODBCDialogsTest, AnotherTableIsChosenWhenTheStoredOneIsGone)
+{
+    const std::string output = Run("PalsElsewhere", "ODBC Export",
+        {{"kqclient: odbc columns: current 1",
+             [](const DialogWindow& w, const std::string&) {
+                 // The list opens over the pop-up; Down twice and Return
+                 // choose the second element.
+                 return kqtest::kIdle + Click(w, 300, 69) + "key 40 31\nkey 40 31\nkey 13 13\n";
+             }},
+            {"kqclient: odbc columns: label=- years=- current 1",
+                [](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + Click(w, kFieldsH, RowV(2)) + kqtest::kIdle + Click(w, kFieldsH, RowV(3));
+                }},
+            {"kqclient: odbc columns: label=Name years=Age current 2",
+                [](const DialogWindow& w, const std::string&) { return Click(w, kOkH, kButtonsV); }}});
+    const std::string said = "kqclient: dialog message: This table does not exist on the data source anymore\n";
+    const size_t at = output.find(said);
+    EXPECT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.find(said, at + 1), std::string::npos) << "once: " << output;
+    EXPECT_NE(output.find("kqclient: odbc table chosen: pals_there\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: variable vExported = 1\n"), std::string::npos) << output;
+    EXPECT_EQ(Rows("SELECT label, years FROM pals_there ORDER BY years"),
+        (std::vector<std::string>{"Pal1|11", "Pal2|22", "Pal3|33"}))
+        << output;
+}
+
+// The import likewise: a remote table the data source does not have is
+// said once; the rows of the one chosen instead come in as paired.
+TEST_F(ODBCDialogsTest, AnImportReadsTheTableChosenInsteadOfAMissingOne)
+{
+    const std::string output = Run("PalsFromElsewhere", "ODBC Import",
+        {{"kqclient: odbc columns: current 1",
+             [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, 300, 69) + "key 40 31\nkey 40 31\nkey 13 13\n";
+             }},
+            {"kqclient: odbc columns: years=- label=- current 1",
+                [](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + Click(w, kFieldsH, RowV(3)) + kqtest::kIdle + Click(w, kFieldsH, RowV(2));
+                }},
+            {"kqclient: odbc columns: years=Age label=Name current 2",
+                [](const DialogWindow& w, const std::string&) { return Click(w, kOkH, kButtonsV); }}});
+    const std::string said = "kqclient: dialog message: This table does not exist on the data source anymore\n";
+    const size_t at = output.find(said);
+    EXPECT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.find(said, at + 1), std::string::npos) << "once: " << output;
+    EXPECT_NE(output.find("kqclient: odbc table chosen: pals_back\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: variable vImported = 1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: variable vPals = 2{Ann|7}{Bo|70}\n"), std::string::npos) << output;
+}
+
+// The pairing saved to a settings file in one export dialog pairs the
+// columns of the next when it loads it; a file that holds no such settings
+// changes nothing.
+TEST_F(ODBCDialogsTest, APairingSavedToAFileLoadsBackInTheNextExport)
+{
+    const std::string settings = fFolder + "/pals-settings";
+    const std::string other = fFolder + "/not-settings";
+    std::ofstream(other) << "years\tlabel\r\n";
+    const std::string saved = Run("PalsOut", "ODBC Export",
+        {{"kqclient: odbc columns: years=- label=- spare=- current 1",
+             [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kFieldsH, RowV(3)) + kqtest::kIdle + Click(w, kFieldsH, RowV(2));
+             }},
+            {"kqclient: odbc columns: years=Age label=Name spare=- current 3",
+                [](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kSaveH, kButtonsV); }},
+            {"kqclient: dialog shown: SaveFile at ",
+                [&](const DialogWindow&, const std::string&) {
+                    return kqtest::Repeated(kqtest::kBackspaceKey, 40) + kqtest::TypedKeys(settings) + kqtest::kReturnKey;
+                }},
+            {"kqclient: odbc settings saved to ",
+                [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
+    ASSERT_NE(saved.find("kqclient: odbc settings saved to " + settings + "\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("kqclient: variable vExported = 0\n"), std::string::npos) << saved;
+    std::filesystem::remove(Database());
+    const std::string loaded = Run("PalsOut", "ODBC Export",
+        {{"kqclient: odbc columns: years=- label=- spare=- current 1",
+             [](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kLoadH, kButtonsV); }},
+            {"kqclient: dialog shown: OpenFile at ",
+                [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(other) + kqtest::kReturnKey; }},
+            {"kqclient: not a settings file: ",
+                [](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kLoadH, kButtonsV); }},
+            {"kqclient: dialog shown: OpenFile at ",
+                [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(settings) + kqtest::kReturnKey; }},
+            {"kqclient: odbc columns: years=Age label=Name spare=- current 1",
+                [](const DialogWindow& w, const std::string&) { return Click(w, kOkH, kButtonsV); }}});
+    EXPECT_NE(loaded.find("kqclient: odbc settings loaded from " + settings + "\n"), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("kqclient: variable vExported = 1\n"), std::string::npos) << loaded;
+    // The records of both runs, each as paired.
+    EXPECT_EQ(Rows("SELECT DISTINCT years, label, spare FROM pals_out ORDER BY years"),
+        (std::vector<std::string>{"11|Pal1|NULL", "22|Pal2|NULL", "33|Pal3|NULL"}))
+        << loaded;
 }
 
 TEST_F(ODBCDialogsTest, CancellingEitherDialogMovesNothing)
