@@ -69,8 +69,11 @@ protected:
     }
 };
 
-// Ctrl+E chooses Cities > New customer; Ctrl+Q ends the program.
-const char* const kNewCustomer = "keydown 17\nkey 69 101\nkeyup 17\n";
+// Ctrl+E chooses Cities > New customer, and what follows waits until the
+// program has nothing to do (the form's process has its window and waits
+// for input: sent sooner, keys would reach the environment behind); Ctrl+Q
+// ends the program.
+const char* const kNewCustomer = "keydown 17\nkey 69 101\nkeyup 17\nidle\n";
 TEST_F(EntryFormsTest, AcceptSavesCancelAndAMissingMandatoryNameSaveNothing)
 {
     struct Case {
