@@ -29,6 +29,7 @@
 
 #include "language/runtime/CellReset.h"
 #include "language/runtime/CodeBlock.h"
+#include "language/runtime/CallFrameEvaluation.h"
 #include "language/runtime/CodeCalls.h"
 #include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/ExpressionEvaluator.h"
@@ -1976,7 +1977,7 @@ int64_t sKeptCalls = 0;
     EndParameterLineMethod();
     CurrentProcessState()->callAwaitingFrame = 0;
     VKQVariables* const locals = line->sets != nullptr ? line->sets->Of(kLocalVariable) : CurrentLocalVariables();
-    PassBoundProcCallOnChain(call->id, &frame, locals);
+    PassBoundProcCallOnOwnChain(call->id, &frame, locals);
     CurrentMethodFrame = caller;
     ++ProjectMethodCalls;
     // The result moves out of cell 0. The arguments own nothing to
