@@ -2224,7 +2224,8 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
 // it, of which the frames down to the call take at most
 // kCallLineFramesStack (as they do of a measure made here); negative,
 // measured here.
-[[gnu::noinline]] bool RunCallForm(EvalContext* context, LinePlan* plan, EpochVariableSets* sets, int32_t measured)
+[[gnu::always_inline]] inline bool RunCallFormInline(EvalContext* context, LinePlan* plan, EpochVariableSets* sets,
+    int32_t measured)
 {
     sCallLeftChecks = false;
     const int32_t left = measured >= 0 ? measured : ProcessStackLeft();
@@ -2242,6 +2243,13 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     const bool ran = RunCallAssignment(context, plan, left, sets, context->code);
     CurrentMethodFrame = saved;
     return ran;
+}
+
+// The same out of line, for the statement loop's call lines; the loop's
+// turns take it inline.
+[[gnu::noinline]] bool RunCallForm(EvalContext* context, LinePlan* plan, EpochVariableSets* sets, int32_t measured)
+{
+    return RunCallFormInline(context, plan, sets, measured);
 }
 
 } // namespace
@@ -3424,7 +3432,7 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 }
                 RestartCallLineContext(&evaluation, loop.lines[i], int32_t(plan - sPlans.get()));
                 const CallEpochMark mark;
-                if (!RunCallForm(&evaluation, plan, sets, callStack))
+                if (!RunCallFormInline(&evaluation, plan, sets, callStack))
                     return RealTurnsStop::LineLeft;
                 ++sLoopTurnCalls;
                 mark.Leave(CallLineLeftChecksStanding());
