@@ -581,11 +581,6 @@ void PassBoundProcCallOnChain(int32_t codeId, void* methodContext, void* locals)
     AStack* chain = CurrentChain();
     if (chain == nullptr)
         return;
-    PassBoundProcCallOnKnownChain(chain, codeId, methodContext, locals);
-}
-
-void PassBoundProcCallOnKnownChain(AStack* chain, int32_t codeId, void* methodContext, void* locals)
-{
     if (chain->Count() == 0)
         chain->SetKeepTitle(false);
     if (!chain->PassBoundProc(locals))

@@ -256,10 +256,6 @@ int32_t PopBoundProcCall(AStack* chain);
 // leave it (its change counter, the local set saved in the entry below,
 // the title's keep flag) without the entry being made.
 void PassBoundProcCallOnChain(int32_t codeId, void* methodContext, void* locals);
-// The same on the chain given, for a caller that knows what the hooks
-// would answer: the current process's chain (chain, not null) while no
-// compiled code runs.
-void PassBoundProcCallOnKnownChain(AStack* chain, int32_t codeId, void* methodContext, void* locals);
 
 inline int32_t AStack::UnbindAndPop()
 {

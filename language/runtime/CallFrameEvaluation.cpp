@@ -266,17 +266,19 @@ RuntimeCallChain::~RuntimeCallChain()
         sOwnChain = nullptr;
 }
 
-void PassBoundProcCallOnOwnChain(int32_t codeId, void* methodContext, void* locals)
+bool PassBoundProcCallOnOwnChain(void* locals)
 {
     // What the delegates would answer: compiled mode is CompiledMode's,
     // the chain the processes' level's (the current language context's).
-    if (sOwnChain == nullptr || &CurrentCallChainDelegate() != sOwnChain) {
-        PassBoundProcCallOnChain(codeId, methodContext, locals);
-        return;
-    }
+    if (sOwnChain == nullptr || &CurrentCallChainDelegate() != sOwnChain)
+        return false;
     if (CompiledCodeActive())
-        return;
+        return true;
     const taskuser* context = CurrentLanguageContext();
-    if (context != nullptr && context->callChain != nullptr)
-        PassBoundProcCallOnKnownChain(context->callChain, codeId, methodContext, locals);
+    AStack* const chain = context != nullptr ? context->callChain : nullptr;
+    if (chain == nullptr)
+        return true;
+    if (chain->Count() == 0)
+        chain->SetKeepTitle(false);
+    return chain->PassBoundProc(locals);
 }

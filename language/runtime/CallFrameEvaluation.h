@@ -66,8 +66,11 @@ private:
     CallChainDelegate& fProcessLevel;
 };
 
-// PassBoundProcCallOnChain for a project method the runtime ran in one
-// step: while the chain's delegate is the runtime's own over the
-// processes' level, the chain and compiled mode are read here, without
-// the delegates' calls; else through them.
-void PassBoundProcCallOnOwnChain(int32_t codeId, void* methodContext, void* locals);
+// What PassBoundProcCallOnChain does for a project method the runtime ran
+// in one step, while the chain's delegate is the runtime's own over the
+// processes' level: the chain and compiled mode read here, without the
+// delegates' calls, and the pass made when the chain has room (no method
+// context is needed then). False, nothing done, when the caller must call
+// PassBoundProcCallOnChain itself (another delegate, or a chain that must
+// grow for the entry).
+bool PassBoundProcCallOnOwnChain(void* locals);

@@ -408,7 +408,8 @@ bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordC
     const bool quiet = state->runningErrorHandler == 0 && !MethodEntriesLogged();
     CurrentMethodFrame = &frame;
     if (quiet && RunParameterLineMethod(&frame, code, lineCount, checks)) {
-        PassBoundProcCallOnOwnChain(methodId, &frame, locals);
+        if (!PassBoundProcCallOnOwnChain(locals))
+            PassBoundProcCallOnChain(methodId, &frame, locals);
     } else {
         AStack* const chain = PushBoundProcCallOnChain(methodId, &frame, locals);
         // InterpretMethod's steps, the statement loop given the checks at once.
