@@ -7,9 +7,10 @@ namespace {
 
 NullDeveloperToolsDelegate sNullDelegate;
 DeveloperToolsDelegate* sDelegate = &sNullDelegate;
-// Whether a delegate other than the null one holds the slot: while none
-// does, the questions the calls ask (whether methods are logged, whether a
-// debug window is serviced) answer false without asking.
+// Whether a delegate other than the null one holds the slot, set as one is
+// handed in: while none does, every routine below answers as the null one
+// would (nothing logged, no debug window, no low-water mark) without a call
+// through it; while one does, it is asked each time.
 bool sToolsHandedIn = false;
 // Listed with the program's delegate slots: unset while the null one holds it.
 const bool kDelegateSlotListed = (RegisterDelegateSlot("DeveloperToolsDelegate",
