@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1349,6 +1350,43 @@ TEST_F(LinePlansTest, AToolHandedInBetweenTwoCallsOfOneLineSeesTheCallsAfter)
             ResetCodeStructureDelegate();
         }
     }
+}
+
+// The runtime's chain over the processes' own level, as the program hands
+// it in, on a language context with a chain of its own: the calls a line
+// runs in one step pass their entries on that chain, read straight, and
+// the chain moves as far as the ordinary way moves it and is left empty.
+TEST_F(LinePlansTest, CallsRunInOneStepMoveTheProcessChainAsTheOrdinaryWay)
+{
+    const TextLines body({"$0:=$1+1"});
+    const TextLines lines({"s:=0", "For($i;1;12)", "s:=Compute total(s)", "End for"});
+    static CountedBodies code;
+    static CountedLookups methods;
+    static RuntimeCallChain hooks(ProcessCallChain());
+    sKept = KeptLoader{};
+    sKept.bodies[0] = &body;
+    SetCallChainDelegate(hooks);
+    SetCodeStructureDelegate(code);
+    SetMethodExecutionDelegate(methods);
+    auto context = std::make_unique<taskuser>();
+    context->callChain = new AStack(context.get());
+    SetCurrentLanguageContext(context.get());
+    const std::string ordinary = RunWay(lines, /*quick=*/false);
+    EXPECT_NE(ordinary.find("chain "), std::string::npos) << ordinary;
+    EXPECT_EQ(ValueOfS(ordinary), "12") << ordinary;
+    const int64_t kept = KeptMethodCallsRun();
+    const int64_t inPlace = ProjectMethodsRunInPlace();
+    EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary);
+    EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << "again";
+    EXPECT_GT(KeptMethodCallsRun(), kept);
+    EXPECT_GT(ProjectMethodsRunInPlace(), inPlace);
+    EXPECT_EQ(context->callChain->Count(), 0);
+    ReleaseProcessVariables(CurrentProcessVariables());
+    SetCurrentLanguageContext(nullptr);
+    context.reset();
+    ResetCallChainDelegate();
+    ResetMethodExecutionDelegate();
+    ResetCodeStructureDelegate();
 }
 
 // One call line run by two processes in turn, the scheduler switching
