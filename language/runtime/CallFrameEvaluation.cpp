@@ -9,6 +9,7 @@
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/VariableSets.h"
 
+#include "process/LanguageProcess.h"
 #include "structure/CallChain.h"
 
 #include "framework/util/ValueCell.h"
@@ -242,4 +243,42 @@ void RuntimeCallChain::ForEachLocal(void* methodContext, void* locals,
 bool RuntimeCallChain::CompiledMode()
 {
     return CompiledCodeActive();
+}
+
+namespace {
+
+// The runtime's own chain made over the processes' level (the last one
+// made), null without one.
+const RuntimeCallChain* sOwnChain = nullptr;
+
+} // namespace
+
+RuntimeCallChain::RuntimeCallChain(CallChainDelegate& processLevel)
+    : fProcessLevel(processLevel)
+{
+    if (&processLevel == &ProcessCallChain())
+        sOwnChain = this;
+}
+
+RuntimeCallChain::~RuntimeCallChain()
+{
+    if (sOwnChain == this)
+        sOwnChain = nullptr;
+}
+
+bool PassBoundProcCallOnOwnChain(void* locals)
+{
+    // What the delegates would answer: compiled mode is CompiledMode's,
+    // the chain the processes' level's (the current language context's).
+    if (sOwnChain == nullptr || &CurrentCallChainDelegate() != sOwnChain)
+        return false;
+    if (CompiledCodeActive())
+        return true;
+    const taskuser* context = CurrentLanguageContext();
+    AStack* const chain = context != nullptr ? context->callChain : nullptr;
+    if (chain == nullptr)
+        return true;
+    if (chain->Count() == 0)
+        chain->SetKeepTitle(false);
+    return chain->PassBoundProc(locals);
 }

@@ -37,9 +37,16 @@ int16_t EvaluateInCallFrame(MethodFrame* frame, Handle expression, ValueCell* re
 // context and a saved set for AStack::LocalsSize, and compiled mode. The
 // process's part (its chain, event-context word and debugger flags) is
 // asked of the process level it is made with.
+// Made over the processes' own level (ProcessCallChain), it is the
+// runtime's own chain while it is the chain's delegate: the runtime's calls
+// then read the current process's chain and compiled mode straight
+// (PassBoundProcCallOnOwnChain).
 class RuntimeCallChain : public CallChainDelegate {
 public:
-    explicit RuntimeCallChain(CallChainDelegate& processLevel) : fProcessLevel(processLevel) {}
+    explicit RuntimeCallChain(CallChainDelegate& processLevel);
+    ~RuntimeCallChain() override;
+    RuntimeCallChain(const RuntimeCallChain&) = delete;
+    RuntimeCallChain& operator=(const RuntimeCallChain&) = delete;
     void* CurrentLocals(void* owner) override;
     bool KnowsMethodContexts() override { return true; }
     int16_t MethodContextCodeId(void* methodContext) override;
@@ -58,3 +65,12 @@ public:
 private:
     CallChainDelegate& fProcessLevel;
 };
+
+// What PassBoundProcCallOnChain does for a project method the runtime ran
+// in one step, while the chain's delegate is the runtime's own over the
+// processes' level: the chain and compiled mode read here, without the
+// delegates' calls, and the pass made when the chain has room (no method
+// context is needed then). False, nothing done, when the caller must call
+// PassBoundProcCallOnChain itself (another delegate, or a chain that must
+// grow for the entry).
+bool PassBoundProcCallOnOwnChain(void* locals);

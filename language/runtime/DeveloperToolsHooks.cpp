@@ -7,6 +7,11 @@ namespace {
 
 NullDeveloperToolsDelegate sNullDelegate;
 DeveloperToolsDelegate* sDelegate = &sNullDelegate;
+// Whether a delegate other than the null one holds the slot, set as one is
+// handed in: while none does, every routine below answers as the null one
+// would (nothing logged, no debug window, no low-water mark) without a call
+// through it; while one does, it is asked each time.
+bool sToolsHandedIn = false;
 // Listed with the program's delegate slots: unset while the null one holds it.
 const bool kDelegateSlotListed = (RegisterDelegateSlot("DeveloperToolsDelegate",
     [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
@@ -16,59 +21,69 @@ const bool kDelegateSlotListed = (RegisterDelegateSlot("DeveloperToolsDelegate",
 void SetDeveloperToolsDelegate(DeveloperToolsDelegate& delegate)
 {
     sDelegate = &delegate;
+    sToolsHandedIn = sDelegate != &sNullDelegate;
 }
 
 void ResetDeveloperToolsDelegate()
 {
     sDelegate = &sNullDelegate;
+    sToolsHandedIn = false;
 }
 
 bool MethodEntriesLogged()
 {
-    return sDelegate->LogsMethods();
+    return sToolsHandedIn && sDelegate->LogsMethods();
 }
 
 void DebugLogMethodEntry(int16_t methodId)
 {
-    sDelegate->LogMethodEntry(methodId);
+    if (sToolsHandedIn)
+        sDelegate->LogMethodEntry(methodId);
 }
 
 void DebugLogMethodExit(int16_t methodId)
 {
-    sDelegate->LogMethodExit(methodId);
+    if (sToolsHandedIn)
+        sDelegate->LogMethodExit(methodId);
 }
 
 void DebugLogErrorCallStart()
 {
-    sDelegate->LogErrorCallStart();
+    if (sToolsHandedIn)
+        sDelegate->LogErrorCallStart();
 }
 
 void DebugLogErrorCallEnd()
 {
-    sDelegate->LogErrorCallEnd();
+    if (sToolsHandedIn)
+        sDelegate->LogErrorCallEnd();
 }
 
 void LogCommandCall(int16_t command)
 {
-    sDelegate->LogCommandCall(command);
+    if (sToolsHandedIn)
+        sDelegate->LogCommandCall(command);
 }
 
 void LogCommandReturn()
 {
-    sDelegate->LogCommandReturn();
+    if (sToolsHandedIn)
+        sDelegate->LogCommandReturn();
 }
 
 void RecordStackLowWater(int32_t bytesLeft)
 {
-    sDelegate->RecordStackLowWater(bytesLeft);
+    if (sToolsHandedIn)
+        sDelegate->RecordStackLowWater(bytesLeft);
 }
 
 bool DebugWindowServiceInstalled()
 {
-    return sDelegate->ServicesDebugWindow();
+    return sToolsHandedIn && sDelegate->ServicesDebugWindow();
 }
 
 void ServiceDebugWindowIfOpen()
 {
-    sDelegate->ServiceDebugWindow();
+    if (sToolsHandedIn)
+        sDelegate->ServiceDebugWindow();
 }

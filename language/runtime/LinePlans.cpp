@@ -29,6 +29,7 @@
 
 #include "language/runtime/CellReset.h"
 #include "language/runtime/CodeBlock.h"
+#include "language/runtime/CallFrameEvaluation.h"
 #include "language/runtime/CodeCalls.h"
 #include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/ExpressionEvaluator.h"
@@ -1533,14 +1534,15 @@ bool CallRealFunction(CurrentSets* sets, const RealCall& call, double* result)
     return true;
 }
 
-bool RunRealParameterAssignment(LinePlan* plan, MethodFrame* frame)
+// RunRealParameterAssignment over a frame's cells, parameter count and
+// held cells (-1: asked of the block).
+[[gnu::always_inline]] inline bool RunRealParameterCells(LinePlan* plan, Handle cells, int16_t parameterCount,
+    int32_t heldCells)
 {
-    Handle cells = frame->parameterCells;
     if (cells == nullptr || *cells == nullptr)
         return false;
-    const int32_t held =
-        frame->heldCells >= 0 ? frame->heldCells : TbGetHandleSize(cells) / int32_t(sizeof(ValueCell));
-    const int32_t count = std::min<int32_t>(frame->parameterCount, held - 1);
+    const int32_t held = heldCells >= 0 ? heldCells : TbGetHandleSize(cells) / int32_t(sizeof(ValueCell));
+    const int32_t count = std::min<int32_t>(parameterCount, held - 1);
     const int32_t n = plan->targetParameter;
     if (n > count)
         return false;
@@ -1570,6 +1572,11 @@ bool RunRealParameterAssignment(LinePlan* plan, MethodFrame* frame)
     Release(cell);
     StoreRealCellFields(cell, value, argumentKind);
     return true;
+}
+
+bool RunRealParameterAssignment(LinePlan* plan, MethodFrame* frame)
+{
+    return RunRealParameterCells(plan, frame->parameterCells, frame->parameterCount, frame->heldCells);
 }
 
 // The value of Real steps, from their operands when they have them.
@@ -1956,28 +1963,31 @@ int64_t sKeptCalls = 0;
     const int16_t count = call->count;
     Handle cells = call->Cells();
     ResetCellFields(reinterpret_cast<ValueCell*>(*cells));
-    MethodFrame frame;
-    frame.tablePath = context->tablePath;
-    frame.tableNumber = int16_t(std::abs(int32_t(context->tableNumber)));
-    frame.recordContext = context->recordContext;
-    frame.eventCode = context->eventCode;
-    frame.parameterCount = count;
-    frame.parameterCells = cells;
-    frame.heldCells = int32_t(count) + 1;
-    frame.methodId = call->id;
-    frame.currentStatement = bodyLine;
+    // The method's frame is made only for a chain that must push its
+    // entry: nothing else run here reads the frame or the current one (the
+    // line reads and writes the cells alone).
     EditRequestFlag = 0;
-    CurrentMethodFrame = &frame;
-    if (!RunRealParameterAssignment(body, &frame)) {
-        CurrentMethodFrame = caller;
+    if (!RunRealParameterCells(body, cells, count, int32_t(count) + 1))
         return false;
-    }
     NoteProjectMethodRunInPlace();
     EndParameterLineMethod();
     CurrentProcessState()->callAwaitingFrame = 0;
     VKQVariables* const locals = line->sets != nullptr ? line->sets->Of(kLocalVariable) : CurrentLocalVariables();
-    PassBoundProcCallOnChain(call->id, &frame, locals);
-    CurrentMethodFrame = caller;
+    if (!PassBoundProcCallOnOwnChain(locals)) {
+        MethodFrame frame;
+        frame.tablePath = context->tablePath;
+        frame.tableNumber = int16_t(std::abs(int32_t(context->tableNumber)));
+        frame.recordContext = context->recordContext;
+        frame.eventCode = context->eventCode;
+        frame.parameterCount = count;
+        frame.parameterCells = cells;
+        frame.heldCells = int32_t(count) + 1;
+        frame.methodId = call->id;
+        frame.currentStatement = bodyLine;
+        CurrentMethodFrame = &frame;
+        PassBoundProcCallOnChain(call->id, &frame, locals);
+        CurrentMethodFrame = caller;
+    }
     ++ProjectMethodCalls;
     // The result moves out of cell 0. The arguments own nothing to
     // release: they were Reals, and the line writes only a Real.
@@ -2223,7 +2233,8 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
 // it, of which the frames down to the call take at most
 // kCallLineFramesStack (as they do of a measure made here); negative,
 // measured here.
-[[gnu::noinline]] bool RunCallForm(EvalContext* context, LinePlan* plan, EpochVariableSets* sets, int32_t measured)
+[[gnu::always_inline]] inline bool RunCallFormInline(EvalContext* context, LinePlan* plan, EpochVariableSets* sets,
+    int32_t measured)
 {
     sCallLeftChecks = false;
     const int32_t left = measured >= 0 ? measured : ProcessStackLeft();
@@ -2241,6 +2252,13 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     const bool ran = RunCallAssignment(context, plan, left, sets, context->code);
     CurrentMethodFrame = saved;
     return ran;
+}
+
+// The same out of line, for the statement loop's call lines; the loop's
+// turns take it inline.
+[[gnu::noinline]] bool RunCallForm(EvalContext* context, LinePlan* plan, EpochVariableSets* sets, int32_t measured)
+{
+    return RunCallFormInline(context, plan, sets, measured);
 }
 
 } // namespace
@@ -3423,7 +3441,7 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 }
                 RestartCallLineContext(&evaluation, loop.lines[i], int32_t(plan - sPlans.get()));
                 const CallEpochMark mark;
-                if (!RunCallForm(&evaluation, plan, sets, callStack))
+                if (!RunCallFormInline(&evaluation, plan, sets, callStack))
                     return RealTurnsStop::LineLeft;
                 ++sLoopTurnCalls;
                 mark.Leave(CallLineLeftChecksStanding());

@@ -9,6 +9,7 @@
 //     sees what the method left.
 #include "language/runtime/MethodExecution.h"
 
+#include "language/runtime/CallFrameEvaluation.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/ExpressionEvaluator.h"
@@ -407,7 +408,8 @@ bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordC
     const bool quiet = state->runningErrorHandler == 0 && !MethodEntriesLogged();
     CurrentMethodFrame = &frame;
     if (quiet && RunParameterLineMethod(&frame, code, lineCount, checks)) {
-        PassBoundProcCallOnChain(methodId, &frame, locals);
+        if (!PassBoundProcCallOnOwnChain(locals))
+            PassBoundProcCallOnChain(methodId, &frame, locals);
     } else {
         AStack* const chain = PushBoundProcCallOnChain(methodId, &frame, locals);
         // InterpretMethod's steps, the statement loop given the checks at once.

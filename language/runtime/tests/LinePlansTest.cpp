@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "language/runtime/ArrayValues.h"
 #include "language/runtime/CallFrameEvaluation.h"
 #include "language/runtime/CodeStructureHooks.h"
+#include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/LanguageProcessGlobals.h"
 #include "language/runtime/LanguageRuntime.h"
@@ -1242,6 +1244,149 @@ TEST_F(LinePlansTest, AMethodReplacedBetweenTwoCallsOfOneLineRunsItsNewCode)
             ResetCodeStructureDelegate();
         }
     }
+}
+
+// The tools that see a call, handed in between two calls of one call line
+// (at the time-slice check after the third of six): the calls after it are
+// seen by them, whatever the line kept of the calls before.
+struct SeenCalls {
+    int32_t entries = 0;
+    int32_t exits = 0;
+    int32_t windowServices = 0;
+    int32_t entered = 0;
+    int32_t left = 0;
+    bool handedIn = false;
+};
+SeenCalls sSeenCalls;
+
+struct LoggingTools final : NullDeveloperToolsDelegate {
+    bool LogsMethods() override { return true; }
+    void LogMethodEntry(int16_t) override { ++sSeenCalls.entries; }
+    void LogMethodExit(int16_t) override { ++sSeenCalls.exits; }
+};
+struct DebugWindowTools final : NullDeveloperToolsDelegate {
+    bool ServicesDebugWindow() override { return true; }
+    void ServiceDebugWindow() override { ++sSeenCalls.windowServices; }
+};
+struct WatchingDebugger final : NullInterpreterDelegate {
+    bool WatchesCalls() override { return true; }
+    void EnterCall(InterpreterContext*) override { ++sSeenCalls.entered; }
+    void LeaveCall(InterpreterContext*) override { ++sSeenCalls.left; }
+};
+
+enum class HandedIn { kDebugLog, kDebugWindow, kDebugger };
+HandedIn sHandedIn = HandedIn::kDebugLog;
+
+void HandInTheTool()
+{
+    static LoggingTools logging;
+    static DebugWindowTools window;
+    static WatchingDebugger debugger;
+    switch (sHandedIn) {
+    case HandedIn::kDebugLog:
+        SetDeveloperToolsDelegate(logging);
+        break;
+    case HandedIn::kDebugWindow:
+        SetDeveloperToolsDelegate(window);
+        break;
+    case HandedIn::kDebugger:
+        SetInterpreterDelegate(debugger);
+        break;
+    }
+    sSeenCalls.handedIn = true;
+}
+
+TEST_F(LinePlansTest, AToolHandedInBetweenTwoCallsOfOneLineSeesTheCallsAfter)
+{
+    const TextLines body({"$0:=$1+1"});
+    const TextLines lines({"s:=0", "For($i;1;6)", "s:=Compute total(s)", "End for"});
+    static CountedBodies code;
+    static CountedLookups methods;
+    const struct {
+        const char* what;
+        HandedIn tool;
+    } cases[] = {{"the debug log", HandedIn::kDebugLog}, {"a debug window service", HandedIn::kDebugWindow},
+        {"a debugger that watches the calls", HandedIn::kDebugger}};
+    for (const auto& c : cases) {
+        for (const bool quick : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (quick ? ", quick" : ", ordinary"));
+            sKept = KeptLoader{};
+            sKept.bodies[0] = &body;
+            sSeenCalls = SeenCalls{};
+            sHandedIn = c.tool;
+            SetCodeStructureDelegate(code);
+            SetMethodExecutionDelegate(methods);
+            SchedulerHooks scheduler;
+            scheduler.checkTimeSlice = [](void*) {
+                if (!sSeenCalls.handedIn && NumberOfS() == 3)
+                    HandInTheTool();
+            };
+            SetSchedulerHooks(scheduler);
+            const int64_t kept = KeptMethodCallsRun();
+            const std::string left = RunWay(lines, quick);
+            SetSchedulerHooks({});
+            ResetDeveloperToolsDelegate();
+            ResetInterpreterDelegate();
+            EXPECT_TRUE(sSeenCalls.handedIn);
+            EXPECT_EQ(ValueOfS(left), "6") << left;
+            // Quick: the third call ran from what the line kept, the
+            // fourth, with the tool in, did not.
+            EXPECT_EQ(KeptMethodCallsRun() - kept, quick ? 1 : 0);
+            switch (c.tool) {
+            case HandedIn::kDebugLog:
+                // The exits of the three calls and of the caller itself.
+                EXPECT_EQ(sSeenCalls.entries, 3);
+                EXPECT_EQ(sSeenCalls.exits, 4);
+                break;
+            case HandedIn::kDebugWindow:
+                EXPECT_GE(sSeenCalls.windowServices, 3);
+                break;
+            case HandedIn::kDebugger:
+                EXPECT_EQ(sSeenCalls.entered, 3);
+                EXPECT_EQ(sSeenCalls.left, 4);
+                break;
+            }
+            ResetMethodExecutionDelegate();
+            ResetCodeStructureDelegate();
+        }
+    }
+}
+
+// The runtime's chain over the processes' own level, as the program hands
+// it in, on a language context with a chain of its own: the calls a line
+// runs in one step pass their entries on that chain, read straight, and
+// the chain moves as far as the ordinary way moves it and is left empty.
+TEST_F(LinePlansTest, CallsRunInOneStepMoveTheProcessChainAsTheOrdinaryWay)
+{
+    const TextLines body({"$0:=$1+1"});
+    const TextLines lines({"s:=0", "For($i;1;12)", "s:=Compute total(s)", "End for"});
+    static CountedBodies code;
+    static CountedLookups methods;
+    static RuntimeCallChain hooks(ProcessCallChain());
+    sKept = KeptLoader{};
+    sKept.bodies[0] = &body;
+    SetCallChainDelegate(hooks);
+    SetCodeStructureDelegate(code);
+    SetMethodExecutionDelegate(methods);
+    auto context = std::make_unique<taskuser>();
+    context->callChain = new AStack(context.get());
+    SetCurrentLanguageContext(context.get());
+    const std::string ordinary = RunWay(lines, /*quick=*/false);
+    EXPECT_NE(ordinary.find("chain "), std::string::npos) << ordinary;
+    EXPECT_EQ(ValueOfS(ordinary), "12") << ordinary;
+    const int64_t kept = KeptMethodCallsRun();
+    const int64_t inPlace = ProjectMethodsRunInPlace();
+    EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary);
+    EXPECT_EQ(RunWay(lines, /*quick=*/true), ordinary) << "again";
+    EXPECT_GT(KeptMethodCallsRun(), kept);
+    EXPECT_GT(ProjectMethodsRunInPlace(), inPlace);
+    EXPECT_EQ(context->callChain->Count(), 0);
+    ReleaseProcessVariables(CurrentProcessVariables());
+    SetCurrentLanguageContext(nullptr);
+    context.reset();
+    ResetCallChainDelegate();
+    ResetMethodExecutionDelegate();
+    ResetCodeStructureDelegate();
 }
 
 // One call line run by two processes in turn, the scheduler switching
