@@ -130,6 +130,18 @@ int16_t NewShape(ChartArea& area, uint8_t kind, Handle* out)
     return 0;
 }
 
+// The arc becomes the whole oval inscribed in the rectangle.
+void SetOvalOf(ChartArcObject& arc, const DocRect& rect)
+{
+    arc.header.bounds = rect;
+    arc.verticalRadius = (rect.top - rect.bottom) / 2;
+    arc.horizontalRadius = (rect.right - rect.left) / 2;
+    arc.centreY = rect.bottom + arc.verticalRadius;
+    arc.centreX = rect.left + arc.horizontalRadius;
+    arc.startAngle = 0;
+    arc.arcAngle = kFullCircle;
+}
+
 } // namespace
 
 int16_t NewToolShape(ChartArea& area, uint8_t kind, const DocRect& rect, int32_t rounding, const DocPoint* ends,
@@ -148,14 +160,7 @@ int16_t NewToolShape(ChartArea& area, uint8_t kind, const DocRect& rect, int32_t
         line.arrowheads = 0;
         RecomputeBounds(area, object);
     } else if (kind == kObjectArc) {
-        auto& arc = *reinterpret_cast<ChartArcObject*>(*object);
-        arc.header.bounds = rect;
-        arc.verticalRadius = (rect.top - rect.bottom) / 2;
-        arc.horizontalRadius = (rect.right - rect.left) / 2;
-        arc.centreY = rect.bottom + arc.verticalRadius;
-        arc.centreX = rect.left + arc.horizontalRadius;
-        arc.startAngle = 0;
-        arc.arcAngle = kFullCircle;
+        SetOvalOf(*reinterpret_cast<ChartArcObject*>(*object), rect);
     } else {
         auto& shape = *reinterpret_cast<ChartRectangleObject*>(*object);
         shape.header.bounds = rect;
@@ -367,14 +372,7 @@ int16_t CmdNewOvalObject(ChartArea* area, int32_t* result, void** args)
         err = NewShape(*area, kObjectArc, &object);
     if (err != 0)
         return err;
-    auto& arc = *reinterpret_cast<ChartArcObject*>(*object);
-    arc.header.bounds = rect;
-    arc.verticalRadius = (rect.top - rect.bottom) / 2;
-    arc.horizontalRadius = (rect.right - rect.left) / 2;
-    arc.centreY = rect.bottom + arc.verticalRadius;
-    arc.centreX = rect.left + arc.horizontalRadius;
-    arc.startAngle = 0;
-    arc.arcAngle = kFullCircle;
+    SetOvalOf(*reinterpret_cast<ChartArcObject*>(*object), rect);
     return AddCreatedObject(*area, object, result);
 }
 
@@ -1078,13 +1076,15 @@ int16_t CmdResizeObject(ChartArea* area, int32_t*, void** args)
     const double height = ArgReal(args, 3);
     const int32_t w = std::isfinite(width) && width >= 0 ? ToUnits(std::min(width, 8000.0)) : -1;
     const int32_t h = std::isfinite(height) && height >= 0 ? ToUnits(std::min(height, 8000.0)) : -1;
-    const OSErr saved = SaveAttributesOfObjects(*area, kAttributePosition, &GetObjectPosition, objects.data(),
-        int32_t(objects.size()));
-    if (saved != 0)
-        return saved;
+    // The step keeps each object whole: its undo gives back the sizes as
+    // well as the places (a text's height, a polygon's points).
+    if (!KeepObjectsForResize(*area, objects.data(), int32_t(objects.size())))
+        return kTbMemFullErr;
     bool changed = false;
     for (Handle object : objects)
         changed = ResizeObjectBounds(*area, object, w, h) || changed;
+    if (!changed)
+        ForgetUndo(*area);
     if (changed) {
         area->documentDirty = 1;
         DrawAreaPage(*area);

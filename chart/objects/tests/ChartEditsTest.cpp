@@ -254,6 +254,15 @@ int16_t LanguageText(ChartArea& area, int16_t face)
     return CmdSetTextAttributes(&area, nullptr, args);
 }
 
+// The language's resize of the selection to the size in points.
+int16_t LanguageResize(ChartArea& chartArea, double width, double height)
+{
+    int32_t area = 0;
+    int32_t selection = 0;
+    void* args[] = { &area, &selection, &width, &height };
+    return CmdResizeObject(&chartArea, nullptr, args);
+}
+
 // The object of the id takes its bounds moved by the amounts on each side.
 bool ResizeObject(ChartArea& area, Handle object, int32_t top, int32_t left, int32_t bottom, int32_t right)
 {
@@ -329,6 +338,10 @@ TEST_F(ChartUndoTableTest, EveryEditIsUndoneByteForByteAndRedone)
         { "resize group", { 46 }, [](ChartArea& a) { return Resize(a, 46, -2048, 2048, -8192, 0); }, true },
         { "resize text", { 47 }, [](ChartArea& a) { return Resize(a, 47, 0, 0, 0, 30720); }, true },
         { "resize chart", { 40 }, [](ChartArea& a) { return ResizeObject(a, FirstChart(a), 0, 0, -20480, 40960); }, true },
+        // Several objects at once, the text taking its height again and the
+        // polygon its points: the sizes come back as well as the places.
+        { "language resize", { 41, 43, 46, 47 }, [](ChartArea& a) { return LanguageResize(a, 120, 45) == 0; }, true },
+        { "language resize width", { 42, 47 }, [](ChartArea& a) { return LanguageResize(a, 33, -1) == 0; }, true },
         { "line end", { 42 }, [](ChartArea& a) { return MoveEnd(a, 2, 15360, -7168); }, true },
         { "line start", { 42 }, [](ChartArea& a) { return MoveEnd(a, 1, -3072, 1024); }, true },
     };
