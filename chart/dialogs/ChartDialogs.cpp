@@ -104,6 +104,10 @@ const std::vector<std::string> kLabelOrientationItems = { "Horizontal", "Vertica
     "Staggered", "Stacked" };
 const std::vector<std::string> kTitleOrientationItems = { "Horizontal", "Vertical", "Rotated up", "Rotated down" };
 const std::vector<std::string> kTickItems = { "None", "Inside", "Outside", "Across" };
+// The date steps' units, unit codes 2 to 5.
+const std::vector<std::string> kDateUnitItems = { "Days", "Weeks", "Months", "Years" };
+constexpr int16_t kFirstDateUnit = 2;
+constexpr int16_t kLastDateUnit = 5;
 const std::vector<std::string> kPieLabelPlaceItems = { "None", "Inside", "Outside", "On the rim" };
 const std::vector<std::string> kXYLabelPlaceItems = { "None", "Above", "Right", "Below", "Left", "Centred" };
 const std::vector<std::string> kLabelPlaceItems = { "None", "Above", "Inside the top", "Centred", "Inside the base",
@@ -394,6 +398,44 @@ void RunValueLabelDialog(ChartArea& area, Handle object)
     RefreshAfterOk(area, object);
 }
 
+// --- dates in the axis dialogs ---
+
+// A day number shown as a date.
+void SetDate(ChartDialog& dialog, const char* name, double day)
+{
+    unsigned char text[256] = {};
+    DateToText(DayNumberToDate(int32_t(std::clamp(std::trunc(day), 1.0, 2e9))), text);
+    dialog.SetText(name, std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+}
+
+// The date typed as its day number; the fallback when the text is no date.
+double EntryDate(ChartDialog& dialog, const char* name, double fallback)
+{
+    std::string typed = dialog.Text(name);
+    const size_t first = typed.find_first_not_of(" \t");
+    const size_t last = typed.find_last_not_of(" \t");
+    if (first == std::string::npos)
+        return fallback;
+    typed = typed.substr(first, std::min<size_t>(last - first + 1, 255));
+    unsigned char text[256] = {};
+    text[0] = uint8_t(typed.size());
+    std::memcpy(text + 1, typed.data(), typed.size());
+    ChartDate date = {};
+    if (!ParseDateText(text, &date) || date.day < 1 || date.day > 31 || date.month < 1 || date.month > 12)
+        return fallback;
+    return DateToDayNumber(date);
+}
+
+int32_t UnitItem(int16_t unit)
+{
+    return unit >= kFirstDateUnit && unit <= kLastDateUnit ? unit - kFirstDateUnit + 1 : 1;
+}
+
+int16_t UnitOfItem(int32_t item, int16_t fallback)
+{
+    return item >= 1 && item <= kLastDateUnit - kFirstDateUnit + 1 ? int16_t(item + kFirstDateUnit - 1) : fallback;
+}
+
 void RunAxisCategoryDialog(ChartArea& area, Handle object)
 {
     Handle chart = ChartOfObject(object);
@@ -415,7 +457,13 @@ void RunAxisCategoryDialog(ChartArea& area, Handle object)
     dialog.SetNumber("vOrient", ItemOfCode(kLabelOrientationCodes, labels.style));
     ShowFormat(dialog, "vFormat", "vMessage", labels.format);
     dialog.SetNumber("vReverse", line.reversed);
-    dialog.SetReal("vCross", record.crossingValue);
+    // On a date scale the crossing value is a day number, shown as a date.
+    const bool dates = record.scaleKind == kScaleDate;
+    if (dates)
+        SetDate(dialog, "vCross", record.crossingValue);
+    else
+        dialog.SetReal("vCross", record.crossingValue);
+    const std::string shownCross = dialog.Text("vCross");
     const bool accepted = RunUntilDone(dialog, {"vChFreq", "vReverse"}, {}, [&](const std::string& hit) {
         if (HitIs(hit, "vFormat"))
             FormatChosen(dialog, "vFormat", "vMessage");
@@ -432,7 +480,9 @@ void RunAxisCategoryDialog(ChartArea& area, Handle object)
     labels.style = CodeOfItem(kLabelOrientationCodes, dialog.Number("vOrient"), labels.style);
     StoreFormat(labels.format, dialog.Text("vMessage"));
     line.reversed = dialog.Number("vReverse") != 0 ? 1 : 0;
-    record.crossingValue = dialog.EntryReal("vCross", record.crossingValue);
+    if (dialog.Text("vCross") != shownCross)
+        record.crossingValue = dates ? EntryDate(dialog, "vCross", record.crossingValue)
+                                     : dialog.EntryReal("vCross", record.crossingValue);
     line.crossingFixed = kCrossingFixed;
     RefreshAfterOk(area, object);
 }
@@ -463,13 +513,19 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
     dialog.SetLines("vLiOrient", kLabelOrientationItems);
     dialog.SetNumber("vLiOrient", ItemOfCode(kLabelOrientationCodes, labels.style));
     ShowFormat(dialog, "vLiFormat", formatText, labels.format);
-    if (deep) {
-        // Their pop-ups are the date steps' units, which are not edited here.
-        for (const char* name : { "vLiMajor", "vLiMinor" }) {
-            dialog.SetVisible(name, false);
-            dialog.Enable(name, false);
+    // The date steps' units: on a three-dimensional chart's dialog the
+    // pop-ups that a flat chart's gives its tick marks.
+    const char* const unitPopups[2] = { deep ? "vLiMinor" : "vLiMinU", deep ? "vLiMajor" : "vLiMajU" };
+    int16_t* const units[2] = { &record.minorUnit, &record.majorUnit };
+    for (int i = 0; i < 2; ++i) {
+        dialog.SetVisible(unitPopups[i], dates);
+        dialog.Enable(unitPopups[i], dates);
+        if (dates) {
+            dialog.SetLines(unitPopups[i], kDateUnitItems);
+            dialog.SetNumber(unitPopups[i], UnitItem(*units[i]));
         }
     }
+    const int32_t shownUnits[2] = { dates ? dialog.Number(unitPopups[0]) : 0, dates ? dialog.Number(unitPopups[1]) : 0 };
     dialog.SetReal("vCross", record.crossingCategory);
     // A logarithmic scale keeps decades: the bounds show as 10 raised to them.
     const auto shownBound = [&](double stored) { return logarithmic ? std::pow(10.0, stored) : stored; };
@@ -480,18 +536,16 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
     uint8_t* const flags[4] = { &record.autoMinimum, &record.autoMaximum, &record.autoMinor, &record.autoMajor };
     std::string shownTexts[4];
     for (int i = 0; i < 4; ++i) {
-        dialog.SetReal(fields[i], shown[i]);
+        if (dates && i < 2)
+            SetDate(dialog, fields[i], shown[i]);
+        else
+            dialog.SetReal(fields[i], shown[i]);
         dialog.SetNumber(autos[i], *flags[i]);
         shownTexts[i] = dialog.Text(fields[i]);
     }
     dialog.SetNumber("vLog", logarithmic ? 1 : 0);
     dialog.Enable("vLog", !dates);
     dialog.SetNumber("vReverse", line.reversed);
-    // The date scale's bounds are day numbers; they are not edited here.
-    for (int i = 0; i < 4 && dates; ++i) {
-        dialog.Enable(fields[i], false);
-        dialog.Enable(autos[i], false);
-    }
     // A logarithmic scale chooses its own steps, and its bounds are above 0.
     constexpr double kLeast = 0.0001;
     const auto logChanged = [&]() {
@@ -526,17 +580,25 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
     if (!dates)
         record.scaleKind = logNow ? kScaleLog : kScaleLinear;
     double* const stored[4] = { &record.axisMinimum, &record.axisMaximum, &record.minorStep, &record.majorStep };
-    for (int i = 0; i < 4 && !dates; ++i) {
-        // A value typed over the one shown is the user's own: not automatic.
+    for (int i = 0; i < 4; ++i) {
+        // A value typed over the one shown is the user's own: not automatic;
+        // so is a date step's unit chosen.
+        const bool unitChosen = dates && i >= 2 && dialog.Number(unitPopups[i - 2]) != shownUnits[i - 2];
         const bool typed = dialog.Text(fields[i]) != shownTexts[i];
-        const double value = typed ? dialog.EntryReal(fields[i], shown[i]) : shown[i];
-        bool automatic = dialog.Number(autos[i]) != 0 && !typed;
+        const double value = !typed ? shown[i]
+            : dates && i < 2        ? EntryDate(dialog, fields[i], shown[i])
+                                    : dialog.EntryReal(fields[i], shown[i]);
+        bool automatic = dialog.Number(autos[i]) != 0 && !typed && !unitChosen;
         if (logNow && i >= 2 && !deep)
             automatic = true;
         *flags[i] = automatic ? 1 : 0;
         if (automatic)
             continue;
-        if (i < 2 && logNow) {
+        if (dates && i >= 2) {
+            // Date steps count whole units.
+            *stored[i] = std::clamp(std::round(value), 1.0, 32767.0);
+            *units[i - 2] = UnitOfItem(dialog.Number(unitPopups[i - 2]), *units[i - 2]);
+        } else if (i < 2 && logNow) {
             *stored[i] = std::log10(std::max(value, kLeast));
         } else if (i >= 2) {
             *stored[i] = std::max(value, kLeast);
