@@ -779,6 +779,7 @@ OSErr NewChartRecord3D(uint8_t type, uint8_t placement, Handle series, Handle ca
     common.series = series;
     common.categories = categories;
     common.seriesNames = seriesNames;
+    common.scaleKind = DefaultValueScaleKind(series);
     *out = chart;
     return 0;
 }

@@ -137,8 +137,16 @@ OSErr NewChartRecord(uint8_t type, uint8_t placement, Handle series, Handle cate
     record.series = series;
     record.categories = categories;
     record.seriesNames = seriesNames;
+    record.scaleKind = DefaultValueScaleKind(series);
     *out = chart;
     return 0;
+}
+
+uint8_t DefaultValueScaleKind(Handle series)
+{
+    const SeriesEntry* first = series != nullptr ? SeriesAt(series, 1) : nullptr;
+    return first != nullptr && first->values != nullptr && ValueType(first->values) == kValueDate ? kScaleDate
+                                                                                                 : kScaleLinear;
 }
 
 void DisposeChartRecord(Handle* variable)
