@@ -170,6 +170,11 @@ void DisposeChartRecord(Handle* variable)
         if (title.text != nullptr)
             ChartDisposeHandle(title.text);
     }
+    if (record.twoDimensional == 0 && IsThreeDimensionalType(record.type)
+        && TbGetHandleSize(chart) >= int32_t(sizeof(Chart3DRecord))) {
+        for (AxisTitleRecord& title : Chart3DOf(chart).titles)
+            ChartDisposeHandle(title.text);
+    }
     ChartDisposeHandle(chart);
     *variable = nullptr;
 }

@@ -677,20 +677,36 @@ void RunGridLinesDialog(ChartArea& area, int16_t axis, Handle object)
 void RunAxisTitleDialog(ChartArea& area, int16_t axis, Handle object)
 {
     Handle chart = ChartOfObject(object);
-    if (chart == nullptr || axis < 0 || axis > 1)
+    // A three-dimensional chart has a title for each of its three axes (0
+    // categories, 1 values, 2 series), shown beside the axis or not at all.
+    const bool deep = chart != nullptr && IsThreeDimensionalType(RecordOf(chart).type);
+    if (chart == nullptr || axis < 0 || axis > (deep ? 2 : 1))
         return;
-    AxisTitleRecord& title = RecordOf(chart).axisTitles[axis];
+    AxisTitleRecord& title = deep ? Chart3DOf(chart).titles[axis] : RecordOf(chart).axisTitles[axis];
+    const int16_t windowTitle = !deep    ? int16_t(axis == 0 ? kTitleCategoryAxis : kTitleCategoryAxis + 1)
+        : axis == 0                      ? kTitleCategoryAxis
+        : axis == 1                      ? kTitleValueAxis3D
+                                         : kTitleSeriesAxis;
     ChartDialog dialog;
-    if (!dialog.Open("ct_Titles", Title(axis == 0 ? kTitleCategoryAxis : kTitleCategoryAxis + 1)))
+    if (!dialog.Open("ct_Titles", Title(windowTitle)))
         return;
-    dialog.SetLines("vPos", kPositionItems);
-    dialog.SetNumber("vPos", ItemOfCode(kPositionCodes, title.position));
+    const auto positionCode = [&](int32_t item) {
+        return deep ? CodeOfItem(kDeepPositionCodes, item, title.position)
+                    : CodeOfItem(kPositionCodes, item, title.position);
+    };
+    if (deep) {
+        dialog.SetLines("vPos", { kPositionItems[0], kPositionItems[1] });
+        dialog.SetNumber("vPos", ItemOfCode(kDeepPositionCodes, title.position));
+    } else {
+        dialog.SetLines("vPos", kPositionItems);
+        dialog.SetNumber("vPos", ItemOfCode(kPositionCodes, title.position));
+    }
     dialog.SetLines("vOrient", kTitleOrientationItems);
     dialog.SetNumber("vOrient", ItemOfCode(kTitleOrientationCodes, title.unused));
     dialog.SetText("vName", HandleText(title.text));
     if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
         return;
-    title.position = CodeOfItem(kPositionCodes, dialog.Number("vPos"), title.position);
+    title.position = positionCode(dialog.Number("vPos"));
     title.unused = CodeOfItem(kTitleOrientationCodes, dialog.Number("vOrient"), title.unused);
     const std::string text = dialog.Text("vName");
     if (text.empty()) {
@@ -1173,8 +1189,17 @@ void TitlesMenuCommand(ChartArea& area, int16_t item)
 {
     Handle object = nullptr;
     Handle chart = SelectedChart(area, &object);
-    if (chart != nullptr && RecordOf(chart).twoDimensional != 0 && (item == 1 || item == 2))
+    if (chart == nullptr)
+        return;
+    // The items are the axes: for a three-dimensional chart categories,
+    // series, then values.
+    if (IsThreeDimensionalType(RecordOf(chart).type)) {
+        constexpr int16_t kDeepAxes[] = { 0, 2, 1 };
+        if (item >= 1 && item <= 3)
+            RunAxisTitleDialog(area, kDeepAxes[item - 1], object);
+    } else if (item == 1 || item == 2) {
         RunAxisTitleDialog(area, int16_t(item - 1), object);
+    }
 }
 
 namespace {
