@@ -271,6 +271,14 @@ method "Chart date axis check"
     ChartDoCommand(vDtArea;2001)
     ChartGetObjectBounds(vDtArea;vDtBox;$l;$t;$rt;$b)
     $r:=$r+" redone "+Value to text($rt-$l)+" "+Value to text($b-$t)
+    vDtDeep:=ChartFromArrays(vDtArea;100;1;aDtCats;aDtSeries;aDtCats)
+    ChartSelectObjects(vDtArea;-1;0)
+    ChartSelectObjects(vDtArea;vDtDeep;1)
+    ChartDoCommand(vDtArea;16003)
+    ChartGetAxisTitle(vDtArea;vDtDeep;2;$side;$style;$title)
+    $r:=$r+"; deep title "+Value to text(ChartLastError(vDtText))+" "+Value to text($side)+" "+$title
+    ChartGetAxisTitle(vDtArea;vDtDeep;0;$side;$style;$title)
+    $r:=$r+" / "+$title
     ChartDeleteOffscreenArea(vDtArea)
     Show alert($r)
     Quit
@@ -525,7 +533,10 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
 // automatic) and read back through the language; the category axis shows
 // its crossing value as a date. Then a method resizes a rectangle and a
 // text at once; the area's undo gives both back their sizes and places,
-// and the redo sizes them again.
+// and the redo sizes them again. A three-dimensional chart's value title
+// (the Titles menu's third item) takes the text typed and reads back
+// through the language (its third axis, on the near side of an upright
+// axis); its category title stays empty.
 TEST_F(ChartDialogsTest, ADateAxisShowsAndTakesDatesAndUnits)
 {
     const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
@@ -543,15 +554,22 @@ TEST_F(ChartDialogsTest, ADateAxisShowsAndTakesDatesAndUnits)
             [&](const DialogWindow&, const std::string& line) {
                 return kqtest::kIdle + shot("dates-category") + at(line, 368, 276);
             } },
+        // The three-dimensional chart's value title typed.
+        { Shown("ct_Titles"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 200, 48) + kqtest::TypedKeys("Sales") + kqtest::kIdle
+                    + shot("deep-title") + at(line, 328, 146);
+            } },
     };
     const std::string output = RunAnswering({}, "ct_2DAxisValues", std::move(steps), "Hana");
     EXPECT_NE(output.find("kqclient: alert: Dates: made 0 scale 0 0101 1/1/00 to 1/1/03 by 1 of 4; "
-                          "resized 150 40 150 undone 20 30 100 60 100 redone 150 40\n"),
+                          "resized 150 40 150 undone 20 30 100 60 100 redone 150 40; deep title 0 2 Sales / \n"),
         std::string::npos)
         << output;
     ExpectGolden(fFolder + "/dates-shown.png", "dialog-ct_2DAxisValues-dates");
     ExpectGolden(fFolder + "/dates-typed.png", "dialog-ct_2DAxisValues-dates-typed");
     ExpectGolden(fFolder + "/dates-category.png", "dialog-ct_2DAxisCategory-dates");
+    ExpectGolden(fFolder + "/deep-title.png", "dialog-ct_Titles-deep");
 }
 
 // The link dialogs asked by the link commands given no name: the name
