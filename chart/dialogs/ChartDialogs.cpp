@@ -4,6 +4,7 @@
 #include "chart/charts/ChartData.h"
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/ChartTypes.h"
+#include "chart/charts/XYChart.h"
 #include "chart/commands/ChartAxisCommands.h"
 #include "chart/commands/ChartCommandSupport.h"
 #include "chart/commands/ChartDrawingCommands.h"
@@ -50,6 +51,7 @@ constexpr int16_t kTitleValueLabels = 35;
 constexpr int16_t kTitleView = 15;
 constexpr int16_t kTitleValueAxis3D = 7;
 constexpr int16_t kTitleSeriesAxis = 8;
+constexpr int16_t kTitleXYFirstAxis = 40;
 constexpr int16_t kTitleDepth = 20;
 constexpr int16_t kTitleTips = 42;
 constexpr int16_t kTitleLineWidth = 28;
@@ -487,7 +489,7 @@ void RunAxisCategoryDialog(ChartArea& area, Handle object)
     RefreshAfterOk(area, object);
 }
 
-void RunAxisValuesDialog(ChartArea& area, Handle object)
+void RunAxisValuesDialog(ChartArea& area, Handle object, bool second)
 {
     Handle chart = ChartOfObject(object);
     if (chart == nullptr)
@@ -496,13 +498,30 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
     // A three-dimensional chart's value axis: its labels are the third
     // part's, and it has no axis line of its own (ticks, crossing, order).
     const bool deep = IsThreeDimensionalType(record.type);
-    AxisLineRecord& line = record.axisLines[1];
-    AxisLabelRecord& labels = deep ? Chart3DOf(chart).labels[1] : record.axisLabels[1];
+    // An XY chart crosses at no category; its first axis (the x axis) keeps
+    // its scale in the type's own part of the record.
+    const bool xy = record.type == kChartXY;
+    const bool xAxis = xy && !second;
+    XYScale* const x = xAxis ? &reinterpret_cast<XYChartRecord*>(*chart)->x : nullptr;
+    uint8_t& scaleKind = xAxis ? x->kind : record.scaleKind;
+    uint8_t& autoMinimum = xAxis ? x->autoMinimum : record.autoMinimum;
+    uint8_t& autoMaximum = xAxis ? x->autoMaximum : record.autoMaximum;
+    uint8_t& autoMinor = xAxis ? x->autoMinor : record.autoMinor;
+    uint8_t& autoMajor = xAxis ? x->autoMajor : record.autoMajor;
+    double& axisMinimum = xAxis ? x->axisMinimum : record.axisMinimum;
+    double& axisMaximum = xAxis ? x->axisMaximum : record.axisMaximum;
+    double& minorStep = xAxis ? x->minorStep : record.minorStep;
+    double& majorStep = xAxis ? x->majorStep : record.majorStep;
+    int16_t& minorUnit = xAxis ? x->minorUnit : record.minorUnit;
+    int16_t& majorUnit = xAxis ? x->majorUnit : record.majorUnit;
+    const int axis = xAxis ? 0 : 1;
+    AxisLineRecord& line = record.axisLines[axis];
+    AxisLabelRecord& labels = deep ? Chart3DOf(chart).labels[1] : record.axisLabels[axis];
     const char* const formatText = deep ? "vEdLabels" : "vMessage";
-    const bool dates = record.scaleKind == kScaleDate;
-    const bool logarithmic = record.scaleKind == kScaleLog;
+    const bool dates = scaleKind == kScaleDate;
+    const bool logarithmic = scaleKind == kScaleLog;
     ChartDialog dialog;
-    if (!dialog.Open(deep ? "ct_3DAxisValues" : "ct_2DAxisValues", Title(deep ? kTitleValueAxis3D : kTitleCategoryAxis + 1)))
+    if (!dialog.Open(deep ? "ct_3DAxisValues" : "ct_2DAxisValues", Title(deep ? kTitleValueAxis3D : xAxis ? kTitleXYFirstAxis : kTitleCategoryAxis + 1)))
         return;
     dialog.SetLines("vLiMajor", kTickItems);
     dialog.SetNumber("vLiMajor", ItemOfCode(kTickCodes, line.majorTick));
@@ -516,7 +535,7 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
     // The date steps' units: on a three-dimensional chart's dialog the
     // pop-ups that a flat chart's gives its tick marks.
     const char* const unitPopups[2] = { deep ? "vLiMinor" : "vLiMinU", deep ? "vLiMajor" : "vLiMajU" };
-    int16_t* const units[2] = { &record.minorUnit, &record.majorUnit };
+    int16_t* const units[2] = { &minorUnit, &majorUnit };
     for (int i = 0; i < 2; ++i) {
         dialog.SetVisible(unitPopups[i], dates);
         dialog.Enable(unitPopups[i], dates);
@@ -527,13 +546,14 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
     }
     const int32_t shownUnits[2] = { dates ? dialog.Number(unitPopups[0]) : 0, dates ? dialog.Number(unitPopups[1]) : 0 };
     dialog.SetReal("vCross", record.crossingCategory);
+    dialog.Enable("vCross", !xy);
     // A logarithmic scale keeps decades: the bounds show as 10 raised to them.
     const auto shownBound = [&](double stored) { return logarithmic ? std::pow(10.0, stored) : stored; };
-    const double shown[4] = { shownBound(record.axisMinimum), shownBound(record.axisMaximum), record.minorStep,
-        record.majorStep };
+    const double shown[4] = { shownBound(axisMinimum), shownBound(axisMaximum), minorStep,
+        majorStep };
     const char* const fields[4] = { "vEdMin", "vEdMax", "vEdMinor", "vEdMajor" };
     const char* const autos[4] = { "vChMin", "vChMax", "vChMinor", "vChMajor" };
-    uint8_t* const flags[4] = { &record.autoMinimum, &record.autoMaximum, &record.autoMinor, &record.autoMajor };
+    uint8_t* const flags[4] = { &autoMinimum, &autoMaximum, &autoMinor, &autoMajor };
     std::string shownTexts[4];
     for (int i = 0; i < 4; ++i) {
         if (dates && i < 2)
@@ -578,8 +598,8 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
         return;
     const bool logNow = !dates && dialog.Number("vLog") != 0;
     if (!dates)
-        record.scaleKind = logNow ? kScaleLog : kScaleLinear;
-    double* const stored[4] = { &record.axisMinimum, &record.axisMaximum, &record.minorStep, &record.majorStep };
+        scaleKind = logNow ? kScaleLog : kScaleLinear;
+    double* const stored[4] = { &axisMinimum, &axisMaximum, &minorStep, &majorStep };
     for (int i = 0; i < 4; ++i) {
         // A value typed over the one shown is the user's own: not automatic;
         // so is a date step's unit chosen.
@@ -607,7 +627,8 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
         }
     }
     if (!deep) {
-        record.crossingCategory
+        if (!xy)
+            record.crossingCategory
             = int16_t(std::clamp(dialog.EntryReal("vCross", record.crossingCategory), -32768.0, 32767.0));
         line.reversed = dialog.Number("vReverse") != 0 ? 1 : 0;
         line.majorTick = CodeOfItem(kTickCodes, dialog.Number("vLiMajor"), line.majorTick);
@@ -1162,10 +1183,13 @@ void AxesMenuCommand(ChartArea& area, int16_t item)
             RunAxisValuesDialog(area, object);
         return;
     }
-    if (item == 1 && RecordOf(chart).type != kChartXY)
+    // An XY chart's first axis is a value axis too.
+    if (item == 1 && RecordOf(chart).type == kChartXY)
+        RunAxisValuesDialog(area, object, /*second=*/false);
+    else if (item == 1)
         RunAxisCategoryDialog(area, object);
     else if (item == 2)
-        RunAxisValuesDialog(area, object);   // the XY chart's first axis keeps its scale in the type's own part
+        RunAxisValuesDialog(area, object);
 }
 
 void GridLinesMenuCommand(ChartArea& area, int16_t item)

@@ -37,7 +37,7 @@ std::string PluginLine()
 {
     return kqtest::ChartPluginLine(116, { { 10, "ChartNewOffscreenArea" },
         { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 19, "ChartDoCommand" }, { 27, "ChartFromArrays" },
-        { 33, "ChartGetAxisLine" }, { 40, "ChartGetValueScale" }, { 42, "ChartGetDateScale" }, { 77, "ChartResizeObject" }, { 46, "ChartGetOffsets" },
+        { 33, "ChartGetAxisLine" }, { 40, "ChartGetValueScale" }, { 42, "ChartGetDateScale" }, { 77, "ChartResizeObject" }, { 112, "ChartGetXScale" }, { 46, "ChartGetOffsets" },
         { 48, "ChartGetViewAngles" }, { 38, "ChartGetLegend" }, { 44, "ChartGetAxisTitle" }, { 60, "ChartNewRectangle" }, { 68, "ChartGetObjectBounds" }, { 71, "ChartGetPen" }, { 72, "ChartSetPen" },
         { 64, "ChartGetObjectID" }, { 75, "ChartSelectObjects" }, { 88, "ChartCountObjects" },
         { 94, "ChartGetLegendText" },
@@ -279,6 +279,14 @@ method "Chart date axis check"
     $r:=$r+"; deep title "+Value to text(ChartLastError(vDtText))+" "+Value to text($side)+" "+$title
     ChartGetAxisTitle(vDtArea;vDtDeep;0;$side;$style;$title)
     $r:=$r+" / "+$title
+    vDtXY:=ChartFromArrays(vDtArea;80;1;aDtCats;aDtSeries;aDtCats)
+    ChartSelectObjects(vDtArea;-1;0)
+    ChartSelectObjects(vDtArea;vDtXY;1)
+    ChartDoCommand(vDtArea;14001)
+    ChartGetXScale(vDtArea;vDtXY;$autoMin;$autoMax;$autoMajor;$autoMinor;$min;$max;$major;$minor)
+    $r:=$r+"; x "+Value to text(ChartLastError(vDtText))+" "+Value to text($autoMin)+Value to text($autoMax)+" "+Value to text($max)
+    ChartGetValueScale(vDtArea;vDtXY;$autoMin;$autoMax;$autoMajor;$autoMinor;$min;$max;$major;$minor)
+    $r:=$r+" y "+Value to text($autoMax)
     ChartDeleteOffscreenArea(vDtArea)
     Show alert($r)
     Quit
@@ -536,7 +544,9 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
 // and the redo sizes them again. A three-dimensional chart's value title
 // (the Titles menu's third item) takes the text typed and reads back
 // through the language (its third axis, on the near side of an upright
-// axis); its category title stays empty.
+// axis); its category title stays empty. An XY chart's first axis opens
+// the value-axis dialog on its x scale (no crossing category to enter): a
+// maximum typed there is the x scale's, the y scale stays automatic.
 TEST_F(ChartDialogsTest, ADateAxisShowsAndTakesDatesAndUnits)
 {
     const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
@@ -560,16 +570,24 @@ TEST_F(ChartDialogsTest, ADateAxisShowsAndTakesDatesAndUnits)
                 return kqtest::kIdle + at(line, 200, 48) + kqtest::TypedKeys("Sales") + kqtest::kIdle
                     + shot("deep-title") + at(line, 328, 146);
             } },
+        // The XY chart's first axis: a maximum typed over the automatic one.
+        { Shown("ct_2DAxisValues"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("xy-first") + at(line, 150, 76) + kqtest::kEndKey
+                    + kqtest::Repeated(kqtest::kBackspaceKey, 8) + kqtest::TypedKeys("9") + kqtest::kIdle
+                    + at(line, 408, 316);
+            } },
     };
     const std::string output = RunAnswering({}, "ct_2DAxisValues", std::move(steps), "Hana");
     EXPECT_NE(output.find("kqclient: alert: Dates: made 0 scale 0 0101 1/1/00 to 1/1/03 by 1 of 4; "
-                          "resized 150 40 150 undone 20 30 100 60 100 redone 150 40; deep title 0 2 Sales / \n"),
+                          "resized 150 40 150 undone 20 30 100 60 100 redone 150 40; deep title 0 2 Sales / ; x 0 10 9 y 1\n"),
         std::string::npos)
         << output;
     ExpectGolden(fFolder + "/dates-shown.png", "dialog-ct_2DAxisValues-dates");
     ExpectGolden(fFolder + "/dates-typed.png", "dialog-ct_2DAxisValues-dates-typed");
     ExpectGolden(fFolder + "/dates-category.png", "dialog-ct_2DAxisCategory-dates");
     ExpectGolden(fFolder + "/deep-title.png", "dialog-ct_Titles-deep");
+    ExpectGolden(fFolder + "/xy-first.png", "dialog-ct_2DAxisValues-xy-first");
 }
 
 // The link dialogs asked by the link commands given no name: the name
