@@ -287,6 +287,14 @@ method "Chart date axis check"
     $r:=$r+"; x "+Value to text(ChartLastError(vDtText))+" "+Value to text($autoMin)+Value to text($autoMax)+" "+Value to text($max)
     ChartGetValueScale(vDtArea;vDtXY;$autoMin;$autoMax;$autoMajor;$autoMinor;$min;$max;$major;$minor)
     $r:=$r+" y "+Value to text($autoMax)
+    ChartLinkPictureFile(vDtArea;vDtBox;"dt-box.pict")
+    $r:=$r+"; published "+Value to text(ChartLastError(vDtText))
+    ChartSelectObjects(vDtArea;-1;0)
+    ChartSelectObjects(vDtArea;vDtBox;1)
+    ChartDoCommand(vDtArea;6009)
+    $r:=$r+"; in use "+Value to text(ChartLastError(vDtText))
+    ChartUnlinkFile(vDtArea;"dt-box.pict")
+    $r:=$r+" "+Value to text(ChartLastError(vDtText))
     ChartDeleteOffscreenArea(vDtArea)
     Show alert($r)
     Quit
@@ -546,7 +554,9 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
 // through the language (its third axis, on the near side of an upright
 // axis); its category title stays empty. An XY chart's first axis opens
 // the value-axis dialog on its x scale (no crossing category to enter): a
-// maximum typed there is the x scale's, the y scale stays automatic.
+// maximum typed there is the x scale's, the y scale stays automatic. The
+// Object menu's publish item given the name of a publication the area has
+// tells so in the link alert and publishes nothing.
 TEST_F(ChartDialogsTest, ADateAxisShowsAndTakesDatesAndUnits)
 {
     const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
@@ -577,16 +587,24 @@ TEST_F(ChartDialogsTest, ADateAxisShowsAndTakesDatesAndUnits)
                     + kqtest::Repeated(kqtest::kBackspaceKey, 8) + kqtest::TypedKeys("9") + kqtest::kIdle
                     + at(line, 408, 316);
             } },
+        // The Object menu's publish item given a name in use.
+        { Shown("ct_HLPublish"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 150, 48) + kqtest::TypedKeys("dt-box.pict") + kqtest::kIdle
+                    + at(line, 268, 86) + kqtest::kIdle + shot("in-use") + kqtest::kReturnKey;
+            } },
     };
     const std::string output = RunAnswering({}, "ct_2DAxisValues", std::move(steps), "Hana");
     EXPECT_NE(output.find("kqclient: alert: Dates: made 0 scale 0 0101 1/1/00 to 1/1/03 by 1 of 4; "
-                          "resized 150 40 150 undone 20 30 100 60 100 redone 150 40; deep title 0 2 Sales / ; x 0 10 9 y 1\n"),
+                          "resized 150 40 150 undone 20 30 100 60 100 redone 150 40; deep title 0 2 Sales / ; x 0 10 9 y 1; published 0; in use 0 0\n"),
         std::string::npos)
         << output;
     ExpectGolden(fFolder + "/dates-shown.png", "dialog-ct_2DAxisValues-dates");
     ExpectGolden(fFolder + "/dates-typed.png", "dialog-ct_2DAxisValues-dates-typed");
     ExpectGolden(fFolder + "/dates-category.png", "dialog-ct_2DAxisCategory-dates");
     ExpectGolden(fFolder + "/deep-title.png", "dialog-ct_Titles-deep");
+    ExpectGolden(fFolder + "/in-use.png", "alert-chart-link-name-in-use");
+    EXPECT_FALSE(std::filesystem::exists(fClientWorkingFolder + "/dt-box.pict"));
     ExpectGolden(fFolder + "/xy-first.png", "dialog-ct_2DAxisValues-xy-first");
 }
 
