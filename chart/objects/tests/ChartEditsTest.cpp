@@ -414,6 +414,39 @@ TEST_F(ChartUndoTableTest, RotationsAreNormalisedAndAGroupTurnsItsMembers)
     EXPECT_NEAR(back.top, arc.top, 2);
 }
 
+// The language's resize keeps the top-left corner of each object's own
+// frame (a turned one's too) and gives it the size asked (a width of 0 one
+// point); a group with a member turned
+// otherwise than the group keeps its proportions, its height following
+// its width; an object already of that size changes nothing and keeps no
+// step.
+TEST_F(ChartUndoTableTest, TheLanguagesResizeKeepsTheCornerAndAGroupOfTurnedMembersItsProportions)
+{
+    // The objects' own frames (the rectangle is turned by 30 degrees).
+    const auto size = [&](int32_t id) { return ObjectOf(FindObjectById(fArea, id))->bounds; };
+    Select({ 41 });
+    const DocRect box = size(41);
+    ASSERT_EQ(LanguageResize(fArea, 0, 30), 0);
+    EXPECT_EQ(size(41).left, box.left);
+    EXPECT_EQ(size(41).top, box.top);
+    EXPECT_EQ(size(41).right - size(41).left, 1024);
+    EXPECT_EQ(size(41).top - size(41).bottom, 30 * 1024);
+    EXPECT_EQ(fArea.undoKind, kUndoBounds);
+    ForgetUndo(fArea);
+    ASSERT_EQ(LanguageResize(fArea, 1.0, 30), 0);
+    EXPECT_EQ(fArea.undoKind, kUndoNone) << "no change, no step";
+    Select({ 46 });
+    ObjectOf(FindObjectById(fArea, 44))->angle = 30;
+    const DocRect group = size(46);
+    const double width = 2.0 * (group.right - group.left) / 1024;
+    ASSERT_EQ(LanguageResize(fArea, width, 5), 0);
+    const DocRect now = size(46);
+    EXPECT_NEAR(now.right - now.left, 2 * (group.right - group.left), 2048);
+    EXPECT_NEAR(now.top - now.bottom, 2 * (group.top - group.bottom), 2048) << "the height follows the width";
+    EXPECT_EQ(now.left, group.left);
+    EXPECT_EQ(now.top, group.top);
+}
+
 TEST_F(ChartUndoTableTest, ReshapesKeepTheirLeastSizesAndRecordNothingWhenNothingChanges)
 {
     Handle box = FindObjectById(fArea, 41);
