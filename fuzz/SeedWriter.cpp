@@ -3440,6 +3440,20 @@ void ChartDocument3DSeeds()
                     == 0
                 && MakeChartObject(*area, chart, &object) == 0 && InsertNewChart(*area, object, kPlacementVisible) == 0,
             "a 3D chart");
+        // The first chart's category and series axes have titles, the
+        // series title without a place.
+        if (type == kChart3DFirst) {
+            const char* const titles[3] = { "Quarters", nullptr, "Regions" };
+            for (int axis = 0; axis < 3; ++axis) {
+                if (titles[axis] == nullptr)
+                    continue;
+                AxisTitleRecord& title = Chart3DOf(chart).titles[axis];
+                title.text = ChartNewHandle(int32_t(std::strlen(titles[axis])));
+                Check(title.text != nullptr, "a 3D chart's title");
+                std::memcpy(*title.text, titles[axis], std::strlen(titles[axis]));
+            }
+            Chart3DOf(chart).titles[2].position = 0;
+        }
     }
     for (const bool other : { false, true }) {
         Handle doc = ChartNewHandle(0);

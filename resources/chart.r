@@ -133,6 +133,13 @@ resource 'STR#' 14510 "Plotwell texts"
     "Offscreen chart areas were still open when the charts closed."
 end
 
+# The texts of the link alert: a publication's name already in use, a
+# publication already subscribed to.
+resource 'STR#' 14532 "Plotwell link alerts"
+    "A publication of that name already exists."
+    "That publication is already in use."
+end
+
 # The texts of the chart errors (item n: error n).
 resource 'STR#' 14521 "Plotwell errors"
     "The chart area does not exist."

@@ -24,6 +24,7 @@ constexpr int32_t kOne = 65536;
 // Degrees per radian as the charts have always turned them (not 180 / pi).
 constexpr double kDegreesPerRadian = 3753576.0 / 65536.0;
 constexpr int16_t kLabelGap = 5;
+constexpr int16_t kTitleGap = 4;
 constexpr int16_t kLeastSide = 10;
 constexpr int32_t kValueSpacing = 16;
 
@@ -380,6 +381,63 @@ Rect ProcessValueLabels(Chart3DRecord& chart, bool draw)
     return bounds;
 }
 
+// The characters of an axis's title (at most 255); 0 without one.
+int32_t TitleLength(const AxisTitleRecord& title)
+{
+    return title.text != nullptr ? std::min<int32_t>(TbGetHandleSize(title.text), 255) : 0;
+}
+
+// The title of an axis (0 categories, 1 values, 2 series) placed beside its
+// labels: centred under the box's front edge below the category labels,
+// left of the value labels level with the middle of the front-left edge,
+// centred under the side edge below the series labels; one without a text
+// or a place has an empty rectangle.
+void PlaceTitle3D(Chart3DRecord& chart, int axis)
+{
+    AxisTitleRecord& title = chart.titles[axis];
+    title.rect = {};
+    const int32_t length = TitleLength(title);
+    if (length <= 0 || title.position == 0)
+        return;
+    const Rect labels = axis == 1 ? ProcessValueLabels(chart, false) : ProcessDivisionLabels(chart, axis, false);
+    ApplyTextStyle(title.style);
+    const ChartFontMetrics metrics = CurrentFontMetrics();
+    const int16_t width = ChartTextWidth(reinterpret_cast<const unsigned char*>(*title.text), length);
+    const int16_t height = int16_t(metrics.ascent + metrics.descent);
+    static constexpr int kEdges[3][2] = { { kBottomLeftFront, kBottomRightFront }, { kBottomLeftFront, kTopLeftFront },
+        { kBottomRightFront, kBottomRightBack } };
+    const Point a = CornerPixel(chart.view, kEdges[axis][0]);
+    const Point b = CornerPixel(chart.view, kEdges[axis][1]);
+    const int16_t middleH = int16_t((a.h + b.h) / 2);
+    const int16_t middleV = int16_t((a.v + b.v) / 2);
+    if (axis == 1) {
+        int16_t right = std::min(a.h, b.h);
+        if (!EmptyRect(labels))
+            right = std::min(right, labels.left);
+        right = int16_t(right - kTitleGap);
+        const int16_t top = int16_t(middleV - height / 2);
+        title.rect = { top, int16_t(right - width), int16_t(top + height), right };
+        return;
+    }
+    int16_t top = std::max(a.v, b.v);
+    if (!EmptyRect(labels))
+        top = std::max(top, labels.bottom);
+    top = int16_t(top + kTitleGap);
+    const int16_t left = int16_t(middleH - width / 2);
+    title.rect = { top, left, int16_t(top + height), int16_t(left + width) };
+}
+
+void DrawTitle3D(const Chart3DRecord& chart, int axis)
+{
+    const AxisTitleRecord& title = chart.titles[axis];
+    const int32_t length = TitleLength(title);
+    if (length <= 0 || EmptyRect(title.rect))
+        return;
+    ApplyTextStyle(title.style);
+    DrawChartText(title.rect.left, int16_t(title.rect.top + CurrentFontMetrics().ascent),
+        reinterpret_cast<const unsigned char*>(*title.text), length);
+}
+
 void DrawWalls(Chart3DRecord& chart)
 {
     for (int wall = 0; wall < 3; ++wall) {
@@ -417,6 +475,11 @@ void Measure3DChart(Chart3DRecord& chart)
     UnionRect(&extent, ProcessDivisionLabels(chart, 0, false));
     UnionRect(&extent, ProcessValueLabels(chart, false));
     UnionRect(&extent, ProcessDivisionLabels(chart, 2, false));
+    for (int axis = 0; axis < 3; ++axis) {
+        PlaceTitle3D(chart, axis);
+        if (!EmptyRect(chart.titles[axis].rect))
+            UnionRect(&extent, chart.titles[axis].rect);
+    }
     if (common.legend.shown != 0) {
         LayoutOrDrawLegend(false, common);
         PlaceLegend(BoxBounds(chart.view), common);
@@ -452,6 +515,8 @@ void Draw3DFrame(const Chart3DType& type, Chart3DRecord& chart)
     (void)ProcessDivisionLabels(chart, 0, true);
     (void)ProcessValueLabels(chart, true);
     (void)ProcessDivisionLabels(chart, 2, true);
+    for (int axis = 0; axis < 3; ++axis)
+        DrawTitle3D(chart, axis);
     PenNormal();
     Face3DWalk walk;
     walk.chart = &chart;
@@ -488,6 +553,8 @@ void Mark3DChart(const Chart3DType& type, Chart3DRecord& chart)
         Rect marked = {};
         if (common.selectedKind == kPartLegend && common.legend.shown != 0)
             marked = LegendAbsolute(common);
+        else if (common.selectedKind == kPartAxisTitle && common.selectedIndex >= 0 && common.selectedIndex <= 2)
+            marked = chart.titles[common.selectedIndex].rect;
         else if (common.selectedKind == kPartTickLabels && common.selectedIndex == 1)
             marked = ProcessValueLabels(chart, false);
         else if (common.selectedKind == kPartTickLabels && (common.selectedIndex == 0 || common.selectedIndex == 2))
@@ -770,6 +837,7 @@ OSErr NewChartRecord3D(uint8_t type, uint8_t placement, Handle series, Handle ca
         record.grid[axis].major.pen.fill = FullShadeFill();
         record.grid[axis].major.shown = axis == 1 ? 1 : 0;
         new (&record.labels[axis]) AxisLabelRecord();
+        new (&record.titles[axis]) AxisTitleRecord();
     }
     for (WallRecord& wall : record.walls) {
         new (&wall) WallRecord();
@@ -779,6 +847,7 @@ OSErr NewChartRecord3D(uint8_t type, uint8_t placement, Handle series, Handle ca
     common.series = series;
     common.categories = categories;
     common.seriesNames = seriesNames;
+    common.scaleKind = DefaultValueScaleKind(series);
     *out = chart;
     return 0;
 }
@@ -1026,6 +1095,10 @@ int32_t HitTest3DChart(const Chart3DType& type, Chart3DRecord& chart, Point poin
     };
     if (common.legend.shown != 0 && inside(LegendAbsolute(common)))
         return int32_t(kPartLegend) << 16;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!EmptyRect(chart.titles[axis].rect) && inside(chart.titles[axis].rect))
+            return (int32_t(kPartAxisTitle) << 16) | axis;
+    }
     if (inside(ProcessDivisionLabels(chart, 0, false)))
         return int32_t(kPartTickLabels) << 16;
     if (inside(ProcessValueLabels(chart, false)))

@@ -72,6 +72,7 @@ struct Chart3DRecord {
     WallRecord walls[3];          // 0 the back wall, 1 the left wall, 2 the floor
     AxisLineSets grid[3];         // 0 categories, 1 values, 2 series
     AxisLabelRecord labels[3];    // likewise
+    AxisTitleRecord titles[3];    // likewise; the record owns their texts
     View3D view;
     alignas(4) uint8_t options[8];
 };

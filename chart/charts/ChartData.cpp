@@ -281,6 +281,27 @@ bool ParseDateText(const unsigned char* text, ChartDate* date)
     return true;
 }
 
+void DateToText(const ChartDate& date, unsigned char* text)
+{
+    static constexpr int8_t kOrder[6][3] = { { 1, 0, 2 }, { 0, 1, 2 }, { 2, 1, 0 }, { 2, 0, 1 }, { 0, 2, 1 },
+        { 1, 2, 0 } };
+    const int16_t order = gChart != nullptr && gChart->dateOrder >= 0 && gChart->dateOrder <= 5 ? gChart->dateOrder : 0;
+    // The runs by their place: kOrder gives the place of the day, the
+    // month and the year.
+    int32_t runs[3] = {};
+    int32_t widths[3] = {};
+    const int8_t* at = kOrder[order];
+    runs[at[0]] = std::max<int32_t>(date.day, 0);
+    runs[at[1]] = std::max<int32_t>(date.month, 0);
+    runs[at[2]] = std::max<int32_t>(date.year, 0);
+    widths[at[2]] = 4;
+    char buffer[32] = {};
+    const int length = std::snprintf(buffer, sizeof buffer, "%0*d/%0*d/%0*d", widths[0], runs[0], widths[1], runs[1],
+        widths[2], runs[2]);
+    text[0] = uint8_t(std::clamp(length, 0, 31));
+    std::memcpy(text + 1, buffer, text[0]);
+}
+
 int32_t DateToDayNumber(const ChartDate& date)
 {
     if (date.day <= 0 || date.month <= 0 || date.year <= 0)

@@ -70,6 +70,10 @@ void ValueElementText(Handle array, int32_t n, unsigned char* text);
 // 1900s. False for any other text.
 bool ParseDateText(const unsigned char* text, ChartDate* date);
 
+// The date as ParseDateText reads it back: its runs in the module's date
+// order, the year of four digits at least (so that year 1 stays year 1).
+void DateToText(const ChartDate& date, unsigned char* text);
+
 // Day numbers.
 int32_t DateToDayNumber(const ChartDate& date);
 ChartDate DayNumberToDate(int32_t day);

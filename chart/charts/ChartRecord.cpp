@@ -137,8 +137,16 @@ OSErr NewChartRecord(uint8_t type, uint8_t placement, Handle series, Handle cate
     record.series = series;
     record.categories = categories;
     record.seriesNames = seriesNames;
+    record.scaleKind = DefaultValueScaleKind(series);
     *out = chart;
     return 0;
+}
+
+uint8_t DefaultValueScaleKind(Handle series)
+{
+    const SeriesEntry* first = series != nullptr ? SeriesAt(series, 1) : nullptr;
+    return first != nullptr && first->values != nullptr && ValueType(first->values) == kValueDate ? kScaleDate
+                                                                                                 : kScaleLinear;
 }
 
 void DisposeChartRecord(Handle* variable)
@@ -160,6 +168,11 @@ void DisposeChartRecord(Handle* variable)
     DisposeValueArray(&record.seriesNames);
     for (AxisTitleRecord& title : record.axisTitles) {
         if (title.text != nullptr)
+            ChartDisposeHandle(title.text);
+    }
+    if (record.twoDimensional == 0 && IsThreeDimensionalType(record.type)
+        && TbGetHandleSize(chart) >= int32_t(sizeof(Chart3DRecord))) {
+        for (AxisTitleRecord& title : Chart3DOf(chart).titles)
             ChartDisposeHandle(title.text);
     }
     ChartDisposeHandle(chart);

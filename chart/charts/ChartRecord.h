@@ -211,6 +211,9 @@ bool IsAcceptedChartType(uint8_t type);
 // procedure's (message 1).
 [[nodiscard]] OSErr NewChartRecord(uint8_t type, uint8_t placement, Handle series, Handle categories,
     Handle seriesNames, Handle* out);
+// The value scale a new chart takes: dates when its first series' values
+// are dates, else linear.
+uint8_t DefaultValueScaleKind(Handle series);
 // Frees everything the record owns, the type's data included (message 2).
 void DisposeChartRecord(Handle* variable);
 // Grows the record for the type's options (the common part is kept).

@@ -7,6 +7,7 @@
 #include "chart/charts/ColumnChart.h"
 #include "chart/charts/ValueLabel.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartPartMessages.h"
 
 #include "platform/toolbox/TbMemory.h"
 
@@ -323,6 +324,30 @@ int32_t HitTestLineChart(const LineChartRecord& line, Point point)
     return int32_t(kPartPlot) << 16;
 }
 
+// The tip of the point under the mouse: its data as the tip flags choose,
+// the series' part and the point's rectangle. Only flat charts with
+// markers have points to tip; a line between them has none.
+void LineChartTip(const LineChartRecord& line, ChartTipMessage& m)
+{
+    const ChartRecord& chart = line.common;
+    m.text[0] = 0;
+    m.part = 0;
+    m.rect = {};
+    const int16_t series = SeriesCount(chart.series);
+    if (chart.depthH != 0 || chart.depthV != 0 || line.markers == 0 || series <= 0)
+        return;
+    const int32_t count = PointCount(line.points);
+    for (int32_t i = 0; i < count; ++i) {
+        const Rect point = *PointAt(line.points, i);
+        if (!TbPtInRect(m.point, point))
+            continue;
+        ComposeDataTip(chart, int16_t(i % series + 1), i / series + 1, m.text);
+        m.part = (int32_t(kPartSeries) << 16) | (i % series + 1);
+        m.rect = point;
+        return;
+    }
+}
+
 int16_t InitLineOptions(LineChartRecord& line)
 {
     ChartRecord& chart = line.common;
@@ -459,6 +484,10 @@ int16_t LineChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* 
     case kChartMsgIsHorizontal:
         if (result != nullptr)
             *result = 0;   // laid out in the normal form
+        break;
+    case kChartMsgTip:
+        if (parameter != 0)
+            LineChartTip(line, *reinterpret_cast<ChartTipMessage*>(parameter));
         break;
     case kChartMsgHitTest:
         if (result != nullptr) {

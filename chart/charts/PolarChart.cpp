@@ -7,6 +7,7 @@
 #include "chart/charts/ColumnChart.h"
 #include "chart/charts/ValueLabel.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartPartMessages.h"
 
 #include "platform/toolbox/TbMemory.h"
 
@@ -300,6 +301,57 @@ int16_t PolarPoints(const ChartRecord& chart, Mode mode, Point point, int16_t se
     return 0;
 }
 
+// The tip of the point under the mouse (pair j, point n): the category
+// of the point, " * " and the pair's legend text, " : " and the radius and
+// the angle ("r / a") as the tip flags choose them, with the pair's part
+// and the point's disc; nothing when no point is under the mouse.
+void PolarChartTip(const ChartRecord& chart, ChartTipMessage& m)
+{
+    m.text[0] = 0;
+    m.part = 0;
+    m.rect = {};
+    for (int16_t j = 1; j <= PairCount(chart); ++j) {
+        for (int32_t n = PointCount(chart); n >= 1; --n) {
+            const Rect disc = DiscOf(PointCentre(chart, j, n));
+            if (!TbPtInRect(m.point, disc))
+                continue;
+            std::string text;
+            unsigned char piece[256] = {};
+            const uint8_t flags = chart.dataLabels.flags;
+            if ((flags & 1) != 0) {
+                ValueElementText(chart.categories, n, piece);
+                text.append(reinterpret_cast<const char*>(piece + 1), piece[0]);
+            }
+            if ((flags & 2) != 0) {
+                if ((flags & 1) != 0)
+                    text += " * ";
+                if (const LegendEntry* entry = LegendEntryAt(chart, j); entry != nullptr && entry->text != nullptr)
+                    text.append(*entry->text, size_t(TbGetHandleSize(entry->text)));
+            }
+            if ((flags & 4) != 0) {
+                if ((flags & 3) != 0)
+                    text += " : ";
+                const SeriesEntry* radius = SeriesAt(chart.series, int16_t(2 * j - 1));
+                const SeriesEntry* angle = SeriesAt(chart.series, int16_t(2 * j));
+                piece[0] = 0;
+                if (radius != nullptr)
+                    ValueElementText(radius->values, n, piece);
+                text.append(reinterpret_cast<const char*>(piece + 1), piece[0]);
+                text += " / ";
+                piece[0] = 0;
+                if (angle != nullptr)
+                    ValueElementText(angle->values, n, piece);
+                text.append(reinterpret_cast<const char*>(piece + 1), piece[0]);
+            }
+            m.text[0] = uint8_t(std::min<size_t>(text.size(), 255));
+            std::memcpy(m.text + 1, text.data(), m.text[0]);
+            m.part = (int32_t(kPartSeries) << 16) | j;
+            m.rect = disc;
+            return;
+        }
+    }
+}
+
 void ComputePolarBounds(ChartRecord& chart)
 {
     Rect bounds = AxisPartsBoundsOfPlot(chart);
@@ -519,6 +571,10 @@ int16_t PolarChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t*
             const Point point = { int16_t(uint32_t(parameter) >> 16), int16_t(parameter & 0xFFFF) };
             *result = HitTestPolarChart(record, point);
         }
+        break;
+    case kChartMsgTip:
+        if (parameter != 0)
+            PolarChartTip(record, *reinterpret_cast<ChartTipMessage*>(parameter));
         break;
     default: err = kChartErrUnsupported; break;
     }

@@ -7,6 +7,7 @@
 #include "chart/charts/ColumnChart.h"
 #include "chart/charts/ValueLabel.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartPartMessages.h"
 
 #include "framework/core/ExtendedReal.h"
 #include "platform/toolbox/TbMemory.h"
@@ -950,6 +951,72 @@ void OffsetXY(XYChartRecord&, int16_t, int16_t)
     // Every position is computed from the plot frame when it is needed.
 }
 
+// A value of a point as its tip shows it: a date on a date axis, else
+// the real.
+std::string TipValueText(uint8_t kind, double value)
+{
+    if (kind != kScaleDate)
+        return FormatLabelReal(value);
+    unsigned char text[256] = {};
+    DateToText(DayNumberToDate(int32_t(std::trunc(value))), text);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// The tip of the point under the mouse (curve i, point n): the category of
+// the point, " / " and the curve's legend text, " : " and its x and y
+// values ("x * y", read without logarithms) as the tip flags choose them;
+// over a curve's line (no point) only the legend text. The part is the
+// curve's, the rectangle the point's marker.
+void XYChartTip(const XYChartRecord& xy, ChartTipMessage& m)
+{
+    const ChartRecord& c = xy.common;
+    m.text[0] = 0;
+    m.part = 0;
+    m.rect = {};
+    const ScaleView x = ViewOf(xy.x);
+    int16_t curve = 0;
+    int32_t point = 0;
+    for (int16_t i = 1; i <= CurveCount(xy) && point == 0 && xy.marker != kXYMarkerNone; ++i) {
+        for (int32_t n = 1; n <= PointCount(xy); ++n) {
+            const Point p = MapPoint(xy, x, i, n);
+            const Rect r = { int16_t(p.v - kMarkerHalf), int16_t(p.h - kMarkerHalf), int16_t(p.v + kMarkerHalf + 1),
+                int16_t(p.h + kMarkerHalf + 1) };
+            if (TbPtInRect(m.point, r)) {
+                curve = i;
+                point = n;
+                m.rect = r;
+                break;
+            }
+        }
+    }
+    if (curve == 0)
+        curve = XYCurves(xy, Mode::HitTest, m.point, 0);
+    if (curve == 0)
+        return;
+    std::string text;
+    const uint8_t flags = c.dataLabels.flags;
+    if ((flags & 1) != 0 && point != 0) {
+        unsigned char piece[256] = {};
+        ValueElementText(c.categories, point, piece);
+        text.append(reinterpret_cast<const char*>(piece + 1), piece[0]);
+    }
+    if ((flags & 2) != 0) {
+        if ((flags & 1) != 0 && point != 0)
+            text += " / ";
+        if (const LegendEntry* entry = LegendEntryAt(c, curve); entry != nullptr && entry->text != nullptr)
+            text.append(*entry->text, size_t(TbGetHandleSize(entry->text)));
+    }
+    if ((flags & 4) != 0 && point != 0) {
+        if ((flags & 3) != 0)
+            text += " : ";
+        text += TipValueText(xy.x.kind, GetXYValue(xy, curve, 0, point, true)) + " * "
+            + TipValueText(c.scaleKind, GetXYValue(xy, curve, 1, point, true));
+    }
+    m.text[0] = uint8_t(std::min<size_t>(text.size(), 255));
+    std::memcpy(m.text + 1, text.data(), m.text[0]);
+    m.part = (int32_t(kPartSeries) << 16) | curve;
+}
+
 } // namespace
 
 int16_t XYCurveCount(Handle chart)
@@ -1043,6 +1110,10 @@ int16_t XYChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* re
             const Point point = { int16_t(uint32_t(parameter) >> 16), int16_t(parameter & 0xFFFF) };
             *result = HitTestXYChart(xy, point);
         }
+        break;
+    case kChartMsgTip:
+        if (parameter != 0)
+            XYChartTip(xy, *reinterpret_cast<ChartTipMessage*>(parameter));
         break;
     default: err = kChartErrUnsupported; break;
     }

@@ -5,6 +5,7 @@
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/ChartScaling.h"
 #include "chart/charts/ChartTypes.h"
+#include "chart/charts/XYChart.h"
 #include "chart/commands/ChartCommandSupport.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartMemory.h"
@@ -507,37 +508,81 @@ int16_t CmdSetViewAngles(ChartArea* area, int32_t*, void** args)
 
 // The X scale is the XY chart's own; a chart of another type has none.
 namespace {
-int16_t XScaleCheck(ChartArea* area, void** args)
+
+ScaleFields XScaleOf(XYScale& x)
 {
-    Handle object = nullptr;
+    return { &x.autoMinimum, &x.autoMaximum, &x.autoMajor, &x.autoMinor, &x.axisMinimum, &x.axisMaximum,
+        &x.majorStep, &x.minorStep, &x.majorUnit, &x.minorUnit };
+}
+
+// The XY chart of the id and its object; 31 for a chart of another type,
+// 55 for an X scale of another kind than the one asked.
+int16_t XScaleArgument(ChartArea* area, void** args, uint8_t kind, Handle* object, XYScale** scale)
+{
+    *scale = nullptr;
     Handle chart = nullptr;
-    const int16_t err = ChartArgument(area, args, &object, &chart);
+    const int16_t err = ChartArgument(area, args, object, &chart);
     if (err != 0)
         return err;
-    return RecordOf(chart).type != kChartXY ? kChartErrNeedsXY : kChartErrUnsupported;
+    if (RecordOf(chart).type != kChartXY)
+        return kChartErrNeedsXY;
+    XYScale& x = reinterpret_cast<XYChartRecord*>(*chart)->x;
+    if (x.kind != kind)
+        return kChartErrUnsupported;
+    *scale = &x;
+    return 0;
 }
+
 } // namespace
 
 int16_t CmdGetXScale(ChartArea* area, int32_t*, void** args)
 {
     PutScaleAnswers(args, nullptr);
-    return XScaleCheck(area, args);
+    Handle object = nullptr;
+    XYScale* x = nullptr;
+    const int16_t err = XScaleArgument(area, args, kScaleLinear, &object, &x);
+    if (err != 0)
+        return err;
+    const ScaleFields scale = XScaleOf(*x);
+    PutScaleAnswers(args, &scale);
+    return 0;
 }
 
 int16_t CmdSetXScale(ChartArea* area, int32_t*, void** args)
 {
-    return XScaleCheck(area, args);
+    Handle object = nullptr;
+    XYScale* x = nullptr;
+    int16_t err = XScaleArgument(area, args, kScaleLinear, &object, &x);
+    if (err == 0)
+        err = SetLinearScale(args, XScaleOf(*x));
+    if (err == 0)
+        RefreshChangedChart(*area, object);
+    return err;
 }
 
 int16_t CmdGetXDateScale(ChartArea* area, int32_t*, void** args)
 {
     PutDateScaleAnswers(args, nullptr);
-    return XScaleCheck(area, args);
+    Handle object = nullptr;
+    XYScale* x = nullptr;
+    const int16_t err = XScaleArgument(area, args, kScaleDate, &object, &x);
+    if (err != 0)
+        return err;
+    const ScaleFields scale = XScaleOf(*x);
+    PutDateScaleAnswers(args, &scale);
+    return 0;
 }
 
 int16_t CmdSetXDateScale(ChartArea* area, int32_t*, void** args)
 {
-    return XScaleCheck(area, args);
+    Handle object = nullptr;
+    XYScale* x = nullptr;
+    const int16_t err = XScaleArgument(area, args, kScaleDate, &object, &x);
+    if (err != 0)
+        return err;
+    SetDateScale(args, XScaleOf(*x));
+    RefreshChangedChart(*area, object);
+    return 0;
 }
 
 } // namespace plotwell

@@ -130,6 +130,18 @@ int16_t NewShape(ChartArea& area, uint8_t kind, Handle* out)
     return 0;
 }
 
+// The arc becomes the whole oval inscribed in the rectangle.
+void SetOvalOf(ChartArcObject& arc, const DocRect& rect)
+{
+    arc.header.bounds = rect;
+    arc.verticalRadius = (rect.top - rect.bottom) / 2;
+    arc.horizontalRadius = (rect.right - rect.left) / 2;
+    arc.centreY = rect.bottom + arc.verticalRadius;
+    arc.centreX = rect.left + arc.horizontalRadius;
+    arc.startAngle = 0;
+    arc.arcAngle = kFullCircle;
+}
+
 } // namespace
 
 int16_t NewToolShape(ChartArea& area, uint8_t kind, const DocRect& rect, int32_t rounding, const DocPoint* ends,
@@ -148,14 +160,7 @@ int16_t NewToolShape(ChartArea& area, uint8_t kind, const DocRect& rect, int32_t
         line.arrowheads = 0;
         RecomputeBounds(area, object);
     } else if (kind == kObjectArc) {
-        auto& arc = *reinterpret_cast<ChartArcObject*>(*object);
-        arc.header.bounds = rect;
-        arc.verticalRadius = (rect.top - rect.bottom) / 2;
-        arc.horizontalRadius = (rect.right - rect.left) / 2;
-        arc.centreY = rect.bottom + arc.verticalRadius;
-        arc.centreX = rect.left + arc.horizontalRadius;
-        arc.startAngle = 0;
-        arc.arcAngle = kFullCircle;
+        SetOvalOf(*reinterpret_cast<ChartArcObject*>(*object), rect);
     } else {
         auto& shape = *reinterpret_cast<ChartRectangleObject*>(*object);
         shape.header.bounds = rect;
@@ -367,14 +372,7 @@ int16_t CmdNewOvalObject(ChartArea* area, int32_t* result, void** args)
         err = NewShape(*area, kObjectArc, &object);
     if (err != 0)
         return err;
-    auto& arc = *reinterpret_cast<ChartArcObject*>(*object);
-    arc.header.bounds = rect;
-    arc.verticalRadius = (rect.top - rect.bottom) / 2;
-    arc.horizontalRadius = (rect.right - rect.left) / 2;
-    arc.centreY = rect.bottom + arc.verticalRadius;
-    arc.centreX = rect.left + arc.horizontalRadius;
-    arc.startAngle = 0;
-    arc.arcAngle = kFullCircle;
+    SetOvalOf(*reinterpret_cast<ChartArcObject*>(*object), rect);
     return AddCreatedObject(*area, object, result);
 }
 
@@ -908,39 +906,96 @@ int16_t InsertReference(ChartArea& area, Handle object, int32_t start, int32_t e
     return 0;
 }
 
-// The object's size becomes width by height (units; a negative one leaves
-// that direction), its top-left corner staying.
-bool ResizeObjectBounds(ChartArea& area, Handle object, int32_t width, int32_t height)
+// Whether every member of the group (inside nested groups too) is turned
+// by the angle; a group without members shares none.
+bool MembersShareRotation(Handle group, int16_t angle)
 {
-    DocRect bounds = {};
-    if (!GetObjectBounds(area, object, &bounds))
+    Handle members = reinterpret_cast<ChartGroupObject*>(*group)->members;
+    if (members == nullptr || HandleListCount(members) == 0)
         return false;
+    for (int16_t i = 1; i <= HandleListCount(members); ++i) {
+        Handle member = HandleListAt(members, i);
+        if (member == nullptr || ObjectOf(member)->angle != angle)
+            return false;
+        if (ObjectOf(member)->kind == kObjectGroup && !MembersShareRotation(member, angle))
+            return false;
+    }
+    return true;
+}
+
+// The place an anchor keeps of a span: 1 its low end (the left or the
+// top), 2 its centre, 3 its high end.
+int32_t AnchorOf(int16_t anchor, int32_t first, int32_t last)
+{
+    return anchor == 2 ? int32_t((int64_t(first) + last) / 2) : anchor == 3 ? last : first;
+}
+
+// The object's size becomes width by height (units), absolute or added
+// to the present size; each anchor keeps an edge or the centre of its
+// direction (1 the left or top edge, 2 the centre, 3 the right or bottom
+// edge, 0 no resizing that way); a negative absolute size leaves that
+// direction, and so does a present size of 0. A group whose members are
+// not all turned as it is keeps its proportions: with a horizontal anchor
+// the height follows the width, else only the height changes. False when
+// nothing changed.
+bool ResizeObjectBounds(ChartArea& area, Handle object, bool absolute, int16_t horizontalAnchor,
+    int16_t verticalAnchor, int32_t width, int32_t height)
+{
+    // The object's own frame: a turned object keeps its turn about it.
+    if (object == nullptr)
+        return false;
+    const DocRect bounds = ObjectOf(object)->bounds;
     const int32_t oldWidth = bounds.right - bounds.left;
     const int32_t oldHeight = bounds.top - bounds.bottom;
+    const auto span = [&](int16_t anchor, int32_t now, int32_t given) {
+        if (anchor < 1 || anchor > 3 || now <= 0 || (absolute && given < 0))
+            return int32_t(-1);
+        const int64_t wanted = std::max<int64_t>(absolute ? int64_t(given) : int64_t(now) + given, 0);
+        return int32_t(std::clamp<int64_t>(wanted, kDocSideMin, kDocSideMax));
+    };
+    int32_t newWidth = span(horizontalAnchor, oldWidth, width);
+    int32_t newHeight = span(verticalAnchor, oldHeight, height);
+    const ChartObjectHeader& before = *ObjectOf(object);
+    if (before.kind == kObjectGroup && !MembersShareRotation(object, before.angle) && horizontalAnchor != 0) {
+        // The height follows the width's ratio (16.16).
+        if (newWidth < 0 || oldHeight <= 0)
+            return false;
+        const int64_t ratio = (int64_t(newWidth) << 16) / oldWidth;
+        newHeight = int32_t(std::clamp<int64_t>((int64_t(oldHeight) * ratio) >> 16, kDocSideMin, kDocSideMax));
+        if (verticalAnchor < 1 || verticalAnchor > 3)
+            verticalAnchor = 1;
+    } else if (before.kind == kObjectGroup && !MembersShareRotation(object, before.angle)) {
+        newWidth = -1;
+    }
     const auto ratio = [](int32_t now, int32_t wanted) {
-        if (now <= 0 || wanted < 0)
+        if (wanted < 0)
             return int32_t(1 << 16);
-        wanted = std::clamp(wanted, kDocSideMin, kDocSideMax);
         return int32_t(std::clamp<int64_t>((int64_t(wanted) << 16) / now, 1, INT32_MAX));
     };
-    const int32_t sx = ratio(oldWidth, width);
-    const int32_t sy = ratio(oldHeight, height);
+    const int32_t sx = ratio(oldWidth, newWidth);
+    const int32_t sy = ratio(oldHeight, newHeight);
     if (sx == (1 << 16) && sy == (1 << 16))
         return false;
-    ScaleObjectAbout(area, object, bounds.left, bounds.top, sx, sy);
-    const int32_t ox = bounds.left;
-    const int32_t oy = bounds.top;
+    // The vertical axis points up: the top is the larger coordinate.
+    const int32_t ox = AnchorOf(horizontalAnchor, bounds.left, bounds.right);
+    const int32_t oy = AnchorOf(verticalAnchor, bounds.top, bounds.bottom);
+    ScaleObjectAbout(area, object, ox, oy, sx, sy);
     RecomputeBounds(area, object);
     // The sides asked for exactly (the ratios round).
     ChartObjectHeader& header = *ObjectOf(object);
     if (header.kind != kObjectPolygon && header.kind != kObjectLine && header.kind != kObjectGroup) {
-        if (width >= 0 && oldWidth > 0)
-            header.bounds.right = ox + std::clamp(width, kDocSideMin, kDocSideMax);
-        if (height >= 0 && oldHeight > 0 && header.kind != kObjectText)
-            header.bounds.bottom = oy - std::clamp(height, kDocSideMin, kDocSideMax);
+        if (newWidth >= 0) {
+            header.bounds.left = horizontalAnchor == 1 ? ox : horizontalAnchor == 2 ? ox - newWidth / 2 : ox - newWidth;
+            header.bounds.right = header.bounds.left + newWidth;
+        }
+        if (newHeight >= 0 && header.kind != kObjectText) {
+            header.bounds.top = verticalAnchor == 1 ? oy : verticalAnchor == 2 ? oy + newHeight / 2 : oy + newHeight;
+            header.bounds.bottom = header.bounds.top - newHeight;
+        }
         if (header.kind == kObjectText)
             ApplyAutoHeight(area, object);
     }
+    header.flags = uint16_t(header.flags | kObjectChanged);
     return true;
 }
 
@@ -1078,13 +1133,15 @@ int16_t CmdResizeObject(ChartArea* area, int32_t*, void** args)
     const double height = ArgReal(args, 3);
     const int32_t w = std::isfinite(width) && width >= 0 ? ToUnits(std::min(width, 8000.0)) : -1;
     const int32_t h = std::isfinite(height) && height >= 0 ? ToUnits(std::min(height, 8000.0)) : -1;
-    const OSErr saved = SaveAttributesOfObjects(*area, kAttributePosition, &GetObjectPosition, objects.data(),
-        int32_t(objects.size()));
-    if (saved != 0)
-        return saved;
+    // The step keeps each object whole: its undo gives back the sizes as
+    // well as the places (a text's height, a polygon's points).
+    if (!KeepObjectsForResize(*area, objects.data(), int32_t(objects.size())))
+        return kTbMemFullErr;
     bool changed = false;
     for (Handle object : objects)
-        changed = ResizeObjectBounds(*area, object, w, h) || changed;
+        changed = ResizeObjectBounds(*area, object, /*absolute=*/true, 1, 1, w, h) || changed;
+    if (!changed)
+        ForgetUndo(*area);
     if (changed) {
         area->documentDirty = 1;
         DrawAreaPage(*area);

@@ -2,6 +2,7 @@
 
 #include "chart/module/ChartGrid.h"
 
+#include "chart/charts/Chart3D.h"
 #include "chart/charts/ChartAttributes.h"
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/ChartTypes.h"
@@ -360,6 +361,27 @@ int16_t CmdSetLegend(ChartArea* area, int32_t*, void** args)
     return 0;
 }
 
+namespace {
+
+// The title record of an axis by the chart's own index: a three-dimensional
+// chart keeps three of its own (0 categories, 1 values, 2 series).
+AxisTitleRecord& TitleOfAxis(Handle chart, int16_t index)
+{
+    if (IsThreeDimensionalType(RecordOf(chart).type))
+        return Chart3DOf(chart).titles[index];
+    return RecordOf(chart).axisTitles[index];
+}
+
+// Only a three-dimensional chart's category title lies across.
+bool TitleIsHorizontal(ChartArea& area, Handle chart, int16_t index)
+{
+    if (IsThreeDimensionalType(RecordOf(chart).type))
+        return index == 0;
+    return AxisIsHorizontal(area, chart, index);
+}
+
+} // namespace
+
 int16_t CmdGetAxisTitle(ChartArea* area, int32_t*, void** args)
 {
     PutShort(args, 3, kNoAnswer16);
@@ -373,10 +395,8 @@ int16_t CmdGetAxisTitle(ChartArea* area, int32_t*, void** args)
         err = MapAxisNumber(RecordOf(chart), ArgShort(args, 2), &index);
     if (err != 0)
         return err;
-    if (RecordOf(chart).twoDimensional == 0)
-        return kChartErrUnsupported;
-    const AxisTitleRecord& title = RecordOf(chart).axisTitles[index];
-    PutShort(args, 3, PositionOfCode(title.position, AxisIsHorizontal(*area, chart, index)));
+    const AxisTitleRecord& title = TitleOfAxis(chart, index);
+    PutShort(args, 3, PositionOfCode(title.position, TitleIsHorizontal(*area, chart, index)));
     PutShort(args, 4, title.unused);
     unsigned char text[256] = {};
     if (title.text != nullptr) {
@@ -397,10 +417,8 @@ int16_t CmdSetAxisTitle(ChartArea* area, int32_t*, void** args)
         err = MapAxisNumber(RecordOf(chart), ArgShort(args, 2), &index);
     if (err != 0)
         return err;
-    if (RecordOf(chart).twoDimensional == 0)
-        return kChartErrUnsupported;
-    AxisTitleRecord& title = RecordOf(chart).axisTitles[index];
-    title.position = CodeOfPosition(ArgShort(args, 3), AxisIsHorizontal(*area, chart, index), title.position);
+    AxisTitleRecord& title = TitleOfAxis(chart, index);
+    title.position = CodeOfPosition(ArgShort(args, 3), TitleIsHorizontal(*area, chart, index), title.position);
     const int16_t style = ArgShort(args, 4);
     if (style >= 0 && style <= 3)
         title.unused = uint8_t(style);

@@ -4,6 +4,7 @@
 #include "chart/charts/ChartData.h"
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/ChartTypes.h"
+#include "chart/charts/XYChart.h"
 #include "chart/commands/ChartAxisCommands.h"
 #include "chart/commands/ChartCommandSupport.h"
 #include "chart/commands/ChartDrawingCommands.h"
@@ -50,6 +51,7 @@ constexpr int16_t kTitleValueLabels = 35;
 constexpr int16_t kTitleView = 15;
 constexpr int16_t kTitleValueAxis3D = 7;
 constexpr int16_t kTitleSeriesAxis = 8;
+constexpr int16_t kTitleXYFirstAxis = 40;
 constexpr int16_t kTitleDepth = 20;
 constexpr int16_t kTitleTips = 42;
 constexpr int16_t kTitleLineWidth = 28;
@@ -104,6 +106,10 @@ const std::vector<std::string> kLabelOrientationItems = { "Horizontal", "Vertica
     "Staggered", "Stacked" };
 const std::vector<std::string> kTitleOrientationItems = { "Horizontal", "Vertical", "Rotated up", "Rotated down" };
 const std::vector<std::string> kTickItems = { "None", "Inside", "Outside", "Across" };
+// The date steps' units, unit codes 2 to 5.
+const std::vector<std::string> kDateUnitItems = { "Days", "Weeks", "Months", "Years" };
+constexpr int16_t kFirstDateUnit = 2;
+constexpr int16_t kLastDateUnit = 5;
 const std::vector<std::string> kPieLabelPlaceItems = { "None", "Inside", "Outside", "On the rim" };
 const std::vector<std::string> kXYLabelPlaceItems = { "None", "Above", "Right", "Below", "Left", "Centred" };
 const std::vector<std::string> kLabelPlaceItems = { "None", "Above", "Inside the top", "Centred", "Inside the base",
@@ -394,6 +400,44 @@ void RunValueLabelDialog(ChartArea& area, Handle object)
     RefreshAfterOk(area, object);
 }
 
+// --- dates in the axis dialogs ---
+
+// A day number shown as a date.
+void SetDate(ChartDialog& dialog, const char* name, double day)
+{
+    unsigned char text[256] = {};
+    DateToText(DayNumberToDate(int32_t(std::clamp(std::trunc(day), 1.0, 2e9))), text);
+    dialog.SetText(name, std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+}
+
+// The date typed as its day number; the fallback when the text is no date.
+double EntryDate(ChartDialog& dialog, const char* name, double fallback)
+{
+    std::string typed = dialog.Text(name);
+    const size_t first = typed.find_first_not_of(" \t");
+    const size_t last = typed.find_last_not_of(" \t");
+    if (first == std::string::npos)
+        return fallback;
+    typed = typed.substr(first, std::min<size_t>(last - first + 1, 255));
+    unsigned char text[256] = {};
+    text[0] = uint8_t(typed.size());
+    std::memcpy(text + 1, typed.data(), typed.size());
+    ChartDate date = {};
+    if (!ParseDateText(text, &date) || date.day < 1 || date.day > 31 || date.month < 1 || date.month > 12)
+        return fallback;
+    return DateToDayNumber(date);
+}
+
+int32_t UnitItem(int16_t unit)
+{
+    return unit >= kFirstDateUnit && unit <= kLastDateUnit ? unit - kFirstDateUnit + 1 : 1;
+}
+
+int16_t UnitOfItem(int32_t item, int16_t fallback)
+{
+    return item >= 1 && item <= kLastDateUnit - kFirstDateUnit + 1 ? int16_t(item + kFirstDateUnit - 1) : fallback;
+}
+
 void RunAxisCategoryDialog(ChartArea& area, Handle object)
 {
     Handle chart = ChartOfObject(object);
@@ -415,7 +459,13 @@ void RunAxisCategoryDialog(ChartArea& area, Handle object)
     dialog.SetNumber("vOrient", ItemOfCode(kLabelOrientationCodes, labels.style));
     ShowFormat(dialog, "vFormat", "vMessage", labels.format);
     dialog.SetNumber("vReverse", line.reversed);
-    dialog.SetReal("vCross", record.crossingValue);
+    // On a date scale the crossing value is a day number, shown as a date.
+    const bool dates = record.scaleKind == kScaleDate;
+    if (dates)
+        SetDate(dialog, "vCross", record.crossingValue);
+    else
+        dialog.SetReal("vCross", record.crossingValue);
+    const std::string shownCross = dialog.Text("vCross");
     const bool accepted = RunUntilDone(dialog, {"vChFreq", "vReverse"}, {}, [&](const std::string& hit) {
         if (HitIs(hit, "vFormat"))
             FormatChosen(dialog, "vFormat", "vMessage");
@@ -432,12 +482,14 @@ void RunAxisCategoryDialog(ChartArea& area, Handle object)
     labels.style = CodeOfItem(kLabelOrientationCodes, dialog.Number("vOrient"), labels.style);
     StoreFormat(labels.format, dialog.Text("vMessage"));
     line.reversed = dialog.Number("vReverse") != 0 ? 1 : 0;
-    record.crossingValue = dialog.EntryReal("vCross", record.crossingValue);
+    if (dialog.Text("vCross") != shownCross)
+        record.crossingValue = dates ? EntryDate(dialog, "vCross", record.crossingValue)
+                                     : dialog.EntryReal("vCross", record.crossingValue);
     line.crossingFixed = kCrossingFixed;
     RefreshAfterOk(area, object);
 }
 
-void RunAxisValuesDialog(ChartArea& area, Handle object)
+void RunAxisValuesDialog(ChartArea& area, Handle object, bool second)
 {
     Handle chart = ChartOfObject(object);
     if (chart == nullptr)
@@ -446,13 +498,30 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
     // A three-dimensional chart's value axis: its labels are the third
     // part's, and it has no axis line of its own (ticks, crossing, order).
     const bool deep = IsThreeDimensionalType(record.type);
-    AxisLineRecord& line = record.axisLines[1];
-    AxisLabelRecord& labels = deep ? Chart3DOf(chart).labels[1] : record.axisLabels[1];
+    // An XY chart crosses at no category; its first axis (the x axis) keeps
+    // its scale in the type's own part of the record.
+    const bool xy = record.type == kChartXY;
+    const bool xAxis = xy && !second;
+    XYScale* const x = xAxis ? &reinterpret_cast<XYChartRecord*>(*chart)->x : nullptr;
+    uint8_t& scaleKind = xAxis ? x->kind : record.scaleKind;
+    uint8_t& autoMinimum = xAxis ? x->autoMinimum : record.autoMinimum;
+    uint8_t& autoMaximum = xAxis ? x->autoMaximum : record.autoMaximum;
+    uint8_t& autoMinor = xAxis ? x->autoMinor : record.autoMinor;
+    uint8_t& autoMajor = xAxis ? x->autoMajor : record.autoMajor;
+    double& axisMinimum = xAxis ? x->axisMinimum : record.axisMinimum;
+    double& axisMaximum = xAxis ? x->axisMaximum : record.axisMaximum;
+    double& minorStep = xAxis ? x->minorStep : record.minorStep;
+    double& majorStep = xAxis ? x->majorStep : record.majorStep;
+    int16_t& minorUnit = xAxis ? x->minorUnit : record.minorUnit;
+    int16_t& majorUnit = xAxis ? x->majorUnit : record.majorUnit;
+    const int axis = xAxis ? 0 : 1;
+    AxisLineRecord& line = record.axisLines[axis];
+    AxisLabelRecord& labels = deep ? Chart3DOf(chart).labels[1] : record.axisLabels[axis];
     const char* const formatText = deep ? "vEdLabels" : "vMessage";
-    const bool dates = record.scaleKind == kScaleDate;
-    const bool logarithmic = record.scaleKind == kScaleLog;
+    const bool dates = scaleKind == kScaleDate;
+    const bool logarithmic = scaleKind == kScaleLog;
     ChartDialog dialog;
-    if (!dialog.Open(deep ? "ct_3DAxisValues" : "ct_2DAxisValues", Title(deep ? kTitleValueAxis3D : kTitleCategoryAxis + 1)))
+    if (!dialog.Open(deep ? "ct_3DAxisValues" : "ct_2DAxisValues", Title(deep ? kTitleValueAxis3D : xAxis ? kTitleXYFirstAxis : kTitleCategoryAxis + 1)))
         return;
     dialog.SetLines("vLiMajor", kTickItems);
     dialog.SetNumber("vLiMajor", ItemOfCode(kTickCodes, line.majorTick));
@@ -463,35 +532,40 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
     dialog.SetLines("vLiOrient", kLabelOrientationItems);
     dialog.SetNumber("vLiOrient", ItemOfCode(kLabelOrientationCodes, labels.style));
     ShowFormat(dialog, "vLiFormat", formatText, labels.format);
-    if (deep) {
-        // Their pop-ups are the date steps' units, which are not edited here.
-        for (const char* name : { "vLiMajor", "vLiMinor" }) {
-            dialog.SetVisible(name, false);
-            dialog.Enable(name, false);
+    // The date steps' units: on a three-dimensional chart's dialog the
+    // pop-ups that a flat chart's gives its tick marks.
+    const char* const unitPopups[2] = { deep ? "vLiMinor" : "vLiMinU", deep ? "vLiMajor" : "vLiMajU" };
+    int16_t* const units[2] = { &minorUnit, &majorUnit };
+    for (int i = 0; i < 2; ++i) {
+        dialog.SetVisible(unitPopups[i], dates);
+        dialog.Enable(unitPopups[i], dates);
+        if (dates) {
+            dialog.SetLines(unitPopups[i], kDateUnitItems);
+            dialog.SetNumber(unitPopups[i], UnitItem(*units[i]));
         }
     }
+    const int32_t shownUnits[2] = { dates ? dialog.Number(unitPopups[0]) : 0, dates ? dialog.Number(unitPopups[1]) : 0 };
     dialog.SetReal("vCross", record.crossingCategory);
+    dialog.Enable("vCross", !xy);
     // A logarithmic scale keeps decades: the bounds show as 10 raised to them.
     const auto shownBound = [&](double stored) { return logarithmic ? std::pow(10.0, stored) : stored; };
-    const double shown[4] = { shownBound(record.axisMinimum), shownBound(record.axisMaximum), record.minorStep,
-        record.majorStep };
+    const double shown[4] = { shownBound(axisMinimum), shownBound(axisMaximum), minorStep,
+        majorStep };
     const char* const fields[4] = { "vEdMin", "vEdMax", "vEdMinor", "vEdMajor" };
     const char* const autos[4] = { "vChMin", "vChMax", "vChMinor", "vChMajor" };
-    uint8_t* const flags[4] = { &record.autoMinimum, &record.autoMaximum, &record.autoMinor, &record.autoMajor };
+    uint8_t* const flags[4] = { &autoMinimum, &autoMaximum, &autoMinor, &autoMajor };
     std::string shownTexts[4];
     for (int i = 0; i < 4; ++i) {
-        dialog.SetReal(fields[i], shown[i]);
+        if (dates && i < 2)
+            SetDate(dialog, fields[i], shown[i]);
+        else
+            dialog.SetReal(fields[i], shown[i]);
         dialog.SetNumber(autos[i], *flags[i]);
         shownTexts[i] = dialog.Text(fields[i]);
     }
     dialog.SetNumber("vLog", logarithmic ? 1 : 0);
     dialog.Enable("vLog", !dates);
     dialog.SetNumber("vReverse", line.reversed);
-    // The date scale's bounds are day numbers; they are not edited here.
-    for (int i = 0; i < 4 && dates; ++i) {
-        dialog.Enable(fields[i], false);
-        dialog.Enable(autos[i], false);
-    }
     // A logarithmic scale chooses its own steps, and its bounds are above 0.
     constexpr double kLeast = 0.0001;
     const auto logChanged = [&]() {
@@ -524,19 +598,27 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
         return;
     const bool logNow = !dates && dialog.Number("vLog") != 0;
     if (!dates)
-        record.scaleKind = logNow ? kScaleLog : kScaleLinear;
-    double* const stored[4] = { &record.axisMinimum, &record.axisMaximum, &record.minorStep, &record.majorStep };
-    for (int i = 0; i < 4 && !dates; ++i) {
-        // A value typed over the one shown is the user's own: not automatic.
+        scaleKind = logNow ? kScaleLog : kScaleLinear;
+    double* const stored[4] = { &axisMinimum, &axisMaximum, &minorStep, &majorStep };
+    for (int i = 0; i < 4; ++i) {
+        // A value typed over the one shown is the user's own: not automatic;
+        // so is a date step's unit chosen.
+        const bool unitChosen = dates && i >= 2 && dialog.Number(unitPopups[i - 2]) != shownUnits[i - 2];
         const bool typed = dialog.Text(fields[i]) != shownTexts[i];
-        const double value = typed ? dialog.EntryReal(fields[i], shown[i]) : shown[i];
-        bool automatic = dialog.Number(autos[i]) != 0 && !typed;
+        const double value = !typed ? shown[i]
+            : dates && i < 2        ? EntryDate(dialog, fields[i], shown[i])
+                                    : dialog.EntryReal(fields[i], shown[i]);
+        bool automatic = dialog.Number(autos[i]) != 0 && !typed && !unitChosen;
         if (logNow && i >= 2 && !deep)
             automatic = true;
         *flags[i] = automatic ? 1 : 0;
         if (automatic)
             continue;
-        if (i < 2 && logNow) {
+        if (dates && i >= 2) {
+            // Date steps count whole units.
+            *stored[i] = std::clamp(std::round(value), 1.0, 32767.0);
+            *units[i - 2] = UnitOfItem(dialog.Number(unitPopups[i - 2]), *units[i - 2]);
+        } else if (i < 2 && logNow) {
             *stored[i] = std::log10(std::max(value, kLeast));
         } else if (i >= 2) {
             *stored[i] = std::max(value, kLeast);
@@ -545,7 +627,8 @@ void RunAxisValuesDialog(ChartArea& area, Handle object)
         }
     }
     if (!deep) {
-        record.crossingCategory
+        if (!xy)
+            record.crossingCategory
             = int16_t(std::clamp(dialog.EntryReal("vCross", record.crossingCategory), -32768.0, 32767.0));
         line.reversed = dialog.Number("vReverse") != 0 ? 1 : 0;
         line.majorTick = CodeOfItem(kTickCodes, dialog.Number("vLiMajor"), line.majorTick);
@@ -615,20 +698,36 @@ void RunGridLinesDialog(ChartArea& area, int16_t axis, Handle object)
 void RunAxisTitleDialog(ChartArea& area, int16_t axis, Handle object)
 {
     Handle chart = ChartOfObject(object);
-    if (chart == nullptr || axis < 0 || axis > 1)
+    // A three-dimensional chart has a title for each of its three axes (0
+    // categories, 1 values, 2 series), shown beside the axis or not at all.
+    const bool deep = chart != nullptr && IsThreeDimensionalType(RecordOf(chart).type);
+    if (chart == nullptr || axis < 0 || axis > (deep ? 2 : 1))
         return;
-    AxisTitleRecord& title = RecordOf(chart).axisTitles[axis];
+    AxisTitleRecord& title = deep ? Chart3DOf(chart).titles[axis] : RecordOf(chart).axisTitles[axis];
+    const int16_t windowTitle = !deep    ? int16_t(axis == 0 ? kTitleCategoryAxis : kTitleCategoryAxis + 1)
+        : axis == 0                      ? kTitleCategoryAxis
+        : axis == 1                      ? kTitleValueAxis3D
+                                         : kTitleSeriesAxis;
     ChartDialog dialog;
-    if (!dialog.Open("ct_Titles", Title(axis == 0 ? kTitleCategoryAxis : kTitleCategoryAxis + 1)))
+    if (!dialog.Open("ct_Titles", Title(windowTitle)))
         return;
-    dialog.SetLines("vPos", kPositionItems);
-    dialog.SetNumber("vPos", ItemOfCode(kPositionCodes, title.position));
+    const auto positionCode = [&](int32_t item) {
+        return deep ? CodeOfItem(kDeepPositionCodes, item, title.position)
+                    : CodeOfItem(kPositionCodes, item, title.position);
+    };
+    if (deep) {
+        dialog.SetLines("vPos", { kPositionItems[0], kPositionItems[1] });
+        dialog.SetNumber("vPos", ItemOfCode(kDeepPositionCodes, title.position));
+    } else {
+        dialog.SetLines("vPos", kPositionItems);
+        dialog.SetNumber("vPos", ItemOfCode(kPositionCodes, title.position));
+    }
     dialog.SetLines("vOrient", kTitleOrientationItems);
     dialog.SetNumber("vOrient", ItemOfCode(kTitleOrientationCodes, title.unused));
     dialog.SetText("vName", HandleText(title.text));
     if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
         return;
-    title.position = CodeOfItem(kPositionCodes, dialog.Number("vPos"), title.position);
+    title.position = positionCode(dialog.Number("vPos"));
     title.unused = CodeOfItem(kTitleOrientationCodes, dialog.Number("vOrient"), title.unused);
     const std::string text = dialog.Text("vName");
     if (text.empty()) {
@@ -1084,10 +1183,13 @@ void AxesMenuCommand(ChartArea& area, int16_t item)
             RunAxisValuesDialog(area, object);
         return;
     }
-    if (item == 1 && RecordOf(chart).type != kChartXY)
+    // An XY chart's first axis is a value axis too.
+    if (item == 1 && RecordOf(chart).type == kChartXY)
+        RunAxisValuesDialog(area, object, /*second=*/false);
+    else if (item == 1)
         RunAxisCategoryDialog(area, object);
     else if (item == 2)
-        RunAxisValuesDialog(area, object);   // the XY chart's first axis keeps its scale in the type's own part
+        RunAxisValuesDialog(area, object);
 }
 
 void GridLinesMenuCommand(ChartArea& area, int16_t item)
@@ -1111,8 +1213,17 @@ void TitlesMenuCommand(ChartArea& area, int16_t item)
 {
     Handle object = nullptr;
     Handle chart = SelectedChart(area, &object);
-    if (chart != nullptr && RecordOf(chart).twoDimensional != 0 && (item == 1 || item == 2))
+    if (chart == nullptr)
+        return;
+    // The items are the axes: for a three-dimensional chart categories,
+    // series, then values.
+    if (IsThreeDimensionalType(RecordOf(chart).type)) {
+        constexpr int16_t kDeepAxes[] = { 0, 2, 1 };
+        if (item >= 1 && item <= 3)
+            RunAxisTitleDialog(area, kDeepAxes[item - 1], object);
+    } else if (item == 1 || item == 2) {
         RunAxisTitleDialog(area, int16_t(item - 1), object);
+    }
 }
 
 namespace {

@@ -22,8 +22,9 @@ bool RunChartTypeDialog(ChartArea& area, bool twoDimensional, int16_t* type);
 void RunLegendDialog(ChartArea& area, Handle object);
 void RunValueLabelDialog(ChartArea& area, Handle object);
 void RunAxisCategoryDialog(ChartArea& area, Handle object);
-// The value axis of a chart (two- or three-dimensional).
-void RunAxisValuesDialog(ChartArea& area, Handle object);
+// The value axis of a chart (two- or three-dimensional); with second clear
+// on an XY chart, its first axis (the x axis, whose scale is the type's).
+void RunAxisValuesDialog(ChartArea& area, Handle object, bool second = true);
 // The category (axis 0) or series (axis 2) axis of a three-dimensional chart.
 void RunAxisCatSeriesDialog(ChartArea& area, int16_t axis, Handle object);
 // The depth of a two-dimensional chart, the viewing angles of a

@@ -8,6 +8,7 @@
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartFileLinkCommands.h"
+#include "chart/objects/ChartLinks.h"
 #include "chart/objects/ChartObjects.h"
 #include "chart/objects/ChartTextObjects.h"
 
@@ -216,6 +217,19 @@ int16_t ReferenceFormatCommand(ChartArea& area)
     return CmdInsertFieldReference(&area, nullptr, args);
 }
 
+// The texts of the link alert.
+constexpr int16_t kLinkAlertTexts = 14532;
+constexpr int16_t kLinkAlertNameInUse = 1;
+
+void ShowLinkAlert(int16_t item)
+{
+    const std::string text = ModuleText(kLinkAlertTexts, item);
+    unsigned char message[256] = {};
+    message[0] = uint8_t(std::min<size_t>(text.size(), 255));
+    std::memcpy(message + 1, text.data(), message[0]);
+    (void)ChartMessageAlert(message);   // a host without alerts shows nothing: the publication is refused either way
+}
+
 } // namespace
 
 int16_t DoObjectMenu(ChartArea& area, int16_t item)
@@ -227,8 +241,13 @@ int16_t DoObjectMenu(ChartArea& area, int16_t item)
     case 1: return InsertFieldCommand(area);
     case 2: return ReferenceFormatCommand(area);
     case 9: {
+        // A name in use is told in the link alert; nothing is published.
         void* args[] = { &reference, &selection, noName };
-        return CmdLinkPictureFile(&area, nullptr, args);
+        const int16_t err = CmdLinkPictureFile(&area, nullptr, args);
+        if (err != kChartErrNameInUse)
+            return err;
+        ShowLinkAlert(kLinkAlertNameInUse);
+        return 0;
     }
     case 10: {
         void* args[] = { &reference, noName };

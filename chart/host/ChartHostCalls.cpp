@@ -46,6 +46,7 @@ constexpr int32_t kSelPrintSettings = 130;
 constexpr int32_t kSelToolBarShown = 178;
 constexpr int32_t kSelShowToolBar = 179;
 constexpr int32_t kSelStackCheck = 255;
+constexpr int32_t kSelMessageAlert = 249;
 constexpr int32_t kSelWaitEvent = 361;
 constexpr int32_t kSelPreparePrinting = 556;
 constexpr int32_t kSelEndPreparePrinting = 557;
@@ -149,6 +150,15 @@ HostValue ValueOfResultCell(const uint8_t* cell)
 } // namespace
 
 // --- tables, fields and records ---
+
+int16_t ChartMessageAlert(const unsigned char* message)
+{
+    if (message == nullptr)
+        return kHostNotServed;
+    Call call;
+    std::memcpy(call.block.name, message, size_t(message[0]) + 1);
+    return call.Send(kSelMessageAlert);
+}
 
 int16_t HostTableCount(int16_t* count)
 {

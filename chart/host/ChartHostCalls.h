@@ -77,6 +77,10 @@ void FieldReferenceText(int16_t table, int16_t field, unsigned char* text);
 [[nodiscard]] int16_t HostValueToText(const HostValue& value, int16_t dateFormat, const unsigned char* format,
     unsigned char* text);
 
+// --- alerts ---
+// Shows the message (a Pascal string) in the host's message alert.
+[[nodiscard]] int16_t ChartMessageAlert(const unsigned char* message);
+
 // --- tips ---
 // Shows the text (at most 80 characters are sent) as the host's tool tip
 // for the rectangle (global coordinates).

@@ -746,14 +746,37 @@ void ReadAxisLabel(DocStream& s, AxisLabelRecord& label, AxisTitleRecord* title)
 }
 
 // The three-dimensional part: the viewing angles, the on-points flags, the
-// three walls, the grid lines and the labels of the three axes (the view
-// is computed again by the layout).
+// three walls, the grid lines, the labels and the titles of the three axes
+// (the view is computed again by the layout). Its size word tells whether
+// the titles follow the labels: a part written before charts kept titles
+// of their own has the smaller size and none.
 constexpr int32_t kWallBytes = kPenBytes + kFillBytes;
 constexpr int32_t kTail3DBytes = 10 + 3 * kWallBytes + 6 * kGridBytes;
+constexpr int32_t kTail3DWithTitlesBytes = kTail3DBytes + 2;   // and the count of titles
+constexpr int16_t kTitles3D = 3;
+
+void WriteAxisTitle(DocStream& s, const AxisTitleRecord& title)
+{
+    AxisLabelRecord asLabel;
+    asLabel.position = title.position;
+    asLabel.style = title.unused;
+    asLabel.text = title.style;
+    asLabel.rect = title.rect;
+    WriteAxisLabel(s, asLabel);
+    WriteSizedBlock(s, title.text);
+}
+
+void ReadAxisTitle(DocStream& s, AxisTitleRecord& title)
+{
+    AxisLabelRecord unused;
+    ReadAxisLabel(s, unused, &title);
+    ChartDisposeHandle(title.text);
+    title.text = ReadSizedBlock(s);
+}
 
 void WriteTail3D(DocStream& s, const Chart3DRecord& r)
 {
-    uint8_t bytes[kTail3DBytes] = {};
+    uint8_t bytes[kTail3DWithTitlesBytes] = {};
     Image image(bytes, s.foreign);
     image.Put32(0, r.angleH);
     image.Put32(4, r.angleV);
@@ -772,22 +795,28 @@ void WriteTail3D(DocStream& s, const Chart3DRecord& r)
             image.PutPen(at + 2, sets[h]->pen);
         }
     }
-    Write16(s, kTail3DBytes);
-    DocWriteBytes(s, kTail3DBytes, bytes);
+    image.Put16(kTail3DBytes, kTitles3D);
+    Write16(s, kTail3DWithTitlesBytes);
+    DocWriteBytes(s, kTail3DWithTitlesBytes, bytes);
     for (const AxisLabelRecord& label : r.labels)
         WriteAxisLabel(s, label);
+    for (const AxisTitleRecord& title : r.titles)
+        WriteAxisTitle(s, title);
 }
 
 void ReadTail3D(DocStream& s, Chart3DRecord& r)
 {
     const int16_t size = Read16(s);
-    if (s.readError == 0 && size != kTail3DBytes)
+    if (s.readError == 0 && size != kTail3DBytes && size != kTail3DWithTitlesBytes)
         Fail(s, kDocErrNotChartData);
     if (s.readError != 0)
         return;
-    uint8_t bytes[kTail3DBytes] = {};
-    (void)DocReadBytes(s, kTail3DBytes, bytes);   // the error stays in the stream
+    uint8_t bytes[kTail3DWithTitlesBytes] = {};
+    (void)DocReadBytes(s, size, bytes);   // the error stays in the stream
     const Image image(bytes, s.foreign);
+    const bool titled = size == kTail3DWithTitlesBytes;
+    if (titled && image.Get16(kTail3DBytes) != kTitles3D)
+        Fail(s, kDocErrNotChartData);
     r.angleH = image.Get32(0);
     r.angleV = image.Get32(4);
     // whole turns either way and a little more are all a view needs
@@ -811,6 +840,8 @@ void ReadTail3D(DocStream& s, Chart3DRecord& r)
     }
     for (AxisLabelRecord& label : r.labels)
         ReadAxisLabel(s, label, nullptr);
+    for (int16_t t = 0; titled && t < kTitles3D && s.readError == 0; ++t)
+        ReadAxisTitle(s, r.titles[t]);
 }
 
 void WriteTail2D(DocStream& s, const ChartRecord& r)
@@ -862,15 +893,8 @@ void WriteTail2D(DocStream& s, const ChartRecord& r)
     DocWriteBytes(s, 4 * kGridBytes, bytes);
     for (const AxisLabelRecord& label : r.axisLabels)
         WriteAxisLabel(s, label);
-    for (const AxisTitleRecord& title : r.axisTitles) {
-        AxisLabelRecord asLabel;
-        asLabel.position = title.position;
-        asLabel.style = title.unused;
-        asLabel.text = title.style;
-        asLabel.rect = title.rect;
-        WriteAxisLabel(s, asLabel);
-        WriteSizedBlock(s, title.text);
-    }
+    for (const AxisTitleRecord& title : r.axisTitles)
+        WriteAxisTitle(s, title);
 }
 
 void ReadTail2D(DocStream& s, ChartRecord& r)
@@ -922,12 +946,8 @@ void ReadTail2D(DocStream& s, ChartRecord& r)
     }
     for (AxisLabelRecord& label : r.axisLabels)
         ReadAxisLabel(s, label, nullptr);
-    for (AxisTitleRecord& title : r.axisTitles) {
-        AxisLabelRecord unused;
-        ReadAxisLabel(s, unused, &title);
-        ChartDisposeHandle(title.text);
-        title.text = ReadSizedBlock(s);
-    }
+    for (AxisTitleRecord& title : r.axisTitles)
+        ReadAxisTitle(s, title);
 }
 
 void WriteChartRecord(DocStream& s, Handle chart)

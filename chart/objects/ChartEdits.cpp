@@ -833,35 +833,69 @@ bool InList(Handle list, Handle object)
     return false;
 }
 
-// The data of a step of kind 6 or 7: the page's object, a copy of it as it
-// was (null for a kind that is not copied, a chart: its bounds then) and
-// its bounds as they were.
+// The data of a step of kind 6 or 7: one entry or more, each the page's
+// object, a copy of it as it was (null for a kind that is not copied, a
+// chart: its bounds then) and its bounds as they were.
 struct KeptObject {
     Handle object;
     Handle copy;
     DocRect bounds;
 };
 
-// Records a step of the kind that keeps the object as it is now.
-bool KeepObjectForUndo(ChartArea& area, Handle object, uint8_t kind)
+int32_t CountKept(Handle data)
 {
-    Handle copy = nullptr;
-    const OSErr err = DuplicateObject(area, object, &copy);
-    if (err != 0 && (kind != kUndoBounds || ObjectOf(object)->kind != kObjectChart))
-        return false;
-    if (copy != nullptr) {
-        ChartUnlockHandle(copy);
-        CopyIds(object, copy);
+    return data == nullptr ? 0 : TbGetHandleSize(data) / int32_t(sizeof(KeptObject));
+}
+
+KeptObject KeptAt(Handle data, int32_t i)
+{
+    KeptObject kept = {};
+    std::memcpy(&kept, *data + size_t(i) * sizeof kept, sizeof kept);
+    return kept;
+}
+
+void DisposeKept(ChartArea& area, Handle* data)
+{
+    for (int32_t i = 0; i < CountKept(*data); ++i) {
+        KeptObject kept = KeptAt(*data, i);
+        DisposeObject(area, &kept.copy);   // never the page's
     }
-    Handle data = ChartNewHandle(int32_t(sizeof(KeptObject)));
-    if (data == nullptr) {
-        DisposeObject(area, &copy);
+    ChartDisposeHandle(*data);
+    *data = nullptr;
+}
+
+// Records a step of the kind that keeps the objects as they are now; false,
+// and no step, when one of them cannot be kept.
+bool KeepObjectsForUndo(ChartArea& area, const Handle* objects, int32_t count, uint8_t kind)
+{
+    if (count <= 0)
         return false;
+    Handle data = ChartNewHandle(int32_t(sizeof(KeptObject)) * count);
+    if (data == nullptr)
+        return false;
+    std::memset(*data, 0, sizeof(KeptObject) * size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        Handle object = objects[i];
+        Handle copy = nullptr;
+        const OSErr err = DuplicateObject(area, object, &copy);
+        if (err != 0 && (kind != kUndoBounds || ObjectOf(object)->kind != kObjectChart)) {
+            DisposeKept(area, &data);
+            return false;
+        }
+        if (copy != nullptr) {
+            ChartUnlockHandle(copy);
+            CopyIds(object, copy);
+        }
+        const KeptObject kept = { object, copy, ObjectOf(object)->bounds };
+        std::memcpy(*data + size_t(i) * sizeof kept, &kept, sizeof kept);
     }
-    const KeptObject kept = { object, copy, ObjectOf(object)->bounds };
-    std::memcpy(*data, &kept, sizeof kept);
     RecordUndo(area, kind, data);
     return true;
+}
+
+bool KeepObjectForUndo(ChartArea& area, Handle object, uint8_t kind)
+{
+    return KeepObjectsForUndo(area, &object, 1, kind);
 }
 
 void MarkReshaped(ChartArea& area, Handle object)
@@ -975,45 +1009,43 @@ bool MoveLineEnd(ChartArea& area, Handle line, int16_t end, DocPoint point)
 
 void SwapKeptObject(ChartArea& area)
 {
-    if (area.undoObjects == nullptr || TbGetHandleSize(area.undoObjects) < int32_t(sizeof(KeptObject)))
-        return;
-    KeptObject kept = {};
-    std::memcpy(&kept, *area.undoObjects, sizeof kept);
-    // The page's object may have gone since: then there is nothing to put
-    // back.
-    if (kept.object == nullptr || !InList(area.objects, kept.object))
-        return;
-    if (kept.copy == nullptr) {
-        // Kept by its bounds alone.
-        const DocRect now = ObjectOf(kept.object)->bounds;
-        (void)ReshapeObject(area, kept.object, kept.bounds);   // the same bounds change nothing
-        kept.bounds = now;
-        std::memcpy(*area.undoObjects, &kept, sizeof kept);
-        return;
+    for (int32_t i = 0; i < CountKept(area.undoObjects); ++i) {
+        KeptObject kept = KeptAt(area.undoObjects, i);
+        // The page's object may have gone since: then there is nothing to
+        // put back.
+        if (kept.object == nullptr || !InList(area.objects, kept.object))
+            continue;
+        if (kept.copy == nullptr) {
+            // Kept by its bounds alone.
+            const DocRect now = ObjectOf(kept.object)->bounds;
+            (void)ReshapeObject(area, kept.object, kept.bounds);   // the same bounds change nothing
+            kept.bounds = now;
+            std::memcpy(*area.undoObjects + size_t(i) * sizeof kept, &kept, sizeof kept);
+            continue;
+        }
+        const int32_t size = TbGetHandleSize(kept.object);
+        if (size != TbGetHandleSize(kept.copy) || ObjectOf(kept.object)->kind != ObjectOf(kept.copy)->kind)
+            continue;
+        const uint16_t pageFlags = ObjectOf(kept.object)->flags;
+        const uint16_t keptFlags = ObjectOf(kept.copy)->flags;
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        std::memcpy(bytes.data(), *kept.object, bytes.size());
+        std::memcpy(*kept.object, *kept.copy, bytes.size());
+        std::memcpy(*kept.copy, bytes.data(), bytes.size());
+        ObjectOf(kept.object)->flags = pageFlags;
+        ObjectOf(kept.copy)->flags = keptFlags;
+        MarkReshaped(area, kept.object);
     }
-    const int32_t size = TbGetHandleSize(kept.object);
-    if (size != TbGetHandleSize(kept.copy) || ObjectOf(kept.object)->kind != ObjectOf(kept.copy)->kind)
-        return;
-    const uint16_t pageFlags = ObjectOf(kept.object)->flags;
-    const uint16_t keptFlags = ObjectOf(kept.copy)->flags;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    std::memcpy(bytes.data(), *kept.object, bytes.size());
-    std::memcpy(*kept.object, *kept.copy, bytes.size());
-    std::memcpy(*kept.copy, bytes.data(), bytes.size());
-    ObjectOf(kept.object)->flags = pageFlags;
-    ObjectOf(kept.copy)->flags = keptFlags;
-    MarkReshaped(area, kept.object);
 }
 
 void ForgetKeptObject(ChartArea& area, Handle* data)
 {
-    if (*data != nullptr && TbGetHandleSize(*data) >= int32_t(sizeof(KeptObject))) {
-        KeptObject kept = {};
-        std::memcpy(&kept, **data, sizeof kept);
-        DisposeObject(area, &kept.copy);   // never the page's
-    }
-    ChartDisposeHandle(*data);
-    *data = nullptr;
+    DisposeKept(area, data);
+}
+
+bool KeepObjectsForResize(ChartArea& area, const Handle* objects, int32_t count)
+{
+    return KeepObjectsForUndo(area, objects, count, kUndoBounds);
 }
 
 } // namespace plotwell

@@ -120,9 +120,13 @@ bool CommitResize(ChartArea& area, Handle object, const DocRect& rect);
 // line had becomes a point in the drag's direction. The area's last action
 // is 13. False, and no step, when the end stays where it was.
 bool MoveLineEnd(ChartArea& area, Handle line, int16_t end, DocPoint point);
-// The undo and redo of kinds 6 and 7: the object on the page and the copy
-// the step keeps exchange their contents (same both ways).
+// The undo and redo of kinds 6 and 7: each object on the page and the copy
+// the step keeps of it exchange their contents (same both ways).
 void SwapKeptObject(ChartArea& area);
+// Records a step of kind 6 that keeps each of the objects as it is now, so
+// that a resize of several at once (sizes and positions) is undone whole;
+// false, and no step, when they cannot be kept.
+[[nodiscard]] bool KeepObjectsForResize(ChartArea& area, const Handle* objects, int32_t count);
 // Frees the data of such a step (the copy is never the page's).
 void ForgetKeptObject(ChartArea& area, Handle* data);
 

@@ -37,7 +37,7 @@ std::string PluginLine()
 {
     return kqtest::ChartPluginLine(116, { { 10, "ChartNewOffscreenArea" },
         { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 19, "ChartDoCommand" }, { 27, "ChartFromArrays" },
-        { 33, "ChartGetAxisLine" }, { 40, "ChartGetValueScale" }, { 46, "ChartGetOffsets" },
+        { 33, "ChartGetAxisLine" }, { 40, "ChartGetValueScale" }, { 42, "ChartGetDateScale" }, { 77, "ChartResizeObject" }, { 112, "ChartGetXScale" }, { 46, "ChartGetOffsets" },
         { 48, "ChartGetViewAngles" }, { 38, "ChartGetLegend" }, { 44, "ChartGetAxisTitle" }, { 60, "ChartNewRectangle" }, { 68, "ChartGetObjectBounds" }, { 71, "ChartGetPen" }, { 72, "ChartSetPen" },
         { 64, "ChartGetObjectID" }, { 75, "ChartSelectObjects" }, { 88, "ChartCountObjects" },
         { 94, "ChartGetLegendText" },
@@ -234,6 +234,73 @@ method "Chart link dialogs check"
     Quit
 end method
 
+method "Chart date axis check"
+    Real array(aDtCats;3)
+    String array(20;aDtSeries;1)
+    aDtSeries{1}:="Shipped"
+    Date array(aDtValues;3)
+    For($i;1;3)
+        aDtCats{$i}:=$i
+    End for
+    aDtValues{1}:=!01/01/2001!
+    aDtValues{2}:=!06/15/2001!
+    aDtValues{3}:=!01/01/2003!
+    vDtArea:=ChartNewOffscreenArea
+    vDtText:=""
+    vDtChart:=ChartFromArrays(vDtArea;2;1;aDtCats;aDtSeries;aDtValues)
+    $r:="Dates: made "+Value to text(ChartLastError(vDtText))
+    ChartSelectObjects(vDtArea;vDtChart;1)
+    ChartDoCommand(vDtArea;14002)
+    ChartGetDateScale(vDtArea;vDtChart;$autoMin;$autoMax;$autoMajor;$autoMinor;$min;$max;$majU;$maj;$minU;$minS)
+    $r:=$r+" scale "+Value to text(ChartLastError(vDtText))+" "+Value to text($autoMin)+Value to text($autoMax)+Value to text($autoMajor)+Value to text($autoMinor)
+    $r:=$r+" "+Value to text($min)+" to "+Value to text($max)+" by "+Value to text($maj)+" of "+Value to text($majU)
+    ChartDoCommand(vDtArea;14001)
+    vDtBox:=ChartNewRectangle(vDtArea;20;30;120;90;0)
+    vDtNote:=ChartNewText(vDtArea;200;30;300;60;"Due")
+    ChartSelectObjects(vDtArea;-1;0)
+    ChartSelectObjects(vDtArea;vDtBox;1)
+    ChartSelectObjects(vDtArea;vDtNote;1)
+    ChartResizeObject(vDtArea;0;150;40)
+    ChartGetObjectBounds(vDtArea;vDtBox;$l;$t;$rt;$b)
+    ChartGetObjectBounds(vDtArea;vDtNote;$l2;$t2;$rt2;$b2)
+    $r:=$r+"; resized "+Value to text($rt-$l)+" "+Value to text($b-$t)+" "+Value to text($rt2-$l2)
+    ChartDoCommand(vDtArea;2001)
+    ChartGetObjectBounds(vDtArea;vDtBox;$l;$t;$rt;$b)
+    ChartGetObjectBounds(vDtArea;vDtNote;$l2;$t2;$rt2;$b2)
+    $r:=$r+" undone "+Value to text($l)+" "+Value to text($t)+" "+Value to text($rt-$l)+" "+Value to text($b-$t)+" "+Value to text($rt2-$l2)
+    ChartDoCommand(vDtArea;2001)
+    ChartGetObjectBounds(vDtArea;vDtBox;$l;$t;$rt;$b)
+    $r:=$r+" redone "+Value to text($rt-$l)+" "+Value to text($b-$t)
+    vDtDeep:=ChartFromArrays(vDtArea;100;1;aDtCats;aDtSeries;aDtCats)
+    ChartSelectObjects(vDtArea;-1;0)
+    ChartSelectObjects(vDtArea;vDtDeep;1)
+    ChartDoCommand(vDtArea;16003)
+    ChartGetAxisTitle(vDtArea;vDtDeep;2;$side;$style;$title)
+    $r:=$r+"; deep title "+Value to text(ChartLastError(vDtText))+" "+Value to text($side)+" "+$title
+    ChartGetAxisTitle(vDtArea;vDtDeep;0;$side;$style;$title)
+    $r:=$r+" / "+$title
+    vDtXY:=ChartFromArrays(vDtArea;80;1;aDtCats;aDtSeries;aDtCats)
+    ChartSelectObjects(vDtArea;-1;0)
+    ChartSelectObjects(vDtArea;vDtXY;1)
+    ChartDoCommand(vDtArea;14001)
+    ChartGetXScale(vDtArea;vDtXY;$autoMin;$autoMax;$autoMajor;$autoMinor;$min;$max;$major;$minor)
+    $r:=$r+"; x "+Value to text(ChartLastError(vDtText))+" "+Value to text($autoMin)+Value to text($autoMax)+" "+Value to text($max)
+    ChartGetValueScale(vDtArea;vDtXY;$autoMin;$autoMax;$autoMajor;$autoMinor;$min;$max;$major;$minor)
+    $r:=$r+" y "+Value to text($autoMax)
+    ChartLinkPictureFile(vDtArea;vDtBox;"dt-box.pict")
+    $r:=$r+"; published "+Value to text(ChartLastError(vDtText))
+    ChartSelectObjects(vDtArea;-1;0)
+    ChartSelectObjects(vDtArea;vDtBox;1)
+    ChartDoCommand(vDtArea;6009)
+    $r:=$r+"; in use "+Value to text(ChartLastError(vDtText))
+    ChartUnlinkFile(vDtArea;"dt-box.pict")
+    $r:=$r+" "+Value to text(ChartLastError(vDtText))
+    ChartDeleteOffscreenArea(vDtArea)
+    Show alert($r)
+    Quit
+end method
+
+user Hana password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart date axis check"
 user Gwen password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart link dialogs check"
 user Faye password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart dialog edges check"
 user Erik password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart creation check"
@@ -474,6 +541,71 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
     ExpectGolden(fFolder + "/log-again.png", "dialog-ct_2DAxisValues-log-again");
     ExpectGolden(fFolder + "/preferences.png", "dialog-ct_Preferences");
     ExpectGolden(fFolder + "/corners.png", "dialog-ct_RoundCorners");
+}
+
+// A column chart of dates has a date scale: its value-axis dialog shows
+// the bounds as dates and the steps' units; a minimum typed as a date, the
+// major unit chosen (years) and a step of 1 typed are the user's (not
+// automatic) and read back through the language; the category axis shows
+// its crossing value as a date. Then a method resizes a rectangle and a
+// text at once; the area's undo gives both back their sizes and places,
+// and the redo sizes them again. A three-dimensional chart's value title
+// (the Titles menu's third item) takes the text typed and reads back
+// through the language (its third axis, on the near side of an upright
+// axis); its category title stays empty. An XY chart's first axis opens
+// the value-axis dialog on its x scale (no crossing category to enter): a
+// maximum typed there is the x scale's, the y scale stays automatic. The
+// Object menu's publish item given the name of a publication the area has
+// tells so in the link alert and publishes nothing.
+TEST_F(ChartDialogsTest, ADateAxisShowsAndTakesDatesAndUnits)
+{
+    const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
+    const auto shot = [&](const char* name) { return "screenshot " + fFolder + "/" + name + ".png\n"; };
+    std::vector<Step> steps = {
+        { Shown("ct_2DAxisValues"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("dates-shown") + at(line, 150, 48) + kqtest::kEndKey
+                    + kqtest::Repeated(kqtest::kBackspaceKey, 12) + kqtest::TypedKeys("1/1/2000") + kqtest::kIdle
+                    + at(line, 378, 133) + kqtest::Repeated(kqtest::kDownKey, 4) + kqtest::kReturnKey + kqtest::kIdle
+                    + at(line, 150, 132) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 8)
+                    + kqtest::TypedKeys("1") + kqtest::kIdle + shot("dates-typed") + at(line, 408, 316);
+            } },
+        { Shown("ct_2DAxisCategory"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("dates-category") + at(line, 368, 276);
+            } },
+        // The three-dimensional chart's value title typed.
+        { Shown("ct_Titles"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 200, 48) + kqtest::TypedKeys("Sales") + kqtest::kIdle
+                    + shot("deep-title") + at(line, 328, 146);
+            } },
+        // The XY chart's first axis: a maximum typed over the automatic one.
+        { Shown("ct_2DAxisValues"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("xy-first") + at(line, 150, 76) + kqtest::kEndKey
+                    + kqtest::Repeated(kqtest::kBackspaceKey, 8) + kqtest::TypedKeys("9") + kqtest::kIdle
+                    + at(line, 408, 316);
+            } },
+        // The Object menu's publish item given a name in use.
+        { Shown("ct_HLPublish"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 150, 48) + kqtest::TypedKeys("dt-box.pict") + kqtest::kIdle
+                    + at(line, 268, 86) + kqtest::kIdle + shot("in-use") + kqtest::kReturnKey;
+            } },
+    };
+    const std::string output = RunAnswering({}, "ct_2DAxisValues", std::move(steps), "Hana");
+    EXPECT_NE(output.find("kqclient: alert: Dates: made 0 scale 0 0101 1/1/00 to 1/1/03 by 1 of 4; "
+                          "resized 150 40 150 undone 20 30 100 60 100 redone 150 40; deep title 0 2 Sales / ; x 0 10 9 y 1; published 0; in use 0 0\n"),
+        std::string::npos)
+        << output;
+    ExpectGolden(fFolder + "/dates-shown.png", "dialog-ct_2DAxisValues-dates");
+    ExpectGolden(fFolder + "/dates-typed.png", "dialog-ct_2DAxisValues-dates-typed");
+    ExpectGolden(fFolder + "/dates-category.png", "dialog-ct_2DAxisCategory-dates");
+    ExpectGolden(fFolder + "/deep-title.png", "dialog-ct_Titles-deep");
+    ExpectGolden(fFolder + "/in-use.png", "alert-chart-link-name-in-use");
+    EXPECT_FALSE(std::filesystem::exists(fClientWorkingFolder + "/dt-box.pict"));
+    ExpectGolden(fFolder + "/xy-first.png", "dialog-ct_2DAxisValues-xy-first");
 }
 
 // The link dialogs asked by the link commands given no name: the name

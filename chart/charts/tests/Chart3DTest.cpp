@@ -404,6 +404,75 @@ TEST_F(Chart3DTest, ASurfaceOfAnOlderVersionGivesItsFrontWallTheFirstStripsAttri
     EXPECT_EQ(pen.width, 1024);
 }
 
+// The chart's own text for a title (the record owns the handle).
+void SetTitle3D(Handle chart, int axis, const char* text)
+{
+    AxisTitleRecord& title = Chart3DOf(chart).titles[axis];
+    ChartDisposeHandle(title.text);
+    title.text = ChartNewHandle(int32_t(std::strlen(text)));
+    std::memcpy(*title.text, text, std::strlen(text));
+}
+
+// The titles of the three axes: the category title under the category
+// labels, the value title left of the value labels, the series title under
+// the series labels; the chart shrinks its box to make room for them, a
+// press on a title hits it (kind 5 with the axis) and a selected title is
+// marked at its corners; a title without a place is neither drawn nor hit.
+TEST_F(Chart3DTest, TheAxisTitlesLieBesideTheirLabelsAndAreHitAndMarked)
+{
+    Handle chart = MakeChart(kChart3DColumn);
+    const View3D before = Chart3DOf(chart).view;
+    SetTitle3D(chart, 0, "Quarters");
+    SetTitle3D(chart, 1, "Sales");
+    SetTitle3D(chart, 2, "Regions");
+    ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgRectChanged, 0, nullptr, chart), 0);
+    Chart3DRecord& record = Chart3DOf(chart);
+    const Rect& category = record.titles[0].rect;
+    const Rect& value = record.titles[1].rect;
+    const Rect& series = record.titles[2].rect;
+    for (const Rect* r : { &category, &value, &series })
+        EXPECT_TRUE(r->right > r->left && r->bottom > r->top);
+    EXPECT_LT(CornerPixel(record.view, kBottomLeftFront).v, category.top);
+    EXPECT_LT(value.right, CornerPixel(record.view, kBottomLeftFront).h);
+    EXPECT_LT(CornerPixel(record.view, kBottomRightBack).v, series.top);
+    EXPECT_NE(std::memcmp(&before.corners, &record.view.corners, sizeof before.corners), 0) << "room was made";
+    for (int axis = 0; axis < 3; ++axis) {
+        const Rect& r = record.titles[axis].rect;
+        const Point middle = { int16_t((r.top + r.bottom) / 2), int16_t((r.left + r.right) / 2) };
+        int32_t hit = 0;
+        ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgHitTest, (int32_t(middle.v) << 16) | uint16_t(middle.h),
+                      &hit, chart),
+            0);
+        EXPECT_EQ(hit, (int32_t(kPartAxisTitle) << 16) | axis) << axis;
+    }
+    record.common.selectedKind = kPartAxisTitle;
+    record.common.selectedIndex = 1;
+    {
+        MemoryBitmapDC memory;
+        ASSERT_TRUE(memory.Create(400, 300, /*white=*/true));
+        {
+            ChartCanvas canvas(fArea.get(), fArea->formRect, memory.DC());
+            ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgMark, 0, nullptr, chart), 0);
+        }
+        EXPECT_EQ(NativeBitmapGetPixel(memory.Bitmap(), value.left, value.top) & 0xFFFFFF, 0u);
+        EXPECT_EQ(NativeBitmapGetPixel(memory.Bitmap(), value.right, value.bottom) & 0xFFFFFF, 0u);
+    }
+    record.common.selectedKind = 0;
+    MemoryBitmapDC memory;
+    ASSERT_TRUE(memory.Create(400, 300, /*white=*/true));
+    {
+        ChartCanvas canvas(fArea.get(), fArea->formRect, memory.DC());
+        DrawAreaPage(*fArea);
+    }
+    const std::string problem = CompareWithGolden(memory.Bitmap(),
+        std::string(KQ_TEST_DATA_DIR) + "/chart3d-column-titles.png", KQ_TEST_OUTPUT_DIR, "chart3d-column-titles",
+        kTolerance);
+    EXPECT_TRUE(problem.empty()) << problem;
+    record.titles[2].position = 0;
+    ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgRectChanged, 0, nullptr, chart), 0);
+    EXPECT_TRUE(record.titles[2].rect.right <= record.titles[2].rect.left) << "no place, no rectangle";
+}
+
 TEST_F(Chart3DTest, TheSelectedPartIsMarkedWithHandles)
 {
     Handle chart = MakeChart(kChart3DColumn);
@@ -603,7 +672,7 @@ TEST_F(Chart3DDocumentTest, DamagedThreeDimensionalRecordsAreRefused)
     MakePage();
     const std::vector<uint8_t> doc = Written(*fArea, false);
     // The column chart's three-dimensional part: its size, then the angles.
-    const uint8_t mark[] = { 0xD0, 0x00, 0x00, 0x00, 0x28, 0x00 };
+    const uint8_t mark[] = { 0xD2, 0x00, 0x00, 0x00, 0x28, 0x00 };
     const auto found = std::search(doc.begin(), doc.end(), std::begin(mark), std::end(mark));
     ASSERT_NE(found, doc.end());
     const size_t at = size_t(found - doc.begin());
@@ -616,6 +685,7 @@ TEST_F(Chart3DDocumentTest, DamagedThreeDimensionalRecordsAreRefused)
         { "a part of another size", at, { 0xCF, 0x00 } },
         { "an angle past two turns", at + 2, { 0x00, 0x00, 0x00, 0x7F } },
         { "a negative angle past two turns", at + 6, { 0x00, 0x00, 0x00, 0x80 } },
+        { "two titles for three axes", at + 2 + 208, { 0x02, 0x00 } },
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = doc;
@@ -634,6 +704,61 @@ TEST_F(Chart3DDocumentTest, DamagedThreeDimensionalRecordsAreRefused)
             fCopies.pop_back();
         }
     }
+}
+
+// The axes' titles come back from a document; a three-dimensional part
+// written before charts kept titles (the smaller size, no count, no
+// titles after the labels) still reads, its charts without titles.
+TEST_F(Chart3DDocumentTest, TitlesRoundTripAndAnOlderPartWithoutThemReads)
+{
+    MakePage();
+    const std::vector<uint8_t> untitled = Written(*fArea, false);
+    Handle column = reinterpret_cast<ChartChartObject*>(*HandleListAt(fArea->objects, 1))->chart;
+    SetTitle3D(column, 0, "Quarters");
+    SetTitle3D(column, 2, "Regions");
+    Chart3DOf(column).titles[2].position = 0;
+    for (const bool otherOrder : { false, true }) {
+        ChartArea* copy = NewArea();
+        ASSERT_EQ(ReadBack(*copy, Written(*fArea, otherOrder)), 0);
+        const Chart3DRecord& record = Chart3DOf(reinterpret_cast<ChartChartObject*>(*HandleListAt(copy->objects, 1))->chart);
+        const auto text = [](const AxisTitleRecord& title) {
+            return title.text != nullptr ? std::string(*title.text, size_t(TbGetHandleSize(title.text))) : std::string();
+        };
+        EXPECT_EQ(text(record.titles[0]), "Quarters");
+        EXPECT_EQ(text(record.titles[1]), "");
+        EXPECT_EQ(text(record.titles[2]), "Regions");
+        EXPECT_EQ(record.titles[0].position, 1);
+        EXPECT_EQ(record.titles[2].position, 0);
+    }
+    // The older form of the page without titles: each part's size 208, no
+    // count, and the three empty titles after the three labels taken out.
+    std::vector<uint8_t> older = untitled;
+    const auto read32 = [&](size_t at) {
+        int32_t v = 0;
+        std::memcpy(&v, older.data() + at, 4);
+        return v;
+    };
+    std::vector<size_t> parts;
+    for (const uint8_t angle : { 0x28, 0x19 }) {
+        const uint8_t mark[] = { 0xD2, 0x00, 0x00, 0x00, angle, 0x00 };
+        const auto found = std::search(older.begin(), older.end(), std::begin(mark), std::end(mark));
+        ASSERT_NE(found, older.end());
+        parts.push_back(size_t(found - older.begin()));
+    }
+    std::sort(parts.rbegin(), parts.rend());
+    for (const size_t at : parts) {
+        older[at] = 0xD0;
+        older.erase(older.begin() + long(at + 2 + 208), older.begin() + long(at + 2 + 210));
+        size_t next = at + 2 + 208;
+        for (int label = 0; label < 3; ++label)
+            next += 26 + 4 + size_t(std::max(0, read32(next + 26)));
+        for (int title = 0; title < 3; ++title)
+            ASSERT_EQ(read32(next + title * 34 + 26), -1) << "an empty title's format and text";
+        older.erase(older.begin() + long(next), older.begin() + long(next + 3 * 34));
+    }
+    ChartArea* copy = NewArea();
+    ASSERT_EQ(ReadBack(*copy, older), 0);
+    EXPECT_EQ(Written(*copy, false), untitled);
 }
 
 } // namespace

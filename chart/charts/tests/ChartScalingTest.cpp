@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace plotwell {
@@ -91,6 +92,76 @@ TEST(ChartScalingTest, TwentyYearsOfDatesStepByTheFirstYearCountWhoseLabelsFit)
     EXPECT_EQ(DayNumberToDate(int32_t(record.axisMaximum)).year, 2000);
     EXPECT_EQ(record.crossingValue, record.axisMinimum);
     DisposeChartRecord(&chart);
+}
+
+// Date ranges on an automatic scale: each starts at the candidate its
+// year span gives (under three years days, ten years or more six months)
+// and moves to coarser ones until the first step is 16 pixels or more; the
+// axis starts one major step before the first date and ends at the first
+// step on or after the last; the minor step divides the major one (a year
+// step of 1 to 4 by months, twice the years).
+TEST(ChartScalingTest, DateRangesGetTheBoundsAndUnitsOfTheFirstStepThatFits)
+{
+    const struct {
+        const char* name;
+        ChartDate first, last;
+        double pixels;
+        int16_t majorUnit, majorStep, minorUnit, minorStep;
+        ChartDate minimum, maximum;
+    } cases[] = {
+        { "ten days", { 1, 3, 2001 }, { 11, 3, 2001 }, 300, kUnitDay, 1, kUnitDay, 1, { 28, 2, 2001 }, { 11, 3, 2001 } },
+        // Days are 4.9 pixels apart; weeks 30.
+        { "two months", { 1, 1, 2001 }, { 2, 3, 2001 }, 300, kUnitWeek, 1, kUnitWeek, 1, { 25, 12, 2000 },
+            { 5, 3, 2001 } },
+        // Days, weeks, fortnights and months crowd; two months are 23 pixels.
+        { "two years", { 1, 1, 2001 }, { 1, 1, 2003 }, 300, kUnitMonth, 2, kUnitMonth, 1, { 1, 11, 2000 },
+            { 1, 1, 2003 } },
+        // Six months, one and two years crowd; five years are 33 pixels.
+        { "forty years", { 1, 1, 1960 }, { 1, 1, 2000 }, 300, kUnitYear, 5, kUnitYear, 1, { 1, 1, 1955 },
+            { 1, 1, 2000 } },
+        // Even ten thousand years crowd ten pixels: the forced last
+        // candidate of forty years, one year, stays.
+        { "forty years crowded", { 1, 1, 1960 }, { 1, 1, 2000 }, 10, kUnitYear, 1, kUnitMonth, 2, { 1, 1, 1959 },
+            { 1, 1, 2000 } },
+        // From weeks: three months are 14.4 pixels, four 18.5.
+        { "five years", { 15, 6, 1990 }, { 15, 6, 1995 }, 300, kUnitMonth, 4, kUnitMonth, 2, { 15, 2, 1990 },
+            { 15, 6, 1995 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Handle chart = ChartOfSeries({ { double(DateToDayNumber(c.first)), double(DateToDayNumber(c.last)) } },
+            kScaleDate);
+        ChartRecord& record = *ChartOf(chart);
+        ComputeValueRange(kStackNone, record);
+        ScaleValueAxis(nullptr, nullptr, c.pixels, 16, record);
+        EXPECT_EQ(record.majorUnit, c.majorUnit);
+        EXPECT_EQ(record.majorStep, c.majorStep);
+        EXPECT_EQ(record.minorUnit, c.minorUnit);
+        EXPECT_EQ(record.minorStep, c.minorStep);
+        EXPECT_EQ(record.axisMinimum, DateToDayNumber(c.minimum));
+        EXPECT_EQ(record.axisMaximum, DateToDayNumber(c.maximum));
+        EXPECT_EQ(record.crossingValue, record.axisMinimum);
+        EXPECT_DOUBLE_EQ(record.pixelsPerUnit, c.pixels / (record.axisMaximum - record.axisMinimum));
+        DisposeChartRecord(&chart);
+    }
+}
+
+// Dates shown as text read back as the same date in every date order.
+TEST(ChartScalingTest, DatesWrittenAsTextReadBackInTheModulesOrder)
+{
+    const ChartDate dates[] = { { 1, 1, 1 }, { 29, 2, 2004 }, { 31, 12, 1999 }, { 7, 10, 12345 } };
+    for (const ChartDate& date : dates) {
+        unsigned char text[256] = {};
+        DateToText(date, text);
+        ChartDate back = {};
+        ASSERT_TRUE(ParseDateText(text, &back)) << std::string(reinterpret_cast<char*>(text + 1), text[0]);
+        EXPECT_EQ(back.day, date.day);
+        EXPECT_EQ(back.month, date.month);
+        EXPECT_EQ(back.year, date.year);
+    }
+    unsigned char text[256] = {};
+    DateToText({ 1, 1, 1 }, text);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "1/1/0001");   // month, day, year
 }
 
 TEST(ChartScalingTest, StackedRangesAddEachCategorysSignsApart)

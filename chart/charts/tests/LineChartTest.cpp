@@ -6,6 +6,9 @@
 // documents; goldens of lines with markers and of stacked markers alone.
 #include "chart/charts/LineChart.h"
 #include "chart/charts/tests/ChartTypeFixture.h"
+#include "chart/objects/ChartPartMessages.h"
+
+#include <string>
 
 #include <cmath>
 
@@ -109,6 +112,38 @@ TEST_F(LineChartTest, TheChartsReadBackFromTheirDocuments)
         EXPECT_EQ(p.h, q.h);
         EXPECT_EQ(p.v, q.v);
     }
+}
+
+// The tip of a point of a line with markers names its category, series
+// and value as the tip flags choose them, with the series' part and the
+// point's rectangle; the line between two points has no tip, nor has a
+// line without markers.
+TEST_F(LineChartTest, APointsTipNamesItsDataAndTheLineBetweenPointsHasNone)
+{
+    Handle chart = MakeLine();
+    Draw();
+    Point p;
+    ASSERT_TRUE(LinePointCentre(chart, 2, 2, &p));
+    ChartTipMessage m;
+    m.point = p;
+    ASSERT_EQ(SendChartMessage(fArea, kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, chart), 0);
+    unsigned char value[256] = {};
+    ValueElementText(SeriesAt(ChartOf(chart)->series, 2)->values, 2, value);
+    unsigned char category[256] = {};
+    ValueElementText(ChartOf(chart)->categories, 2, category);
+    const auto text = [](const unsigned char* t) { return std::string(reinterpret_cast<const char*>(t + 1), t[0]); };
+    EXPECT_EQ(text(m.text), text(category) + ", Costs, " + text(value));
+    EXPECT_EQ(m.part, (int32_t(kPartSeries) << 16) | 2);
+    EXPECT_TRUE(TbPtInRect(p, m.rect));
+    Point next;
+    ASSERT_TRUE(LinePointCentre(chart, 3, 2, &next));
+    m.point = { int16_t((p.v + next.v) / 2), int16_t((p.h + next.h) / 2) };
+    ASSERT_EQ(SendChartMessage(fArea, kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, chart), 0);
+    EXPECT_EQ(m.text[0], 0) << "between the points";
+    ASSERT_EQ(SetLineOptions(chart, 0, /*markers=*/false, /*markersOnly=*/false), 0);
+    m.point = p;
+    ASSERT_EQ(SendChartMessage(fArea, kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, chart), 0);
+    EXPECT_EQ(m.text[0], 0) << "a line without markers";
 }
 
 } // namespace

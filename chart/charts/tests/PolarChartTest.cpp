@@ -6,6 +6,9 @@
 // series makes no pair; the chart reads back from its document; a golden.
 #include "chart/charts/PolarChart.h"
 #include "chart/charts/tests/ChartTypeFixture.h"
+#include "chart/objects/ChartPartMessages.h"
+
+#include <string>
 
 #include <cmath>
 
@@ -118,6 +121,54 @@ TEST_F(PolarChartTest, OneSeriesMakesNoPairAndTheChartReadsBack)
         EXPECT_EQ(p.h, q.h);
         EXPECT_EQ(p.v, q.v);
     }
+}
+
+// The tip of a point names its category, its pair's legend text and its
+// radius and angle as the tip flags choose them, with the pair's part and
+// the point's disc; away from the points there is no tip.
+TEST_F(PolarChartTest, APointsTipNamesItsCategoryPairAndValues)
+{
+    Handle chart = MakePolar();
+    Draw();
+    Point p;
+    ASSERT_TRUE(PolarPointPosition(chart, 2, 3, &p));
+    const auto text = [](const unsigned char* t) { return std::string(reinterpret_cast<const char*>(t + 1), t[0]); };
+    const auto element = [](Handle values, int32_t n) {
+        unsigned char t[256] = {};
+        ValueElementText(values, n, t);
+        return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+    };
+    const ChartRecord& c = *ChartOf(chart);
+    const LegendEntry* legend = LegendEntryAt(c, 2);
+    ASSERT_NE(legend, nullptr);
+    ASSERT_NE(legend->text, nullptr);
+    const std::string pairName(*legend->text, size_t(TbGetHandleSize(legend->text)));
+    const std::string values = element(SeriesAt(c.series, 3)->values, 3) + " / " + element(SeriesAt(c.series, 4)->values, 3);
+    const struct {
+        uint8_t flags;
+        std::string expected;
+    } cases[] = {
+        { 7, element(c.categories, 3) + " * " + pairName + " : " + values },
+        { 2, pairName },
+        { 4, values },
+        { 5, element(c.categories, 3) + " : " + values },
+    };
+    for (const auto& k : cases) {
+        ChartOf(chart)->dataLabels.flags = k.flags;
+        ChartTipMessage m;
+        m.point = p;
+        ASSERT_EQ(SendChartMessage(fArea, kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, chart), 0);
+        EXPECT_EQ(text(m.text), k.expected) << int(k.flags);
+        EXPECT_EQ(m.part, (int32_t(kPartSeries) << 16) | 2);
+        EXPECT_TRUE(TbPtInRect(p, m.rect));
+    }
+    Point centre;
+    int16_t outer = 0;
+    ASSERT_TRUE(PolarCircle(chart, &centre, &outer));
+    ChartTipMessage m;
+    m.point = { int16_t(centre.v + outer + 3), int16_t(centre.h + outer + 3) };
+    ASSERT_EQ(SendChartMessage(fArea, kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, chart), 0);
+    EXPECT_EQ(m.text[0], 0) << "no point there";
 }
 
 } // namespace

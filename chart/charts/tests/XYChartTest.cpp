@@ -8,6 +8,10 @@
 // and regression lines, and shared x values.
 #include "chart/charts/XYChart.h"
 #include "chart/charts/tests/ChartTypeFixture.h"
+#include "chart/charts/ValueLabel.h"
+#include "chart/objects/ChartPartMessages.h"
+
+#include <string>
 
 #include <cmath>
 
@@ -217,6 +221,47 @@ TEST_F(XYChartTest, TheChartReadsBackFromItsDocumentWithItsOptions)
         EXPECT_EQ(p.h, q.h);
         EXPECT_EQ(p.v, q.v);
     }
+}
+
+// The tip of a point names its category, its curve's legend text and its
+// x and y values as the tip flags choose them, with the curve's part and
+// the point's marker; away from the curve there is no tip.
+TEST_F(XYChartTest, APointsTipNamesItsCategoryCurveAndCoordinates)
+{
+    Handle chart = MakeXY();
+    Draw();
+    Point p;
+    ASSERT_TRUE(XYPointPosition(chart, 1, 4, &p));
+    const ChartRecord& c = *ChartOf(chart);
+    unsigned char category[256] = {};
+    ValueElementText(c.categories, 4, category);
+    const LegendEntry* legend = LegendEntryAt(c, 1);
+    ASSERT_NE(legend, nullptr);
+    ASSERT_NE(legend->text, nullptr);
+    const std::string curveName(*legend->text, size_t(TbGetHandleSize(legend->text)));
+    const std::string values = FormatLabelReal(fTable.sales[3]) + " * " + FormatLabelReal(fTable.costs[3]);
+    const auto text = [](const unsigned char* t) { return std::string(reinterpret_cast<const char*>(t + 1), t[0]); };
+    const struct {
+        uint8_t flags;
+        std::string expected;
+    } cases[] = {
+        { 7, text(category) + " / " + curveName + " : " + values },
+        { 4, values },
+        { 2, curveName },
+    };
+    for (const auto& k : cases) {
+        ChartOf(chart)->dataLabels.flags = k.flags;
+        ChartTipMessage m;
+        m.point = p;
+        ASSERT_EQ(SendChartMessage(fArea, kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, chart), 0);
+        EXPECT_EQ(text(m.text), k.expected) << int(k.flags);
+        EXPECT_EQ(m.part, (int32_t(kPartSeries) << 16) | 1);
+        EXPECT_TRUE(TbPtInRect(p, m.rect));
+    }
+    ChartTipMessage m;
+    m.point = { int16_t(c.plotFrame.top + 1), int16_t(c.plotFrame.right - 1) };
+    ASSERT_EQ(SendChartMessage(fArea, kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, chart), 0);
+    EXPECT_EQ(m.text[0], 0) << "no curve there";
 }
 
 } // namespace

@@ -254,6 +254,15 @@ int16_t LanguageText(ChartArea& area, int16_t face)
     return CmdSetTextAttributes(&area, nullptr, args);
 }
 
+// The language's resize of the selection to the size in points.
+int16_t LanguageResize(ChartArea& chartArea, double width, double height)
+{
+    int32_t area = 0;
+    int32_t selection = 0;
+    void* args[] = { &area, &selection, &width, &height };
+    return CmdResizeObject(&chartArea, nullptr, args);
+}
+
 // The object of the id takes its bounds moved by the amounts on each side.
 bool ResizeObject(ChartArea& area, Handle object, int32_t top, int32_t left, int32_t bottom, int32_t right)
 {
@@ -329,6 +338,10 @@ TEST_F(ChartUndoTableTest, EveryEditIsUndoneByteForByteAndRedone)
         { "resize group", { 46 }, [](ChartArea& a) { return Resize(a, 46, -2048, 2048, -8192, 0); }, true },
         { "resize text", { 47 }, [](ChartArea& a) { return Resize(a, 47, 0, 0, 0, 30720); }, true },
         { "resize chart", { 40 }, [](ChartArea& a) { return ResizeObject(a, FirstChart(a), 0, 0, -20480, 40960); }, true },
+        // Several objects at once, the text taking its height again and the
+        // polygon its points: the sizes come back as well as the places.
+        { "language resize", { 41, 43, 46, 47 }, [](ChartArea& a) { return LanguageResize(a, 120, 45) == 0; }, true },
+        { "language resize width", { 42, 47 }, [](ChartArea& a) { return LanguageResize(a, 33, -1) == 0; }, true },
         { "line end", { 42 }, [](ChartArea& a) { return MoveEnd(a, 2, 15360, -7168); }, true },
         { "line start", { 42 }, [](ChartArea& a) { return MoveEnd(a, 1, -3072, 1024); }, true },
     };
@@ -399,6 +412,39 @@ TEST_F(ChartUndoTableTest, RotationsAreNormalisedAndAGroupTurnsItsMembers)
     EXPECT_EQ(ObjectOf(FindObjectById(fArea, 44))->angle, 0);
     EXPECT_NEAR(back.left, arc.left, 2);
     EXPECT_NEAR(back.top, arc.top, 2);
+}
+
+// The language's resize keeps the top-left corner of each object's own
+// frame (a turned one's too) and gives it the size asked (a width of 0 one
+// point); a group with a member turned
+// otherwise than the group keeps its proportions, its height following
+// its width; an object already of that size changes nothing and keeps no
+// step.
+TEST_F(ChartUndoTableTest, TheLanguagesResizeKeepsTheCornerAndAGroupOfTurnedMembersItsProportions)
+{
+    // The objects' own frames (the rectangle is turned by 30 degrees).
+    const auto size = [&](int32_t id) { return ObjectOf(FindObjectById(fArea, id))->bounds; };
+    Select({ 41 });
+    const DocRect box = size(41);
+    ASSERT_EQ(LanguageResize(fArea, 0, 30), 0);
+    EXPECT_EQ(size(41).left, box.left);
+    EXPECT_EQ(size(41).top, box.top);
+    EXPECT_EQ(size(41).right - size(41).left, 1024);
+    EXPECT_EQ(size(41).top - size(41).bottom, 30 * 1024);
+    EXPECT_EQ(fArea.undoKind, kUndoBounds);
+    ForgetUndo(fArea);
+    ASSERT_EQ(LanguageResize(fArea, 1.0, 30), 0);
+    EXPECT_EQ(fArea.undoKind, kUndoNone) << "no change, no step";
+    Select({ 46 });
+    ObjectOf(FindObjectById(fArea, 44))->angle = 30;
+    const DocRect group = size(46);
+    const double width = 2.0 * (group.right - group.left) / 1024;
+    ASSERT_EQ(LanguageResize(fArea, width, 5), 0);
+    const DocRect now = size(46);
+    EXPECT_NEAR(now.right - now.left, 2 * (group.right - group.left), 2048);
+    EXPECT_NEAR(now.top - now.bottom, 2 * (group.top - group.bottom), 2048) << "the height follows the width";
+    EXPECT_EQ(now.left, group.left);
+    EXPECT_EQ(now.top, group.top);
 }
 
 TEST_F(ChartUndoTableTest, ReshapesKeepTheirLeastSizesAndRecordNothingWhenNothingChanges)
