@@ -9,6 +9,7 @@
 
 #include "language/commands/ProcessCommands.h"
 #include "language/runtime/CodeCalls.h"
+#include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
@@ -205,6 +206,7 @@ void MethodProcessBody(void*)
         SyncSelectionStates(kEveryTable);
     if (start.methodId > 0)
         RunProjectMethod(start.methodId, 0, nullptr);
+    ServiceDebugWindowIfOpen();
     // What the method left (its printing, its windows, its error) is the
     // process's own and ends with it; the scheduler disposes of its windows.
     CancelPrintingOfProcess();
