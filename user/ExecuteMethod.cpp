@@ -47,9 +47,11 @@ constexpr Rect kDefaultProcessWindowPlace = {50, 50, 200, 350};
 constexpr int16_t kProcessWindowMinWidth = 350;
 constexpr int16_t kProcessWindowMinHeight = 200;
 constexpr int16_t kScreenMargin = 5;
-// The window's definition and its class in the window table.
+// The window's definition (a document window with zoom and grow boxes)
+// and its layer: a document window, so that the process's alerts and
+// dialogs come in front of it.
 constexpr int32_t kProcessWindowType = 8;
-constexpr int16_t kProcessWindowLayer = 8;
+constexpr int16_t kProcessWindowLayer = 1;
 // Every table, for the selection states.
 constexpr int16_t kEveryTable = -1;
 

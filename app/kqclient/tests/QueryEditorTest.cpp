@@ -247,6 +247,9 @@ end method
 
 method "UM ran"
     $w:=Frontmost window(*)
+    While(($w#0) & (Window process($w)#Current process))
+        $w:=Next window($w)
+    End while
     Get window rectangle($l;$t;$r;$b;$w)
     Show alert("UM ran in process "+Value to text(Current process)+" window "+Window title($w)+" of "+Value to text(Window process($w))+" at "+Value to text($l)+" "+Value to text($t)+" "+Value to text($r)+" "+Value to text($b)+" delimiters "+Value to text(FLDdelimit)+" "+Value to text(RECdelimit)+" screen "+Value to text(Screen width(*))+" "+Value to text(Screen height(*)))
 end method
@@ -920,7 +923,11 @@ TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
 {
     KeepResource(FourCC("KRec"), {1}, {100, 700, 400, 1100});
     const std::string ran = "kqclient: alert: UM ran in process ";
-    const std::string output = RunUserEnvironment("umexecute", {}, [&](const std::string& sofar) {
+    const std::vector<std::string> shots = {fFolder + "/alert-1.png", fFolder + "/alert-2.png"};
+    const auto shoot = [](const std::string& shot) {
+        return [shot](const Window&) { return kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kReturnKey; };
+    };
+    const std::string output = RunUserEnvironment("umexecute", {{"runAlert", shoot(shots[0])}, {"runAlert#2", shoot(shots[1])}}, [&](const std::string& sofar) {
         const size_t first = sofar.find(ran);
         return first != std::string::npos && sofar.find(ran, first + 1) != std::string::npos;
     });
@@ -952,6 +959,18 @@ TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
                   + " delimiters 9 13 screen "),
         std::string::npos)
         << place << "\n" << output;
+    // The alerts show one after the other, each after its line: the
+    // screen when the new process's showed (tests/data/user-method-process-window.png:
+    // its window titled P_1 at the screen's right, the alert over it).
+    const std::string alerts = "kqclient: alert: ";
+    size_t showing = 0;
+    for (size_t line = output.find(alerts); line != std::string::npos; line = output.find(alerts, line + 1)) {
+        ++showing;
+        if (output.compare(line, ran.size() + std::to_string(n).size() + 1, ran + std::to_string(n) + " ") == 0)
+            break;
+    }
+    ASSERT_TRUE(showing == 1 || showing == 2) << output;
+    ExpectGolden(shots[showing - 1], "user-method-process-window");
 }
 
 // 'EXEM' without a method opens the Execute Method dialog: End selects the
