@@ -3,20 +3,32 @@
 #include "user/PrintJobs.h"
 
 #include "app/shell/Diagnostics.h"
+#include "app/shell/WindowServices.h"
+
+#include "language/commands/WindowCommands.h"
 
 #include "language/commands/ProcessCommands.h"
 #include "language/runtime/CodeCalls.h"
+#include "language/runtime/DeveloperToolsHooks.h"
+#include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
 #include "language/runtime/MethodNameTables.h"
+#include "language/runtime/ProcessWindowStack.h"
 
 #include "net/RequestChannel.h"
 
 #include "process/LanguageProcess.h"
+#include "process/ProcessScheduler.h"
 
 #include "protocol/ClientCallRequests.h"
 
+#include "framework/files/ResourceHelpers.h"
 #include "framework/files/ServerRequests.h"
+
+#include "db/SelectionCache.h"
+
+#include "platform/toolbox/TbPort.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,6 +38,22 @@ namespace {
 // The stack class of method processes.
 constexpr int16_t kMethodStackClass = 3;
 constexpr int32_t kExecutedProcessKind = 3;
+
+// The process window: the structure's place for it, else the default
+// (top, left, bottom, right), and the least size it takes.
+constexpr uint32_t kProcessWindowPlaceType = FourCC("KRec");
+constexpr int16_t kProcessWindowPlaceId = 1;
+constexpr Rect kDefaultProcessWindowPlace = {50, 50, 200, 350};
+constexpr int16_t kProcessWindowMinWidth = 350;
+constexpr int16_t kProcessWindowMinHeight = 200;
+constexpr int16_t kScreenMargin = 5;
+// The window's definition (a document window with zoom and grow boxes)
+// and its layer: a document window, so that the process's alerts and
+// dialogs come in front of it.
+constexpr int32_t kProcessWindowType = 8;
+constexpr int16_t kProcessWindowLayer = 1;
+// Every table, for the selection states.
+constexpr int16_t kEveryTable = -1;
 
 // Processes started by ExecuteMethod since the program started.
 int32_t sStarted = 0;
@@ -70,7 +98,54 @@ bool StartMethodProcess(int32_t method, const MethodEntry& entry, bool debug)
     return true;
 }
 
+bool NameBeginsWithDollar(const taskuser* self)
+{
+    return self != nullptr && self->name[0] != 0 && self->name[1] == '$';
+}
+
+// The process's own window, titled with its name, in front; null when
+// none could be made.
+WindowPtr OpenMethodProcessWindow(const taskuser& self)
+{
+    Rect kept = kDefaultProcessWindowPlace;
+    Rect stored{};
+    if (ReadResourceInto(kProcessWindowPlaceType, kProcessWindowPlaceId, &stored, int32_t(sizeof stored),
+            /*pseudo=*/true)
+        == 0)
+        kept = stored;
+    Rect screen{};
+    GetScreenBounds(&screen, /*wholeDesktop=*/true);
+    const Rect place = MethodProcessWindowPlace(kept, self.processNumber, MainToolbarHeight(), screen);
+    unsigned char title[32] = {};
+    std::memcpy(title, self.name, sizeof title);
+    title[0] = std::min<uint8_t>(title[0], 31);
+    return OpenProcessWindow(kProcessWindowType, place, kProcessWindowLayer, /*variant=*/false, title,
+        /*closeMethod=*/nullptr);
+}
+
 } // namespace
+
+Rect MethodProcessWindowPlace(const Rect& kept, int16_t processNumber, int16_t toolbarHeight, const Rect& screen)
+{
+    const int32_t across = 10 * (int32_t(processNumber) - 2);
+    const int32_t down = 20 * (int32_t(processNumber) - 2) + toolbarHeight;
+    int32_t left = kept.left + across;
+    int32_t top = kept.top + down;
+    int32_t right = kept.right + across;
+    int32_t bottom = kept.bottom + down;
+    if (const int32_t over = right - (screen.right - kScreenMargin); over > 0) {
+        left -= over;
+        right -= over;
+    }
+    if (const int32_t over = bottom - (screen.bottom - kScreenMargin); over > 0) {
+        top -= over;
+        bottom -= over;
+    }
+    left = std::min(left, right - kProcessWindowMinWidth);
+    top = std::min(top, bottom - kProcessWindowMinHeight);
+    const auto clamp = [](int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); };
+    return Rect{clamp(top), clamp(left), clamp(bottom), clamp(right)};
+}
 
 std::string NextMethodProcessName()
 {
@@ -118,10 +193,25 @@ void MethodProcessBody(void*)
     // The start parameters are this process's from here on.
     const MethodProcessStart start = sStart;
     sStart = MethodProcessStart();
+    const taskuser* self = CurrentLanguageContext();
+    const bool shared = NameBeginsWithDollar(self);
+    if (IsDatabaseOpenForMethods()) {
+        // The starter goes on first.
+        YieldNow();
+        SetDelimiterVariables(kDefaultFieldDelimiter, kDefaultRecordDelimiter);
+        if (self != nullptr && OpenMethodProcessWindow(*self) == nullptr)
+            ReportLine("user environment: no window for the process of method code " + std::to_string(start.methodId));
+    }
+    // A process on the main process's link sees the selections as that
+    // process left them; any other reads where each table stands.
+    if (!shared && IsDatabaseOpenForMethods())
+        SyncSelectionStates(kEveryTable);
     if (start.methodId > 0)
         RunProjectMethod(start.methodId, 0, nullptr);
-    // What the method left (its printing, its error) is the process's own
-    // and ends with it.
+    ServiceDebugWindowIfOpen();
+    // What the method left (its printing, its windows, its error) is the
+    // process's own and ends with it; the scheduler disposes of its windows.
     CancelPrintingOfProcess();
+    RestoreProcessWindowStack(1);
     LastLanguageError = 0;
 }

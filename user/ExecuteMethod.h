@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+struct Rect;
+
 // Where the method runs: here or in a new process when clientIndex is 0 and
 // onServer false; on the server; or on the registered client of that name.
 struct ExecuteMethodTarget {
@@ -37,9 +39,20 @@ struct MethodProcessStart {
 };
 void SetMethodProcessStart(const MethodProcessStart& start);
 
+// The place of process n's window: kept (the structure's 'KRec' 1, else
+// left 50, top 50, right 350, bottom 200) moved down by the toolbar's
+// height and by 10 x (n - 2) across and 20 x (n - 2) down, moved back to
+// stay 5 pixels inside the screen's right and bottom, then at least 350
+// wide and 200 high (its left and top edges move).
+Rect MethodProcessWindowPlace(const Rect& kept, int16_t processNumber, int16_t toolbarHeight, const Rect& screen);
+
 // The body of a method process (the argument is not used): the start
-// parameters are taken over; a process whose name begins with "$" runs
-// without fetching the tables' selection states.
+// parameters are taken over; once a database is open the method reads and
+// writes texts with Tab and Return as its delimiters and the process gets
+// a window of its own, titled with the process's name (see above). A
+// process whose name begins with "$" runs without fetching the tables'
+// selection states; any other reads them first. The window goes with the
+// process.
 void MethodProcessBody(void* argument);
 
 // The Execute Method dialog: the user picks a method and where it runs,

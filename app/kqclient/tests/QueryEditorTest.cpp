@@ -246,7 +246,12 @@ method "UM method number"
 end method
 
 method "UM ran"
-    Show alert("UM ran in process "+Value to text(Current process))
+    $w:=Frontmost window(*)
+    While(($w#0) & (Window process($w)#Current process))
+        $w:=Next window($w)
+    End while
+    Get window rectangle($l;$t;$r;$b;$w)
+    Show alert("UM ran in process "+Value to text(Current process)+" window "+Window title($w)+" of "+Value to text(Window process($w))+" at "+Value to text($l)+" "+Value to text($t)+" "+Value to text($r)+" "+Value to text($b)+" delimiters "+Value to text(FLDdelimit)+" "+Value to text(RECdelimit)+" screen "+Value to text(Screen width(*))+" "+Value to text(Screen height(*)))
 end method
 
 method "Zz ran"
@@ -772,6 +777,14 @@ protected:
     // served structure (read anew by the server), in this machine's order.
     void KeepPlaces(const std::vector<int16_t>& place)
     {
+        std::vector<int16_t> users;
+        for (int16_t id = -1; id >= -9; --id)
+            users.push_back(id);
+        KeepResource(FourCC("rex1"), users, place);
+    }
+    // A rectangle kept under each of the ids in the served structure.
+    void KeepResource(uint32_t type, const std::vector<int16_t>& ids, const std::vector<int16_t>& place)
+    {
         ASSERT_EQ(fServer->Stop(), 0);
         fServer.reset();
         TbFSSpec spec{};
@@ -779,8 +792,8 @@ protected:
         {
             CPseudoResFile file(spec, /*readOnly=*/false);
             ASSERT_TRUE(file.Open(true));
-            for (int16_t id = -1; id >= -9; --id)
-                ASSERT_TRUE(file.WriteResourceData(place.data(), 8, FourCC("rex1"), id, 0));
+            for (const int16_t id : ids)
+                ASSERT_TRUE(file.WriteResourceData(place.data(), 8, type, id, 0));
             file.Close(/*update=*/true);
         }
         fServer = std::make_unique<kqtest::KqServer>(std::vector<std::string>{"--folder", fFolder + "/served",
@@ -901,11 +914,20 @@ TEST_F(UserEnvironmentTest, ThePrintShowsItsProgressWindow)
 
 // 'EXND' runs the method its argument numbers in the user environment's
 // process, 'EXEN' in a process of its own, the first such process of the
-// program's run named "P_1".
+// program's run named "P_1". That process reads and writes texts with Tab
+// and Return as its delimiters and has a window of its own in front,
+// titled with its name, where the structure keeps it ('KRec' 1: top 100,
+// left 700, bottom 400, right 1100) moved by 10 and 20 pixels for each
+// process number past 2 and pulled back 5 pixels inside the screen's right.
 TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
 {
+    KeepResource(FourCC("KRec"), {1}, {100, 700, 400, 1100});
     const std::string ran = "kqclient: alert: UM ran in process ";
-    const std::string output = RunUserEnvironment("umexecute", {}, [&](const std::string& sofar) {
+    const std::vector<std::string> shots = {fFolder + "/alert-1.png", fFolder + "/alert-2.png"};
+    const auto shoot = [](const std::string& shot) {
+        return [shot](const Window&) { return kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kReturnKey; };
+    };
+    const std::string output = RunUserEnvironment("umexecute", {{"runAlert", shoot(shots[0])}, {"runAlert#2", shoot(shots[1])}}, [&](const std::string& sofar) {
         const size_t first = sofar.find(ran);
         return first != std::string::npos && sofar.find(ran, first + 1) != std::string::npos;
     });
@@ -920,6 +942,35 @@ TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
         << output;
     EXPECT_EQ(output.find("process P_2"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: user environment command 1703/3 done\n"), std::string::npos) << output;
+    // The user environment's own process keeps its windows and delimiters.
+    const size_t own = output.find(ran + std::to_string(processes[1]) + " ");
+    ASSERT_NE(own, std::string::npos) << output;
+    EXPECT_EQ(output.find(" delimiters 9 13 ", own), std::string::npos) << output;
+    const int32_t n = processes[0];
+    const std::string screen = " screen ";
+    const size_t at = output.find(screen, output.find(ran));
+    ASSERT_NE(at, std::string::npos) << output;
+    int32_t width = 0;
+    std::istringstream(output.substr(at + screen.size())) >> width;
+    const int32_t pulled = std::max(0, 1100 + 10 * (n - 2) - (width - 5));
+    const std::string place = std::to_string(700 + 10 * (n - 2) - pulled) + " " + std::to_string(100 + 20 * (n - 2))
+        + " " + std::to_string(1100 + 10 * (n - 2) - pulled) + " " + std::to_string(400 + 20 * (n - 2));
+    EXPECT_NE(output.find(ran + std::to_string(n) + " window P_1 of " + std::to_string(n) + " at " + place
+                  + " delimiters 9 13 screen "),
+        std::string::npos)
+        << place << "\n" << output;
+    // The alerts show one after the other, each after its line: the
+    // screen when the new process's showed (tests/data/user-method-process-window.png:
+    // its window titled P_1 at the screen's right, the alert over it).
+    const std::string alerts = "kqclient: alert: ";
+    size_t showing = 0;
+    for (size_t line = output.find(alerts); line != std::string::npos; line = output.find(alerts, line + 1)) {
+        ++showing;
+        if (output.compare(line, ran.size() + std::to_string(n).size() + 1, ran + std::to_string(n) + " ") == 0)
+            break;
+    }
+    ASSERT_TRUE(showing == 1 || showing == 2) << output;
+    ExpectGolden(shots[showing - 1], "user-method-process-window");
 }
 
 // 'EXEM' without a method opens the Execute Method dialog: End selects the
