@@ -43,6 +43,7 @@
 #include "platform/toolbox/TbMenuTracking.h"
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
@@ -941,6 +942,121 @@ bool HeldDown()
     return false;
 }
 
+// The display formats a column of a field type may take: the string list
+// that offers them and how a choice becomes the column's. Letters and
+// numbers start with "no format" and a separator line; dates, times and
+// Booleans offer their formats alone; other types none.
+enum class FormatKind { kNone, kText, kNumber, kDateTime, kBoolean };
+struct DisplayFormatChoice {
+    FormatKind kind = FormatKind::kNone;
+    int16_t list = 0;
+};
+constexpr int16_t kTextFormatsList = 156;
+constexpr int16_t kNumberFormatsList = 74;
+constexpr int16_t kDateFormatsList = 73;
+constexpr int16_t kTimeFormatsList = 148;
+constexpr int16_t kBooleanFormatsList = 450;
+constexpr int16_t kNoFormatItem = 11;
+// Items before a text or number list's formats.
+constexpr int32_t kFormatsLead = 2;
+
+DisplayFormatChoice DisplayFormatsOf(int16_t type)
+{
+    switch (type) {
+    case kColumnAlpha:
+    case kColumnText:
+    case kColumnShortText:
+        return {FormatKind::kText, kTextFormatsList};
+    case kColumnReal:
+    case kColumnInteger:
+    case kColumnLongint:
+    case kColumnLong8:
+        return {FormatKind::kNumber, kNumberFormatsList};
+    case kColumnDate:
+        return {FormatKind::kDateTime, kDateFormatsList};
+    case kColumnTime:
+        return {FormatKind::kDateTime, kTimeFormatsList};
+    case kColumnBoolean:
+        return {FormatKind::kBoolean, kBooleanFormatsList};
+    default:
+        return {};
+    }
+}
+
+// The formats of a string list, in its order.
+std::vector<std::string> FormatsOfList(int16_t list)
+{
+    std::vector<std::string> formats;
+    for (int16_t item = 1;; ++item) {
+        unsigned char text[256] = {};
+        TbGetIndString(text, list, item);
+        if (text[0] == 0)
+            return formats;
+        formats.push_back(PascalText(text));
+    }
+}
+
+// The menu of the formats, popped up with its first item at (top, left)
+// of the screen; the item chosen, 0 for none (an empty menu chooses none).
+int32_t PopUpDisplayFormats(const DisplayFormatChoice& choice, int16_t top, int16_t left)
+{
+    MenuHandle menu = TbNewMenu(kTypeMenuId, nullptr);
+    if (menu == nullptr)
+        return 0;
+    // Each item is its text as it stands: no character of it is a menu's
+    // mark or style.
+    auto append = [menu](const std::string& text) {
+        unsigned char item[82] = {};
+        const std::string cut = text.substr(0, 80);
+        item[0] = uint8_t(cut.size());
+        std::copy(cut.begin(), cut.end(), item + 1);
+        (void)TbAppendMenuItemRecord(menu, item, 0, 0, 0, 0);   // short memory: fewer items
+    };
+    if (choice.kind == FormatKind::kText || choice.kind == FormatKind::kNumber) {
+        append(StringListText(kImportTextsList, kNoFormatItem, "No format"));
+        append("-");
+    }
+    if (choice.kind != FormatKind::kNone)
+        for (const std::string& format : FormatsOfList(choice.list))
+            append(format);
+    const int32_t chosen = TbCountMenuItems(menu) > 0 ? TbPopUpMenuSelect(menu, top, left, 1) : 0;
+    TbDisposeMenu(menu);
+    return chosen == 0 ? 0 : int32_t(chosen & 0xFFFF);
+}
+
+// Item d of the menu made the column's format: a date's or a time's
+// format number d; a letters' or a number's format text of the list
+// (none for the first item); a Boolean's words. False when nothing changed.
+bool TakeDisplayFormat(const DisplayFormatChoice& choice, int32_t d, IE_Field* column)
+{
+    const std::vector<std::string> formats = FormatsOfList(choice.list);
+    switch (choice.kind) {
+    case FormatKind::kDateTime:
+        if (d < 1 || d > int32_t(formats.size()))
+            return false;
+        column->dateTimeFormat = int16_t(d);
+        return true;
+    case FormatKind::kText:
+    case FormatKind::kNumber:
+        if (d <= kFormatsLead) {
+            column->displayFormat.clear();
+            return true;
+        }
+        if (d - kFormatsLead > int32_t(formats.size()))
+            return false;
+        column->displayFormat = formats[size_t(d - kFormatsLead - 1)];
+        return true;
+    case FormatKind::kBoolean:
+        if (d < 1 || d > int32_t(formats.size()))
+            return false;
+        column->displayFormat = formats[size_t(d - 1)];
+        return true;
+    case FormatKind::kNone:
+        break;
+    }
+    return false;
+}
+
 // The Delete key (forward delete, 127) and the Clear key (27 on its own
 // key, 0x47), which take the current column away; Backspace does not.
 bool IsDeleteKey(int32_t message)
@@ -1764,6 +1880,9 @@ public:
 
     void Draw(DialogAreaRecord* area);
     void Press(DialogAreaRecord* area, int16_t h, int16_t v);
+    // A press of the secondary button on an item: the display formats of
+    // its field's type in a menu, the one chosen becoming the column's.
+    void FormatMenu(DialogAreaRecord* area, int16_t h, int16_t v);
     // A key typed while the strip has the keys (its event message): into
     // the width box being typed in, if any; else Delete or Clear takes the
     // current column away. The answer kKeyNotTaken leaves it to the dialog.
@@ -1775,7 +1894,8 @@ protected:
     void BeforeOpen() override
     {
         sShownExport = this;
-        (void)BindDialogPlugInArea(Record(), "ExportView", &ExportStripRoutine, 0);   // a form without it shows no strip
+        (void)BindDialogPlugInArea(Record(), "ExportView", &ExportStripRoutine, 0,
+            /*secondaryPresses=*/true);   // a form without it shows no strip
         // The document's short name; left as it is, the document stays.
         fShownName = FileNameOf(fSettings.documentPath);
         SetDialogText(Record(), "v_FileName", fShownName);
@@ -2141,6 +2261,8 @@ void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
         return;
     if (event->what == kAreaDraw)
         sShownExport->Draw(area);
+    else if (event->what == kAreaPress && event->message == kAreaSecondaryButton)
+        sShownExport->FormatMenu(area, event->whereH, event->whereV);
     else if (event->what == kAreaPress)
         sShownExport->Press(area, event->whereH, event->whereV);
     else if (event->what == kAreaKeyDown || event->what == kAreaAutoKey)
@@ -2285,6 +2407,35 @@ void AExportDialog::OpenFieldMenu(DialogAreaRecord* area, size_t column, int32_t
         ColumnsShown();
         RefreshPreview();
     }
+    UpdateOkButton();
+    RedrawDialog(Record());
+}
+
+void AExportDialog::FormatMenu(DialogAreaRecord* area, int16_t h, int16_t v)
+{
+    fBounds = area->bounds;
+    TakeTypedWidth();
+    if (fSettings.useForm != 0)
+        return;   // through a form, the form's objects give the formats
+    const Rect& b = area->bounds;
+    int32_t left = b.left;
+    size_t column = fSettings.exportColumns.size();
+    for (size_t c = 0; c < fSettings.exportColumns.size(); ++c) {
+        const int32_t right = left + ItemWidth(c);
+        if (h >= left && h < right) {
+            column = c;
+            break;
+        }
+        left = right;
+    }
+    if (column >= fSettings.exportColumns.size())
+        return;
+    IE_Field& c = fSettings.exportColumns[column];
+    const DisplayFormatChoice choice = DisplayFormatsOf(c.type);
+    const Rect content = area->window != nullptr ? TbGetWindowContentRect(area->window) : Rect{};
+    const int32_t chosen = PopUpDisplayFormats(choice, int16_t(content.top + v), int16_t(content.left + h));
+    if (chosen > 0 && TakeDisplayFormat(choice, chosen, &c))
+        RefreshPreview();
     UpdateOkButton();
     RedrawDialog(Record());
 }
