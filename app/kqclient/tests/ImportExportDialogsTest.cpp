@@ -917,4 +917,46 @@ TEST_F(ImportExportDialogsTest, TheDocumentChosenByBrowseIsTheOneWritten)
     EXPECT_EQ(DocumentLines(chosen).size(), SqliteRows(Store(), "SELECT \"Name\" FROM \"Cities\"").size()) << output;
 }
 
+// A secondary press on a column's item offers the display formats of its
+// field's type (no format, a separator line, then the number formats);
+// the one chosen shapes the values previewed and written, as Python's csv
+// module reads them back.
+TEST_F(ImportExportDialogsTest, TheDisplayFormatChosenInAColumnsMenuShapesTheValuesWritten)
+{
+    const std::string document = fFolder + "/formatted.txt";
+    // The press's point, where the menu's first item starts: rows of 18
+    // pixels, the separator line 8; the fourth item is "###,##0.00".
+    const int32_t pressH = kExportStripH + 50;
+    const int32_t pressV = kExportStripV + 10;
+    const int32_t fourthV = pressV + 18 + 8 + 18 + 9;
+    const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kDelAllH, kColumnEditsV) + kqtest::kIdle + Click(w, 150, ExportFormRowV(2))
+                     + Click(w, 150, ExportFormRowV(2));
+             }},
+            {"kqclient: export columns: [Cities]Number\n",
+                [&](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + kqtest::PointerLine("rclick", w.h + pressH, w.v + pressV) + kqtest::kIdle
+                        + Click(w, pressH + 30, fourthV);
+                }},
+            // The preview's first number as the format lays it out.
+            {".00\n", [](const DialogWindow& w, const std::string&) { return Click(w, kExportOkH, kExportOkV); }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    const std::string read = fFolder + "/formatted.read";
+    const std::string command = "python3 -c \"import csv,sys\nfor row in csv.reader(open(sys.argv[1], newline=''), "
+                                "delimiter='\\t'):\n    print(row[0])\" '"
+        + document + "' > '" + read + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(read);
+    std::vector<std::string> values;
+    for (std::string line; std::getline(in, line);)
+        values.push_back(line);
+    std::vector<std::string> expected;
+    for (const std::string& number : SqliteRows(Store(), "SELECT \"Number\" FROM \"Cities\" ORDER BY kq_record"))
+        expected.push_back(number + ".00");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(values, expected) << output;
+}
+
 } // namespace import_export_dialogs_test
