@@ -1706,18 +1706,26 @@ IE_Outcome ExportData(const std::string& path, std::vector<uint8_t>* blob, bool 
         if (settings.exportColumns.empty())
             engine.DefaultExportColumns();
         if (!ieengine::sDialogs->RunExportDialog(settings, engine))
-            return outcome;   // cancelled: nothing is written
+            return outcome;   // cancelled: nothing is written, the project kept
+        // The project keeps what the dialog was accepted with, whatever
+        // becomes of the export.
+        if (blob != nullptr)
+            WriteSettings(settings, /*forImport=*/false, blob);
         if (!settings.documentPath.empty())
             settings.documentPath = FullDocumentPath(settings.documentPath);
     }
-    if (settings.documentPath.empty()) {
-        Report(kMessageExportProblem, kIEErrNoDocument, "the export names no document");
+    // Without a document the user chooses one; choosing none exports
+    // nothing.
+    if (settings.documentPath.empty())
+        settings.documentPath = DialogsDelegate().ChooseDocument(/*forImport=*/false, settings.format);
+    if (settings.documentPath.empty())
         return outcome;
-    }
     if (engine.Export()) {
         outcome.ok = 1;
         outcome.document = settings.documentPath;
-        if (blob != nullptr)
+        // Without the dialog, the project takes the settings that ran (the
+        // columns made for it), for the methods that change and reuse them.
+        if (blob != nullptr && !dialog)
             WriteSettings(settings, /*forImport=*/false, blob);
     }
     return outcome;

@@ -959,4 +959,51 @@ TEST_F(ImportExportDialogsTest, TheDisplayFormatChosenInAColumnsMenuShapesTheVal
     EXPECT_EQ(values, expected) << output;
 }
 
+// A method's Export data with a project and the dialog: the project takes
+// the settings the dialog was accepted with before the export runs, so an
+// export that cannot be written (its error caught by the method's handler)
+// still leaves them in the project.
+class ImportExportProjectTest : public ImportExportDialogsTest {
+protected:
+    ImportExportProjectTest()
+    {
+        fStructureOptions = R"(
+method "Catch project error"
+    vProjectError:=ERROR
+end method
+
+method "Project export"
+    Install error handler("Catch project error")
+    Set default table([Cities])
+    Set BLOB size($project;0)
+    Export data("/proc/kq-no-folder/cities.txt";$project;*)
+    Install error handler("")
+    Show alert("Project: "+Value to text(OK)+" "+Value to text(BLOB size($project))+" "+Value to text(vProjectError))
+end method
+
+user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Project export"
+)";
+    }
+};
+
+TEST_F(ImportExportProjectTest, TheProjectTakesTheAcceptedSettingsBeforeTheExportRuns)
+{
+    const std::string output = RunAnswering({}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kExportOkH, kExportOkV); }},
+            {"kqclient: alert: Project: ",
+                [](const DialogWindow&, const std::string&) { return kqtest::kQuitWhenIdle; }}},
+        "Pia");
+    const size_t at = output.find("kqclient: alert: Project: ");
+    ASSERT_NE(at, std::string::npos) << output;
+    int ok = -1;
+    long size = -1;
+    int error = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + at, "kqclient: alert: Project: %d %ld %d", &ok, &size, &error), 3) << output;
+    // The document could not be written (its folder is not there).
+    EXPECT_EQ(ok, 0) << output;
+    EXPECT_NE(error, 0) << output;
+    EXPECT_GT(size, 0) << output;
+}
+
 } // namespace import_export_dialogs_test
