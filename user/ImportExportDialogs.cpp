@@ -251,7 +251,33 @@ void SelectNextRow(hier::HListRecord* list)
 struct FormTarget {
     int16_t field = 0;
     std::string variable;
+    std::string format;   // the object's display format text
 };
+
+// The display format text an object keeps after its format block.
+std::string ObjectFormatText(const FormObject& object)
+{
+    if (!object.hasFormat || object.format.size() <= size_t(kDisplayFormatBlockSize))
+        return {};
+    const size_t available = object.format.size() - size_t(kDisplayFormatBlockSize) - 1;
+    const size_t length = std::min<size_t>(object.format[size_t(kDisplayFormatBlockSize)], available);
+    return std::string(reinterpret_cast<const char*>(object.format.data()) + kDisplayFormatBlockSize + 1, length);
+}
+
+// A column takes the display format of the object it comes from: a date's
+// or a time's format number (the text's first character, below 32), else
+// the text.
+void TakeObjectFormat(const std::string& format, IE_Field* column)
+{
+    if (format.empty())
+        return;
+    if (column->type == kColumnDate || column->type == kColumnTime) {
+        if (uint8_t(format[0]) < 32)
+            column->dateTimeFormat = int16_t(uint8_t(format[0]));
+        return;
+    }
+    column->displayFormat = format;
+}
 
 std::vector<FormTarget> FormTargets(int16_t table, int16_t position)
 {
@@ -279,6 +305,7 @@ std::vector<FormTarget> FormTargets(int16_t table, int16_t position)
         } else {
             continue;
         }
+        target.format = ObjectFormatText(object);
         targets.push_back(std::move(target));
     }
     return targets;
@@ -324,6 +351,7 @@ std::vector<IE_Field> ExportColumnsOfForm(int16_t table, int16_t position)
             column.type = kColumnAlpha;
             column.width = DefaultColumnWidth(kColumnAlpha, 0);
         }
+        TakeObjectFormat(target.format, &column);
         columns.push_back(std::move(column));
     }
     return columns;

@@ -981,7 +981,42 @@ method "Project export"
     Show alert("Project: "+Value to text(OK)+" "+Value to text(BLOB size($project))+" "+Value to text(vProjectError))
 end method
 
+table Prices
+    field Label alpha length 20
+    field Amount real
+    field Paid boolean
+    form Priced
+end
+
+method "Price record"
+    Prepare new record([Prices])
+    [Prices]Label:=$1
+    [Prices]Amount:=$2
+    [Prices]Paid:=($3=1)
+    Save record([Prices])
+end method
+
+method "Priced export"
+    Price record("tea";1234.5;1)
+    Price record("cake";2;0)
+    Price record("jam";0.25;1)
+    Set output form([Prices];"Priced")
+    Select all records([Prices])
+    Export text([Prices];Temporary folder+"kq-priced.txt")
+    Show alert("Priced: "+Value to text(OK)+" "+DOCUMENT)
+end method
+
+form-layout Prices Priced
+    font 3 "Liberation Sans"
+    page
+        field 10 10 30 200 Label font 3 size 12
+        field 40 10 60 200 Amount font 3 size 12 format "###,##0.00"
+        field 70 10 90 200 Paid font 3 size 12 format "Paid;Owed"
+    end
+end
+
 user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Project export"
+user Ria password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Priced export"
 )";
     }
 };
@@ -1004,6 +1039,34 @@ TEST_F(ImportExportProjectTest, TheProjectTakesTheAcceptedSettingsBeforeTheExpor
     EXPECT_EQ(ok, 0) << output;
     EXPECT_NE(error, 0) << output;
     EXPECT_GT(size, 0) << output;
+}
+
+// The export command through the table's output form: each column takes
+// its object's display format (the amounts with two decimals and a
+// thousands separator, the Boolean's two words), as Python's csv module
+// reads them back.
+TEST_F(ImportExportProjectTest, TheOutputFormsDisplayFormatsShapeTheCommandsExport)
+{
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Ria"));
+    SendInput(kqtest::kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    const std::string said = "kqclient: alert: Priced: 1 ";
+    const size_t at = output.find(said);
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::string document = output.substr(at + said.size(), output.find('\n', at) - at - said.size());
+    const std::string read = fFolder + "/priced.read";
+    const std::string command = "python3 -c \"import csv,sys\nfor row in csv.reader(open(sys.argv[1], newline=''), "
+                                "delimiter='\\t'):\n    print('|'.join(row))\" '"
+        + document + "' > '" + read + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::remove(document.c_str());
+    std::ifstream in(read);
+    std::vector<std::string> values;
+    for (std::string line; std::getline(in, line);)
+        values.push_back(line);
+    EXPECT_EQ(values, (std::vector<std::string>{"tea|1,234.50|Paid", "cake|2.00|Owed", "jam|0.25|Paid"})) << output;
 }
 
 } // namespace import_export_dialogs_test
