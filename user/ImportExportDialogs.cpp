@@ -1253,7 +1253,9 @@ private:
     // control characters or brackets, and no other table's (alerts say
     // why not).
     bool CanMakeNewTable();
-    bool Fixed() const { return fSettings.format == kFormatFixedText; }
+        bool Fixed() const { return fSettings.format == kFormatFixedText; }
+    // The items' width boxes: in fixed-width text with the advanced pages.
+    bool Boxed() const { return Fixed() && fSettings.advanced != 0; }
     int32_t MWidth();
     int32_t ItemWidth(size_t column) { return Fixed() ? fSettings.importColumns[column].width * MWidth() + kStripItemPadding : kDelimitedItemWidth; }
     std::string ItemLabel(size_t column) const;
@@ -1400,8 +1402,9 @@ private:
         }
         SetDialogListVariable(Record(), "l_Fields", fFields);
     }
-    // The items' height: the title, and in fixed-width text the width box.
-    int32_t ItemHeight() const { return kStripHeight + (Fixed() ? kWidthBoxRow : 0); }
+    // The items' height: the title, and in fixed-width text with the
+    // advanced pages the width box.
+    int32_t ItemHeight() const { return kStripHeight + (Boxed() ? kWidthBoxRow : 0); }
     Rect WidthBox(size_t column, int32_t left) const
     {
         return WidthBoxAt(left, fBounds.top, fSettings.importColumns[column].width);
@@ -1505,7 +1508,7 @@ bool AImportDialog::DrawStrip(DialogAreaRecord* area)
         DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, labelRoom / MWidth()))));
         if (button)
             DrawMenuButton(dc, left, b.top, width);
-        if (Fixed() && width > 0)
+        if (Boxed() && width > 0)
             fBox.Draw(dc, WidthBox(c, left), c, fSettings.importColumns[c].width);
         // The preview: each record's value of the column, under its item.
         for (size_t row = 0; row < document.rows.size() && row < size_t(kPreviewLines); ++row) {
@@ -1535,7 +1538,7 @@ int32_t AImportDialog::Key(int32_t message)
     const WidthBoxTyping::Typed typed = fBox.Key(character);
     if (typed == WidthBoxTyping::Typed::kTake || typed == WidthBoxTyping::Typed::kTakeAndNext)
         TakeTypedWidth();
-    if (typed == WidthBoxTyping::Typed::kTakeAndNext && Fixed() && !fSettings.importColumns.empty())
+    if (typed == WidthBoxTyping::Typed::kTakeAndNext && Boxed() && !fSettings.importColumns.empty())
         fBox.Start((typedIn + 1) % fSettings.importColumns.size());
     RedrawDialog(Record());
     return kKeyTaken;
@@ -1587,7 +1590,7 @@ void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
     TakeTypedWidth();
     for (size_t c = 0; c < fSettings.importColumns.size(); ++c) {
         const int32_t right = left + ItemWidth(c);
-        if (Fixed() && right > left && Inside(WidthBox(c, left), h, v)) {
+        if (Boxed() && right > left && Inside(WidthBox(c, left), h, v)) {
             fBox.Start(c);
             RedrawDialog(Record());
             return;
@@ -1811,8 +1814,13 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         ShowFieldList();
     }
     if (object == "ck_Advanced") {
+        // The width boxes come and go with the advanced pages: a width
+        // being typed is taken first.
+        TakeTypedWidth();
         fSettings.advanced = GetDialogNumber(Record(), "ck_Advanced") != 0 ? 1 : 0;
         BuildPageTabs();
+        fReportAfterDrawing = true;
+        RedrawDialog(Record());
     } else if (object == "t_Page") {
         ShowPage(GetDialogNumber(Record(), "t_Page"));
     }

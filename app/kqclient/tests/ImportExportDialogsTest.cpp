@@ -386,6 +386,35 @@ TEST_F(ImportExportDialogsTest, TheKeysOfAFixedWidthStripDeleteColumnsAndGoFromB
     EXPECT_NE(output.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << output;
 }
 
+// A fixed-width import shows its items' width boxes with the advanced
+// pages only: with fewer options the strip has none (a press where a box
+// was types nothing into it: Split then halves the one column as before).
+TEST_F(ImportExportDialogsTest, TheWidthBoxesOfAFixedWidthImportComeWithTheAdvancedPages)
+{
+    const std::string document = fFolder + "/boxes.txt";
+    std::ofstream(document, std::ios::binary) << "0000000991Lakeside..\r\n0000000992Hillview..\r\n";
+    const std::string columns = "kqclient: import columns at ";
+    const std::string shot = fFolder + "/fewer-options.png";
+    std::vector<std::vector<int32_t>> widths;
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kFixedH, kFormatButtonsV); }},
+            {columns, [](const DialogWindow& w, const std::string&) { return Click(w, kMoreOptionsH, kMoreOptionsV); }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 const Strip strip = ParseStrip(line);
+                 widths.push_back(strip.widths);
+                 return kqtest::kIdle + "screenshot " + shot + "\n"
+                     + kqtest::PointerLine("click", w.h + strip.left + 8, w.v + strip.top + 22 + 10) + kqtest::kIdle
+                     + kqtest::TypedKeys("4") + kqtest::kTabKey + kqtest::kIdle + Click(w, kSplitH, kImportButtonsV);
+             }},
+            {columns, [&](const DialogWindow&, const std::string& line) {
+                 widths.push_back(ParseStrip(line).widths);
+                 return kqtest::kEscapeKey;
+             }}});
+    EXPECT_EQ(widths, (std::vector<std::vector<int32_t>>{{20}, {10, 10}})) << output;
+    EXPECT_NE(output.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << output;
+    ExpectGolden(shot, "dialog-Import-fewer-options");
+}
+
 // A DIF document is read as DIF: the dialog names the format and offers
 // no reading as delimited or fixed-width text; its numbers and names come
 // in as the fields they go to by type.
