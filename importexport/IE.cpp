@@ -1483,34 +1483,7 @@ public:
         const std::vector<IE_Field>* targets = nullptr)
     {
         IE engine(settings);
-        std::vector<uint8_t> bytes;
-        if (!OpenImportDocument(settings, &bytes, /*reportErrors=*/!settings.fromCommand))
-            return false;
-        const uint8_t platform = settings.platform;
-        settings.platform = DetectPlatform(bytes);
-        if (settings.platform != platform) {
-            uint8_t field = settings.fieldDelimiter[0];
-            const uint8_t record = settings.recordDelimiter[0];
-            settings.SetDefaultDelimiters(field, record);
-            if (settings.format == kFormatFixedText)
-                settings.fieldDelimiter[0] = 0;
-        }
-        if (recognise) {
-            settings.format = RecogniseTextFormat(bytes, settings);
-            if (settings.format == kFormatFixedText)
-                settings.fieldDelimiter[0] = 0;
-        }
-        if (!FormatBuilt(settings.format)) {
-            Report(kMessageImportProblem, kIEErrFormatNotAvailable,
-                std::string("records cannot be imported from the ") + FormatName(settings.format) + " format");
-            return false;
-        }
-        // A text document's bytes as the process's input map makes them.
-        if (uint8_t map[256]; TextLike(settings.format) && sMaps->InputMap(map))
-            for (uint8_t& byte : bytes)
-                byte = map[byte];
-        engine.SetBytes(std::move(bytes));
-        if (!engine.AnalyseDocument())
+        if (!::ReadImportDocument(settings, engine, recognise))
             return false;
         if (targets != nullptr)
             TakeTargets(*targets, &settings.importColumns);
@@ -1537,6 +1510,39 @@ private:
 };
 
 } // namespace ieengine
+
+bool ReadImportDocument(IE_Settings& settings, IE& engine, bool recognise)
+{
+    using namespace ieengine;
+    std::vector<uint8_t> bytes;
+    if (!OpenImportDocument(settings, &bytes, /*reportErrors=*/!settings.fromCommand))
+        return false;
+    const uint8_t platform = settings.platform;
+    settings.platform = DetectPlatform(bytes);
+    if (settings.platform != platform) {
+        uint8_t field = settings.fieldDelimiter[0];
+        const uint8_t record = settings.recordDelimiter[0];
+        settings.SetDefaultDelimiters(field, record);
+        if (settings.format == kFormatFixedText)
+            settings.fieldDelimiter[0] = 0;
+    }
+    if (recognise) {
+        settings.format = RecogniseTextFormat(bytes, settings);
+        if (settings.format == kFormatFixedText)
+            settings.fieldDelimiter[0] = 0;
+    }
+    if (!FormatBuilt(settings.format)) {
+        Report(kMessageImportProblem, kIEErrFormatNotAvailable,
+            std::string("records cannot be imported from the ") + FormatName(settings.format) + " format");
+        return false;
+    }
+    // A text document's bytes as the process's input map makes them.
+    if (uint8_t map[256]; TextLike(settings.format) && sMaps->InputMap(map))
+        for (uint8_t& byte : bytes)
+            byte = map[byte];
+    engine.SetBytes(std::move(bytes));
+    return engine.AnalyseDocument();
+}
 
 IE_Outcome ExportRecordsCommand(const std::string& name, int16_t table, uint8_t format)
 {

@@ -1336,6 +1336,38 @@ private:
         UpdateOkButton();
         fReportAfterDrawing = true;
     }
+    // Another document, chosen in an open dialog, read in place of the
+    // dialog's: its format recognised, its columns made and given their
+    // fields again. One that does not read leaves the dialog's document.
+    void BrowseDocument()
+    {
+        VFileDialogFilter filter;
+        filter.SetPrompt(kImportDocumentTitle);
+        VFile* chosen = RunOpenFileDialog(&filter, nullptr);
+        if (chosen == nullptr)
+            return;   // nothing chosen: the document stays
+        const std::string path = NativePathOf(*chosen);
+        delete chosen;
+        const IE_Settings before = fSettings;
+        fSettings.documentPath = path;
+        fSettings.importColumns.clear();
+        fSettings.columnsStored = false;
+        fCurrent = 0;
+        if (!ReadImportDocument(fSettings, fEngine, /*recognise=*/true)) {
+            // Said by the reading; the document before is read again.
+            fSettings = before;
+            (void)ReadImportDocument(fSettings, fEngine, /*recognise=*/false);   // it read before
+        } else {
+            ReportOutputLine("import document chosen: " + fSettings.documentPath);
+        }
+        if (ByForm())
+            TargetsFromForm();
+        SetDialogText(Record(), "v_FileName", FileNameOf(fSettings.documentPath));
+        BuildPageTabs();
+        ShowFormat();
+        ShowRecordCount();
+        fReportAfterDrawing = true;
+    }
     // A settings file the user chooses gives the format, the columns (and
     // in fixed-width text their widths) and their fields; the document
     // and the table stay the dialog's.
@@ -1865,6 +1897,8 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
     } else if (object == "b_DefFields") {
         // The columns and their fields start over from the document.
         Reanalyse();
+    } else if (object == "b_Browse") {
+        BrowseDocument();
     } else if (object == "f_Text" || object == "f_Fixed") {
         FormatChanged(object == "f_Text" ? kFormatText : kFormatFixedText);
     } else if (object == "b_Save") {

@@ -83,6 +83,9 @@ constexpr int32_t kExportFixedH = 205;
 constexpr int32_t kAddFieldH = 320;
 constexpr int32_t kDelAllH = 479;
 constexpr int32_t kColumnEditsV = 304;
+// The import's Browse.
+constexpr int32_t kImportBrowseH = 583;
+constexpr int32_t kImportBrowseV = 45;
 // The export's Browse.
 constexpr int32_t kBrowseH = 475;
 constexpr int32_t kBrowseV = 49;
@@ -262,6 +265,32 @@ TEST_F(ImportExportDialogsTest, AnImportNamingNoDocumentAsksForOne)
             [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
     EXPECT_NE(none.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << none;
     EXPECT_EQ(none.find("names no document"), std::string::npos) << none;
+}
+
+// Browse chooses another document in an open dialog: it is read in the
+// dialog's place (its format found again: delimited text after a
+// fixed-width one), and its records are the ones imported.
+TEST_F(ImportExportDialogsTest, TheDocumentChosenByBrowseIsReadAndImported)
+{
+    const std::string named = fFolder + "/named.txt";
+    std::ofstream(named, std::ios::binary) << "0000000971Lakeside..\r\n0000000972Hillview..\r\n";
+    const std::string chosen = fFolder + "/chosen.txt";
+    std::ofstream(chosen, std::ios::binary) << "961\tLakeside\r\n962\tHillview\r\n";
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + named}, "Import",
+        {{"kqclient: import columns at ",
+             [](const DialogWindow& w, const std::string&) { return Click(w, kImportBrowseH, kImportBrowseV); }},
+            {"kqclient: dialog shown: OpenFile at ",
+                [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(chosen) + kqtest::kReturnKey; }},
+            {"kqclient: import document chosen: " + chosen + "\n",
+                [](const DialogWindow&, const std::string&) { return std::string(); }},
+            {"kqclient: import columns at ", [](const DialogWindow& w, const std::string& line) {
+                 return ParseStrip(line).widths.size() == 2 ? Click(w, kImportOkH, kImportButtonsV) : kqtest::kEscapeKey;
+             }}});
+    EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + chosen + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" BETWEEN 960 AND 980 ORDER BY \"Number\""),
+        (std::vector<std::string>{"961|Lakeside", "962|Hillview"}))
+        << output;
 }
 
 TEST_F(ImportExportDialogsTest, CancellingTheImportDialogImportsNothing)
