@@ -53,6 +53,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <set>
 #include <vector>
 
 namespace {
@@ -1949,7 +1950,10 @@ public:
     }
 
     void Draw(DialogAreaRecord* area);
-    void Press(DialogAreaRecord* area, int16_t h, int16_t v);
+    // A press on the strip: with Control a column's selection is toggled,
+    // with Shift the selection runs from the anchor to the column; without
+    // either the column alone is selected and current.
+    void Press(DialogAreaRecord* area, int16_t h, int16_t v, uint16_t modifiers);
     // A press of the secondary button on an item: the display formats of
     // its field's type in a menu, the one chosen becoming the column's.
     void FormatMenu(DialogAreaRecord* area, int16_t h, int16_t v);
@@ -2171,6 +2175,8 @@ private:
     {
         if (fCurrent >= fSettings.exportColumns.size())
             fCurrent = 0;
+        fSelected.clear();
+        fAnchor = fCurrent;
         fReportStrip = true;
         FillColumnRows();
         SetDialogListVariable(Record(), "l_Fields", fFields);
@@ -2218,10 +2224,13 @@ private:
                 if (ExportColumnOfField(fSettings.table, f, &column))
                     columns.push_back(column);
         } else if (object == "b_DelField") {
-            if (fCurrent >= columns.size())
-                return true;
-            columns.erase(columns.begin() + std::ptrdiff_t(fCurrent));
-            fCurrent = columns.empty() ? 0 : std::min(fCurrent, columns.size() - 1);
+            // Every selected column goes (the current one when no other is).
+            std::set<size_t> going = fSelected;
+            going.insert(fCurrent);
+            for (auto c = going.rbegin(); c != going.rend(); ++c)
+                if (*c < columns.size())
+                    columns.erase(columns.begin() + std::ptrdiff_t(*c));
+            fCurrent = columns.empty() ? 0 : std::min(*going.begin(), columns.size() - 1);
         } else if (object == "b_DelAll") {
             columns.clear();
             fCurrent = 0;
@@ -2317,6 +2326,10 @@ private:
     std::vector<int32_t> fPixels;
     // The current column, which a click on its item chooses.
     size_t fCurrent = 0;
+    // The columns selected besides the current one (Control and Shift
+    // presses), and the one a Shift press extends from.
+    std::set<size_t> fSelected;
+    size_t fAnchor = 0;
     Rect fBounds{};
     int32_t fMWidth = 0;
     bool fReportStrip = true;
@@ -2334,7 +2347,7 @@ void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
     else if (event->what == kAreaPress && event->message == kAreaSecondaryButton)
         sShownExport->FormatMenu(area, event->whereH, event->whereV);
     else if (event->what == kAreaPress)
-        sShownExport->Press(area, event->whereH, event->whereV);
+        sShownExport->Press(area, event->whereH, event->whereV, uint16_t(event->modifiers));
     else if (event->what == kAreaKeyDown || event->what == kAreaAutoKey)
         event->message = sShownExport->Key(event->message);
     else if (event->what == kAreaDeselect)
@@ -2364,7 +2377,7 @@ bool AExportDialog::DrawStrip(DialogAreaRecord* area)
     for (size_t c = 0; c < fSettings.exportColumns.size(); ++c) {
         const IE_Field& column = fSettings.exportColumns[c];
         const int32_t width = ItemWidth(c);
-        if (c == fCurrent)
+        if (c == fCurrent || fSelected.count(c) != 0)
             FillBox(dc, left, b.top, left + width, b.top + height, kSelected);
         FrameBox(dc, left, b.top, left + width, b.top + height);
         // A field of the table by its name, one of another table with the
@@ -2431,7 +2444,7 @@ void AExportDialog::TakeTypedWidth()
     RedrawDialog(Record());
 }
 
-void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
+void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v, uint16_t modifiers)
 {
     fBounds = area->bounds;
     const Rect& b = area->bounds;
@@ -2449,7 +2462,32 @@ void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
             return;
         }
         if (h >= left && h < right) {
+            if ((modifiers & kTbControlKeyModifier) != 0) {
+                // The column's selection toggled; it becomes the anchor.
+                fSelected.insert(fCurrent);
+                if (fSelected.count(c) != 0 && fSelected.size() > 1) {
+                    fSelected.erase(c);
+                    fCurrent = *fSelected.begin();
+                } else {
+                    fSelected.insert(c);
+                    fCurrent = c;
+                }
+                fAnchor = c;
+                RedrawDialog(Record());
+                return;
+            }
+            if ((modifiers & kTbShiftKeyModifier) != 0) {
+                // The selection runs from the anchor to the column.
+                fSelected.clear();
+                for (size_t k = std::min(fAnchor, c); k <= std::max(fAnchor, c); ++k)
+                    fSelected.insert(k);
+                fCurrent = c;
+                RedrawDialog(Record());
+                return;
+            }
+            fSelected.clear();
             fCurrent = c;
+            fAnchor = c;
             RedrawDialog(Record());
             // The column's field menu: at once from its button, else when
             // the press is held; through a form the form gives them.

@@ -930,6 +930,43 @@ TEST_F(ImportExportDialogsTest, ADoubleClickedFieldIsAColumnWhoseMenuGivesItAnot
     EXPECT_EQ(DocumentLines(document), names) << output;
 }
 
+// Columns selected together go together: a Control press adds a column to
+// the selection (a second one takes it out again), a Shift press selects
+// the run from the column pressed before; Delete takes them all away.
+TEST_F(ImportExportDialogsTest, ColumnsSelectedWithControlOrShiftAreDeletedTogether)
+{
+    const std::string document = fFolder + "/selected.txt";
+    const std::string columns = "kqclient: export columns:";
+    const auto item = [](const DialogWindow& w, int32_t n) {
+        return kqtest::PointerLine("click", w.h + kExportStripH + 100 * n + 40, w.v + kExportStripV + 10);
+    };
+    const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) {
+                 // Number, Name, Number again.
+                 return kqtest::kIdle + Click(w, kDelAllH, kColumnEditsV) + kqtest::kIdle + Click(w, 150, ExportFormRowV(2))
+                     + Click(w, 150, ExportFormRowV(2)) + kqtest::kIdle + Click(w, 150, ExportFormRowV(3))
+                     + Click(w, 150, ExportFormRowV(3)) + kqtest::kIdle + Click(w, 150, ExportFormRowV(2))
+                     + Click(w, 150, ExportFormRowV(2));
+             }},
+            {columns + " [Cities]Number [Cities]Name [Cities]Number\n",
+                [&](const DialogWindow& w, const std::string&) {
+                    // The first and the third; the second in and out again.
+                    return kqtest::kIdle + item(w, 0) + kqtest::WithControl(item(w, 2)) + kqtest::WithControl(item(w, 1))
+                        + kqtest::WithControl(item(w, 1)) + kqtest::kIdle + "key 46 0\n";
+                }},
+            {columns + " [Cities]Name\n",
+                [](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + Click(w, 150, ExportFormRowV(2)) + Click(w, 150, ExportFormRowV(2));
+                }},
+            {columns + " [Cities]Name [Cities]Number\n",
+                [&](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + item(w, 0) + kqtest::WithShift(item(w, 1)) + kqtest::kIdle + "key 46 0\n";
+                }},
+            {columns + "\n", [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
+    EXPECT_NE(output.find("kqclient: dialog Export: nothing exported\n"), std::string::npos) << output;
+}
+
 // The records that go: the table's selection (none when the dialog opens
 // on it) leaves nothing to export and Export does nothing; all the
 // table's records are written.
