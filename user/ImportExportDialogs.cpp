@@ -2037,6 +2037,8 @@ protected:
             SaveSettingsFile();
         } else if (object == "b_Browse") {
             BrowseDocument();
+        } else if (object == "b_Table") {
+            ChooseTable();
         } else if (object == "b_Load") {
             LoadSettingsFile();
         } else if (EditColumns(object)) {
@@ -2253,6 +2255,51 @@ private:
 
     void ShowOptions() { fOptions.Show(Record(), fSettings); }
     void ReadOptions() { (void)fOptions.Read(Record(), fSettings); }
+
+    // Table: the tables in a menu at the button, the current one marked;
+    // the one chosen becomes the export's, its fields listed and made the
+    // columns, its records counted and previewed.
+    void ChooseTable()
+    {
+        const VStructure* structure = OpenStructure();
+        MenuHandle menu = TbNewMenu(kTypeMenuId, nullptr);
+        if (menu == nullptr || structure == nullptr) {
+            TbDisposeMenu(menu);
+            return;
+        }
+        for (int16_t t = 1; t <= structure->CountTables(); ++t) {
+            unsigned char item[82] = {};
+            const std::string name = TableNameOf(t).substr(0, 80);
+            item[0] = uint8_t(name.size());
+            std::copy(name.begin(), name.end(), item + 1);
+            (void)TbAppendMenuItemRecord(menu, item, 0, 0, t == fSettings.table ? kTbCheckMark : 0, 0);   // short memory: fewer items
+        }
+        const Rect button = GetDialogObjectRectByName(Record(), "b_Table");
+        const Rect content = TbGetWindowContentRect(Record()->window);
+        const int32_t chosen = TbPopUpMenuSelect(menu, int16_t(content.top + button.top), int16_t(content.left + button.left), 1);
+        TbDisposeMenu(menu);
+        const auto table = int16_t(chosen & 0xFFFF);
+        if (chosen == 0 || table < 1 || table > structure->CountTables() || table == fSettings.table)
+            return;
+        fSettings.table = table;
+        fSettings.useForm = 0;
+        fSettings.formPosition = 0;
+        fFieldSnapshot.clear();
+        fSettings.exportColumns.clear();
+        fEngine.DefaultExportColumns();
+        fPixels.clear();
+        fCurrent = 0;
+        const TableState* state = GetTableState(table);
+        if (state == nullptr || state->selectionSize == 0)
+            fSettings.allRecords = 1;
+        FillFormRows(&fForms, table);
+        SetDialogListVariable(Record(), "l_Form", fForms);
+        ShowColumnsMode();
+        ColumnsShown();
+        ShowRecordCount();
+        RefreshPreview();
+        ReportOutputLine("export table chosen: " + TableNameOf(table));
+    }
 
     // Browse: the document chosen in a save dialog, which offers the name
     // given so far; the dialog then names the one chosen.

@@ -86,6 +86,9 @@ constexpr int32_t kColumnEditsV = 304;
 // The import's Browse.
 constexpr int32_t kImportBrowseH = 583;
 constexpr int32_t kImportBrowseV = 45;
+// The export's Table, its menu's rows 18 pixels high from the button's top.
+constexpr int32_t kTableH = 51;
+constexpr int32_t kTableTop = 176;
 // The export's Browse.
 constexpr int32_t kBrowseH = 475;
 constexpr int32_t kBrowseV = 49;
@@ -990,6 +993,33 @@ TEST_F(ImportExportDialogsTest, TheSelectionOrAllRecordsChosenAreTheOnesCountedA
     const std::vector<std::string> cities = SqliteRows(Store(), "SELECT \"Name\" FROM \"Cities\"");
     ASSERT_FALSE(cities.empty());
     EXPECT_EQ(DocumentLines(document).size(), cities.size()) << output;
+}
+
+// Table offers the tables in a menu: the one chosen (Customers, the first)
+// becomes the export's, its fields the columns, its records the ones
+// written.
+TEST_F(ImportExportDialogsTest, TheTableChosenInTheExportDialogIsTheOneWritten)
+{
+    const std::string document = fFolder + "/customers.txt";
+    const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + kqtest::PointerLine("press", w.h + kTableH, w.v + kTableTop + 12) + kqtest::kIdle
+                     + kqtest::PointerLine("move", w.h + kTableH + 10, w.v + kTableTop + 9)
+                     + kqtest::PointerLine("release", w.h + kTableH + 10, w.v + kTableTop + 9);
+             }},
+            {"kqclient: export table chosen: Customers\n",
+                [](const DialogWindow& w, const std::string&) { return Click(w, kExportOkH, kExportOkV); }}});
+    EXPECT_NE(output.find("kqclient: export columns: [Customers]Name [Customers]City [Customers]Since"), std::string::npos)
+        << output;
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    const std::vector<std::string> lines = DocumentLines(document);
+    std::vector<std::string> names;
+    for (const std::string& line : lines)
+        names.push_back(line.substr(0, line.find('\t')));
+    const std::vector<std::string> stored = SqliteRows(Store(), "SELECT \"Name\" FROM \"Customers\" ORDER BY kq_record");
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(names, stored) << output;
 }
 
 // Browse chooses the document in a save dialog; the export is written
