@@ -957,6 +957,53 @@ void DrawMenuButton(NativeDCRef dc, int32_t itemLeft, int32_t itemTop, int32_t w
     for (int32_t row = 0; row < 4; ++row)
         FillBox(dc, left + 4 + row, top + 6 + row, left + kMenuButtonSize - 4 - row, top + 7 + row, kBlack);
 }
+// The mark of a column's field type at the left of its item's title (16
+// pixels square, 4 in from the left and the top): a letter in a frame. An
+// item narrower than the menu button's rule shows none (its label keeps
+// the room). The label's left edge follows it.
+constexpr int32_t kTypeMarkSize = 16;
+constexpr int32_t kTypeMarkInset = 4;
+char TypeMarkLetter(int16_t type)
+{
+    switch (type) {
+    case kColumnAlpha:
+    case kColumnShortText:
+        return 'A';
+    case kColumnReal:
+        return 'R';
+    case kColumnText:
+        return 'T';
+    case kColumnPicture:
+        return 'P';
+    case kColumnDate:
+        return 'D';
+    case kColumnBoolean:
+        return 'B';
+    case kColumnInteger:
+        return 'I';
+    case kColumnLongint:
+        return 'L';
+    case kColumnTime:
+        return 'H';
+    case kColumnLong8:
+        return '8';
+    case kColumnBlob:
+        return 'O';
+    default:
+        return '?';
+    }
+}
+int32_t DrawTypeMark(NativeDCRef dc, int32_t itemLeft, int32_t itemTop, int32_t width, int16_t type)
+{
+    if (!HasMenuButton(width))
+        return itemLeft + 3;
+    const int32_t left = itemLeft + kTypeMarkInset;
+    const int32_t top = itemTop + kTypeMarkInset - 1;
+    FrameBox(dc, left, top, left + kTypeMarkSize, top + kTypeMarkSize);
+    DrawTextAt(dc, left + 4, top, std::string(1, TypeMarkLetter(type)));
+    return left + kTypeMarkSize + 3;
+}
+
 // A press held down this long (in ticks) on an item opens its menu.
 constexpr uint32_t kMenuHoldTicks = 20;
 // Whether the button stays down for the hold's ticks.
@@ -1537,8 +1584,9 @@ bool AImportDialog::DrawStrip(DialogAreaRecord* area)
         (void)NativeDCIntersectClipRect(dc, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
         // The label stops short of the menu button (none through a form).
         const bool button = !ByForm() && HasMenuButton(width);
-        const int32_t labelRoom = width - 6 - (button ? kMenuButtonSize + kMenuButtonInset : 0);
-        DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, labelRoom / MWidth()))));
+        const int32_t labelLeft = DrawTypeMark(dc, left, b.top, width, fSettings.importColumns[c].type);
+        const int32_t labelRoom = width - 3 - (labelLeft - left) - (button ? kMenuButtonSize + kMenuButtonInset : 0);
+        DrawTextAt(dc, labelLeft, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, labelRoom / MWidth()))));
         if (button)
             DrawMenuButton(dc, left, b.top, width);
         if (Boxed() && width > 0)
@@ -2439,8 +2487,9 @@ bool AExportDialog::DrawStrip(DialogAreaRecord* area)
             label = PascalText(name);
         }
         const bool button = fSettings.useForm == 0 && HasMenuButton(width);
-        const int32_t labelRoom = width - 6 - (button ? kMenuButtonSize + kMenuButtonInset : 0);
-        DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, labelRoom / MWidth()))));
+        const int32_t labelLeft = DrawTypeMark(dc, left, b.top, width, column.type);
+        const int32_t labelRoom = width - 3 - (labelLeft - left) - (button ? kMenuButtonSize + kMenuButtonInset : 0);
+        DrawTextAt(dc, labelLeft, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, labelRoom / MWidth()))));
         if (button)
             DrawMenuButton(dc, left, b.top, width);
         if (Fixed())
