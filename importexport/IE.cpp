@@ -28,7 +28,10 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "framework/core/Dates.h"
 #include "framework/core/HandleHelpers.h"
+#include "framework/core/NumberFormats.h"
+#include "framework/core/VValue.h"
 #include "framework/files/ByteBuffer.h"
 #include "framework/files/CBufferTemp.h"
 #include "framework/files/CReadBufferHandle.h"
@@ -126,6 +129,7 @@ constexpr int16_t kDialWindowStyle = 255;
 // The dial shows the records done every so many records (each update lets
 // the other processes run).
 constexpr int32_t kDialStep = 50;
+constexpr int16_t kLanguageSymbolsList = 104;
 
 std::string ListText(int16_t list, int16_t item)
 {
@@ -275,8 +279,98 @@ std::string BooleanText(bool value)
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-// The text of a field of the table's current record.
-std::string FieldText(int16_t table, int16_t field)
+std::string PascalOf(const std::string& text, unsigned char out[256])
+{
+    const size_t n = std::min<size_t>(text.size(), 255);
+    out[0] = uint8_t(n);
+    std::memcpy(out + 1, text.data(), n);
+    return text.substr(0, n);
+}
+
+// The separator of a Boolean display format's two words (item 1 of the
+// language's symbols).
+std::string BooleanFormatSeparator()
+{
+    const std::string separator = ListText(kLanguageSymbolsList, 1);
+    return separator.empty() ? std::string(";") : separator;
+}
+
+// The text of a value as an export column shows it. A column's display
+// format is laid over its letters and numbers, gives a Boolean the words
+// before and after the format separator, and a date or a time the format
+// of the column's number; a column without one gives the plain text.
+std::string ShownText(const ValueCell& cell, const IE_Field* column)
+{
+    const std::string empty;
+    const std::string& format = column != nullptr ? column->displayFormat : empty;
+    const int16_t dateTime = column != nullptr ? column->dateTimeFormat : int16_t(0);
+    unsigned char pattern[256] = {};
+    PascalOf(format, pattern);
+    // Room past the text for the value that a real's text carries.
+    unsigned char out[256 + 16] = {};
+    switch (CellType(&cell)) {
+    case kCellText: {
+        const int16_t length = CellWord(&cell, kCellTextLengthOffset);
+        Handle block = CellHandle(&cell, kCellTextHandleOffset);
+        return block != nullptr && length > 0 ? std::string(*block, size_t(std::min<int32_t>(length, TbGetHandleSize(block))))
+                                              : std::string();
+    }
+    case kCellPicture:
+    case kCellBlob:
+        return {};   // nothing of a picture or BLOB goes into text
+    case kCellReal:
+        if (format.empty())
+            break;
+        RealToText(CellReal(&cell, kCellValueOffset), out, 0);
+        ApplyNumberFormat(out, pattern);
+        return std::string(reinterpret_cast<const char*>(out + 1), out[0]);
+    case kCellInteger:
+    case kCellLongint:
+        if (format.empty())
+            break;
+        RealToText(double(CellType(&cell) == kCellInteger ? CellWord(&cell, kCellValueOffset)
+                                                          : CellLong(&cell, kCellValueOffset)),
+            out, 0);
+        ApplyNumberFormat(out, pattern);
+        return std::string(reinterpret_cast<const char*>(out + 1), out[0]);
+    case kCellString:
+    case kCellFixedString:
+        if (format.empty())
+            break;
+        ValueToText(&cell, kWholeValueText, out, 256, 0);
+        (void)ApplyTextFormat(out, pattern);   // whether placeholders went unused does not matter
+        return std::string(reinterpret_cast<const char*>(out + 1), out[0]);
+    case kCellBoolean: {
+        const size_t separator = format.find(BooleanFormatSeparator());
+        if (separator == std::string::npos)
+            break;
+        return cell.bytes[kCellValueOffset] != 0 ? format.substr(0, separator)
+                                                  : format.substr(separator + BooleanFormatSeparator().size());
+    }
+    case kCellDate:
+        if (dateTime <= 0)
+            break;
+        {
+            const VDateRecord date{CellWord(&cell, kCellDateOffset), CellWord(&cell, kCellDateOffset + 2),
+                CellWord(&cell, kCellDateOffset + 4)};
+            FormatDate(date, out, dateTime);
+        }
+        return std::string(reinterpret_cast<const char*>(out + 1), out[0]);
+    case kCellTime:
+        if (dateTime <= 0)
+            break;
+        FormatTime(CellLong(&cell, kCellValueOffset), out, dateTime);
+        return std::string(reinterpret_cast<const char*>(out + 1), out[0]);
+    default:
+        break;
+    }
+    ValueToText(&cell, kWholeValueText, out, 256, 0);
+    return std::string(reinterpret_cast<const char*>(out + 1), out[0]);
+}
+
+// The text of a field of the table's current record, as the column shows
+// it (plain without a column).
+std::string FieldText(int16_t table, int16_t field, const IE_Field* column = nullptr)
 {
     TableState* state = GetTableState(table);
     Handle definition = StructureTableDefinition(table);
@@ -288,25 +382,7 @@ std::string FieldText(int16_t table, int16_t field)
         ClearValue(&cell);
         return {};
     }
-    std::string text;
-    switch (CellType(&cell)) {
-    case kCellText: {
-        OwnedHandle block = ValueToTextHandle(&cell);
-        const int16_t length = CellWord(&cell, kCellTextLengthOffset);
-        if (block.Get() != nullptr && length > 0)
-            text.assign(*block.Get(), size_t(length));
-        break;
-    }
-    case kCellPicture:
-    case kCellBlob:
-        break;   // nothing of a picture or BLOB goes into text
-    default: {
-        unsigned char out[256] = {};
-        ValueToText(&cell, kWholeValueText, out, sizeof out, 0);
-        text.assign(reinterpret_cast<const char*>(out + 1), out[0]);
-        break;
-    }
-    }
+    std::string text = ShownText(cell, column);
     ClearValue(&cell);
     return text;
 }
@@ -345,17 +421,9 @@ bool VariableKind(const std::string& name, uint8_t* kind)
     return true;
 }
 
-std::string PascalOf(const std::string& text, unsigned char out[256])
-{
-    const size_t n = std::min<size_t>(text.size(), 255);
-    out[0] = uint8_t(n);
-    std::memcpy(out + 1, text.data(), n);
-    return text.substr(0, n);
-}
-
-// The text of a process or interprocess variable; empty when it is not
-// defined.
-std::string VariableText(const std::string& name)
+// The text of a process or interprocess variable, as the column shows it;
+// empty when it is not defined.
+std::string VariableText(const std::string& name, const IE_Field* column = nullptr)
 {
     uint8_t kind = 0;
     if (!VariableKind(name, &kind))
@@ -365,14 +433,7 @@ std::string VariableText(const std::string& name)
     ValueCell cell{};
     if (!GetVarRefValue(kind, pascal, &cell, 0))
         return {};   // the copy is shallow: the variable keeps what it owns
-    if (CellType(&cell) == kCellText) {
-        const int16_t length = CellWord(&cell, kCellTextLengthOffset);
-        Handle block = CellHandle(&cell, kCellTextHandleOffset);
-        return block != nullptr && length > 0 ? std::string(*block, size_t(length)) : std::string();
-    }
-    unsigned char out[256] = {};
-    ValueToText(&cell, kWholeValueText, out, sizeof out, 0);
-    return std::string(reinterpret_cast<const char*>(out + 1), out[0]);
+    return ShownText(cell, column);
 }
 
 // Assigns a document text to a process or interprocess variable.
@@ -942,16 +1003,19 @@ std::vector<std::string> IE::CurrentRecordValues() const
 {
     const int16_t table = fSettings.table;
     const uint8_t format = fSettings.format;
+    // The formats of typed fields take the plain values.
+    const bool typed = format == kFormatDBF || format == kFormatDataSource || format == kFormatNative;
+    const auto Formatted = [typed](const IE_Field& c) { return typed ? nullptr : &c; };
     std::vector<std::string> values;
     for (const IE_Field& c : fSettings.exportColumns) {
         const bool field = c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table;
         if (c.kind == IE_FieldKind::kVar) {
-            values.push_back(VariableText(c.variable));
+            values.push_back(VariableText(c.variable, Formatted(c)));
             continue;
         }
         values.push_back(!field                                                                    ? std::string()
                 : (format == kFormatDBF || format == kFormatDataSource) && c.type == kColumnDate ? DateDigits(table, c.field)
-                                                                                                  : FieldText(table, c.field));
+                                                                                                  : FieldText(table, c.field, Formatted(c)));
     }
     return values;
 }
@@ -1419,34 +1483,7 @@ public:
         const std::vector<IE_Field>* targets = nullptr)
     {
         IE engine(settings);
-        std::vector<uint8_t> bytes;
-        if (!OpenImportDocument(settings, &bytes, /*reportErrors=*/!settings.fromCommand))
-            return false;
-        const uint8_t platform = settings.platform;
-        settings.platform = DetectPlatform(bytes);
-        if (settings.platform != platform) {
-            uint8_t field = settings.fieldDelimiter[0];
-            const uint8_t record = settings.recordDelimiter[0];
-            settings.SetDefaultDelimiters(field, record);
-            if (settings.format == kFormatFixedText)
-                settings.fieldDelimiter[0] = 0;
-        }
-        if (recognise) {
-            settings.format = RecogniseTextFormat(bytes, settings);
-            if (settings.format == kFormatFixedText)
-                settings.fieldDelimiter[0] = 0;
-        }
-        if (!FormatBuilt(settings.format)) {
-            Report(kMessageImportProblem, kIEErrFormatNotAvailable,
-                std::string("records cannot be imported from the ") + FormatName(settings.format) + " format");
-            return false;
-        }
-        // A text document's bytes as the process's input map makes them.
-        if (uint8_t map[256]; TextLike(settings.format) && sMaps->InputMap(map))
-            for (uint8_t& byte : bytes)
-                byte = map[byte];
-        engine.SetBytes(std::move(bytes));
-        if (!engine.AnalyseDocument())
+        if (!::ReadImportDocument(settings, engine, recognise))
             return false;
         if (targets != nullptr)
             TakeTargets(*targets, &settings.importColumns);
@@ -1473,6 +1510,39 @@ private:
 };
 
 } // namespace ieengine
+
+bool ReadImportDocument(IE_Settings& settings, IE& engine, bool recognise)
+{
+    using namespace ieengine;
+    std::vector<uint8_t> bytes;
+    if (!OpenImportDocument(settings, &bytes, /*reportErrors=*/!settings.fromCommand))
+        return false;
+    const uint8_t platform = settings.platform;
+    settings.platform = DetectPlatform(bytes);
+    if (settings.platform != platform) {
+        uint8_t field = settings.fieldDelimiter[0];
+        const uint8_t record = settings.recordDelimiter[0];
+        settings.SetDefaultDelimiters(field, record);
+        if (settings.format == kFormatFixedText)
+            settings.fieldDelimiter[0] = 0;
+    }
+    if (recognise) {
+        settings.format = RecogniseTextFormat(bytes, settings);
+        if (settings.format == kFormatFixedText)
+            settings.fieldDelimiter[0] = 0;
+    }
+    if (!FormatBuilt(settings.format)) {
+        Report(kMessageImportProblem, kIEErrFormatNotAvailable,
+            std::string("records cannot be imported from the ") + FormatName(settings.format) + " format");
+        return false;
+    }
+    // A text document's bytes as the process's input map makes them.
+    if (uint8_t map[256]; TextLike(settings.format) && sMaps->InputMap(map))
+        for (uint8_t& byte : bytes)
+            byte = map[byte];
+    engine.SetBytes(std::move(bytes));
+    return engine.AnalyseDocument();
+}
 
 IE_Outcome ExportRecordsCommand(const std::string& name, int16_t table, uint8_t format)
 {
@@ -1642,18 +1712,26 @@ IE_Outcome ExportData(const std::string& path, std::vector<uint8_t>* blob, bool 
         if (settings.exportColumns.empty())
             engine.DefaultExportColumns();
         if (!ieengine::sDialogs->RunExportDialog(settings, engine))
-            return outcome;   // cancelled: nothing is written
+            return outcome;   // cancelled: nothing is written, the project kept
+        // The project keeps what the dialog was accepted with, whatever
+        // becomes of the export.
+        if (blob != nullptr)
+            WriteSettings(settings, /*forImport=*/false, blob);
         if (!settings.documentPath.empty())
             settings.documentPath = FullDocumentPath(settings.documentPath);
     }
-    if (settings.documentPath.empty()) {
-        Report(kMessageExportProblem, kIEErrNoDocument, "the export names no document");
+    // Without a document the user chooses one; choosing none exports
+    // nothing.
+    if (settings.documentPath.empty())
+        settings.documentPath = DialogsDelegate().ChooseDocument(/*forImport=*/false, settings.format);
+    if (settings.documentPath.empty())
         return outcome;
-    }
     if (engine.Export()) {
         outcome.ok = 1;
         outcome.document = settings.documentPath;
-        if (blob != nullptr)
+        // Without the dialog, the project takes the settings that ran (the
+        // columns made for it), for the methods that change and reuse them.
+        if (blob != nullptr && !dialog)
             WriteSettings(settings, /*forImport=*/false, blob);
     }
     return outcome;

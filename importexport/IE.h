@@ -186,6 +186,12 @@ IE_Outcome ImportRecordsCommand(const std::string& name, int16_t table, uint8_t 
 // used; dialog: the dialog was asked for. defaultTable: the table when the
 // settings name none.
 IE_Outcome ImportData(const std::string& path, std::vector<uint8_t>* settings, bool dialog, int16_t defaultTable);
+// The document at the settings' path read into the engine for an import:
+// its platform detected (the delimiters follow), with recognise its format
+// found, its bytes through the process's input map, its columns made. False
+// (reported) when it cannot be read, its format cannot be imported or its
+// columns not made; the engine then keeps what it had.
+bool ReadImportDocument(IE_Settings& settings, IE& engine, bool recognise);
 IE_Outcome ExportData(const std::string& path, std::vector<uint8_t>* settings, bool dialog, int16_t defaultTable);
 
 // The import and export dialogs, which belong to the program's windows

@@ -29,7 +29,9 @@
 bool IE::DirectTransfer() const
 {
     // Every column a plain field of the table (no text, picture, BLOB or
-    // time, no variable), in a format whose values are their texts.
+    // time, no variable), in a format whose values are their texts; a
+    // column with a display format goes record by record, where the format
+    // shapes its values.
     if (fSettings.useForm != 0 || fSettings.format == kFormatDBF || fSettings.format == kFormatNative)
         return false;
     const VStructure* structure = DatabaseStructure();
@@ -40,7 +42,8 @@ bool IE::DirectTransfer() const
         return false;
     for (const IE_Field& c : fSettings.exportColumns) {
         if (c.kind != IE_FieldKind::kCrit || !c.HasFieldTarget() || c.table != fSettings.table
-            || !definition->IsValidField(c.field))
+            || !definition->IsValidField(c.field)
+            || (fSettings.format != kFormatDataSource && (!c.displayFormat.empty() || c.dateTimeFormat > 0)))
             return false;
         switch (definition->FieldType(c.field)) {
         case kFieldAlpha:

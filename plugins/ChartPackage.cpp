@@ -165,10 +165,8 @@ void CmdChartTable(CommandFrame* frame)
         n = 2;
     else
         request.table = ProcessDefaultTable();
-    if (request.table == 0) {
-        RaiseCommandError(kErrNoTable);
-        return;
-    }
+    // The fields are checked first: without a table, a field is of another
+    // table (22); no table is said once the fields pass.
     request.graphType = frame->argumentCount >= n ? int16_t(GetArgLong(frame, n)) : int16_t(0);
     for (int16_t i = int16_t(n + 1); i <= frame->argumentCount; ++i) {
         int16_t table = 0;
@@ -194,6 +192,10 @@ void CmdChartTable(CommandFrame* frame)
     }
     if (request.graphType != 0 && (request.xField == 0 || request.yFields.empty())) {
         RaiseCommandError(kErrNothingToChart);
+        return;
+    }
+    if (request.table == 0) {
+        RaiseCommandError(kErrNoTable);
         return;
     }
     ServiceDebugWindowIfOpen();
@@ -251,7 +253,7 @@ void CmdSetChartScales(CommandFrame* frame)
     int16_t valueAxis = 2;
     int16_t major = 1;
     int16_t both = xy && grid ? 1 : 0;
-    int16_t byOption = option != 0 ? 1 : 0;
+    int16_t byOption = option;   // the byte as it was given
     RunChart(kSelSetGridShown, area, { &id, &categoryAxis, &major, &both });
     RunChart(kSelSetGridShown, area, { &id, &valueAxis, &major, &byOption });
     for (int16_t n = 9; n <= frame->argumentCount && LastLanguageError == 0; ++n) {

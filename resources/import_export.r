@@ -2,7 +2,8 @@
 
 # The progress dial's titles: item 5 begins an export's title (the format's
 # name follows), item 7 an import's (then the format's name, item 8 and the
-# table's name).
+# table's name). Item 10 labels an import column given no field, item 11
+# the first entry of a column's display formats (the column takes none).
 resource 'STR#' 440 "Import and export texts"
     ""
     ""
@@ -12,6 +13,9 @@ resource 'STR#' 440 "Import and export texts"
     ""
     "Importing records from "
     " into "
+    ""
+    "not imported"
+    "No format"
 end
 
 # The names of the formats, by format code + 1.

@@ -44,6 +44,7 @@
 #include "platform/toolbox/TbMenuTracking.h"
 #include "platform/toolbox/TbMenus.h"
 #include "platform/toolbox/TbPort.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
@@ -53,6 +54,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <set>
 #include <vector>
 
 namespace {
@@ -254,7 +256,33 @@ void SelectNextRow(hier::HListRecord* list)
 struct FormTarget {
     int16_t field = 0;
     std::string variable;
+    std::string format;   // the object's display format text
 };
+
+// The display format text an object keeps after its format block.
+std::string ObjectFormatText(const FormObject& object)
+{
+    if (!object.hasFormat || object.format.size() <= size_t(kDisplayFormatBlockSize))
+        return {};
+    const size_t available = object.format.size() - size_t(kDisplayFormatBlockSize) - 1;
+    const size_t length = std::min<size_t>(object.format[size_t(kDisplayFormatBlockSize)], available);
+    return std::string(reinterpret_cast<const char*>(object.format.data()) + kDisplayFormatBlockSize + 1, length);
+}
+
+// A column takes the display format of the object it comes from: a date's
+// or a time's format number (the text's first character, below 32), else
+// the text.
+void TakeObjectFormat(const std::string& format, IE_Field* column)
+{
+    if (format.empty())
+        return;
+    if (column->type == kColumnDate || column->type == kColumnTime) {
+        if (uint8_t(format[0]) < 32)
+            column->dateTimeFormat = int16_t(uint8_t(format[0]));
+        return;
+    }
+    column->displayFormat = format;
+}
 
 std::vector<FormTarget> FormTargets(int16_t table, int16_t position)
 {
@@ -282,6 +310,7 @@ std::vector<FormTarget> FormTargets(int16_t table, int16_t position)
         } else {
             continue;
         }
+        target.format = ObjectFormatText(object);
         targets.push_back(std::move(target));
     }
     return targets;
@@ -327,6 +356,7 @@ std::vector<IE_Field> ExportColumnsOfForm(int16_t table, int16_t position)
             column.type = kColumnAlpha;
             column.width = DefaultColumnWidth(kColumnAlpha, 0);
         }
+        TakeObjectFormat(target.format, &column);
         columns.push_back(std::move(column));
     }
     return columns;
@@ -931,6 +961,53 @@ void DrawMenuButton(NativeDCRef dc, int32_t itemLeft, int32_t itemTop, int32_t w
     for (int32_t row = 0; row < 4; ++row)
         FillBox(dc, left + 4 + row, top + 6 + row, left + kMenuButtonSize - 4 - row, top + 7 + row, kBlack);
 }
+// The mark of a column's field type at the left of its item's title (16
+// pixels square, 4 in from the left and the top): a letter in a frame. An
+// item narrower than the menu button's rule shows none (its label keeps
+// the room). The label's left edge follows it.
+constexpr int32_t kTypeMarkSize = 16;
+constexpr int32_t kTypeMarkInset = 4;
+char TypeMarkLetter(int16_t type)
+{
+    switch (type) {
+    case kColumnAlpha:
+    case kColumnShortText:
+        return 'A';
+    case kColumnReal:
+        return 'R';
+    case kColumnText:
+        return 'T';
+    case kColumnPicture:
+        return 'P';
+    case kColumnDate:
+        return 'D';
+    case kColumnBoolean:
+        return 'B';
+    case kColumnInteger:
+        return 'I';
+    case kColumnLongint:
+        return 'L';
+    case kColumnTime:
+        return 'H';
+    case kColumnLong8:
+        return '8';
+    case kColumnBlob:
+        return 'O';
+    default:
+        return '?';
+    }
+}
+int32_t DrawTypeMark(NativeDCRef dc, int32_t itemLeft, int32_t itemTop, int32_t width, int16_t type)
+{
+    if (!HasMenuButton(width))
+        return itemLeft + 3;
+    const int32_t left = itemLeft + kTypeMarkInset;
+    const int32_t top = itemTop + kTypeMarkInset - 1;
+    FrameBox(dc, left, top, left + kTypeMarkSize, top + kTypeMarkSize);
+    DrawTextAt(dc, left + 4, top, std::string(1, TypeMarkLetter(type)));
+    return left + kTypeMarkSize + 3;
+}
+
 // A press held down this long (in ticks) on an item opens its menu.
 constexpr uint32_t kMenuHoldTicks = 20;
 // Whether the button stays down for the hold's ticks.
@@ -941,6 +1018,121 @@ bool HeldDown()
         if (TbTickCount() - start >= kMenuHoldTicks)
             return true;
         TbPumpInput(1);
+    }
+    return false;
+}
+
+// The display formats a column of a field type may take: the string list
+// that offers them and how a choice becomes the column's. Letters and
+// numbers start with "no format" and a separator line; dates, times and
+// Booleans offer their formats alone; other types none.
+enum class FormatKind { kNone, kText, kNumber, kDateTime, kBoolean };
+struct DisplayFormatChoice {
+    FormatKind kind = FormatKind::kNone;
+    int16_t list = 0;
+};
+constexpr int16_t kTextFormatsList = 156;
+constexpr int16_t kNumberFormatsList = 74;
+constexpr int16_t kDateFormatsList = 73;
+constexpr int16_t kTimeFormatsList = 148;
+constexpr int16_t kBooleanFormatsList = 450;
+constexpr int16_t kNoFormatItem = 11;
+// Items before a text or number list's formats.
+constexpr int32_t kFormatsLead = 2;
+
+DisplayFormatChoice DisplayFormatsOf(int16_t type)
+{
+    switch (type) {
+    case kColumnAlpha:
+    case kColumnText:
+    case kColumnShortText:
+        return {FormatKind::kText, kTextFormatsList};
+    case kColumnReal:
+    case kColumnInteger:
+    case kColumnLongint:
+    case kColumnLong8:
+        return {FormatKind::kNumber, kNumberFormatsList};
+    case kColumnDate:
+        return {FormatKind::kDateTime, kDateFormatsList};
+    case kColumnTime:
+        return {FormatKind::kDateTime, kTimeFormatsList};
+    case kColumnBoolean:
+        return {FormatKind::kBoolean, kBooleanFormatsList};
+    default:
+        return {};
+    }
+}
+
+// The formats of a string list, in its order.
+std::vector<std::string> FormatsOfList(int16_t list)
+{
+    std::vector<std::string> formats;
+    for (int16_t item = 1;; ++item) {
+        unsigned char text[256] = {};
+        TbGetIndString(text, list, item);
+        if (text[0] == 0)
+            return formats;
+        formats.push_back(PascalText(text));
+    }
+}
+
+// The menu of the formats, popped up with its first item at (top, left)
+// of the screen; the item chosen, 0 for none (an empty menu chooses none).
+int32_t PopUpDisplayFormats(const DisplayFormatChoice& choice, int16_t top, int16_t left)
+{
+    MenuHandle menu = TbNewMenu(kTypeMenuId, nullptr);
+    if (menu == nullptr)
+        return 0;
+    // Each item is its text as it stands: no character of it is a menu's
+    // mark or style.
+    auto append = [menu](const std::string& text) {
+        unsigned char item[82] = {};
+        const std::string cut = text.substr(0, 80);
+        item[0] = uint8_t(cut.size());
+        std::copy(cut.begin(), cut.end(), item + 1);
+        (void)TbAppendMenuItemRecord(menu, item, 0, 0, 0, 0);   // short memory: fewer items
+    };
+    if (choice.kind == FormatKind::kText || choice.kind == FormatKind::kNumber) {
+        append(StringListText(kImportTextsList, kNoFormatItem, "No format"));
+        append("-");
+    }
+    if (choice.kind != FormatKind::kNone)
+        for (const std::string& format : FormatsOfList(choice.list))
+            append(format);
+    const int32_t chosen = TbCountMenuItems(menu) > 0 ? TbPopUpMenuSelect(menu, top, left, 1) : 0;
+    TbDisposeMenu(menu);
+    return chosen == 0 ? 0 : int32_t(chosen & 0xFFFF);
+}
+
+// Item d of the menu made the column's format: a date's or a time's
+// format number d; a letters' or a number's format text of the list
+// (none for the first item); a Boolean's words. False when nothing changed.
+bool TakeDisplayFormat(const DisplayFormatChoice& choice, int32_t d, IE_Field* column)
+{
+    const std::vector<std::string> formats = FormatsOfList(choice.list);
+    switch (choice.kind) {
+    case FormatKind::kDateTime:
+        if (d < 1 || d > int32_t(formats.size()))
+            return false;
+        column->dateTimeFormat = int16_t(d);
+        return true;
+    case FormatKind::kText:
+    case FormatKind::kNumber:
+        if (d <= kFormatsLead) {
+            column->displayFormat.clear();
+            return true;
+        }
+        if (d - kFormatsLead > int32_t(formats.size()))
+            return false;
+        column->displayFormat = formats[size_t(d - kFormatsLead - 1)];
+        return true;
+    case FormatKind::kBoolean:
+        if (d < 1 || d > int32_t(formats.size()))
+            return false;
+        column->displayFormat = formats[size_t(d - 1)];
+        return true;
+    case FormatKind::kNone:
+        break;
     }
     return false;
 }
@@ -1113,7 +1305,9 @@ private:
     // control characters or brackets, and no other table's (alerts say
     // why not).
     bool CanMakeNewTable();
-    bool Fixed() const { return fSettings.format == kFormatFixedText; }
+        bool Fixed() const { return fSettings.format == kFormatFixedText; }
+    // The items' width boxes: in fixed-width text with the advanced pages.
+    bool Boxed() const { return Fixed() && fSettings.advanced != 0; }
     int32_t MWidth();
     int32_t ItemWidth(size_t column) { return Fixed() ? fSettings.importColumns[column].width * MWidth() + kStripItemPadding : kDelimitedItemWidth; }
     std::string ItemLabel(size_t column) const;
@@ -1194,6 +1388,38 @@ private:
         UpdateOkButton();
         fReportAfterDrawing = true;
     }
+    // Another document, chosen in an open dialog, read in place of the
+    // dialog's: its format recognised, its columns made and given their
+    // fields again. One that does not read leaves the dialog's document.
+    void BrowseDocument()
+    {
+        VFileDialogFilter filter;
+        filter.SetPrompt(kImportDocumentTitle);
+        VFile* chosen = RunOpenFileDialog(&filter, nullptr);
+        if (chosen == nullptr)
+            return;   // nothing chosen: the document stays
+        const std::string path = NativePathOf(*chosen);
+        delete chosen;
+        const IE_Settings before = fSettings;
+        fSettings.documentPath = path;
+        fSettings.importColumns.clear();
+        fSettings.columnsStored = false;
+        fCurrent = 0;
+        if (!ReadImportDocument(fSettings, fEngine, /*recognise=*/true)) {
+            // Said by the reading; the document before is read again.
+            fSettings = before;
+            (void)ReadImportDocument(fSettings, fEngine, /*recognise=*/false);   // it read before
+        } else {
+            ReportOutputLine("import document chosen: " + fSettings.documentPath);
+        }
+        if (ByForm())
+            TargetsFromForm();
+        SetDialogText(Record(), "v_FileName", FileNameOf(fSettings.documentPath));
+        BuildPageTabs();
+        ShowFormat();
+        ShowRecordCount();
+        fReportAfterDrawing = true;
+    }
     // A settings file the user chooses gives the format, the columns (and
     // in fixed-width text their widths) and their fields; the document
     // and the table stay the dialog's.
@@ -1260,8 +1486,9 @@ private:
         }
         SetDialogListVariable(Record(), "l_Fields", fFields);
     }
-    // The items' height: the title, and in fixed-width text the width box.
-    int32_t ItemHeight() const { return kStripHeight + (Fixed() ? kWidthBoxRow : 0); }
+    // The items' height: the title, and in fixed-width text with the
+    // advanced pages the width box.
+    int32_t ItemHeight() const { return kStripHeight + (Boxed() ? kWidthBoxRow : 0); }
     Rect WidthBox(size_t column, int32_t left) const
     {
         return WidthBoxAt(left, fBounds.top, fSettings.importColumns[column].width);
@@ -1361,11 +1588,12 @@ bool AImportDialog::DrawStrip(DialogAreaRecord* area)
         (void)NativeDCIntersectClipRect(dc, b.left, b.top, b.right, b.bottom);   // unclipped, it draws a little wider
         // The label stops short of the menu button (none through a form).
         const bool button = !ByForm() && HasMenuButton(width);
-        const int32_t labelRoom = width - 6 - (button ? kMenuButtonSize + kMenuButtonInset : 0);
-        DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, labelRoom / MWidth()))));
+        const int32_t labelLeft = DrawTypeMark(dc, left, b.top, width, fSettings.importColumns[c].type);
+        const int32_t labelRoom = width - 3 - (labelLeft - left) - (button ? kMenuButtonSize + kMenuButtonInset : 0);
+        DrawTextAt(dc, labelLeft, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, labelRoom / MWidth()))));
         if (button)
             DrawMenuButton(dc, left, b.top, width);
-        if (Fixed() && width > 0)
+        if (Boxed() && width > 0)
             fBox.Draw(dc, WidthBox(c, left), c, fSettings.importColumns[c].width);
         // The preview: each record's value of the column, under its item.
         for (size_t row = 0; row < document.rows.size() && row < size_t(kPreviewLines); ++row) {
@@ -1395,7 +1623,7 @@ int32_t AImportDialog::Key(int32_t message)
     const WidthBoxTyping::Typed typed = fBox.Key(character);
     if (typed == WidthBoxTyping::Typed::kTake || typed == WidthBoxTyping::Typed::kTakeAndNext)
         TakeTypedWidth();
-    if (typed == WidthBoxTyping::Typed::kTakeAndNext && Fixed() && !fSettings.importColumns.empty())
+    if (typed == WidthBoxTyping::Typed::kTakeAndNext && Boxed() && !fSettings.importColumns.empty())
         fBox.Start((typedIn + 1) % fSettings.importColumns.size());
     RedrawDialog(Record());
     return kKeyTaken;
@@ -1447,7 +1675,7 @@ void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
     TakeTypedWidth();
     for (size_t c = 0; c < fSettings.importColumns.size(); ++c) {
         const int32_t right = left + ItemWidth(c);
-        if (Fixed() && right > left && Inside(WidthBox(c, left), h, v)) {
+        if (Boxed() && right > left && Inside(WidthBox(c, left), h, v)) {
             fBox.Start(c);
             RedrawDialog(Record());
             return;
@@ -1671,8 +1899,13 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         ShowFieldList();
     }
     if (object == "ck_Advanced") {
+        // The width boxes come and go with the advanced pages: a width
+        // being typed is taken first.
+        TakeTypedWidth();
         fSettings.advanced = GetDialogNumber(Record(), "ck_Advanced") != 0 ? 1 : 0;
         BuildPageTabs();
+        fReportAfterDrawing = true;
+        RedrawDialog(Record());
     } else if (object == "t_Page") {
         ShowPage(GetDialogNumber(Record(), "t_Page"));
     }
@@ -1717,6 +1950,8 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
     } else if (object == "b_DefFields") {
         // The columns and their fields start over from the document.
         Reanalyse();
+    } else if (object == "b_Browse") {
+        BrowseDocument();
     } else if (object == "f_Text" || object == "f_Fixed") {
         FormatChanged(object == "f_Text" ? kFormatText : kFormatFixedText);
     } else if (object == "b_Save") {
@@ -1767,7 +2002,13 @@ public:
     }
 
     void Draw(DialogAreaRecord* area);
-    void Press(DialogAreaRecord* area, int16_t h, int16_t v);
+    // A press on the strip: with Control a column's selection is toggled,
+    // with Shift the selection runs from the anchor to the column; without
+    // either the column alone is selected and current.
+    void Press(DialogAreaRecord* area, int16_t h, int16_t v, uint16_t modifiers);
+    // A press of the secondary button on an item: the display formats of
+    // its field's type in a menu, the one chosen becoming the column's.
+    void FormatMenu(DialogAreaRecord* area, int16_t h, int16_t v);
     // A key typed while the strip has the keys (its event message): into
     // the width box being typed in, if any; else Delete or Clear takes the
     // current column away. The answer kKeyNotTaken leaves it to the dialog.
@@ -1779,7 +2020,8 @@ protected:
     void BeforeOpen() override
     {
         sShownExport = this;
-        (void)BindDialogPlugInArea(Record(), "ExportView", &ExportStripRoutine, 0);   // a form without it shows no strip
+        (void)BindDialogPlugInArea(Record(), "ExportView", &ExportStripRoutine, 0,
+            /*secondaryPresses=*/true);   // a form without it shows no strip
         // The document's short name; left as it is, the document stays.
         fShownName = FileNameOf(fSettings.documentPath);
         SetDialogText(Record(), "v_FileName", fShownName);
@@ -1847,6 +2089,8 @@ protected:
             SaveSettingsFile();
         } else if (object == "b_Browse") {
             BrowseDocument();
+        } else if (object == "b_Table") {
+            ChooseTable();
         } else if (object == "b_Load") {
             LoadSettingsFile();
         } else if (EditColumns(object)) {
@@ -1985,6 +2229,8 @@ private:
     {
         if (fCurrent >= fSettings.exportColumns.size())
             fCurrent = 0;
+        fSelected.clear();
+        fAnchor = fCurrent;
         fReportStrip = true;
         FillColumnRows();
         SetDialogListVariable(Record(), "l_Fields", fFields);
@@ -2032,10 +2278,13 @@ private:
                 if (ExportColumnOfField(fSettings.table, f, &column))
                     columns.push_back(column);
         } else if (object == "b_DelField") {
-            if (fCurrent >= columns.size())
-                return true;
-            columns.erase(columns.begin() + std::ptrdiff_t(fCurrent));
-            fCurrent = columns.empty() ? 0 : std::min(fCurrent, columns.size() - 1);
+            // Every selected column goes (the current one when no other is).
+            std::set<size_t> going = fSelected;
+            going.insert(fCurrent);
+            for (auto c = going.rbegin(); c != going.rend(); ++c)
+                if (*c < columns.size())
+                    columns.erase(columns.begin() + std::ptrdiff_t(*c));
+            fCurrent = columns.empty() ? 0 : std::min(*going.begin(), columns.size() - 1);
         } else if (object == "b_DelAll") {
             columns.clear();
             fCurrent = 0;
@@ -2058,6 +2307,51 @@ private:
 
     void ShowOptions() { fOptions.Show(Record(), fSettings); }
     void ReadOptions() { (void)fOptions.Read(Record(), fSettings); }
+
+    // Table: the tables in a menu at the button, the current one marked;
+    // the one chosen becomes the export's, its fields listed and made the
+    // columns, its records counted and previewed.
+    void ChooseTable()
+    {
+        const VStructure* structure = OpenStructure();
+        MenuHandle menu = TbNewMenu(kTypeMenuId, nullptr);
+        if (menu == nullptr || structure == nullptr) {
+            TbDisposeMenu(menu);
+            return;
+        }
+        for (int16_t t = 1; t <= structure->CountTables(); ++t) {
+            unsigned char item[82] = {};
+            const std::string name = TableNameOf(t).substr(0, 80);
+            item[0] = uint8_t(name.size());
+            std::copy(name.begin(), name.end(), item + 1);
+            (void)TbAppendMenuItemRecord(menu, item, 0, 0, t == fSettings.table ? kTbCheckMark : 0, 0);   // short memory: fewer items
+        }
+        const Rect button = GetDialogObjectRectByName(Record(), "b_Table");
+        const Rect content = TbGetWindowContentRect(Record()->window);
+        const int32_t chosen = TbPopUpMenuSelect(menu, int16_t(content.top + button.top), int16_t(content.left + button.left), 1);
+        TbDisposeMenu(menu);
+        const auto table = int16_t(chosen & 0xFFFF);
+        if (chosen == 0 || table < 1 || table > structure->CountTables() || table == fSettings.table)
+            return;
+        fSettings.table = table;
+        fSettings.useForm = 0;
+        fSettings.formPosition = 0;
+        fFieldSnapshot.clear();
+        fSettings.exportColumns.clear();
+        fEngine.DefaultExportColumns();
+        fPixels.clear();
+        fCurrent = 0;
+        const TableState* state = GetTableState(table);
+        if (state == nullptr || state->selectionSize == 0)
+            fSettings.allRecords = 1;
+        FillFormRows(&fForms, table);
+        SetDialogListVariable(Record(), "l_Form", fForms);
+        ShowColumnsMode();
+        ColumnsShown();
+        ShowRecordCount();
+        RefreshPreview();
+        ReportOutputLine("export table chosen: " + TableNameOf(table));
+    }
 
     // Browse: the document chosen in a save dialog, which offers the name
     // given so far; the dialog then names the one chosen.
@@ -2131,6 +2425,10 @@ private:
     std::vector<int32_t> fPixels;
     // The current column, which a click on its item chooses.
     size_t fCurrent = 0;
+    // The columns selected besides the current one (Control and Shift
+    // presses), and the one a Shift press extends from.
+    std::set<size_t> fSelected;
+    size_t fAnchor = 0;
     Rect fBounds{};
     int32_t fMWidth = 0;
     bool fReportStrip = true;
@@ -2145,8 +2443,10 @@ void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
         return;
     if (event->what == kAreaDraw)
         sShownExport->Draw(area);
+    else if (event->what == kAreaPress && event->message == kAreaSecondaryButton)
+        sShownExport->FormatMenu(area, event->whereH, event->whereV);
     else if (event->what == kAreaPress)
-        sShownExport->Press(area, event->whereH, event->whereV);
+        sShownExport->Press(area, event->whereH, event->whereV, uint16_t(event->modifiers));
     else if (event->what == kAreaKeyDown || event->what == kAreaAutoKey)
         event->message = sShownExport->Key(event->message);
     else if (event->what == kAreaDeselect)
@@ -2176,7 +2476,7 @@ bool AExportDialog::DrawStrip(DialogAreaRecord* area)
     for (size_t c = 0; c < fSettings.exportColumns.size(); ++c) {
         const IE_Field& column = fSettings.exportColumns[c];
         const int32_t width = ItemWidth(c);
-        if (c == fCurrent)
+        if (c == fCurrent || fSelected.count(c) != 0)
             FillBox(dc, left, b.top, left + width, b.top + height, kSelected);
         FrameBox(dc, left, b.top, left + width, b.top + height);
         // A field of the table by its name, one of another table with the
@@ -2191,8 +2491,9 @@ bool AExportDialog::DrawStrip(DialogAreaRecord* area)
             label = PascalText(name);
         }
         const bool button = fSettings.useForm == 0 && HasMenuButton(width);
-        const int32_t labelRoom = width - 6 - (button ? kMenuButtonSize + kMenuButtonInset : 0);
-        DrawTextAt(dc, left + 3, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, labelRoom / MWidth()))));
+        const int32_t labelLeft = DrawTypeMark(dc, left, b.top, width, column.type);
+        const int32_t labelRoom = width - 3 - (labelLeft - left) - (button ? kMenuButtonSize + kMenuButtonInset : 0);
+        DrawTextAt(dc, labelLeft, b.top + 3, label.substr(0, size_t(std::max<int32_t>(0, labelRoom / MWidth()))));
         if (button)
             DrawMenuButton(dc, left, b.top, width);
         if (Fixed())
@@ -2243,7 +2544,7 @@ void AExportDialog::TakeTypedWidth()
     RedrawDialog(Record());
 }
 
-void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
+void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v, uint16_t modifiers)
 {
     fBounds = area->bounds;
     const Rect& b = area->bounds;
@@ -2261,7 +2562,32 @@ void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
             return;
         }
         if (h >= left && h < right) {
+            if ((modifiers & kTbControlKeyModifier) != 0) {
+                // The column's selection toggled; it becomes the anchor.
+                fSelected.insert(fCurrent);
+                if (fSelected.count(c) != 0 && fSelected.size() > 1) {
+                    fSelected.erase(c);
+                    fCurrent = *fSelected.begin();
+                } else {
+                    fSelected.insert(c);
+                    fCurrent = c;
+                }
+                fAnchor = c;
+                RedrawDialog(Record());
+                return;
+            }
+            if ((modifiers & kTbShiftKeyModifier) != 0) {
+                // The selection runs from the anchor to the column.
+                fSelected.clear();
+                for (size_t k = std::min(fAnchor, c); k <= std::max(fAnchor, c); ++k)
+                    fSelected.insert(k);
+                fCurrent = c;
+                RedrawDialog(Record());
+                return;
+            }
+            fSelected.clear();
             fCurrent = c;
+            fAnchor = c;
             RedrawDialog(Record());
             // The column's field menu: at once from its button, else when
             // the press is held; through a form the form gives them.
@@ -2289,6 +2615,35 @@ void AExportDialog::OpenFieldMenu(DialogAreaRecord* area, size_t column, int32_t
         ColumnsShown();
         RefreshPreview();
     }
+    UpdateOkButton();
+    RedrawDialog(Record());
+}
+
+void AExportDialog::FormatMenu(DialogAreaRecord* area, int16_t h, int16_t v)
+{
+    fBounds = area->bounds;
+    TakeTypedWidth();
+    if (fSettings.useForm != 0)
+        return;   // through a form, the form's objects give the formats
+    const Rect& b = area->bounds;
+    int32_t left = b.left;
+    size_t column = fSettings.exportColumns.size();
+    for (size_t c = 0; c < fSettings.exportColumns.size(); ++c) {
+        const int32_t right = left + ItemWidth(c);
+        if (h >= left && h < right) {
+            column = c;
+            break;
+        }
+        left = right;
+    }
+    if (column >= fSettings.exportColumns.size())
+        return;
+    IE_Field& c = fSettings.exportColumns[column];
+    const DisplayFormatChoice choice = DisplayFormatsOf(c.type);
+    const Rect content = area->window != nullptr ? TbGetWindowContentRect(area->window) : Rect{};
+    const int32_t chosen = PopUpDisplayFormats(choice, int16_t(content.top + v), int16_t(content.left + h));
+    if (chosen > 0 && TakeDisplayFormat(choice, chosen, &c))
+        RefreshPreview();
     UpdateOkButton();
     RedrawDialog(Record());
 }

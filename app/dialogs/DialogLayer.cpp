@@ -463,6 +463,20 @@ bool IsToggledControl(const VFormObject& object)
         || kind == kKindStickyBevel || kind == kKindStickyBevelOther || kind == kKindButtonGrid;
 }
 
+// A press of the secondary button: the plug-in area under it hears of
+// it; the form's objects take none.
+void HandleSecondaryClick(DialogRecord* record, const TbEventRecord& event)
+{
+    WindowPtr hit = nullptr;
+    (void)TbFindWindow(event.where, &hit);   // no window there leaves it null
+    if (hit != record->window)
+        return;
+    const Rect content = TbGetWindowContentRect(record->window);
+    CommitTypedEntry(record);   // a press leaves the entry typed into
+    (void)ClickDialogPlugInArea(record, int16_t(event.where.h - content.left), int16_t(event.where.v - content.top),
+        event);   // a press outside the areas does nothing
+}
+
 void HandleClick(DialogRecord* record, const TbEventRecord& event)
 {
     WindowPtr hit = nullptr;
@@ -1399,6 +1413,9 @@ bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event)
         return true;
     case kTbMouseDownEvent:
         HandleClick(record, event);
+        break;
+    case kTbRightMouseDownEvent:
+        HandleSecondaryClick(record, event);
         break;
     case kTbKeyDownEvent:
     case kTbAutoKeyEvent:

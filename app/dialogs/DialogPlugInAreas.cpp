@@ -129,7 +129,7 @@ bool GiveKeys(DialogRecord* record, DialogPlugInAreas::Area* area)
 } // namespace
 
 bool BindDialogPlugInArea(DialogRecord* record, const std::string& areaVariable, DialogAreaRoutine routine,
-    int32_t areaData)
+    int32_t areaData, bool secondaryPresses)
 {
     if (record == nullptr || routine == nullptr || areaVariable.empty() || areaVariable.size() > kAreaVariableMax)
         return false;
@@ -141,6 +141,7 @@ bool BindDialogPlugInArea(DialogRecord* record, const std::string& areaVariable,
         binding = areas.bindings.end() - 1;
     }
     binding->routine = routine;
+    binding->secondaryPresses = secondaryPresses;
     SetDialogNumber(record, areaVariable + "#", int32_t(binding - areas.bindings.begin()) + 1);
     if (areaData == 0)
         return false;
@@ -194,6 +195,7 @@ void InitDialogPlugInAreas(DialogRecord* record)
         auto area = std::make_unique<DialogPlugInAreas::Area>();
         area->object = object;
         area->routine = areas.bindings[size_t(number - 1)].routine;
+        area->secondaryPresses = areas.bindings[size_t(number - 1)].secondaryPresses;
         area->name[0] = uint8_t(variable.size());
         std::memcpy(area->name + 1, variable.data(), variable.size());
         const auto data = areas.areaData.find(object);
@@ -231,6 +233,9 @@ void DrawDialogPlugInAreas(DialogRecord* record)
 bool ClickDialogPlugInArea(DialogRecord* record, int16_t h, int16_t v, const TbEventRecord& event)
 {
     DialogPlugInAreas::Area* area = AreaAt(record, h, v);
+    const bool secondary = event.what == kTbRightMouseDownEvent;
+    if (secondary && (area == nullptr || !area->secondaryPresses))
+        return false;
     if (area == nullptr) {
         if (record->plugInAreas != nullptr && record->plugInAreas->keys != nullptr)
             (void)GiveKeys(record, nullptr);   // the press goes on to the form whatever the area says
@@ -238,7 +243,9 @@ bool ClickDialogPlugInArea(DialogRecord* record, int16_t h, int16_t v, const TbE
     }
     if (!GiveKeys(record, area))
         return true;
-    AreaEventRecord press = Event(kAreaMouseDown, 1, int32_t(event.when), Point{v, h}, event.modifiers);
+    // The press's message is the button: 1 the main one, 2 the secondary.
+    const int32_t button = secondary ? kAreaSecondaryButton : kAreaMainButton;
+    AreaEventRecord press = Event(kAreaMouseDown, button, int32_t(event.when), Point{v, h}, event.modifiers);
     (void)Send(record, *area, press);   // a closed dialog took the press all the same
     return true;
 }

@@ -38,10 +38,12 @@ struct DialogPlugInAreas {
     struct Binding {
         std::string variable;
         DialogAreaRoutine routine = nullptr;
+        bool secondaryPresses = false;
     };
     struct Area {
         const FormObject* object = nullptr;
         DialogAreaRoutine routine = nullptr;
+        bool secondaryPresses = false;   // hears of the secondary button's presses
         unsigned char name[32] = {};
         DialogAreaRecord record;
     };
@@ -56,8 +58,10 @@ struct DialogPlugInAreas {
 // "name#" holds the binding's number. With area data other than 0 and a
 // form loaded, the area showing the variable keeps the data: true only
 // then. A name longer than kAreaVariableMax, or no routine, binds nothing.
+// An area bound with secondaryPresses hears of the secondary button's
+// presses too (the press's message kAreaSecondaryButton); others never do.
 bool BindDialogPlugInArea(DialogRecord* record, const std::string& areaVariable, DialogAreaRoutine routine,
-    int32_t areaData);
+    int32_t areaData, bool secondaryPresses = false);
 // The area data of the area showing the variable; 0 when none does.
 int32_t GetDialogAreaData(DialogRecord* record, const std::string& variable);
 // The first plug-in area showing the variable, the last page first; null
@@ -70,6 +74,10 @@ void InitDialogPlugInAreas(DialogRecord* record);
 // The form was drawn: the areas draw.
 void DrawDialogPlugInAreas(DialogRecord* record);
 // A press at the point (window coordinates): true when an area took it.
+// The press's message tells the button (a secondary button's press goes
+// to the areas alone).
+constexpr int32_t kAreaMainButton = 1;
+constexpr int32_t kAreaSecondaryButton = 2;
 bool ClickDialogPlugInArea(DialogRecord* record, int16_t h, int16_t v, const TbEventRecord& event);
 // A key: true when the area that takes the keys handled it.
 bool KeyDialogPlugInArea(DialogRecord* record, const TbEventRecord& event);

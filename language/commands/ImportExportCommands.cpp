@@ -6,6 +6,7 @@
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/VariableArguments.h"
+#include "language/runtime/LanguageErrors.h"
 
 #include <cstring>
 
@@ -127,8 +128,17 @@ void CmdImportExportData(CommandFrame* frame)
     const int16_t ok = frame->commandNumber == kCommandImportData
         ? sDelegate->ImportData(path, withBlob ? &settings : nullptr, dialog, defaultTable, &document)
         : sDelegate->ExportData(path, withBlob ? &settings : nullptr, dialog, defaultTable, &document);
-    if (ok != 0 && withBlob)
+    // The project goes back whatever the run's outcome: the settings a
+    // dialog was accepted with stay in it even when the run then failed.
+    // The run's own error, reported already, does not keep the project
+    // from its variable; it stays the command's error afterwards.
+    if (withBlob) {
+        const int16_t runError = LastLanguageError;
+        LastLanguageError = 0;
         (void)StoreBlob(frame, 2, settings);   // a failure is reported by the store
+        if (LastLanguageError == 0)
+            LastLanguageError = runError;
+    }
     Publish(ok, document);
 }
 

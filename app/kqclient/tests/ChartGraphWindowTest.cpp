@@ -206,8 +206,9 @@ protected:
 // The list report's subtotals in the customers' sorted order; then Chart
 // table over the orders' selection, its label field's records grouped in
 // the order of their first orders, after a field of another table, a label
-// or value field of a type that cannot be charted, no value field and no
-// table were refused with their language errors, and Fill chart area's
+// or value field of a type that cannot be charted, no value field and a
+// field with no table (the fields are checked before the table: of another
+// table) were refused with their language errors, and Fill chart area's
 // errors: no area, a text array of values, a variable that is no array
 // after a label array, an array after a numeric variable, a field after a
 // label array; a field as the label source gives no sources and no error.
@@ -224,7 +225,7 @@ TEST_F(ChartGraphWindowTest, AReportsSubtotalsAndChartTableDrawColumnsInGraphWin
         SCOPED_TRACE("Chart table");
         const std::string shot = fFolder + "/table.png";
         const std::string output = ShotOfStartup("Hia", shot);
-        EXPECT_NE(output.find("kqclient: alert: Chart errors: 22 47 28 45 5 59 4 30 4 30 0\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("kqclient: alert: Chart errors: 22 47 28 45 22 59 4 30 4 30 0\n"), std::string::npos) << output;
         ExpectColumnsOfTheSums(shot, "kqclient-chart-table-window", "min(rowid)", output);
     }
 }

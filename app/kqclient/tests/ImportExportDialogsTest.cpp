@@ -83,6 +83,12 @@ constexpr int32_t kExportFixedH = 205;
 constexpr int32_t kAddFieldH = 320;
 constexpr int32_t kDelAllH = 479;
 constexpr int32_t kColumnEditsV = 304;
+// The import's Browse.
+constexpr int32_t kImportBrowseH = 583;
+constexpr int32_t kImportBrowseV = 45;
+// The export's Table, its menu's rows 18 pixels high from the button's top.
+constexpr int32_t kTableH = 51;
+constexpr int32_t kTableTop = 176;
 // The export's Browse.
 constexpr int32_t kBrowseH = 475;
 constexpr int32_t kBrowseV = 49;
@@ -264,6 +270,32 @@ TEST_F(ImportExportDialogsTest, AnImportNamingNoDocumentAsksForOne)
     EXPECT_EQ(none.find("names no document"), std::string::npos) << none;
 }
 
+// Browse chooses another document in an open dialog: it is read in the
+// dialog's place (its format found again: delimited text after a
+// fixed-width one), and its records are the ones imported.
+TEST_F(ImportExportDialogsTest, TheDocumentChosenByBrowseIsReadAndImported)
+{
+    const std::string named = fFolder + "/named.txt";
+    std::ofstream(named, std::ios::binary) << "0000000971Lakeside..\r\n0000000972Hillview..\r\n";
+    const std::string chosen = fFolder + "/chosen.txt";
+    std::ofstream(chosen, std::ios::binary) << "961\tLakeside\r\n962\tHillview\r\n";
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + named}, "Import",
+        {{"kqclient: import columns at ",
+             [](const DialogWindow& w, const std::string&) { return Click(w, kImportBrowseH, kImportBrowseV); }},
+            {"kqclient: dialog shown: OpenFile at ",
+                [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(chosen) + kqtest::kReturnKey; }},
+            {"kqclient: import document chosen: " + chosen + "\n",
+                [](const DialogWindow&, const std::string&) { return std::string(); }},
+            {"kqclient: import columns at ", [](const DialogWindow& w, const std::string& line) {
+                 return ParseStrip(line).widths.size() == 2 ? Click(w, kImportOkH, kImportButtonsV) : kqtest::kEscapeKey;
+             }}});
+    EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + chosen + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" BETWEEN 960 AND 980 ORDER BY \"Number\""),
+        (std::vector<std::string>{"961|Lakeside", "962|Hillview"}))
+        << output;
+}
+
 TEST_F(ImportExportDialogsTest, CancellingTheImportDialogImportsNothing)
 {
     const std::string document = fFolder + "/cities.txt";
@@ -384,6 +416,35 @@ TEST_F(ImportExportDialogsTest, TheKeysOfAFixedWidthStripDeleteColumnsAndGoFromB
     EXPECT_EQ(ParseStrip(output.substr(next, output.find('\n', next) - next)).widths, (std::vector<int32_t>{10, 10}))
         << output;
     EXPECT_NE(output.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << output;
+}
+
+// A fixed-width import shows its items' width boxes with the advanced
+// pages only: with fewer options the strip has none (a press where a box
+// was types nothing into it: Split then halves the one column as before).
+TEST_F(ImportExportDialogsTest, TheWidthBoxesOfAFixedWidthImportComeWithTheAdvancedPages)
+{
+    const std::string document = fFolder + "/boxes.txt";
+    std::ofstream(document, std::ios::binary) << "0000000991Lakeside..\r\n0000000992Hillview..\r\n";
+    const std::string columns = "kqclient: import columns at ";
+    const std::string shot = fFolder + "/fewer-options.png";
+    std::vector<std::vector<int32_t>> widths;
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kFixedH, kFormatButtonsV); }},
+            {columns, [](const DialogWindow& w, const std::string&) { return Click(w, kMoreOptionsH, kMoreOptionsV); }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 const Strip strip = ParseStrip(line);
+                 widths.push_back(strip.widths);
+                 return kqtest::kIdle + "screenshot " + shot + "\n"
+                     + kqtest::PointerLine("click", w.h + strip.left + 8, w.v + strip.top + 22 + 10) + kqtest::kIdle
+                     + kqtest::TypedKeys("4") + kqtest::kTabKey + kqtest::kIdle + Click(w, kSplitH, kImportButtonsV);
+             }},
+            {columns, [&](const DialogWindow&, const std::string& line) {
+                 widths.push_back(ParseStrip(line).widths);
+                 return kqtest::kEscapeKey;
+             }}});
+    EXPECT_EQ(widths, (std::vector<std::vector<int32_t>>{{20}, {10, 10}})) << output;
+    EXPECT_NE(output.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << output;
+    ExpectGolden(shot, "dialog-Import-fewer-options");
 }
 
 // A DIF document is read as DIF: the dialog names the format and offers
@@ -872,6 +933,43 @@ TEST_F(ImportExportDialogsTest, ADoubleClickedFieldIsAColumnWhoseMenuGivesItAnot
     EXPECT_EQ(DocumentLines(document), names) << output;
 }
 
+// Columns selected together go together: a Control press adds a column to
+// the selection (a second one takes it out again), a Shift press selects
+// the run from the column pressed before; Delete takes them all away.
+TEST_F(ImportExportDialogsTest, ColumnsSelectedWithControlOrShiftAreDeletedTogether)
+{
+    const std::string document = fFolder + "/selected.txt";
+    const std::string columns = "kqclient: export columns:";
+    const auto item = [](const DialogWindow& w, int32_t n) {
+        return kqtest::PointerLine("click", w.h + kExportStripH + 100 * n + 40, w.v + kExportStripV + 10);
+    };
+    const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) {
+                 // Number, Name, Number again.
+                 return kqtest::kIdle + Click(w, kDelAllH, kColumnEditsV) + kqtest::kIdle + Click(w, 150, ExportFormRowV(2))
+                     + Click(w, 150, ExportFormRowV(2)) + kqtest::kIdle + Click(w, 150, ExportFormRowV(3))
+                     + Click(w, 150, ExportFormRowV(3)) + kqtest::kIdle + Click(w, 150, ExportFormRowV(2))
+                     + Click(w, 150, ExportFormRowV(2));
+             }},
+            {columns + " [Cities]Number [Cities]Name [Cities]Number\n",
+                [&](const DialogWindow& w, const std::string&) {
+                    // The first and the third; the second in and out again.
+                    return kqtest::kIdle + item(w, 0) + kqtest::WithControl(item(w, 2)) + kqtest::WithControl(item(w, 1))
+                        + kqtest::WithControl(item(w, 1)) + kqtest::kIdle + "key 46 0\n";
+                }},
+            {columns + " [Cities]Name\n",
+                [](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + Click(w, 150, ExportFormRowV(2)) + Click(w, 150, ExportFormRowV(2));
+                }},
+            {columns + " [Cities]Name [Cities]Number\n",
+                [&](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + item(w, 0) + kqtest::WithShift(item(w, 1)) + kqtest::kIdle + "key 46 0\n";
+                }},
+            {columns + "\n", [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
+    EXPECT_NE(output.find("kqclient: dialog Export: nothing exported\n"), std::string::npos) << output;
+}
+
 // The records that go: the table's selection (none when the dialog opens
 // on it) leaves nothing to export and Export does nothing; all the
 // table's records are written.
@@ -897,6 +995,33 @@ TEST_F(ImportExportDialogsTest, TheSelectionOrAllRecordsChosenAreTheOnesCountedA
     EXPECT_EQ(DocumentLines(document).size(), cities.size()) << output;
 }
 
+// Table offers the tables in a menu: the one chosen (Customers, the first)
+// becomes the export's, its fields the columns, its records the ones
+// written.
+TEST_F(ImportExportDialogsTest, TheTableChosenInTheExportDialogIsTheOneWritten)
+{
+    const std::string document = fFolder + "/customers.txt";
+    const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + kqtest::PointerLine("press", w.h + kTableH, w.v + kTableTop + 12) + kqtest::kIdle
+                     + kqtest::PointerLine("move", w.h + kTableH + 10, w.v + kTableTop + 9)
+                     + kqtest::PointerLine("release", w.h + kTableH + 10, w.v + kTableTop + 9);
+             }},
+            {"kqclient: export table chosen: Customers\n",
+                [](const DialogWindow& w, const std::string&) { return Click(w, kExportOkH, kExportOkV); }}});
+    EXPECT_NE(output.find("kqclient: export columns: [Customers]Name [Customers]City [Customers]Since"), std::string::npos)
+        << output;
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    const std::vector<std::string> lines = DocumentLines(document);
+    std::vector<std::string> names;
+    for (const std::string& line : lines)
+        names.push_back(line.substr(0, line.find('\t')));
+    const std::vector<std::string> stored = SqliteRows(Store(), "SELECT \"Name\" FROM \"Customers\" ORDER BY kq_record");
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(names, stored) << output;
+}
+
 // Browse chooses the document in a save dialog; the export is written
 // there, not to the document named before.
 TEST_F(ImportExportDialogsTest, TheDocumentChosenByBrowseIsTheOneWritten)
@@ -915,6 +1040,158 @@ TEST_F(ImportExportDialogsTest, TheDocumentChosenByBrowseIsTheOneWritten)
     ASSERT_NE(output.find("kqclient: dialog Export: exported to " + chosen + "\n"), std::string::npos) << output;
     EXPECT_FALSE(std::filesystem::exists(named)) << output;
     EXPECT_EQ(DocumentLines(chosen).size(), SqliteRows(Store(), "SELECT \"Name\" FROM \"Cities\"").size()) << output;
+}
+
+// A secondary press on a column's item offers the display formats of its
+// field's type (no format, a separator line, then the number formats);
+// the one chosen shapes the values previewed and written, as Python's csv
+// module reads them back.
+TEST_F(ImportExportDialogsTest, TheDisplayFormatChosenInAColumnsMenuShapesTheValuesWritten)
+{
+    const std::string document = fFolder + "/formatted.txt";
+    // The press's point, where the menu's first item starts: rows of 18
+    // pixels, the separator line 8; the fourth item is "###,##0.00".
+    const int32_t pressH = kExportStripH + 50;
+    const int32_t pressV = kExportStripV + 10;
+    const int32_t fourthV = pressV + 18 + 8 + 18 + 9;
+    const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kDelAllH, kColumnEditsV) + kqtest::kIdle + Click(w, 150, ExportFormRowV(2))
+                     + Click(w, 150, ExportFormRowV(2));
+             }},
+            {"kqclient: export columns: [Cities]Number\n",
+                [&](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + kqtest::PointerLine("rclick", w.h + pressH, w.v + pressV) + kqtest::kIdle
+                        + Click(w, pressH + 30, fourthV);
+                }},
+            // The preview's first number as the format lays it out.
+            {".00\n", [](const DialogWindow& w, const std::string&) { return Click(w, kExportOkH, kExportOkV); }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    const std::string read = fFolder + "/formatted.read";
+    const std::string command = "python3 -c \"import csv,sys\nfor row in csv.reader(open(sys.argv[1], newline=''), "
+                                "delimiter='\\t'):\n    print(row[0])\" '"
+        + document + "' > '" + read + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(read);
+    std::vector<std::string> values;
+    for (std::string line; std::getline(in, line);)
+        values.push_back(line);
+    std::vector<std::string> expected;
+    for (const std::string& number : SqliteRows(Store(), "SELECT \"Number\" FROM \"Cities\" ORDER BY kq_record"))
+        expected.push_back(number + ".00");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(values, expected) << output;
+}
+
+// A method's Export data with a project and the dialog: the project takes
+// the settings the dialog was accepted with before the export runs, so an
+// export that cannot be written (its error caught by the method's handler)
+// still leaves them in the project.
+class ImportExportProjectTest : public ImportExportDialogsTest {
+protected:
+    ImportExportProjectTest()
+    {
+        fStructureOptions = R"(
+method "Catch project error"
+    vProjectError:=ERROR
+end method
+
+method "Project export"
+    Install error handler("Catch project error")
+    Set default table([Cities])
+    Set BLOB size($project;0)
+    Export data("/proc/kq-no-folder/cities.txt";$project;*)
+    Install error handler("")
+    Show alert("Project: "+Value to text(OK)+" "+Value to text(BLOB size($project))+" "+Value to text(vProjectError))
+end method
+
+table Prices
+    field Label alpha length 20
+    field Amount real
+    field Paid boolean
+    form Priced
+end
+
+method "Price record"
+    Prepare new record([Prices])
+    [Prices]Label:=$1
+    [Prices]Amount:=$2
+    [Prices]Paid:=($3=1)
+    Save record([Prices])
+end method
+
+method "Priced export"
+    Price record("tea";1234.5;1)
+    Price record("cake";2;0)
+    Price record("jam";0.25;1)
+    Set output form([Prices];"Priced")
+    Select all records([Prices])
+    Export text([Prices];Temporary folder+"kq-priced.txt")
+    Show alert("Priced: "+Value to text(OK)+" "+DOCUMENT)
+end method
+
+form-layout Prices Priced
+    font 3 "Liberation Sans"
+    page
+        field 10 10 30 200 Label font 3 size 12
+        field 40 10 60 200 Amount font 3 size 12 format "###,##0.00"
+        field 70 10 90 200 Paid font 3 size 12 format "Paid;Owed"
+    end
+end
+
+user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Project export"
+user Ria password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Priced export"
+)";
+    }
+};
+
+TEST_F(ImportExportProjectTest, TheProjectTakesTheAcceptedSettingsBeforeTheExportRuns)
+{
+    const std::string output = RunAnswering({}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kExportOkH, kExportOkV); }},
+            {"kqclient: alert: Project: ",
+                [](const DialogWindow&, const std::string&) { return kqtest::kQuitWhenIdle; }}},
+        "Pia");
+    const size_t at = output.find("kqclient: alert: Project: ");
+    ASSERT_NE(at, std::string::npos) << output;
+    int ok = -1;
+    long size = -1;
+    int error = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + at, "kqclient: alert: Project: %d %ld %d", &ok, &size, &error), 3) << output;
+    // The document could not be written (its folder is not there).
+    EXPECT_EQ(ok, 0) << output;
+    EXPECT_NE(error, 0) << output;
+    EXPECT_GT(size, 0) << output;
+}
+
+// The export command through the table's output form: each column takes
+// its object's display format (the amounts with two decimals and a
+// thousands separator, the Boolean's two words), as Python's csv module
+// reads them back.
+TEST_F(ImportExportProjectTest, TheOutputFormsDisplayFormatsShapeTheCommandsExport)
+{
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Ria"));
+    SendInput(kqtest::kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    const std::string said = "kqclient: alert: Priced: 1 ";
+    const size_t at = output.find(said);
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::string document = output.substr(at + said.size(), output.find('\n', at) - at - said.size());
+    const std::string read = fFolder + "/priced.read";
+    const std::string command = "python3 -c \"import csv,sys\nfor row in csv.reader(open(sys.argv[1], newline=''), "
+                                "delimiter='\\t'):\n    print('|'.join(row))\" '"
+        + document + "' > '" + read + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::remove(document.c_str());
+    std::ifstream in(read);
+    std::vector<std::string> values;
+    for (std::string line; std::getline(in, line);)
+        values.push_back(line);
+    EXPECT_EQ(values, (std::vector<std::string>{"tea|1,234.50|Paid", "cake|2.00|Owed", "jam|0.25|Paid"})) << output;
 }
 
 } // namespace import_export_dialogs_test
