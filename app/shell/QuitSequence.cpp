@@ -1,5 +1,5 @@
 #include "app/shell/QuitSequence.h"
-
+#include "app/shell/MainToolbar.h"
 #include "app/shell/SessionLayers.h"
 
 #include "process/LanguageProcess.h"
@@ -55,6 +55,10 @@ void ForceEnd(int16_t contextNumber)
     const int16_t process = context->processNumber;
     if (process > 0)
         PauseProcess(process);
+    // The toolbar's window is the main process's, and its owner would let it
+    // go after the fiber's windows were disposed: it goes first.
+    if (contextNumber == kMainContext)
+        ReleaseMainToolbar();
     (void)EndProcessContext(contextNumber);   // a context already ended is fine
     if (process > 0)
         DisposeOtherProcessFiber(process);
