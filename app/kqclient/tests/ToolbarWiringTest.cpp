@@ -41,7 +41,9 @@ protected:
         if (!dialogs) {
             if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output))
                 return output;
-            send(script);
+            // The script starts once the program has nothing left to do: the
+            // toolbar has drawn its bars where the clicks go.
+            send("idle\n" + script);
             output += ReadToEnd(&client, status);
             return output;
         }
