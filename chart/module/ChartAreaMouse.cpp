@@ -22,6 +22,7 @@
 #include "chart/objects/ChartEdits.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/module/ChartScrolling.h"
 #include "chart/objects/ChartPictures.h"
 #include "chart/objects/ChartSelectionMarks.h"
 #include "chart/objects/ChartTextObjects.h"
@@ -1348,7 +1349,7 @@ bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers, uint8_t
         return true;
     }
     if (!command)
-        return ObjectKey(area, character, false) || FunctionKeyCommand(area, keyCode);
+        return ScrollKey(area, character) || ObjectKey(area, character, false) || FunctionKeyCommand(area, keyCode);
     if (character >= kLeftArrow && character <= kDownArrow)
         return ObjectKey(area, character, true);
     if (character == kFunctionCharacter)
