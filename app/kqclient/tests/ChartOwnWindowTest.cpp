@@ -376,6 +376,10 @@ constexpr int32_t kDownArrowV = 734;
 constexpr int32_t kThumbH = 32;
 constexpr int32_t kThumbV = 750;
 constexpr int32_t kThumbDrag = 200;
+// Below the page, on the horizontal scroll bar, right of where a marquee
+// starts.
+constexpr int32_t kBelowPageDH = 100;
+constexpr int32_t kBelowPageV = 752;
 
 // In the chart's window two clicks on the vertical scroll bar's lower
 // arrow move the page up by 32 pixels each, the bar's thumb lower
@@ -388,7 +392,11 @@ constexpr int32_t kThumbDrag = 200;
 // End moves the page to the document's bottom (kqclient-chart-window-end.png),
 // Page Up back by the height of the view (kqclient-chart-window-page-up.png),
 // Page Down to the bottom again (the end image again: the bar stops at its
-// end) and Home back to the top (the first image again). The close box puts the area back into its form, its view
+// end) and Home back to the top (the first image again). A marquee dragged
+// from the page to below it scrolls the page down while the mouse stays
+// there, to the document's bottom, its frame following
+// (kqclient-chart-window-autoscrolling.png); released, it selects nothing
+// (the end image again). The close box puts the area back into its form, its view
 // where it was (kqclient-chart-column.png).
 TEST_F(ChartOwnWindowTest, TheWindowsScrollBarsAndPageKeysMoveThePageOverTheDocument)
 {
@@ -400,6 +408,8 @@ TEST_F(ChartOwnWindowTest, TheWindowsScrollBarsAndPageKeysMoveThePageOverTheDocu
     const std::string endAgain = fFolder + "/end-again.png";
     const std::string end = fFolder + "/end.png";
     const std::string home = fFolder + "/home.png";
+    const std::string autoscrolling = fFolder + "/autoscrolling.png";
+    const std::string autoscrolled = fFolder + "/autoscrolled.png";
     const std::string form = fFolder + "/form.png";
     const std::string kPageUpKey = "key 33 11\n";
     const std::string kPageDownKey = "key 34 12\n";
@@ -418,6 +428,10 @@ TEST_F(ChartOwnWindowTest, TheWindowsScrollBarsAndPageKeysMoveThePageOverTheDocu
         + kqtest::PointerLine("release", kThumbH, kThumbV) + kqtest::kIdle + "screenshot " + back + "\n" + kqtest::kEndKey
         + kqtest::kIdle + "screenshot " + end + "\n" + kPageUpKey + kqtest::kIdle + "screenshot " + pageUp + "\n"
         + kPageDownKey + kqtest::kIdle + "screenshot " + endAgain + "\n" + kqtest::kHomeKey + kqtest::kIdle + "screenshot " + home + "\n"
+        + kqtest::PointerLine("press", kEmptyH, kEmptyV) + kqtest::PointerLine("move", kEmptyH + 50, kEmptyV + 50)
+        + kqtest::PointerLine("move", kEmptyH + kBelowPageDH, kBelowPageV) + kqtest::kIdle + "screenshot " + autoscrolling
+        + "\n" + kqtest::PointerLine("release", kEmptyH + kBelowPageDH, kBelowPageV) + kqtest::kIdle + "screenshot "
+        + autoscrolled + "\n"
         + kqtest::PointerLine("click", kCloseBoxH, kCloseBoxV) + kqtest::kIdle + "screenshot " + form + "\n"
         + kqtest::kEscapeKey);
     // The area's window changed its document's view settings: the question
@@ -437,6 +451,8 @@ TEST_F(ChartOwnWindowTest, TheWindowsScrollBarsAndPageKeysMoveThePageOverTheDocu
     ExpectGolden(pageUp, "kqclient-chart-window-page-up");
     ExpectGolden(endAgain, "kqclient-chart-window-end");
     ExpectGolden(home, "kqclient-chart-own-window");
+    ExpectGolden(autoscrolling, "kqclient-chart-window-autoscrolling");
+    ExpectGolden(autoscrolled, "kqclient-chart-window-end");
     ExpectGolden(form, "kqclient-chart-column");
 }
 
