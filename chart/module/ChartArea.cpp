@@ -3,6 +3,7 @@
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartGrid.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/module/ChartScrolling.h"
 #include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartLinks.h"
@@ -245,6 +246,7 @@ void DisposeAreaContents(Handle area)
 {
     ChartArea& record = *AreaOf(area);
     CloseAreaObjects(record);
+    DisposeScrollBars(record);
     if (record.commandWindow != nullptr) {
         TbDisposeWindow(record.commandWindow);
         record.commandWindow = nullptr;

@@ -22,6 +22,7 @@
 #include "chart/objects/ChartEdits.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/module/ChartScrolling.h"
 #include "chart/objects/ChartPictures.h"
 #include "chart/objects/ChartSelectionMarks.h"
 #include "chart/objects/ChartTextObjects.h"
@@ -807,8 +808,25 @@ void MarqueeSelect(ChartArea& area, Point start)
     uint32_t drawnAt = TbTickCount();
     UpdateRulerMarks(area, mouse);
     InvertMarquee(area, start, mouse, pattern);
+    // The start is kept as a document point: a scroll brings it to its new
+    // place in the port.
+    const DocPoint anchor = PortPointToDoc(area, start);
     while (TbMouseStillDown()) {
         const Point now = MouseInPort(area);
+        int32_t dh = 0;
+        int32_t dv = 0;
+        if (AreaDisplayFlag(area, kDisplayAutoscroll) && AutoScrollAmount(area, now, &dh, &dv)) {
+            // Past the content's edge the view scrolls towards the mouse
+            // (the page drawn again), and the frame follows.
+            InvertMarquee(area, start, mouse, pattern);
+            ScrollByPixels(area, dh, dv);
+            start = DocPointToPort(area, anchor);
+            mouse = now;
+            UpdateRulerMarks(area, mouse);
+            InvertMarquee(area, start, mouse, pattern);
+            drawnAt = TbTickCount();
+            continue;
+        }
         const bool moved = now.h != mouse.h || now.v != mouse.v;
         if (!moved && TbTickCount() - drawnAt <= kMarqueeTicks) {
             TbPumpInput(1);
@@ -1348,7 +1366,7 @@ bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers, uint8_t
         return true;
     }
     if (!command)
-        return ObjectKey(area, character, false) || FunctionKeyCommand(area, keyCode);
+        return ScrollKey(area, character) || ObjectKey(area, character, false) || FunctionKeyCommand(area, keyCode);
     if (character >= kLeftArrow && character <= kDownArrow)
         return ObjectKey(area, character, true);
     if (character == kFunctionCharacter)

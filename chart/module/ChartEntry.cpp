@@ -12,6 +12,7 @@
 #include "chart/module/ChartMenus.h"
 #include "chart/module/ChartAreaMouse.h"
 #include "chart/module/ChartRulers.h"
+#include "chart/module/ChartScrolling.h"
 #include "chart/module/ChartTips.h"
 #include "chart/module/ChartToolBar.h"
 #include "chart/dialogs/ChartDialogs.h"
@@ -282,6 +283,7 @@ void CloseAllAreas()
         if (record.ownWindow != nullptr && gChart->hostVersion < kHostVersionWithMethodIds)
             TbDisposeWindow(record.ownWindow);
         record.ownWindow = nullptr;
+        DisposeScrollBars(record);
         if (record.commandWindow != nullptr) {
             TbDisposeWindow(record.commandWindow);
             record.commandWindow = nullptr;
@@ -332,6 +334,9 @@ struct FormPlace {
     Rect formRect{};
     Rect frameRect{};
     Rect windowBounds{};
+    // The form's view of the document, given back when the window closes.
+    int32_t docOriginX = 0;
+    int32_t docOriginY = 0;
     bool toolBarShown = false;
     // The window's place before it was zoomed to the screen (global
     // content rectangle); empty while it is not zoomed.
@@ -533,6 +538,8 @@ void ContentClick(ChartArea& area, Point global)
         AreaMouseDown(area, AreaPoint(area, local));
         return;
     }
+    if (ScrollBarClick(area, local))
+        return;
     if (!AreaShowsToolBar(area))
         return;
     if (AreaShownPart(area, kShownChartButton) && TbPtInRect(local, ChartButtonBox(area)))
@@ -919,6 +926,19 @@ int16_t OpenAreaWindow(Handle handle)
     // The page fills the window: the area's drawing takes the window's
     // rectangle for its form's while the window is open.
     area.formRect = area.frameRect = area.windowBounds = port->portRect;
+    sFormPlace.docOriginX = area.viewport.docOriginX;
+    sFormPlace.docOriginY = area.viewport.docOriginY;
+    if (!CreateScrollBars(area, AreaShownPart(area, kShownHorizontalScrollBar), AreaShownPart(area, kShownVerticalScrollBar))) {
+        area.kind = area.savedKind;
+        area.ownWindow = nullptr;
+        area.scrollBarWidth = kFormScrollBarWidth;
+        area.formRect = sFormPlace.formRect;
+        area.frameRect = sFormPlace.frameRect;
+        area.windowBounds = sFormPlace.windowBounds;
+        area.active = area.wasActive;
+        TbDisposeWindow(window);
+        return kTbMemFullErr;
+    }
     area.contentRect = AreaContentRect(area);
     sFormPlace.userState = {};
     InstallWindowMenus(area);
@@ -936,10 +956,14 @@ void CloseAreaWindow(Handle handle)
     if (area.ownWindow != nullptr)
         TbDisposeWindow(area.ownWindow);
     area.ownWindow = nullptr;
+    DisposeScrollBars(area);
     area.scrollBarWidth = kFormScrollBarWidth;
     area.formRect = sFormPlace.formRect;
     area.frameRect = sFormPlace.frameRect;
     area.windowBounds = sFormPlace.windowBounds;
+    // The form has no scroll bars: its view is where it was.
+    area.viewport.docOriginX = sFormPlace.docOriginX;
+    area.viewport.docOriginY = sFormPlace.docOriginY;
     area.active = area.wasActive;
     area.openWindowRequest = 0;
     if (area.hostWindowPort != nullptr) {

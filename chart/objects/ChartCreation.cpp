@@ -7,6 +7,7 @@
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/module/ChartRulers.h"
+#include "chart/module/ChartScrolling.h"
 #include "chart/module/ChartToolBar.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
@@ -193,6 +194,11 @@ Rect AreaContentRect(const ChartArea& area)
     // An area in its own window keeps its tool bar above the page.
     if (AreaShowsToolBar(area))
         content.top = std::max<int16_t>(content.top, ToolBarStrip(area).bottom);
+    // The shown scroll bars take the bottom and the right.
+    if (HorizontalBarShown(area))
+        content.bottom = std::min(content.bottom, ScrollFrameRect(area).bottom);
+    if (VerticalBarShown(area))
+        content.right = std::min(content.right, ScrollFrameRect(area).right);
     return content;
 }
 
@@ -230,6 +236,7 @@ void DrawAreaPage(ChartArea& area)
     DrawAreaRulers(area);
     RestoreChartClip(clip);
     DrawToolBar(area);
+    DrawScrollBars(area);
 }
 
 void DrawObjectsTouching(ChartArea& area, const DocRect& rect)

@@ -368,4 +368,92 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     ExpectGolden(refused, "kqclient-chart-own-window-tool-dimmed");
 }
 
+// The window's scroll bars: the vertical one's lower arrow at the right
+// end of the window, the horizontal one's thumb at the left of the bottom
+// edge (at the left end of its track), and how far it is dragged.
+constexpr int32_t kDownArrowH = 1007;
+constexpr int32_t kDownArrowV = 734;
+constexpr int32_t kThumbH = 32;
+constexpr int32_t kThumbV = 750;
+constexpr int32_t kThumbDrag = 200;
+// Below the page, on the horizontal scroll bar, right of where a marquee
+// starts.
+constexpr int32_t kBelowPageDH = 100;
+constexpr int32_t kBelowPageV = 752;
+
+// In the chart's window two clicks on the vertical scroll bar's lower
+// arrow move the page up by 32 pixels each, the bar's thumb lower
+// (kqclient-chart-window-scrolled-down.png); the horizontal bar's thumb
+// dragged to the right moves the page to the left by as much of the
+// document as the thumb moved along its track
+// (kqclient-chart-window-scrolled-right.png); Home puts the vertical bar
+// back at its top and the thumb dragged back to its start the page back
+// where it was (the window's first image, kqclient-chart-own-window.png);
+// End moves the page to the document's bottom (kqclient-chart-window-end.png),
+// Page Up back by the height of the view (kqclient-chart-window-page-up.png),
+// Page Down to the bottom again (the end image again: the bar stops at its
+// end) and Home back to the top (the first image again). A marquee dragged
+// from the page to below it scrolls the page down while the mouse stays
+// there, to the document's bottom, its frame following
+// (kqclient-chart-window-autoscrolling.png); released, it selects nothing
+// (the end image again). The close box puts the area back into its form, its view
+// where it was (kqclient-chart-column.png).
+TEST_F(ChartOwnWindowTest, TheWindowsScrollBarsAndPageKeysMoveThePageOverTheDocument)
+{
+    const std::string window = fFolder + "/window.png";
+    const std::string down = fFolder + "/down.png";
+    const std::string right = fFolder + "/right.png";
+    const std::string back = fFolder + "/back.png";
+    const std::string pageUp = fFolder + "/page-up.png";
+    const std::string endAgain = fFolder + "/end-again.png";
+    const std::string end = fFolder + "/end.png";
+    const std::string home = fFolder + "/home.png";
+    const std::string autoscrolling = fFolder + "/autoscrolling.png";
+    const std::string autoscrolled = fFolder + "/autoscrolled.png";
+    const std::string form = fFolder + "/form.png";
+    const std::string kPageUpKey = "key 33 11\n";
+    const std::string kPageDownKey = "key 34 12\n";
+    NativeChildProcess client;
+    std::string output;
+    size_t from = 0;
+    ASSERT_TRUE(StartScripted(&client, &output, { kqtest::kShowDialogPlaces })) << output;
+    ASSERT_TRUE(OpenChartForm(&client, 'u', &output, &from)) << output;
+    SendInput(kqtest::kIdle + kqtest::PointerLine("click", kExpandBoxH, kExpandBoxV) + kqtest::kIdle + "screenshot "
+        + window + "\n" + kqtest::PointerLine("click", kDownArrowH, kDownArrowV) + kqtest::kIdle
+        + kqtest::PointerLine("click", kDownArrowH, kDownArrowV) + kqtest::kIdle + "screenshot " + down + "\n"
+        + kqtest::PointerLine("press", kThumbH, kThumbV) + kqtest::PointerLine("move", kThumbH + kThumbDrag / 2, kThumbV)
+        + kqtest::PointerLine("move", kThumbH + kThumbDrag, kThumbV) + kqtest::PointerLine("release", kThumbH + kThumbDrag, kThumbV)
+        + kqtest::kIdle + "screenshot " + right + "\n" + kqtest::kHomeKey + kqtest::kIdle
+        + kqtest::PointerLine("press", kThumbH + kThumbDrag, kThumbV) + kqtest::PointerLine("move", kThumbH, kThumbV)
+        + kqtest::PointerLine("release", kThumbH, kThumbV) + kqtest::kIdle + "screenshot " + back + "\n" + kqtest::kEndKey
+        + kqtest::kIdle + "screenshot " + end + "\n" + kPageUpKey + kqtest::kIdle + "screenshot " + pageUp + "\n"
+        + kPageDownKey + kqtest::kIdle + "screenshot " + endAgain + "\n" + kqtest::kHomeKey + kqtest::kIdle + "screenshot " + home + "\n"
+        + kqtest::PointerLine("press", kEmptyH, kEmptyV) + kqtest::PointerLine("move", kEmptyH + 50, kEmptyV + 50)
+        + kqtest::PointerLine("move", kEmptyH + kBelowPageDH, kBelowPageV) + kqtest::kIdle + "screenshot " + autoscrolling
+        + "\n" + kqtest::PointerLine("release", kEmptyH + kBelowPageDH, kBelowPageV) + kqtest::kIdle + "screenshot "
+        + autoscrolled + "\n"
+        + kqtest::PointerLine("click", kCloseBoxH, kCloseBoxV) + kqtest::kIdle + "screenshot " + form + "\n"
+        + kqtest::kEscapeKey);
+    // The area's window changed its document's view settings: the question
+    // whether to keep them, answered without saving.
+    int32_t h = 0;
+    int32_t v = 0;
+    ASSERT_TRUE(NextDialog(&client, "ct_SaveChanges", &output, &from, &h, &v)) << output;
+    SendInput(kqtest::PointerLine("click", h + kqtest::kDontSaveH, v + kqtest::kSaveChangesButtonsV)
+        + kqtest::kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    ExpectGolden(window, "kqclient-chart-own-window");
+    ExpectGolden(down, "kqclient-chart-window-scrolled-down");
+    ExpectGolden(right, "kqclient-chart-window-scrolled-right");
+    ExpectGolden(back, "kqclient-chart-own-window");
+    ExpectGolden(end, "kqclient-chart-window-end");
+    ExpectGolden(pageUp, "kqclient-chart-window-page-up");
+    ExpectGolden(endAgain, "kqclient-chart-window-end");
+    ExpectGolden(home, "kqclient-chart-own-window");
+    ExpectGolden(autoscrolling, "kqclient-chart-window-autoscrolling");
+    ExpectGolden(autoscrolled, "kqclient-chart-window-end");
+    ExpectGolden(form, "kqclient-chart-column");
+}
+
 } // namespace chart_own_window_test
