@@ -463,6 +463,53 @@ bool IsToggledControl(const VFormObject& object)
         || kind == kKindStickyBevel || kind == kKindStickyBevelOther || kind == kKindButtonGrid;
 }
 
+// The controls whose value follows the mouse while it is held:
+// thermometers, rulers and dials.
+bool IsGaugeControl(const VFormObject& object)
+{
+    const uint8_t kind = TrackedControlKind(object);
+    return kind == kKindThermometer || kind == kKindRuler || kind == kKindDial;
+}
+
+// A press on an enabled gauge: the gauge follows the mouse until the
+// button is released, and only then is its owner told of the click, so
+// that what it reads is the value the gauge ended at. False when the
+// press is on no enabled gauge (the usual handling follows).
+bool ClickGauge(DialogRecord* record, VFormObject* object, Point local, const TbEventRecord& event)
+{
+    if (object == nullptr || !IsGaugeControl(*object) || IsDisabledIn(record, object->Description()))
+        return false;
+    FormObject* description = object->Description();
+    {
+        DialogContextSave save;
+        EnterDialogContext(record, &save);
+        (void)PressFormControl(*record->context, *object, local);   // a gauge that does not move keeps its value
+        LeaveDialogContext(record, &save);
+    }
+    RedrawDialog(record);
+    unsigned char name[32];
+    VariableOf(description, name);
+    const uint32_t serial = record->serial;
+    if (record->formEventCallback) {
+        record->formEventCallback(record, kDialogFormEventClick, name, event);
+        if (!IsDialogRecordAlive(record) || record->serial != serial || record->variablesOnly)
+            return true;   // the owner closed the dialog
+    }
+    if (GetObjectCodeId(description) != 0 || record->context->FormMethodId() != 0) {
+        DialogContextSave save;
+        EnterDialogContext(record, &save);
+        (void)object->RunObjectScript(kFormEventClick);   // a dialog's click is no question to its method
+        if (uint8_t effective = kFormEventClick;
+            FormEventEnabled(record->context->FormRecord(), record->context.get(), kFormEventClick, &effective))
+            record->context->RunFormMethod(effective, -1, 0);
+        LeaveDialogContext(record, &save);
+        if (!IsDialogRecordAlive(record) || record->serial != serial || record->variablesOnly)
+            return true;   // a method closed the dialog
+    }
+    RedrawDialog(record);   // what the owner and the methods changed shows
+    return true;
+}
+
 // A press of the secondary button: the plug-in area under it hears of
 // it; the form's objects take none.
 void HandleSecondaryClick(DialogRecord* record, const TbEventRecord& event)
@@ -486,6 +533,8 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
     const Rect content = TbGetWindowContentRect(record->window);
     const Point local = {int16_t(event.where.v - content.top), int16_t(event.where.h - content.left)};
     CommitTypedEntry(record);   // a press leaves the entry typed into
+    if (ClickGauge(record, record->context->FindObjectAt(local, /*activeOnly=*/true), local, event))
+        return;
     // What a check box showed when pressed: it shows the other value after
     // the press, whatever the owner set while it heard of the press.
     double shownBefore = 0;
