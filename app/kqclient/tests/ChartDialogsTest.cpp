@@ -495,7 +495,8 @@ TEST_F(ChartDialogsTest, TheCreationDialogMakesAChartOfTheFieldsAssigned)
 // value axis switched to a logarithmic scale shows 0.0001 and is kept as
 // -4 decades (the dialog opened again shows 0.0001, not automatic; the
 // linear scale's command refuses the logarithmic one, 55); a quarter-point line
-// opens as 0 points and stores 0; in the preferences a width of 50 points
+// opens as 0 points and stores 0; in the preferences a press on the
+// preview's second page makes the document two pages by one, then a width of 50 points
 // becomes 72 and a height of 5000 the largest, 3500, and pages across first
 // and the alert are chosen; the selected rectangle's corners open at 0
 // points.
@@ -528,7 +529,10 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
             [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 248, 86); } },
         { Shown("ct_Preferences"),
             [&](const DialogWindow&, const std::string& line) {
-                return kqtest::kIdle + shot("preferences") + at(line, 200, 72)
+                // The preview's second page across in its first row: a
+                // document of two pages by one; then the sides typed over.
+                return kqtest::kIdle + shot("preferences") + at(line, 386, 44) + kqtest::kIdle
+                    + shot("preferences-pressed") + at(line, 200, 72)
                     + kqtest::Repeated(kqtest::kBackspaceKey, 6) + kqtest::TypedKeys("50") + at(line, 200, 102) + kqtest::Repeated(kqtest::kBackspaceKey, 6)
                     + kqtest::TypedKeys("5000") + at(line, 200, 187) + at(line, 100, 45) + at(line, 313, 226);
             } },
@@ -547,6 +551,7 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
     ExpectGolden(fFolder + "/log.png", "dialog-ct_2DAxisValues-log");
     ExpectGolden(fFolder + "/log-again.png", "dialog-ct_2DAxisValues-log-again");
     ExpectGolden(fFolder + "/preferences.png", "dialog-ct_Preferences");
+    ExpectGolden(fFolder + "/preferences-pressed.png", "dialog-ct_Preferences-pressed");
     ExpectGolden(fFolder + "/corners.png", "dialog-ct_RoundCorners");
 }
 
