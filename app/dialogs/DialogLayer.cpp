@@ -46,7 +46,11 @@
 #include "framework/core/VStr.h"
 #include "framework/graphics/FormDataDrawing.h"
 #include "framework/graphics/FormStaticDrawing.h"
+#include "framework/graphics/MemoryBitmapDC.h"
 #include "framework/graphics/VPainter.h"
+
+#include "platform/native/NativeBlt.h"
+#include "platform/native/NativeDC.h"
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/CodeLookupChanges.h"
@@ -1414,6 +1418,51 @@ uint8_t CurrentDialogContextFlags()
         | (flags.suspended != 0 ? 0x04 : 0));
 }
 
+namespace {
+
+// The enterable objects that are disabled show dimmed: every other pixel
+// of their rectangle (in a checkerboard fixed to the window) turns to the
+// background white, so that their text and frame look grey and are still
+// read.
+void DimDisabledEntries(DialogRecord* record)
+{
+    std::vector<Rect> dimmed;
+    ForEachObject(record, [&](FormObject* description) {
+        if (!TakesEntry(description) || !IsDisabledIn(record, description))
+            return;
+        VFormObject* object = record->context->ObjectOf(description);
+        if (object != nullptr && !object->IsHidden() && object->IsShown())
+            dimmed.push_back(object->GetLocalRect());
+    });
+    if (dimmed.empty())
+        return;
+    FormWindowDrawing drawing(*record->context);
+    VPainter* painter = drawing.Painter();
+    if (painter == nullptr || painter->GetDC() == nullptr)
+        return;
+    for (const Rect& r : dimmed) {
+        const int32_t width = int32_t(r.right) - r.left;
+        const int32_t height = int32_t(r.bottom) - r.top;
+        if (width <= 0 || height <= 0)
+            continue;
+        MemoryBitmapDC image;
+        if (!image.Create(width, height, /*white=*/true))
+            continue;   // no memory: the entry is not dimmed
+        uint32_t* pixels = NativeBitmapPixels(image.Bitmap());
+        if (pixels == nullptr)
+            continue;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                pixels[size_t(y) * size_t(width) + size_t(x)]
+                    = ((r.left + x + r.top + y) & 1) == 0 ? 0xFFFFFFFFu : 0xFF000000u;
+        // White over the window stays white; black leaves it as it is.
+        (void)NativeDCBitBlt(painter->GetDC(), r.left, r.top, width, height, image.DC(), 0, 0,
+            kNativeRopSrcPaint);   // clipped away is no failure
+    }
+}
+
+} // namespace
+
 void RedrawDialog(DialogRecord* record)
 {
     if (record == nullptr || record->window == nullptr || record->context == nullptr)
@@ -1429,6 +1478,7 @@ void RedrawDialog(DialogRecord* record)
     EnterDialogContext(record, &save);
     record->context->RedrawTopWindow();
     LeaveDialogContext(record, &save);
+    DimDisabledEntries(record);
     DrawEntrySelection(record);
     if (record->handler != nullptr)
         record->handler->DialogDrawn(record);
