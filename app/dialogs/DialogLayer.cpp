@@ -46,7 +46,11 @@
 #include "framework/core/VStr.h"
 #include "framework/graphics/FormDataDrawing.h"
 #include "framework/graphics/FormStaticDrawing.h"
+#include "framework/graphics/MemoryBitmapDC.h"
 #include "framework/graphics/VPainter.h"
+
+#include "platform/native/NativeBlt.h"
+#include "platform/native/NativeDC.h"
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/CodeLookupChanges.h"
@@ -463,6 +467,53 @@ bool IsToggledControl(const VFormObject& object)
         || kind == kKindStickyBevel || kind == kKindStickyBevelOther || kind == kKindButtonGrid;
 }
 
+// The controls whose value follows the mouse while it is held:
+// thermometers, rulers and dials.
+bool IsGaugeControl(const VFormObject& object)
+{
+    const uint8_t kind = TrackedControlKind(object);
+    return kind == kKindThermometer || kind == kKindRuler || kind == kKindDial;
+}
+
+// A press on an enabled gauge: the gauge follows the mouse until the
+// button is released, and only then is its owner told of the click, so
+// that what it reads is the value the gauge ended at. False when the
+// press is on no enabled gauge (the usual handling follows).
+bool ClickGauge(DialogRecord* record, VFormObject* object, Point local, const TbEventRecord& event)
+{
+    if (object == nullptr || !IsGaugeControl(*object) || IsDisabledIn(record, object->Description()))
+        return false;
+    FormObject* description = object->Description();
+    {
+        DialogContextSave save;
+        EnterDialogContext(record, &save);
+        (void)PressFormControl(*record->context, *object, local);   // a gauge that does not move keeps its value
+        LeaveDialogContext(record, &save);
+    }
+    RedrawDialog(record);
+    unsigned char name[32];
+    VariableOf(description, name);
+    const uint32_t serial = record->serial;
+    if (record->formEventCallback) {
+        record->formEventCallback(record, kDialogFormEventClick, name, event);
+        if (!IsDialogRecordAlive(record) || record->serial != serial || record->variablesOnly)
+            return true;   // the owner closed the dialog
+    }
+    if (GetObjectCodeId(description) != 0 || record->context->FormMethodId() != 0) {
+        DialogContextSave save;
+        EnterDialogContext(record, &save);
+        (void)object->RunObjectScript(kFormEventClick);   // a dialog's click is no question to its method
+        if (uint8_t effective = kFormEventClick;
+            FormEventEnabled(record->context->FormRecord(), record->context.get(), kFormEventClick, &effective))
+            record->context->RunFormMethod(effective, -1, 0);
+        LeaveDialogContext(record, &save);
+        if (!IsDialogRecordAlive(record) || record->serial != serial || record->variablesOnly)
+            return true;   // a method closed the dialog
+    }
+    RedrawDialog(record);   // what the owner and the methods changed shows
+    return true;
+}
+
 // A press of the secondary button: the plug-in area under it hears of
 // it; the form's objects take none.
 void HandleSecondaryClick(DialogRecord* record, const TbEventRecord& event)
@@ -486,6 +537,8 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
     const Rect content = TbGetWindowContentRect(record->window);
     const Point local = {int16_t(event.where.v - content.top), int16_t(event.where.h - content.left)};
     CommitTypedEntry(record);   // a press leaves the entry typed into
+    if (ClickGauge(record, record->context->FindObjectAt(local, /*activeOnly=*/true), local, event))
+        return;
     // What a check box showed when pressed: it shows the other value after
     // the press, whatever the owner set while it heard of the press.
     double shownBefore = 0;
@@ -1365,6 +1418,51 @@ uint8_t CurrentDialogContextFlags()
         | (flags.suspended != 0 ? 0x04 : 0));
 }
 
+namespace {
+
+// The enterable objects that are disabled show dimmed: every other pixel
+// of their rectangle (in a checkerboard fixed to the window) turns to the
+// background white, so that their text and frame look grey and are still
+// read.
+void DimDisabledEntries(DialogRecord* record)
+{
+    std::vector<Rect> dimmed;
+    ForEachObject(record, [&](FormObject* description) {
+        if (!TakesEntry(description) || !IsDisabledIn(record, description))
+            return;
+        VFormObject* object = record->context->ObjectOf(description);
+        if (object != nullptr && !object->IsHidden() && object->IsShown())
+            dimmed.push_back(object->GetLocalRect());
+    });
+    if (dimmed.empty())
+        return;
+    FormWindowDrawing drawing(*record->context);
+    VPainter* painter = drawing.Painter();
+    if (painter == nullptr || painter->GetDC() == nullptr)
+        return;
+    for (const Rect& r : dimmed) {
+        const int32_t width = int32_t(r.right) - r.left;
+        const int32_t height = int32_t(r.bottom) - r.top;
+        if (width <= 0 || height <= 0)
+            continue;
+        MemoryBitmapDC image;
+        if (!image.Create(width, height, /*white=*/true))
+            continue;   // no memory: the entry is not dimmed
+        uint32_t* pixels = NativeBitmapPixels(image.Bitmap());
+        if (pixels == nullptr)
+            continue;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                pixels[size_t(y) * size_t(width) + size_t(x)]
+                    = ((r.left + x + r.top + y) & 1) == 0 ? 0xFFFFFFFFu : 0xFF000000u;
+        // White over the window stays white; black leaves it as it is.
+        (void)NativeDCBitBlt(painter->GetDC(), r.left, r.top, width, height, image.DC(), 0, 0,
+            kNativeRopSrcPaint);   // clipped away is no failure
+    }
+}
+
+} // namespace
+
 void RedrawDialog(DialogRecord* record)
 {
     if (record == nullptr || record->window == nullptr || record->context == nullptr)
@@ -1380,6 +1478,7 @@ void RedrawDialog(DialogRecord* record)
     EnterDialogContext(record, &save);
     record->context->RedrawTopWindow();
     LeaveDialogContext(record, &save);
+    DimDisabledEntries(record);
     DrawEntrySelection(record);
     if (record->handler != nullptr)
         record->handler->DialogDrawn(record);

@@ -240,8 +240,10 @@ struct DialogRecord {
 };
 
 // The form events a dialog's owner is told of (formEventCallback): a press
-// on an object (before the layer handles it), a key (before it reaches the
-// object that takes the typing), the dialog's timer.
+// on an object (before the layer handles it; on a thermometer, ruler or
+// dial once the mouse is released, the gauge holding the value it ended
+// at), a key (before it reaches the object that takes the typing), the
+// dialog's timer.
 constexpr int16_t kDialogFormEventClick = 4;
 // A double click on an element of an array list (before the pass it ends).
 constexpr int16_t kDialogFormEventDoubleClick = 13;

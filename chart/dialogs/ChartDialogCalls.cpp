@@ -4,8 +4,10 @@
 
 #include "framework/core/HostParamBlock.h"
 #include "framework/graphics/PictureHeader.h"
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,7 +81,7 @@ std::vector<int32_t>& RunningNumbers()
     return numbers;
 }
 
-void PressRoutine(int32_t dialog, int16_t kind, const unsigned char* name, const void*)
+void PressRoutine(int32_t dialog, int16_t kind, const unsigned char* name, const void* eventRecord)
 {
     if ((kind != kFormEventClick && kind != kFormEventDoubleClick && kind != kFormEventEntryChanged) || name == nullptr
         || name[0] == 0)
@@ -88,8 +90,19 @@ void PressRoutine(int32_t dialog, int16_t kind, const unsigned char* name, const
     for (size_t i = numbers.size(); i-- > 0;)
         if (numbers[i] == dialog) {
             const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
-            if (kind == kFormEventClick)
-                RunningDialogs()[i]->Press(text);
+            if (kind == kFormEventClick) {
+                ChartDialog& running = *RunningDialogs()[i];
+                running.SetPressPoint(-1, -1);
+                if (const auto* event = static_cast<const TbEventRecord*>(eventRecord); event != nullptr) {
+                    WindowPtr window = nullptr;
+                    (void)TbFindWindow(event->where, &window);   // no window there leaves it null
+                    if (window != nullptr) {
+                        const Rect content = TbGetWindowContentRect(window);
+                        running.SetPressPoint(event->where.h - content.left, event->where.v - content.top);
+                    }
+                }
+                running.Press(text);
+            }
             else if (kind == kFormEventEntryChanged)
                 RunningDialogs()[i]->EntryChanged(text);
             else
@@ -302,9 +315,13 @@ void ChartDialog::Redraw(const char* name)
 }
 
 bool RunUntilDone(ChartDialog& dialog, std::vector<std::string> checkBoxes, std::vector<std::string> radioGroups,
-    const std::function<void(const std::string& hit)>& react)
+    const std::function<void(const std::string& hit)>& react, std::vector<std::string> areas)
 {
     dialog.SetPressReaction([&](const std::string& name) {
+        if (std::find(areas.begin(), areas.end(), name) != areas.end()) {
+            react(name);
+            return;
+        }
         const bool box = std::find(checkBoxes.begin(), checkBoxes.end(), name) != checkBoxes.end();
         const bool radio = std::any_of(radioGroups.begin(), radioGroups.end(), [&](const std::string& prefix) {
             return name.size() == prefix.size() + 1 && name.compare(0, prefix.size(), prefix) == 0;

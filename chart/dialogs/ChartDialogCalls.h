@@ -41,6 +41,15 @@ public:
         if (fPress)
             fPress(name);
     }
+    // Where the press being reacted to lies in the dialog's window
+    // (h, v from the content's top left); -1, -1 outside any window.
+    void SetPressPoint(int32_t h, int32_t v)
+    {
+        fPressH = h;
+        fPressV = v;
+    }
+    int32_t PressH() const { return fPressH; }
+    int32_t PressV() const { return fPressV; }
     // What a double click on a list does, told the list's variable name
     // (the pass it ends names the list too).
     void SetDoubleClickReaction(std::function<void(const std::string& name)> reaction)
@@ -86,6 +95,8 @@ private:
     int32_t fDialog = 0;
     bool fOpen = false;
     bool fFirstPass = true;
+    int32_t fPressH = -1;
+    int32_t fPressV = -1;
     std::function<void(const std::string& name)> fPress;
     std::function<void(const std::string& name)> fDoubleClick;
     std::function<void(const std::string& name)> fEntry;
@@ -101,9 +112,11 @@ inline bool HitIs(const std::string& hit, const char* name)
 // was hit, reacting to every other pass; whether the user confirmed. A
 // press on one of the check boxes turns it over, a press on a radio button
 // of one of the groups (a prefix and one more character) is reacted to as
-// a pass; disabled objects take no press.
+// a pass, and so is a press on one of the areas (pictures the module draws
+// and reads presses on, at the dialog's press point); disabled objects take
+// no press.
 bool RunUntilDone(ChartDialog& dialog, std::vector<std::string> checkBoxes, std::vector<std::string> radioGroups,
-    const std::function<void(const std::string& hit)>& react);
+    const std::function<void(const std::string& hit)>& react, std::vector<std::string> areas = {});
 
 // A radio group prefix + suffix: the one named on, the others off.
 void SetRadios(ChartDialog& dialog, const char* prefix, const char* suffixes, char on);

@@ -922,28 +922,49 @@ void RunViewDialog(ChartArea& area, Handle object)
     ChartDialog dialog;
     if (!dialog.Open("ct_3DView", Title(kTitleView)))
         return;
+    // Each angle in its entry and on its ruler, in whole degrees.
+    const std::pair<const char*, const char*> angles[] = { { "vHoriz", "rulh" }, { "vVert", "rulv" } };
     dialog.SetNumber("vHoriz", record.angleH / 65536);
     dialog.SetNumber("vVert", record.angleV / 65536);
+    dialog.SetReal("rulh", record.angleH / 65536);
+    dialog.SetReal("rulv", record.angleV / 65536);
+    const auto degrees = [&](const char* name, int32_t stored) {
+        return int32_t(std::trunc(std::clamp(dialog.EntryReal(name, stored / 65536), -kAngleLimit, kAngleLimit)));
+    };
     // The preview: a sample chart of the type seen at the angles typed.
     const uint8_t type = RecordOf(chart).type;
     const auto preview = [&]() {
-        const auto degrees = [&](const char* name, int32_t stored) {
-            return int32_t(std::trunc(std::clamp(dialog.EntryReal(name, stored / 65536), -kAngleLimit, kAngleLimit)));
-        };
         dialog.SetPictureBytes("us1", ViewPreviewPicture(area, type, degrees("vHoriz", record.angleH),
             degrees("vVert", record.angleV)));
     };
     preview();
-    dialog.SetEntryReaction([&](const std::string&) { preview(); });
-    if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
+    // A typed angle moves both rulers; a ruler let go of gives its entry
+    // the angle it ended at.
+    dialog.SetEntryReaction([&](const std::string&) {
+        dialog.SetReal("rulh", degrees("vHoriz", record.angleH));
+        dialog.SetReal("rulv", degrees("vVert", record.angleV));
+        dialog.Redraw("rulh");
+        dialog.Redraw("rulv");
+        preview();
+    });
+    dialog.SetPressReaction([&](const std::string& name) {
+        for (const auto& [entry, ruler] : angles)
+            if (name == ruler) {
+                dialog.SetNumber(entry, dialog.Number(ruler));
+                dialog.Redraw(entry);
+                preview();
+            }
+    });
+    std::string hit;
+    bool accepted = false;
+    while (!dialog.Run(&hit, &accepted))
+        if (hit == "vCancel")
+            return;
+    if (!accepted)
         return;
     // Whole degrees, within what a document holds.
-    const auto angle = [&](const char* name, int32_t stored) {
-        const double degrees = std::trunc(std::clamp(dialog.EntryReal(name, stored / 65536), -kAngleLimit, kAngleLimit));
-        return int32_t(degrees) * 65536;
-    };
-    record.angleH = angle("vHoriz", record.angleH);
-    record.angleV = angle("vVert", record.angleV);
+    record.angleH = degrees("vHoriz", record.angleH) * 65536;
+    record.angleV = degrees("vVert", record.angleV) * 65536;
     RefreshAfterOk(area, object);
 }
 

@@ -9,6 +9,8 @@
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 
+#include "framework/graphics/PictWriter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -136,6 +138,65 @@ int32_t CorrectedSide(double points, int32_t mostPoints)
 
 } // namespace
 
+namespace {
+
+// The preview us1 of ct_Preferences: its place in the dialog's window and
+// size, and the page grid's inset in it.
+constexpr int32_t kPagePreviewLeft = 372;
+constexpr int32_t kPagePreviewTop = 36;
+constexpr int32_t kPagePreviewWidth = 154;
+constexpr int32_t kPagePreviewHeight = 164;
+constexpr int32_t kPageGridInset = 4;
+
+} // namespace
+
+void PageGridCellSize(int32_t pageWidth, int32_t pageHeight, int32_t* cellWidth, int32_t* cellHeight)
+{
+    *cellWidth = pageWidth > pageHeight ? 9 : pageWidth < pageHeight ? 7 : 9;
+    *cellHeight = pageWidth > pageHeight ? 7 : pageWidth < pageHeight ? 9 : 9;
+}
+
+std::vector<uint8_t> PageGridPicture(int32_t width, int32_t height, int32_t pageWidth, int32_t pageHeight,
+    int32_t documentWidth, int32_t documentHeight)
+{
+    if (width <= 0 || height <= 0 || pageWidth <= 0 || pageHeight <= 0 || documentWidth < 0 || documentHeight < 0)
+        return {};
+    int32_t cellWidth = 0;
+    int32_t cellHeight = 0;
+    PageGridCellSize(pageWidth, pageHeight, &cellWidth, &cellHeight);
+    // Whole pages and a part of one for the rest (2 pixels at least).
+    const auto side = [](int32_t document, int32_t page, int32_t cell, int32_t* whole) {
+        *whole = document / page;
+        const int32_t rest = document % page;
+        return *whole * cell + (rest > 0 ? std::max<int32_t>(2, int32_t(int64_t(rest) * cell / page)) : 0);
+    };
+    int32_t across = 0;
+    int32_t down = 0;
+    const int32_t right = kPageGridInset + side(documentWidth, pageWidth, cellWidth, &across);
+    const int32_t bottom = kPageGridInset + side(documentHeight, pageHeight, cellHeight, &down);
+    PictWriter writer(0, 0, width, height);
+    OSErr error = writer.ClipRect(0, 0, width, height);
+    if (error == kTbNoErr)
+        error = writer.ForeColour(32768, 32768, 32768);
+    if (error == kTbNoErr)
+        error = writer.Shape(kPictShapeRect, kPictVerbPaint, 0, 0, width, height);
+    if (error == kTbNoErr)
+        error = writer.ForeColour(65535, 65535, 65535);
+    if (error == kTbNoErr)
+        error = writer.Shape(kPictShapeRect, kPictVerbPaint, kPageGridInset, kPageGridInset, right + 1, bottom + 1);
+    if (error == kTbNoErr)
+        error = writer.ForeColour(0, 0, 0);
+    if (error == kTbNoErr)
+        error = writer.Shape(kPictShapeRect, kPictVerbFrame, kPageGridInset, kPageGridInset, right + 1, bottom + 1);
+    for (int32_t i = 1; error == kTbNoErr && i <= across && kPageGridInset + i * cellWidth < right; ++i)
+        error = writer.Line(kPageGridInset + i * cellWidth, kPageGridInset, kPageGridInset + i * cellWidth, bottom);
+    for (int32_t i = 1; error == kTbNoErr && i <= down && kPageGridInset + i * cellHeight < bottom; ++i)
+        error = writer.Line(kPageGridInset, kPageGridInset + i * cellHeight, right, kPageGridInset + i * cellHeight);
+    if (error != kTbNoErr || writer.FirstError() != kTbNoErr)
+        return {};
+    return writer.Finish();
+}
+
 void RunPreferencesDialog(ChartArea& area)
 {
     ChartDialog dialog;
@@ -165,12 +226,43 @@ void RunPreferencesDialog(ChartArea& area)
         dialog.SetNumber(name, side);
         return side;
     };
+    // The preview: the document's pages as typed; a press on it makes the
+    // document as many whole pages across and down as the page pressed.
+    const int32_t pageWidth = std::max<int32_t>(1, AreaPageWidth(area) / kDocUnitsPerPoint);
+    const int32_t pageHeight = std::max<int32_t>(1, AreaPageHeight(area) / kDocUnitsPerPoint);
+    const auto preview = [&]() {
+        const int32_t w = CorrectedSide(dialog.EntryReal("vWidth", width), mostPoints);
+        const int32_t h = CorrectedSide(dialog.EntryReal("vHeight", height), mostPoints);
+        dialog.SetPictureBytes("us1",
+            PageGridPicture(kPagePreviewWidth, kPagePreviewHeight, pageWidth, pageHeight, w, h));
+    };
+    preview();
+    dialog.SetEntryReaction([&](const std::string&) { preview(); });
+    const auto pressPreview = [&]() {
+        int32_t cellWidth = 0;
+        int32_t cellHeight = 0;
+        PageGridCellSize(pageWidth, pageHeight, &cellWidth, &cellHeight);
+        const int32_t h = dialog.PressH() - kPagePreviewLeft - kPageGridInset;
+        const int32_t v = dialog.PressV() - kPagePreviewTop - kPageGridInset;
+        if (h < 0 || v < 0)
+            return;
+        dialog.SetNumber("vWidth", std::min<int32_t>((h / cellWidth + 1) * pageWidth, mostPoints));
+        dialog.SetNumber("vHeight", std::min<int32_t>((v / cellHeight + 1) * pageHeight, mostPoints));
+        dialog.Redraw("vWidth");
+        dialog.Redraw("vHeight");
+        preview();
+        dialog.Redraw("us1");
+    };
     if (!RunUntilDone(dialog, { "vAlert" }, { "vPrint" }, [&](const std::string& hit) {
+            if (hit == "us1") {
+                pressPreview();
+                return;
+            }
             if (const char d = RadioHit(hit, "vPrint", "VH"); d != 0)
                 SetRadios(dialog, "vPrint", "VH", direction = d);
             (void)correct("vWidth", width);   // shown now, taken on OK
             (void)correct("vHeight", height);   // as above
-        }))
+        }, { "us1" }))
         return;
     const int32_t newWidth = correct("vWidth", width);
     const int32_t newHeight = correct("vHeight", height);

@@ -8,6 +8,7 @@
 #include "chart/module/ChartAreaPage.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace plotwell {
 
@@ -28,6 +29,16 @@ void SetDocumentSize(ChartArea& area, int32_t width, int32_t height);
 // when the page size changed, a document of exactly one page. False when
 // the user cancelled or there is no printer.
 bool RunPageSetup(ChartArea& area);
+
+// The cells of the preferences' page grid: 9 by 7 pixels for pages wider
+// than high, 7 by 9 for pages higher than wide, 9 by 9 for square ones.
+void PageGridCellSize(int32_t pageWidth, int32_t pageHeight, int32_t* cellWidth, int32_t* cellHeight);
+// The page grid of a document of that size (points) on pages of that size
+// as a picture of width by height pixels (stored order): grey, with a
+// white framed cell per whole page and a part of one (2 pixels at least)
+// for the rest, lines between the cells; empty for sizes no grid has.
+std::vector<uint8_t> PageGridPicture(int32_t width, int32_t height, int32_t pageWidth, int32_t pageHeight,
+    int32_t documentWidth, int32_t documentHeight);
 
 // The area's preferences: the document size (72 points at least, the
 // largest at most), the print direction, the change alert and the type of

@@ -1249,7 +1249,8 @@ constexpr uint8_t kTab = 9;
 constexpr uint8_t kReturn = 13;
 
 // The characters start..end of the text in edit replaced by the typed
-// text, the caret after it; the text's height follows its lines.
+// text, the caret after it, as a step of the typing's undo; the text's
+// height follows its lines.
 void TypeIntoText(ChartArea& area, Handle text, const std::string& typed, bool before)
 {
     const auto& t = *reinterpret_cast<const ChartTextObject*>(*text);
@@ -1257,8 +1258,12 @@ void TypeIntoText(ChartArea& area, Handle text, const std::string& typed, bool b
     const int32_t end = t.selectionEnd;
     if (before && start == end && start > 0)
         --start;   // backspace at the caret takes the character before it
+    if (typed.empty() && start == end)
+        return;   // nothing to take
+    const std::string removed = TextObjectText(text).substr(size_t(start), size_t(end - start));
     if (!ReplaceTextRange(area, text, start, end, typed, nullptr))
         return;
+    RecordTyping(area, text, start, removed, int32_t(typed.size()));
     const int32_t caret = start + int32_t(typed.size());
     SetTextObjectSelection(text, caret, caret);
     ApplyAutoHeight(area, text);

@@ -801,24 +801,6 @@ constexpr uint32_t Bit(int n)
     return 1u << n;
 }
 
-// What a chart's selected part (or the chart, with none) allows: the
-// common masks of the two- and three-dimensional types by part kind.
-uint32_t ChartAllowedAttributes(const ChartRecord& record)
-{
-    const bool flat = record.twoDimensional != 0;
-    switch (record.selectedKind) {
-    case 1:
-    case 8: return flat ? 0x02F6DBE0u : 0x02BFFBE0u;
-    case 2: return flat ? 0x02F6DBEFu : 0x02BFFBEFu;
-    case 3:
-    case 6:
-    case 7: return flat ? 0x02F6DB80u : 0x02BFFB80u;
-    case 4:
-    case 5: return flat ? 0x02F6D80Fu : 0x02BFF80Fu;
-    case 9: return flat ? 0x02F6D86Fu : 0x02BFF800u;
-    default: return flat ? 0x02F6D800u : 0x02BFF800u;
-    }
-}
 
 // The allowed attributes turned into the capabilities they give.
 uint32_t CapabilitiesOfMask(uint32_t mask)
@@ -874,7 +856,7 @@ uint32_t ObjectCapabilities(Handle object)
         bits |= record.twoDimensional != 0 ? Bit(26) : Bit(27);
         if (record.type == kChartXY || record.type == kChartXYShared)
             bits |= Bit(28);
-        bits |= CapabilitiesOfMask(ChartAllowedAttributes(record));
+        bits |= CapabilitiesOfMask(ChartAllowedAttributes(record.type, record.twoDimensional != 0, record.selectedKind));
         break;
     }
     case kObjectImage: bits |= Bit(16); break;
@@ -993,6 +975,36 @@ void NameAxes(uint32_t capabilities)
 }
 
 } // namespace
+
+uint32_t ChartAllowedAttributes(uint8_t type, bool flat, uint8_t selectedKind)
+{
+    constexpr uint32_t kBit21 = 1u << 21;
+    constexpr uint32_t kBit22 = 1u << 22;
+    constexpr uint32_t kBit25 = 1u << 25;
+    // The picture chart's series take the mask of its axis lines.
+    const uint8_t kind = type == kChartPicture && selectedKind == 8 ? uint8_t(3) : selectedKind;
+    uint32_t mask = 0;
+    switch (kind) {
+    case 1:
+    case 8: mask = flat ? 0x02F6DBE0u : 0x02BFFBE0u; break;
+    case 2: mask = flat ? 0x02F6DBEFu : 0x02BFFBEFu; break;
+    case 3:
+    case 6:
+    case 7: mask = flat ? 0x02F6DB80u : 0x02BFFB80u; break;
+    case 4:
+    case 5: mask = flat ? 0x02F6D80Fu : 0x02BFF80Fu; break;
+    case 9: mask = flat ? 0x02F6D86Fu : 0x02BFF800u; break;
+    default: mask = flat ? 0x02F6D800u : 0x02BFF800u; break;
+    }
+    if (!flat)
+        return mask;
+    switch (type) {
+    case kChartPicture: return mask & ~kBit21;
+    case kChartMarkers: return mask & ~(kBit21 | kBit25);
+    case kChartArea: return mask & ~(kBit22 | kBit25);
+    default: return mask;   // column, line, pie, polar and XY: the common masks
+    }
+}
 
 void SetAreaMenuItemEnabled(ChartArea& area, int16_t menu, int16_t item, bool on)
 {

@@ -68,6 +68,13 @@ bool AreaMenuKey(ChartArea& area, uint8_t letter);
 // Records an item's enable bit (item 0 the whole menu) in the area's menu
 // state and, while the area is active, in the real menu.
 void SetAreaMenuItemEnabled(ChartArea& area, int16_t menu, int16_t item, bool on);
+// What a chart's selected part (its kind; 0 for none) allows, as the
+// chart's type answers it: the common masks of the flat and the
+// three-dimensional types by part kind; a picture chart's series take its
+// axis lines' mask and it clears bit 21, a markers chart bits 21 and 25,
+// an area chart bits 22 and 25.
+uint32_t ChartAllowedAttributes(uint8_t type, bool flat, uint8_t selectedKind);
+
 // The menus enabled from the area's state: the Edit menu's undo from the
 // step to undo, its cut, copy, clear and duplicate from the selection
 // (duplicate not while a text is edited), select all and the File menu's

@@ -11,6 +11,7 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbMenus.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -538,6 +539,58 @@ int32_t Extra32(const uint8_t* bytes)
     return v;
 }
 
+void PutExtra32(uint8_t* bytes, int32_t value)
+{
+    std::memcpy(bytes, &value, sizeof value);
+}
+
+// The kept characters of a typing step: a 32-bit count, then the bytes.
+std::string KeptText(Handle kept)
+{
+    if (kept == nullptr || *kept == nullptr || TbGetHandleSize(kept) < 4)
+        return {};
+    const int32_t count = std::clamp<int32_t>(Extra32(reinterpret_cast<const uint8_t*>(*kept)), 0,
+        TbGetHandleSize(kept) - 4);
+    return std::string(*kept + 4, size_t(count));
+}
+
+// A block of the characters; null when it cannot be made.
+Handle NewKeptText(const std::string& text)
+{
+    Handle kept = ChartNewHandle(int32_t(text.size()) + 4);
+    if (kept == nullptr)
+        return nullptr;
+    PutExtra32(reinterpret_cast<uint8_t*>(*kept), int32_t(text.size()));
+    std::memcpy(*kept + 4, text.data(), text.size());
+    return kept;
+}
+
+// The typed range and the kept characters exchanged in the text of the
+// step (same both ways); the caret after what the range holds then.
+void SwapTypedText(ChartArea& area)
+{
+    Handle text = FindObjectById(area, Extra32(area.undoExtra + 4));
+    if (text == nullptr || ObjectOf(text)->kind != kObjectText)
+        return;
+    const int32_t length = TextObjectLength(text);
+    const int32_t start = std::clamp<int32_t>(Extra32(area.undoExtra2), 0, length);
+    const int32_t end = std::clamp<int32_t>(Extra32(area.undoExtra2 + 4), start, length);
+    const std::string kept = KeptText(area.undoObjects);
+    const std::string typed = TextObjectText(text).substr(size_t(start), size_t(end - start));
+    Handle swapped = NewKeptText(typed);
+    if (swapped == nullptr || !ReplaceTextRange(area, text, start, end, kept, nullptr)) {
+        ChartDisposeHandle(swapped);
+        return;
+    }
+    ChartDisposeHandle(area.undoObjects);
+    area.undoObjects = swapped;
+    const int32_t newEnd = start + int32_t(kept.size());
+    PutExtra32(area.undoExtra2 + 4, newEnd);
+    SetTextObjectSelection(text, newEnd, newEnd);
+    ApplyAutoHeight(area, text);
+    MarkChanged(text);
+}
+
 // The page's objects that the step of kind 1 added leave the page (they
 // stay the step's), or come back at its front.
 void ToggleAddedObjects(ChartArea& area, bool undo)
@@ -671,6 +724,10 @@ bool UndoLastAction(ChartArea& area)
         break;
     case kUndoAttributes: (void)ReplayAttributeChange(area, area.undoObjects, area.objects); break;   // what changed is in changedParts
     case kUndoChartPart: SwapSelectedPartAttribute(area); break;
+    case kUndoTextEdit:
+        if (area.undoExtra[0] == kTextEditTyping)
+            SwapTypedText(area);
+        break;
     case kUndoEditedTextStyle:
         // Only while the text is still in edit.
         if (area.objectInEdit != nullptr && EditedTextObject(area) != nullptr)
@@ -684,6 +741,54 @@ bool UndoLastAction(ChartArea& area)
         MarkPageChanged(area);
     area.changedParts |= 1;
     return true;
+}
+
+} // namespace plotwell
+
+namespace plotwell {
+
+void RecordTyping(ChartArea& area, Handle text, int32_t start, const std::string& removed, int32_t typed)
+{
+    // A text the pending step has just added: its undo takes the text away
+    // with what was typed, its redo brings both back.
+    if (area.undoKind == kUndoAdded && area.undoState != 0 && OnList(area.undoObjects, text))
+        return;
+    const int32_t id = ObjectOf(text)->id;
+    if (area.undoKind == kUndoTextEdit && area.undoState != 0 && area.undoExtra[0] == kTextEditTyping
+        && Extra32(area.undoExtra + 4) == id && area.undoObjects != nullptr) {
+        const int32_t from = Extra32(area.undoExtra2);
+        const int32_t to = Extra32(area.undoExtra2 + 4);
+        if (removed.empty() && start == to) {
+            PutExtra32(area.undoExtra2 + 4, to + typed);   // typed on at the end
+            return;
+        }
+        if (typed == 0 && removed.size() == 1 && start == to - 1 && start >= from) {
+            PutExtra32(area.undoExtra2 + 4, start);   // a typed character taken back
+            return;
+        }
+        if (typed == 0 && removed.size() == 1 && from == to && start == from - 1) {
+            // One more character before the step taken: kept in front.
+            if (Handle kept = NewKeptText(removed + KeptText(area.undoObjects))) {
+                ChartDisposeHandle(area.undoObjects);
+                area.undoObjects = kept;
+                PutExtra32(area.undoExtra2, start);
+                PutExtra32(area.undoExtra2 + 4, start);
+                return;
+            }
+        }
+    }
+    Handle kept = NewKeptText(removed);
+    if (kept == nullptr) {
+        ForgetUndo(area);   // no step rather than one that would undo wrongly
+        return;
+    }
+    RecordUndo(area, kUndoTextEdit, kept);
+    std::memset(area.undoExtra, 0, sizeof area.undoExtra);
+    std::memset(area.undoExtra2, 0, sizeof area.undoExtra2);
+    area.undoExtra[0] = kTextEditTyping;
+    PutExtra32(area.undoExtra + 4, id);
+    PutExtra32(area.undoExtra2, start);
+    PutExtra32(area.undoExtra2 + 4, start + typed);
 }
 
 } // namespace plotwell

@@ -10,6 +10,7 @@
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstdint>
+#include <string>
 
 namespace plotwell {
 
@@ -43,6 +44,9 @@ constexpr uint8_t kUndoBounds = 6;
 constexpr uint8_t kUndoLinePoint = 7;
 constexpr uint8_t kUndoAttributes = 8;
 constexpr uint8_t kUndoEditedTextStyle = 9;
+// An edit of the text in edit; the first extra byte tells which (1 typing).
+constexpr uint8_t kUndoTextEdit = 10;
+constexpr uint8_t kTextEditTyping = 1;
 constexpr uint8_t kUndoToEnd = 11;
 constexpr uint8_t kUndoOneStep = 12;
 constexpr uint8_t kUndoGrouped = 13;
@@ -76,6 +80,16 @@ void ForgetUndo(ChartArea& area);
 // Records a step of the kind with its handle (kept by the step) and the
 // selection each object of the page shows now.
 void RecordUndo(ChartArea& area, uint8_t kind, Handle data);
+// Typing into a text replaced the removed characters at start by typed
+// ones (count of them): the open typing step of the same text grows when
+// the typing goes on where it left off (a character more at its end, one
+// of its own taken back, one more before it taken); otherwise a new step
+// keeps the removed characters and the typed range. Its undo exchanges the
+// typed range and the kept characters (so a second undo redoes). Typing
+// into the text the pending step has just added records nothing: that
+// step's undo takes the text away, typing and all.
+void RecordTyping(ChartArea& area, Handle text, int32_t start, const std::string& removed, int32_t typed);
+
 // A list of the page's entries as they stand (the objects stay the page's).
 [[nodiscard]] OSErr CopyPageList(ChartArea& area, Handle* out);
 

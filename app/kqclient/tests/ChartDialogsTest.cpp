@@ -10,7 +10,8 @@
 // and its crossing value fixed; the category axis gets the title typed;
 // a legend dialog changed and then cancelled changes nothing; a maximum
 // typed over the value axis's automatic one is the user's; the depth
-// offsets, the tips, a three-dimensional chart's viewing angles and value
+// offsets, the tips, a three-dimensional chart's viewing angles (typed, its
+// rulers following, and a ruler dragged, its entry following) and value
 // axis, the line width and the alignment of both charts take what was
 // typed and pressed. Every dialog
 // after its answers matches its golden image; a code of a menu the module
@@ -395,13 +396,19 @@ TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
             [&](const DialogWindow&, const std::string& line) {
                 return kqtest::kIdle + at(line, 290, 81) + kqtest::kIdle + shot("type") + at(line, 483, 184);
             } },
-        // The three-dimensional chart's view: the angles typed over.
+        // The three-dimensional chart's view: the angles typed over (the
+        // rulers follow), then the second ruler dragged past its end (its
+        // entry takes the ruler's last value, the largest).
         { Shown("ct_3DView"),
             [&](const DialogWindow&, const std::string& line) {
+                const DialogWindow w = WindowOf(line);
                 return kqtest::kIdle + at(line, 200, 48) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 6)
-                    + kqtest::TypedKeys("40") + kqtest::kIdle + at(line, 200, 78) + kqtest::kEndKey
+                    + kqtest::TypedKeys("40") + kqtest::kIdle + at(line, 200, 118) + kqtest::kEndKey
                     + kqtest::Repeated(kqtest::kBackspaceKey, 6) + kqtest::TypedKeys("30") + kqtest::kIdle
-                    + shot("view") + at(line, 157, 122);
+                    + shot("view-typed") + kqtest::PointerLine("press", w.h + 120, w.v + 145)
+                    + kqtest::PointerLine("move", w.h + 200, w.v + 146) + kqtest::PointerLine("move", w.h + 300, w.v + 146)
+                    + kqtest::PointerLine("release", w.h + 300, w.v + 146) + kqtest::kIdle + shot("view")
+                    + at(line, 157, 192);
             } },
         // The three-dimensional value axis: a maximum typed over the automatic one.
         { Shown("ct_3DAxisValues"),
@@ -429,13 +436,13 @@ TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
     };
     const std::string output = RunAnswering({}, "ct_ChartType", std::move(steps), "Dana");
     EXPECT_NE(output.find("kqclient: alert: Dialogs: type 2 labels 0.0 legend 1010 at 8 reversed 1 title Months "
-                          "legend 8 scale 10 50 depth -20 15 tips 60 0.00 type 4 view 40 30 deep 10 80 0 width 3 aligned 0 0 100 refused 0 3\n"),
+                          "legend 8 scale 10 50 depth -20 15 tips 60 0.00 type 4 view 40 90 deep 10 80 0 width 3 aligned 0 0 100 refused 0 3\n"),
         std::string::npos)
         << output;
     const std::pair<const char*, const char*> goldens[] = { { "type", "dialog-ct_ChartType" },
         { "values", "dialog-ct_Values" }, { "legend", "dialog-ct_Legend" }, { "category", "dialog-ct_2DAxisCategory" },
         { "title", "dialog-ct_Titles" }, { "values-axis", "dialog-ct_2DAxisValues" }, { "depth", "dialog-ct_Depth" },
-        { "tips", "dialog-ct_Tips" }, { "view", "dialog-ct_3DView" }, { "deep-values", "dialog-ct_3DAxisValues" },
+        { "tips", "dialog-ct_Tips" }, { "view-typed", "dialog-ct_3DView-typed" }, { "view", "dialog-ct_3DView" }, { "deep-values", "dialog-ct_3DAxisValues" },
         { "deep-series", "dialog-ct_3DAxisCatSeries" }, { "line-width", "dialog-ct_LineWidth" },
         { "align", "dialog-ct_AlignObjects" } };
     for (const auto& [shotName, golden] : goldens)
@@ -488,7 +495,8 @@ TEST_F(ChartDialogsTest, TheCreationDialogMakesAChartOfTheFieldsAssigned)
 // value axis switched to a logarithmic scale shows 0.0001 and is kept as
 // -4 decades (the dialog opened again shows 0.0001, not automatic; the
 // linear scale's command refuses the logarithmic one, 55); a quarter-point line
-// opens as 0 points and stores 0; in the preferences a width of 50 points
+// opens as 0 points and stores 0; in the preferences a press on the
+// preview's second page makes the document two pages by one, then a width of 50 points
 // becomes 72 and a height of 5000 the largest, 3500, and pages across first
 // and the alert are chosen; the selected rectangle's corners open at 0
 // points.
@@ -521,7 +529,10 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
             [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 248, 86); } },
         { Shown("ct_Preferences"),
             [&](const DialogWindow&, const std::string& line) {
-                return kqtest::kIdle + shot("preferences") + at(line, 200, 72)
+                // The preview's second page across in its first row: a
+                // document of two pages by one; then the sides typed over.
+                return kqtest::kIdle + shot("preferences") + at(line, 386, 44) + kqtest::kIdle
+                    + shot("preferences-pressed") + at(line, 200, 72)
                     + kqtest::Repeated(kqtest::kBackspaceKey, 6) + kqtest::TypedKeys("50") + at(line, 200, 102) + kqtest::Repeated(kqtest::kBackspaceKey, 6)
                     + kqtest::TypedKeys("5000") + at(line, 200, 187) + at(line, 100, 45) + at(line, 313, 226);
             } },
@@ -540,6 +551,7 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
     ExpectGolden(fFolder + "/log.png", "dialog-ct_2DAxisValues-log");
     ExpectGolden(fFolder + "/log-again.png", "dialog-ct_2DAxisValues-log-again");
     ExpectGolden(fFolder + "/preferences.png", "dialog-ct_Preferences");
+    ExpectGolden(fFolder + "/preferences-pressed.png", "dialog-ct_Preferences-pressed");
     ExpectGolden(fFolder + "/corners.png", "dialog-ct_RoundCorners");
 }
 

@@ -33,8 +33,13 @@
 // (kqclient-chart-own-window-locked-drawing.png, -locked-drawn.png); each
 // is taken away by Ctrl+Z (the first image again); the text tool's click puts a text where it clicks, open for the
 // keys typed (a backspace taking the last one back;
-// kqclient-chart-own-window-typed.png), the arrow tool ends the typing
-// and Ctrl+Z takes the text away (the first image); a drag of the text
+// kqclient-chart-own-window-typed.png), the arrow tool ends the typing;
+// the text tool's click on the text opens it again, and what is typed
+// there (a backspace taking one of its characters back;
+// kqclient-chart-own-window-retyped.png) Ctrl+Z takes back as one step
+// (the typed image again) and a second Ctrl+Z types again (the retyped
+// image); the arrow's click selects the text and Backspace deletes it
+// (the first image); a drag of the text
 // tool draws the new text's frame (kqclient-chart-own-window-text-framing.png)
 // and the text typed then wraps at its width
 // (kqclient-chart-own-window-text-framed.png), Ctrl+Z taking it away (the
@@ -179,6 +184,9 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     const std::string marquee = fFolder + "/marquee.png";
     const std::string reselected = fFolder + "/reselected.png";
     const std::string typed = fFolder + "/typed.png";
+    const std::string retyped = fFolder + "/retyped.png";
+    const std::string typingUndone = fFolder + "/typing-undone.png";
+    const std::string typingRedone = fFolder + "/typing-redone.png";
     const std::string lineDrawing = fFolder + "/line-drawing.png";
     const std::string diagonal = fFolder + "/diagonal.png";
     const std::string lockDrawing = fFolder + "/lock-drawing.png";
@@ -250,7 +258,12 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
         + "\n"
         + kqtest::PointerLine("click", kTextToolH, kToolsV) + kqtest::PointerLine("click", kTextH, kTextV)
         + kqtest::TypedKeys("Plotwell notes") + kqtest::kBackspaceKey + kqtest::kIdle + "screenshot " + typed + "\n"
-        + kqtest::PointerLine("click", kArrowToolH, kToolsV) + kqtest::ControlLetter('z') + kqtest::kIdle
+        + kqtest::PointerLine("click", kArrowToolH, kToolsV) + kqtest::PointerLine("click", kTextToolH, kToolsV)
+        + kqtest::PointerLine("click", kTextH + 10, kTextV) + kqtest::TypedKeys("s!") + kqtest::kBackspaceKey
+        + kqtest::TypedKeys(" 2") + kqtest::kIdle + "screenshot " + retyped + "\n" + kqtest::ControlLetter('z')
+        + kqtest::kIdle + "screenshot " + typingUndone + "\n" + kqtest::ControlLetter('z') + kqtest::kIdle
+        + "screenshot " + typingRedone + "\n" + kqtest::PointerLine("click", kArrowToolH, kToolsV)
+        + kqtest::PointerLine("click", kTextH + 10, kTextV) + kqtest::kBackspaceKey + kqtest::kIdle
         + "screenshot " + untyped + "\n" + kqtest::PointerLine("click", kTextToolH, kToolsV)
         + kqtest::PointerLine("press", kFrameH, kFrameV)
         + kqtest::PointerLine("move", kFrameH + kFrameWidth / 2, kFrameV + kFrameHeight / 2)
@@ -346,6 +359,9 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     ExpectGolden(lockDrawn, "kqclient-chart-own-window-locked-drawn");
     ExpectGolden(unlocked, "kqclient-chart-own-window");
     ExpectGolden(typed, "kqclient-chart-own-window-typed");
+    ExpectGolden(retyped, "kqclient-chart-own-window-retyped");
+    ExpectGolden(typingUndone, "kqclient-chart-own-window-typed");
+    ExpectGolden(typingRedone, "kqclient-chart-own-window-retyped");
     ExpectGolden(untyped, "kqclient-chart-own-window");
     ExpectGolden(framing, "kqclient-chart-own-window-text-framing");
     ExpectGolden(framed, "kqclient-chart-own-window-text-framed");
