@@ -89,6 +89,12 @@ struct WebContextReply {
 bool IsContextualRequest(const std::string& path, int32_t context);
 // Serves the request; 0, or -1 when the session could not be reached.
 int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* reply);
+// Starts a session for a URL no file of the web folder answers (the
+// contextual mode), after the authentication step: its context process
+// runs the database's web connection method with the URL, and the browser
+// is sent to the session's root, which shows what the method left (a page,
+// a form) or else the menu bar. 0, or -1 when no session could start.
+int16_t WebStartSessionForURL(const WebContextRequest& request, WebContextReply* reply);
 // Ends every session (the web server's stop).
 void EndWebSessions();
 int32_t CountWebSessions();
