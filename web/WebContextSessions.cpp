@@ -96,6 +96,8 @@ struct WebSession {
     bool hasHost = false;
     std::string host;
     std::string url;         // of the request that started the session
+    std::string header;      // its header
+    uint32_t localAddress = 0;
 };
 
 std::map<int32_t, std::unique_ptr<WebSession>> sSessions;
@@ -285,8 +287,13 @@ void RunConnectionMethod(WebSession& session)
     WebDatabaseMethodArgs args;
     args.url = session.url;
     const uint32_t ip = session.peerAddress;
-    args.browserAddress = std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "."
-        + std::to_string((ip >> 8) & 255) + "." + std::to_string(ip & 255);
+    const auto dotted = [](uint32_t a) {
+        return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255)
+            + "." + std::to_string(a & 255);
+    };
+    args.browserAddress = dotted(ip);
+    args.serverAddress = dotted(session.localAddress);
+    args.header = session.header;
     session.busy = 1;
     (void)WebRunDatabaseMethod(kWebConnectionMethodKind, args, false, nullptr);   // none: nothing to run
     session.busy = 0;
@@ -347,6 +354,8 @@ WebSession* StartSession(const WebContextRequest& request)
     session->number = number;
     session->peerAddress = request.peerAddress;
     session->url = request.path;
+    session->header = request.header.substr(0, kMaxFieldValue);
+    session->localAddress = request.localAddress;
     session->cookies = request.cookies;
     session->timeoutTicks = request.timeoutTicks > 0 ? request.timeoutTicks : 18000;
     WebSession* raw = session.get();

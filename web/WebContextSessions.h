@@ -54,6 +54,8 @@ struct WebContextRequest {
     int32_t sequence = 0;
     std::string body;             // a post's body
     uint32_t peerAddress = 0;
+    uint32_t localAddress = 0;    // the server's end of the connection
+    std::string header;           // the request's header, for a new session's connection method
     WebCaller caller;
     int32_t timeoutTicks = 18000;
     std::string userAgent;        // the browser's User-Agent header

@@ -874,6 +874,8 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     request.secondQueryNumber = wp.context->SecondQueryNumber();
     request.body = body;
     request.peerAddress = wp.peerAddress;
+    request.localAddress = NativeSocketLocalAddress(wp.socket);
+    request.header = wp.request.substr(0, std::min(wp.context->HeaderEnd(), wp.request.size()));
     request.caller = CallerOf(wp);
     request.timeoutTicks = sDefaultTimeoutTicks > 0 ? sDefaultTimeoutTicks : sServer.settings.contextTimeoutTicks;
     (void)wp.context->GetHeaderValue("User-Agent", &request.userAgent);   // none: the table layout

@@ -146,3 +146,55 @@ TEST_F(WebSessionStartTest, AFormInASessionHearsItsLoadTimerAndUnloadEvents)
 }
 
 } // namespace
+
+namespace {
+
+// The structure's web settings turn the non-contextual mode off: a URL no
+// file answers opens a session whose context process runs the connection
+// method; the browser is sent to the session's root, which gives the page
+// the method left, and then the session's menu bar.
+class WebContextualStartTest : public WebSessionStartTest {
+protected:
+    WebContextualStartTest()
+    {
+        fStructureOptions = SessionStartStructure() + R"(
+method "Web count" web
+    Longint variables(vWelcomes)
+    vWelcomes:=vWelcomes+1
+    Reply with HTML text("<P>count="+Value to text(vWelcomes)+"</P>")
+end method
+web-setting wcgi 0
+)";
+    }
+};
+
+TEST_F(WebContextualStartTest, AURLNoFileAnswersOpensASessionThatRunsTheConnectionMethod)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    const Reply opened = Curl("/welcome.html", {"-A", "kq-start"});
+    ASSERT_EQ(opened.status, 302) << opened.head << opened.body;
+    const std::string location = Field(opened, "Location");
+    ASSERT_EQ(location.rfind("/%23%23", 0), 0u) << location;
+    EXPECT_EQ(location.substr(location.size() - 3), ".0/") << location;
+    const Reply page = Curl(location);
+    ASSERT_EQ(page.status, 200) << page.head << page.body;
+    EXPECT_EQ(page.body, "<P>welcome /welcome.html from 127.0.0.1 to 127.0.0.1 1</P>") << page.body;
+    // The session lives on: its root, with nothing left to send, is its
+    // menu bar; the session's methods run in its process, which keeps
+    // their variables.
+    const std::string number = location.substr(7, location.find('.') - 7);
+    const Reply root = Curl("/%23%23" + number + ".0/");
+    ASSERT_EQ(root.status, 302) << root.head << root.body;
+    EXPECT_EQ(Field(root, "Location"), "/KQHome/%23%23" + number + ".0") << root.head;
+    for (int i = 1; i <= 2; ++i) {
+        const Reply counted = Curl("/KQMethod/Web%20count/%23%23" + number + "." + std::to_string(i - 1));
+        ASSERT_EQ(counted.status, 200) << counted.head << counted.body;
+        EXPECT_EQ(counted.body, "<P>count=" + std::to_string(i) + "</P>") << counted.head;
+    }
+    // A URL the method leaves nothing for opens a session too, whose root
+    // is the menu bar (none here: its error page).
+    const Reply other = Curl("/nowhere.html");
+    EXPECT_EQ(other.status, 302) << other.head;
+}
+
+} // namespace
