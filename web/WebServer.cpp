@@ -1127,10 +1127,8 @@ int16_t BeginSession(WebProcess& wp, const std::string& url)
     std::string path = url;
     if (sServer.settings.removeSlash && path.size() > 1 && path[0] == '/')
         path.erase(0, 1);
-    if (!sServer.settings.nonContextual) {
-        const size_t query = url.find('?');
-        return ServeContextual(wp, false, std::string(), url.substr(0, query == std::string::npos ? url.size() : query));
-    }
+    if (!sServer.settings.nonContextual)
+        return ServeContextual(wp, false, std::string(), path.substr(0, kWebMaxCellText));
     if (!WebAuthenticateCall(CallerOf(wp), path))
         return kErrFileNotFound;
     WebDatabaseMethodArgs args;

@@ -171,14 +171,14 @@ web-setting wcgi 0
 TEST_F(WebContextualStartTest, AURLNoFileAnswersOpensASessionThatRunsTheConnectionMethod)
 {
     ASSERT_TRUE(StartWithWebServer());
-    const Reply opened = Curl("/welcome.html", {"-A", "kq-start"});
+    const Reply opened = Curl("/welcome.html?a=1", {"-A", "kq-start"});
     ASSERT_EQ(opened.status, 302) << opened.head << opened.body;
     const std::string location = Field(opened, "Location");
     ASSERT_EQ(location.rfind("/%23%23", 0), 0u) << location;
     EXPECT_EQ(location.substr(location.size() - 3), ".0/") << location;
     const Reply page = Curl(location);
     ASSERT_EQ(page.status, 200) << page.head << page.body;
-    EXPECT_EQ(page.body, "<P>welcome /welcome.html from 127.0.0.1 to 127.0.0.1 1</P>") << page.body;
+    EXPECT_EQ(page.body, "<P>welcome /welcome.html?a=1 from 127.0.0.1 to 127.0.0.1 1</P>") << page.body;
     // The session lives on: its root, with nothing left to send, is its
     // menu bar; the session's methods run in its process, which keeps
     // their variables.
