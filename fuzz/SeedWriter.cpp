@@ -2494,6 +2494,9 @@ void DatabaseResourceSeeds()
     Seed("databaseresources", "methods.txt",
         "\3table T\n field F alpha\nend\naccess T Managers\nmethod \"On Startup\"\n  v:=1\n  If(v=1)\n"
         "  End if\nend method\n");
+    Seed("databaseresources", "web-settings.txt",
+        "\3method \"Web opening\"\nend method\ndatabase-method 6 \"Web opening\"\nweb-setting wcgi 0\n"
+        "web-setting wprs -2147483648\n");
 }
 
 // kqserver's selections through relations: relate, join, a query with a

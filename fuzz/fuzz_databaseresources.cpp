@@ -74,6 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (const MethodDescription& method : description.methods)
                 if (method.name.empty() || method.name.size() > 31)
                     std::abort();
+            for (const WebSettingDescription& setting : description.webSettings)
+                if (setting.type.size() != 4)
+                    std::abort();
         } else if (error.rfind("line ", 0) != 0) {
             std::abort();
         }

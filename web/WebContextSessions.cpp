@@ -96,6 +96,8 @@ struct WebSession {
     bool hasHost = false;
     std::string host;
     std::string url;         // of the request that started the session
+    std::string header;      // its header
+    uint32_t localAddress = 0;
 };
 
 std::map<int32_t, std::unique_ptr<WebSession>> sSessions;
@@ -285,8 +287,13 @@ void RunConnectionMethod(WebSession& session)
     WebDatabaseMethodArgs args;
     args.url = session.url;
     const uint32_t ip = session.peerAddress;
-    args.browserAddress = std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "."
-        + std::to_string((ip >> 8) & 255) + "." + std::to_string(ip & 255);
+    const auto dotted = [](uint32_t a) {
+        return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255)
+            + "." + std::to_string(a & 255);
+    };
+    args.browserAddress = dotted(ip);
+    args.serverAddress = dotted(session.localAddress);
+    args.header = session.header;
     session.busy = 1;
     (void)WebRunDatabaseMethod(kWebConnectionMethodKind, args, false, nullptr);   // none: nothing to run
     session.busy = 0;
@@ -347,6 +354,8 @@ WebSession* StartSession(const WebContextRequest& request)
     session->number = number;
     session->peerAddress = request.peerAddress;
     session->url = request.path;
+    session->header = request.header.substr(0, kMaxFieldValue);
+    session->localAddress = request.localAddress;
     session->cookies = request.cookies;
     session->timeoutTicks = request.timeoutTicks > 0 ? request.timeoutTicks : 18000;
     WebSession* raw = session.get();
@@ -914,6 +923,23 @@ int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* r
     const int16_t result = ServeKeyword(session, request, reply);
     Detach(session);
     return result;
+}
+
+int16_t WebStartSessionForURL(const WebContextRequest& request, WebContextReply* reply)
+{
+    *reply = WebContextReply();
+    if (!WebAuthenticateCall(request.caller, request.path)) {
+        reply->errorPage = kWebPageNotFound;
+        return 0;
+    }
+    WebSession* session = StartSession(request);
+    if (session == nullptr) {
+        reply->errorPage = kWebPageNoContext;
+        return -1;
+    }
+    reply->status = 302;
+    reply->location = "/%23%23" + ReferenceOf(*session) + "/";
+    return 0;
 }
 
 void EndWebSessions()
@@ -1561,6 +1587,23 @@ std::string PictureButtonClicked(int16_t table, int16_t formNumber, int16_t page
     return object > 0 ? WebFormPictureClickTarget(table, formNumber, page, object, x, y) : std::string();
 }
 
+// The form's method hears the event when the form takes it: the load
+// event as the form opens for the browser, the unload event as it closes,
+// the timer event when a page's timer asks for the form again.
+void RunFormEvent(int16_t table, int16_t formNumber, uint8_t event)
+{
+    if (formNumber <= 0)
+        return;
+    int16_t method = 0;
+    {
+        const WebLoadedForm form(table, formNumber);
+        if (form.FormRecord() == nullptr || !ObjectHasEvent(form.FormRecord(), event))
+            return;
+        method = form.MethodId();
+    }
+    WebRunFormEventMethod(method, table, event);
+}
+
 // The loop of a form shown to the browser: the commands of the session
 // until the browser accepts or cancels it, or the session ends.
 // formNumber: the form of a dialog (the input form's and the list form's
@@ -1586,6 +1629,7 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
     std::unique_ptr<WebFormPluginAreas> areas;
     if (formNumber > 0)
         areas = std::make_unique<WebFormPluginAreas>(table, formNumber, kind == kWebFormDialog);
+    RunFormEvent(table, formNumber, kFormEventLoad);
     // The command that opened the form is done: the web process answers
     // with the form's page.
     bool done = false;
@@ -1645,7 +1689,8 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             break;
         }
         case kWebCommandRefresh:
-            // The form's page follows: the form has no timer method here.
+            // The form's page follows, after its timer event.
+            RunFormEvent(table, formNumber, kFormEventTimer);
             break;
         case kWebCommandMethod:
             RunMethodCommand(session);
@@ -1689,6 +1734,7 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
         }
         session.command = 0;
     }
+    RunFormEvent(table, formNumber, kFormEventUnload);
     session.form = saved;
     // The command the form ended on is answered by the form around it, or
     // by the idle loop's next wait.

@@ -54,6 +54,8 @@ struct WebContextRequest {
     int32_t sequence = 0;
     std::string body;             // a post's body
     uint32_t peerAddress = 0;
+    uint32_t localAddress = 0;    // the server's end of the connection
+    std::string header;           // the request's header, for a new session's connection method
     WebCaller caller;
     int32_t timeoutTicks = 18000;
     std::string userAgent;        // the browser's User-Agent header
@@ -89,6 +91,12 @@ struct WebContextReply {
 bool IsContextualRequest(const std::string& path, int32_t context);
 // Serves the request; 0, or -1 when the session could not be reached.
 int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* reply);
+// Starts a session for a URL no file of the web folder answers (the
+// contextual mode), after the authentication step: its context process
+// runs the database's web connection method with the URL, and the browser
+// is sent to the session's root, which shows what the method left (a page,
+// a form) or else the menu bar. 0, or -1 when no session could start.
+int16_t WebStartSessionForURL(const WebContextRequest& request, WebContextReply* reply);
 // Ends every session (the web server's stop).
 void EndWebSessions();
 int32_t CountWebSessions();

@@ -14,6 +14,8 @@
 #include "web/WebHelpers.h"
 #include "web/WebPageCache.h"
 
+#include "language/runtime/DatabaseMethodCalls.h"
+
 #include "process/LanguageProcess.h"
 #include "process/ProcessControl.h"
 #include "process/ProcessScheduler.h"
@@ -859,17 +861,21 @@ int16_t SendImageFieldPicture(WebProcess& wp, const std::string& url)
     return SendPictureReply(wp, picture);
 }
 
-int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body)
+// startPath: not empty, a new session for that URL, which no file of the
+// web folder answered (the contextual mode).
+int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, const std::string& startPath = "")
 {
     WebContextRequest request;
     request.post = post;
-    request.path = wp.context->Path();
+    request.path = startPath.empty() ? wp.context->Path() : startPath;
     request.context = wp.context->ContextNumber();
     request.sequence = wp.context->SequenceNumber();
     request.firstQueryNumber = wp.context->FirstQueryNumber();
     request.secondQueryNumber = wp.context->SecondQueryNumber();
     request.body = body;
     request.peerAddress = wp.peerAddress;
+    request.localAddress = NativeSocketLocalAddress(wp.socket);
+    request.header = wp.request.substr(0, std::min(wp.context->HeaderEnd(), wp.request.size()));
     request.caller = CallerOf(wp);
     request.timeoutTicks = sDefaultTimeoutTicks > 0 ? sDefaultTimeoutTicks : sServer.settings.contextTimeoutTicks;
     (void)wp.context->GetHeaderValue("User-Agent", &request.userAgent);   // none: the table layout
@@ -879,7 +885,10 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body)
         ++sServer.statistics.sessions;
     wp.ranLanguageCode = true;
     WebContextReply reply;
-    (void)ServeContextRequest(request, &reply);   // a failure leaves its error page in the reply
+    if (startPath.empty())
+        (void)ServeContextRequest(request, &reply);   // a failure leaves its error page in the reply
+    else
+        (void)WebStartSessionForURL(request, &reply);   // the same
     if (reply.errorPage != 0)
         return SendErrorPage(wp, reply.errorPage);
     if (reply.picture) {
@@ -1103,6 +1112,37 @@ int16_t RunScriptGateway(WebProcess& wp, const char* method, const std::string* 
     }
 }
 
+// --- the session start ---
+
+// A URL no file of the web folder answers starts a session. In the
+// non-contextual mode (the setting's default) the database's web
+// connection method runs in the web process itself, with the URL, the
+// request's header and the two addresses, after the authentication step;
+// the reply it left is sent (none: the not-found page). In the contextual
+// mode the URL opens a session whose context process runs the method.
+int16_t BeginSession(WebProcess& wp, const std::string& url)
+{
+    wp.ranLanguageCode = true;
+    // The URL as the method gets it: its query stays.
+    std::string path = url;
+    if (sServer.settings.removeSlash && path.size() > 1 && path[0] == '/')
+        path.erase(0, 1);
+    if (!sServer.settings.nonContextual)
+        return ServeContextual(wp, false, std::string(), path.substr(0, kWebMaxCellText));
+    if (!WebAuthenticateCall(CallerOf(wp), path))
+        return kErrFileNotFound;
+    WebDatabaseMethodArgs args;
+    args.url = path.substr(0, kWebMaxCellText);
+    args.header = wp.request.substr(0, std::min(wp.context->HeaderEnd(), kWebMaxCellText));
+    args.browserAddress = DottedAddress(wp.peerAddress);
+    args.serverAddress = DottedAddress(NativeSocketLocalAddress(wp.socket));
+    args.user = wp.context->UserName();
+    (void)WebRunDatabaseMethod(kWebConnectionMethodKind, args, false, nullptr);   // none: nothing ran, nothing to send
+    if (wp.replySent)
+        return 0;
+    return SendReplyAfterMethod(wp);
+}
+
 // --- dispatch ---
 
 int16_t DispatchURL(WebProcess& wp, std::string url)
@@ -1148,7 +1188,7 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
     }
     if (!url.empty() && url.back() == '/') {
         if (sServer.settings.homePage.empty())
-            return 0;
+            return BeginSession(wp, url);
         url += sServer.settings.homePage;
     }
     std::string copy = url;
@@ -1161,12 +1201,15 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
     if ((flags & kMimePhp) != 0)
         return kErrFileNotFound;
     // Pages with tags go out with their tags done.
-    if ((flags & kMimeServerPage) != 0)
-        return SendTagPage(wp, copy);
+    if ((flags & kMimeServerPage) != 0) {
+        const int16_t result = SendTagPage(wp, copy);
+        return result == kErrFileNotFound && !wp.replySent ? BeginSession(wp, url) : result;
+    }
     const int16_t result = SendFile(wp, copy);
-    if (result == 0 || result == kErrNoMemory || (result >= -10051 && result <= -10000))
+    if (result == 0 || result == kErrNoMemory || (result >= -10051 && result <= -10000) || wp.replySent)
         return result;
-    return kErrFileNotFound;
+    // A file that could not be sent: the URL starts a session.
+    return BeginSession(wp, url);
 }
 
 int16_t DispatchPost(WebProcess& wp)

@@ -182,6 +182,31 @@ TEST(StructureTextMethodsTest, DatabaseMethodStatementsNameTheirKinds)
     EXPECT_EQ(error, "line 2: the database method of kind 9 is named twice");
 }
 
+// The web server's settings a structure stores: a four-character type and
+// a 32-bit number; the other readers step over the statement.
+TEST(StructureTextMethodsTest, WebSettingStatementsNameTheirTypeAndNumber)
+{
+    const std::string text = "web-setting wcgi 0\nweb-setting wprs -40000\n";
+    StructureMethodsDescription methods;
+    std::string error;
+    ASSERT_EQ(ParseStructureMethods(text, &methods, &error), 0) << error;
+    ASSERT_EQ(methods.webSettings.size(), 2u);
+    EXPECT_EQ(methods.webSettings[0].type, "wcgi");
+    EXPECT_EQ(methods.webSettings[0].value, 0);
+    EXPECT_EQ(methods.webSettings[1].type, "wprs");
+    EXPECT_EQ(methods.webSettings[1].value, -40000);
+    EXPECT_EQ(methods.webSettings[1].line, 2);
+    StructureDescription structure;
+    ASSERT_EQ(ParseStructureText(text, &structure, &error), 0) << error;
+    ServedUserTables users;
+    ASSERT_EQ(ParseUsersText(text, &users, &error), 0) << error;
+    for (const char* bad : {"web-setting\n", "web-setting wcgi\n", "web-setting wcg 0\n", "web-setting wcgix 0\n",
+             "web-setting wcgi 1x\n", "web-setting wcgi 4294967296\n", "web-setting wcgi 1 2\n"}) {
+        EXPECT_EQ(ParseStructureMethods(bad, &methods, &error), -1) << bad;
+        EXPECT_EQ(error, "line 1: expected: web-setting TYPE VALUE (four characters, a 32-bit number)") << bad;
+    }
+}
+
 TEST(StructureTextMethodsTest, FaultsAreNamedWithTheirLine)
 {
     struct Case {

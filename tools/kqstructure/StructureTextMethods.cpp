@@ -2,6 +2,7 @@
 
 #include "tools/kqstructure/StructureText.h"
 
+#include <climits>
 #include <cstdlib>
 #include <sstream>
 
@@ -23,6 +24,9 @@ const char* const kStructureMethodsHelp =
     "                                   authentication, 9 backup start-up, 10\n"
     "                                   backup shut-down); \"On Startup\" is\n"
     "                                   kind 1 by its name\n"
+    "  web-setting TYPE VALUE           the web server's setting of the four\n"
+    "                                   characters TYPE (id -101) is the number\n"
+    "                                   VALUE\n"
     "  plugin ID COMMAND...             the commands of the plug-in of that id\n"
     "                                   in the order of its command list, which\n"
     "                                   the methods may call\n";
@@ -47,7 +51,7 @@ std::string Trimmed(const std::string& line)
 bool IsMethodsStatement(const std::string& keyword)
 {
     return keyword == "method" || keyword == "access" || keyword == "plugin" || keyword == "web-service"
-        || keyword == "database-method";
+        || keyword == "database-method" || keyword == "web-setting";
 }
 
 bool SkipMethodsStatement(const std::vector<std::string>& words, std::istream& lines, int* number)
@@ -113,6 +117,15 @@ int16_t ParseStructureMethods(const std::string& text, StructureMethodsDescripti
                 if (other.kind == kind)
                     return fail(number, "the database method of kind " + words[1] + " is named twice");
             result.databaseMethods.push_back({int16_t(kind), words[2], number});
+            continue;
+        }
+        if (keyword == "web-setting") {
+            char* end = nullptr;
+            const long value = words.size() == 3 ? std::strtol(words[2].c_str(), &end, 10) : 0;
+            if (words.size() != 3 || words[1].size() != 4 || end == nullptr || *end != 0 || value < INT32_MIN
+                || value > INT32_MAX)
+                return fail(number, "expected: web-setting TYPE VALUE (four characters, a 32-bit number)");
+            result.webSettings.push_back({words[1], int32_t(value), number});
             continue;
         }
         if (keyword == "plugin") {

@@ -52,10 +52,19 @@ struct DatabaseMethodDescription {
     int32_t line = 0;
 };
 
+// A web server setting of the structure: a 4-byte number of its type with
+// id -101.
+struct WebSettingDescription {
+    std::string type;
+    int32_t value = 0;
+    int32_t line = 0;
+};
+
 struct StructureMethodsDescription {
     std::vector<MethodDescription> methods;
     std::vector<WebServiceDescription> webServices;
     std::vector<DatabaseMethodDescription> databaseMethods;
+    std::vector<WebSettingDescription> webSettings;
     std::vector<TableAccessDescription> access;
     std::vector<PluginCommandsDescription> plugins;
 };

@@ -400,6 +400,13 @@ int16_t WriteStructureMethods(const char* path, const char* resourceFile, const 
     if (err == 0)
         err = store.Put(ref, FourCC("DBPR"), 0, reinterpret_cast<const uint8_t*>(databaseMethods.data()),
             int32_t(databaseMethods.size() * 2), kStamp);
+    for (const WebSettingDescription& setting : methods.webSettings) {
+        uint32_t type = 0;
+        for (char c : setting.type)
+            type = (type << 8) | uint8_t(c);
+        if (err == 0)
+            err = store.Put(ref, type, -101, reinterpret_cast<const uint8_t*>(&setting.value), 4, kStamp);
+    }
     // The directory: its format and the tables' access groups.
     std::vector<uint8_t> directory;
     uint32_t stamp = 0;

@@ -1,0 +1,200 @@
+// The web server's session start and the events of a form a browser is
+// served, on the real kqclient's web server with curl: a URL that no file
+// of the web folder answers runs the database's web connection method in
+// the web process (the non-contextual mode the structure's settings give
+// by default) with the URL, the request's header and both addresses, and
+// the reply it leaves is sent; a method that leaves none gives the
+// not-found page. A form shown in a session gives its form method the load
+// event as it opens, the timer event at each refresh of its page and the
+// unload event as it closes; the page validates with xmllint.
+#include "app/kqclient/tests/WebServerFixture.h"
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string SessionStartStructure()
+{
+    const int first = ServedSampleTest::FirstAddedMethod();
+    return R"(
+table Visits
+    field Note alpha length 40
+    form Input method )" + std::to_string(first) + R"(
+end
+form-layout Visits Input
+    form-events 1,24,27
+    font 3 "Liberation Sans"
+    page
+        text 10 12 30 200 "Visit" font 3 size 12
+        field 40 12 58 200 Note font 3 size 12 entry
+        active 70 12 94 100 bOK 2 title OK
+        active 70 110 94 200 bCancel 2 title Cancel
+    end
+end
+method "Visits form"
+    Case of
+        When(Call frame flag=1)
+            vVisitEvents:=vVisitEvents+"load "
+        When(Call frame flag=27)
+            vVisitEvents:=vVisitEvents+"timer "
+        When(Call frame flag=24)
+            vVisitEvents:=vVisitEvents+"unload "
+    End case
+end method
+method "Web visit entry" web
+    vVisitEvents:=""
+    Add record([Visits])
+    Reply with HTML text("<P>events="+vVisitEvents+"</P>")
+end method
+method "Web opening"
+    If(Substring($1;1;8)="/welcome")
+        $agent:="0"
+        If(Text length(Replace text($2;"User-Agent: kq-start";""))<Text length($2))
+            $agent:="1"
+        End if
+        Reply with HTML text("<P>welcome "+$1+" from "+$3+" to "+$4+" "+$agent+"</P>")
+    End if
+    If(Substring($1;1;6)="/away/")
+        Reply with redirect("/index.html")
+    End if
+end method
+database-method 6 "Web opening"
+)";
+}
+
+class WebSessionStartTest : public webserver::WebServerFixture {
+protected:
+    WebSessionStartTest()
+    {
+        fShippedSample = false;
+        fQuickStart = true;
+        fStructureOptions = SessionStartStructure();
+        // The requests name no host: the pages carry the session in every
+        // link.
+        fSendHost = false;
+    }
+
+    static std::string LinkWith(const std::string& page, const std::string& text)
+    {
+        const size_t at = page.find(text);
+        if (at == std::string::npos)
+            return std::string();
+        const size_t start = page.rfind('"', at) + 1;
+        return page.substr(start, page.find('"', at) - start);
+    }
+
+    std::string Lint(const std::string& page)
+    {
+        const std::string path = fFolder + "/visit.html";
+        std::ofstream(path, std::ios::binary) << page;
+        int32_t status = -1;
+        std::string output = Run({"xmllint", "--html", "--noout", path}, &status);
+        return status == 0 ? output : output + "\nexit " + std::to_string(status);
+    }
+};
+
+TEST_F(WebSessionStartTest, AURLNoFileAnswersRunsTheConnectionMethodInTheWebProcess)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    // A page, a tag page and a folder without a home page that the web
+    // folder does not have: each goes to the method with its URL.
+    struct Case {
+        const char* url;
+        const char* seen;
+    };
+    for (const Case& c : {Case{"/welcome.html", "/welcome.html"}, Case{"/welcome/page.shtml?a=1", "/welcome/page.shtml?a=1"},
+             Case{"/welcome/no-such-folder/index.htm", "/welcome/no-such-folder/index.htm"}}) {
+        const Reply reply = Curl(c.url, {"-A", "kq-start"});
+        ASSERT_EQ(reply.status, 200) << c.url << "\n" << reply.head << reply.body;
+        EXPECT_EQ(reply.body, std::string("<P>welcome ") + c.seen + " from 127.0.0.1 to 127.0.0.1 1</P>") << c.url;
+    }
+    // A folder whose home page is missing goes to the method too (with
+    // the home page's name); it leaves a redirect.
+    const Reply away = Curl("/away/");
+    EXPECT_EQ(away.status, 302) << away.head;
+    EXPECT_EQ(Field(away, "Location"), "/index.html") << away.head;
+    // A URL the method leaves nothing for: the not-found page; the files
+    // the folder has are served as they are.
+    EXPECT_EQ(Curl("/nowhere.html").status, 404);
+    EXPECT_EQ(Curl("/index.html").status, 200);
+}
+
+TEST_F(WebSessionStartTest, AFormInASessionHearsItsLoadTimerAndUnloadEvents)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    const Reply start = Curl("/KQMethod/Web%20visit%20entry");
+    ASSERT_EQ(start.status, 302) << start.head;
+    const Reply page = Curl(Field(start, "Location"));
+    ASSERT_EQ(page.status, 200) << page.head << page.body;
+    EXPECT_NE(page.body.find("Name=\"KQVar.bCancel\""), std::string::npos) << page.body;
+    EXPECT_EQ(Lint(page.body), "") << page.body;
+    const std::string location = Field(start, "Location");
+    const std::string session = location.substr(location.find("%23%23") + 6);
+    const std::string number = session.substr(0, session.find('.'));
+    // Two refreshes of the page's timer: the form's page each time.
+    for (int i = 0; i < 2; ++i) {
+        const Reply refreshed = Curl("/KQREFRESH/%23%23" + number + ".0");
+        ASSERT_EQ(refreshed.status, 200) << refreshed.head << refreshed.body;
+        EXPECT_NE(refreshed.body.find("Name=\"KQVar.bCancel\""), std::string::npos) << refreshed.body;
+    }
+    const std::string action = LinkWith(page.body, "/KQdataentry/");
+    ASSERT_FALSE(action.empty()) << page.body;
+    const Reply cancelled = Curl(action, {"--data", "KQVar.bCancel=Cancel"});
+    ASSERT_EQ(cancelled.status, 200) << cancelled.head << cancelled.body;
+    EXPECT_EQ(cancelled.body, "<P>events=load timer timer unload </P>") << cancelled.body;
+}
+
+} // namespace
+
+namespace {
+
+// The structure's web settings turn the non-contextual mode off: a URL no
+// file answers opens a session whose context process runs the connection
+// method; the browser is sent to the session's root, which gives the page
+// the method left, and then the session's menu bar.
+class WebContextualStartTest : public WebSessionStartTest {
+protected:
+    WebContextualStartTest()
+    {
+        fStructureOptions = SessionStartStructure() + R"(
+method "Web count" web
+    Longint variables(vWelcomes)
+    vWelcomes:=vWelcomes+1
+    Reply with HTML text("<P>count="+Value to text(vWelcomes)+"</P>")
+end method
+web-setting wcgi 0
+)";
+    }
+};
+
+TEST_F(WebContextualStartTest, AURLNoFileAnswersOpensASessionThatRunsTheConnectionMethod)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    const Reply opened = Curl("/welcome.html?a=1", {"-A", "kq-start"});
+    ASSERT_EQ(opened.status, 302) << opened.head << opened.body;
+    const std::string location = Field(opened, "Location");
+    ASSERT_EQ(location.rfind("/%23%23", 0), 0u) << location;
+    EXPECT_EQ(location.substr(location.size() - 3), ".0/") << location;
+    const Reply page = Curl(location);
+    ASSERT_EQ(page.status, 200) << page.head << page.body;
+    EXPECT_EQ(page.body, "<P>welcome /welcome.html?a=1 from 127.0.0.1 to 127.0.0.1 1</P>") << page.body;
+    // The session lives on: its root, with nothing left to send, is its
+    // menu bar; the session's methods run in its process, which keeps
+    // their variables.
+    const std::string number = location.substr(7, location.find('.') - 7);
+    const Reply root = Curl("/%23%23" + number + ".0/");
+    ASSERT_EQ(root.status, 302) << root.head << root.body;
+    EXPECT_EQ(Field(root, "Location"), "/KQHome/%23%23" + number + ".0") << root.head;
+    for (int i = 1; i <= 2; ++i) {
+        const Reply counted = Curl("/KQMethod/Web%20count/%23%23" + number + "." + std::to_string(i - 1));
+        ASSERT_EQ(counted.status, 200) << counted.head << counted.body;
+        EXPECT_EQ(counted.body, "<P>count=" + std::to_string(i) + "</P>") << counted.head;
+    }
+    // A URL the method leaves nothing for opens a session too, whose root
+    // is the menu bar (none here: its error page).
+    const Reply other = Curl("/nowhere.html");
+    EXPECT_EQ(other.status, 302) << other.head;
+}
+
+} // namespace
