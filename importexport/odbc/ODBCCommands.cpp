@@ -540,6 +540,34 @@ bool ExecuteRow(Context& context, int32_t row)
     return true;
 }
 
+// Executes the prepared statement once with every row of the running
+// input parameters (a statement without result columns); *whole false when
+// the driver takes one row at a time, the rows then still to run. False
+// (recorded) when the set or a row of it fails.
+bool ExecuteSet(Context& context, bool* whole)
+{
+    *whole = false;
+    std::vector<std::vector<ODBCParameter>> rows(size_t(context.parameterRows));
+    for (int32_t row = 1; row <= context.parameterRows; ++row) {
+        std::vector<ODBCParameter>& values = rows[size_t(row - 1)];
+        values.resize(context.running.size());
+        for (size_t i = 0; i < context.running.size(); ++i)
+            if (!RowValue(context.running[i], row, &values[i])) {
+                RecordError(context, kODBCErrBadReference);
+                return false;
+            }
+    }
+    CODBCError diagnostic;
+    const bool done = context.statement->ExecuteParameterSet(rows, whole, &diagnostic);
+    if (*whole)
+        context.rowsRemaining = 0;
+    if (!done) {
+        RecordError(context, kODBCErrDriver, &diagnostic);
+        return false;
+    }
+    return true;
+}
+
 // Executes the rows still to run, one by one, until one gives a result to
 // load; false (recorded) when one fails.
 bool ExecuteRemainingRows(Context& context)
@@ -781,7 +809,10 @@ void CmdSQLExecute(CommandFrame* frame)
         context->running = std::move(parameters);
         context->parameterRows = std::max(rows, 1);
         context->rowsRemaining = context->parameterRows;
-        if (!ExecuteRemainingRows(*context))
+        bool whole = false;
+        if (allInput && rows > 1 && context->statement->PreparedColumnCount() == 0 && !ExecuteSet(*context, &whole))
+            return;
+        if (!whole && !ExecuteRemainingRows(*context))
             return;
     }
     context->targets = std::move(targets);

@@ -135,6 +135,17 @@ method "ODBC check"
     SQL load rows(1)
     SQL cancel load
     vMany:=vMany+" "+Value to text($sum)
+    // A set of rows sent at once fails when one of its rows does.
+    SQL execute("CREATE TABLE keyed (k INTEGER PRIMARY KEY)")
+    Longint array(aKeys;3)
+    aKeys{1}:=1
+    aKeys{2}:=1
+    aKeys{3}:=2
+    vODBCError:=0
+    SQL bind parameter(aKeys;1)
+    SQL execute("INSERT INTO keyed VALUES (?)")
+    vKeyed:=Value to text(OK)+" "+Value to text(vODBCError)
+    SQL cancel load
     // A statement with a result runs its next row once the rows of the
     // last are loaded.
     Longint array(aWanted;2)
@@ -481,6 +492,7 @@ protected:
         // without a value 9905, and nothing inserted by them.
         EXPECT_EQ(Variable(output, "vMany"), "1 60 2 n\xC3\xA4" "3 n\xC3\xA4" "1") << output;
         EXPECT_EQ(Variable(output, "vMoreAfter"), "True") << output;
+        EXPECT_EQ(Variable(output, "vKeyed"), "0 9900") << output;
         EXPECT_EQ(Variable(output, "vRowErrors"), "0 9908 0 9913 9905 3") << output;
         EXPECT_EQ(Variable(output, "vBins"), "5004 head tail same time") << output;
         EXPECT_EQ(Variable(output, "vBools"), "TFT") << output;
