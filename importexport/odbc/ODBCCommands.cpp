@@ -1077,9 +1077,18 @@ int16_t ColumnTypeOf(int16_t sqlType)
     case SQL_WVARCHAR:
     case SQL_WLONGVARCHAR:
         return kColumnText;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return kColumnBlob;
     default:
         return kColumnAlpha;
     }
+}
+
+bool IsBinaryColumn(int16_t sqlType)
+{
+    return sqlType == SQL_BINARY || sqlType == SQL_VARBINARY || sqlType == SQL_LONGVARBINARY;
 }
 
 bool IsDateColumn(int16_t sqlType)
@@ -1446,14 +1455,19 @@ bool ReadRemoteRows(Context& context, const std::string& quoted, const std::vect
         for (int16_t n = 1; n <= count; ++n) {
             std::string text;
             bool null = false;
-            if (!statement.ColumnText(n, &text, &null, &diagnostic)) {
+            const size_t i = size_t(n - 1);
+            // A binary column gives its bytes as they stand.
+            const bool binary = IsBinaryColumn(columns[i].dataType);
+            if (!(binary ? statement.ColumnBytes(n, &text, &null, &diagnostic)
+                         : statement.ColumnText(n, &text, &null, &diagnostic))) {
                 statement.Reset();
                 RecordError(context, kODBCErrDriver, &diagnostic);
                 return false;
             }
-            const size_t i = size_t(n - 1);
             has[i] = !null;
-            row[i] = IsDateColumn(columns[i].dataType) ? DateDigitsOf(text) : AnsiToMac(text);
+            row[i] = binary                            ? std::move(text)
+                : IsDateColumn(columns[i].dataType) ? DateDigitsOf(text)
+                                                    : AnsiToMac(text);
         }
         document->rows.push_back(std::move(row));
         document->hasValue.push_back(std::move(has));
@@ -1595,8 +1609,46 @@ void CmdExportThroughSQL(CommandFrame* frame)
         RecordError(*context, kODBCErrDriver, &diagnostic);
         return;
     }
+    // The columns of picture and BLOB fields send their bytes as binary
+    // data; with none, every value goes as a text.
+    std::vector<bool> bytesColumn(count, false);
+    bool anyBytes = false;
+    const VStructure* structure = DatabaseStructure();
+    if (const VTableDef* definition = structure != nullptr && settings.table >= 1
+                && settings.table <= structure->CountTables()
+            ? structure->TableDef(settings.table)
+            : nullptr)
+        for (size_t i = 0; i < count; ++i) {
+            const IE_Field& column = settings.exportColumns[i];
+            const bool field = column.kind == IE_FieldKind::kCrit && column.HasFieldTarget()
+                && column.table == settings.table && definition->IsValidField(column.field);
+            const int16_t type = field ? definition->FieldType(column.field) : int16_t(0);
+            bytesColumn[i] = type == kColumnPicture || type == kColumnBlob;
+            anyBytes = anyBytes || bytesColumn[i];
+        }
     bool failed = false;
     engine.SetRowSink([&](const std::vector<std::string>& values) {
+        if (anyBytes) {
+            std::vector<ODBCParameter> typed(count);
+            for (size_t i = 0; i < count; ++i) {
+                const std::string value = i < values.size() ? values[i] : std::string();
+                ODBCParameter& parameter = typed[i];
+                if (bytesColumn[i]) {
+                    parameter.cType = SQL_C_BINARY;
+                    parameter.bytes = value;
+                } else if (settings.exportColumns[i].type == kColumnDate) {
+                    std::unique_ptr<std::string> date = DateParameter(value);
+                    parameter.null = date == nullptr;
+                    parameter.bytes = date != nullptr ? std::move(*date) : std::string();
+                } else {
+                    parameter.bytes = MacToAnsi(value);
+                }
+            }
+            if (statement.ExecutePrepared(typed, &diagnostic))
+                return true;
+            failed = true;
+            return false;
+        }
         std::vector<std::unique_ptr<std::string>> parameters;
         for (size_t i = 0; i < count; ++i) {
             const std::string value = i < values.size() ? values[i] : std::string();
