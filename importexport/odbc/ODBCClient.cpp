@@ -17,6 +17,8 @@ namespace odbcclient {
 constexpr int32_t kPollTicks = 10;
 // The bytes of a parameter sent at execution go in pieces of this size.
 constexpr size_t kPieceSize = 4096;
+// The most bytes the buffers of a parameter set sent whole take together.
+constexpr size_t kLargestParameterSet = size_t(64) << 20;
 
 template <typename Call>
 SQLRETURN Polled(Call call)
@@ -541,6 +543,15 @@ bool CODBCRecordSet::ExecuteParameterSet(const std::vector<std::vector<ODBCParam
             binary[p] = bytes;
             widths[p] = std::max(widths[p], value.bytes.size());
         }
+    }
+    // A set whose buffers would be too large goes row by row.
+    size_t room = 0;
+    for (const size_t width : widths) {
+        if (width > kLargestParameterSet / count)
+            return true;
+        room += width * count;
+        if (room > kLargestParameterSet)
+            return true;
     }
     if (fPending) {
         (void)SQLFreeStmt(fStatement, SQL_CLOSE);   // a cursor that will not close fails the execution below

@@ -138,8 +138,9 @@ public:
     // parameters (SQL_ATTR_PARAMSET_SIZE): rows[r][p] is parameter p of row
     // r, each parameter's rows of one kind (text or bytes). *whole false,
     // and nothing executed, when the driver does not take that many rows at
-    // once or a parameter's rows mix texts and bytes. False with the
-    // diagnostic when the execution, or one of its rows, failed.
+    // once, a parameter's rows mix texts and bytes or the set's buffers would
+    // take more than 64 MiB. False with the diagnostic when the execution,
+    // or one of its rows, failed.
     bool ExecuteParameterSet(const std::vector<std::vector<ODBCParameter>>& rows, bool* whole, CODBCError* error);
     bool IsPrepared() const { return fStatement != SQL_NULL_HSTMT; }
     // The number of result columns the prepared statement will give (0
