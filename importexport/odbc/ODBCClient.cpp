@@ -72,6 +72,30 @@ CODBCError ReadODBCDiagnostic(SQLSMALLINT handleType, SQLHANDLE handle)
     return error;
 }
 
+std::vector<std::string> ListODBCDataSources()
+{
+    std::vector<std::string> names;
+    SQLHENV environment = SQL_NULL_HENV;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment)))
+        return names;
+    if (Succeeded(SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
+        SQLCHAR name[SQL_MAX_DSN_LENGTH + 1] = {};
+        SQLCHAR description[1024] = {};
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT descriptionLength = 0;
+        for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
+            const SQLRETURN result = SQLDataSources(environment, direction, name, SQLSMALLINT(sizeof name),
+                &nameLength, description, SQLSMALLINT(sizeof description), &descriptionLength);
+            if (!Succeeded(result))
+                break;
+            names.emplace_back(reinterpret_cast<const char*>(name),
+                strnlen(reinterpret_cast<const char*>(name), sizeof name));
+        }
+    }
+    (void)SQLFreeHandle(SQL_HANDLE_ENV, environment);   // the names are kept either way
+    return names;
+}
+
 std::string ConnectionStringValue(const std::string& value)
 {
     const bool plain = value.find_first_of(";{}=[](),?*!@") == std::string::npos

@@ -38,6 +38,11 @@ std::string ConnectionStringValue(const std::string& value);
 // "DSN=...;UID=...;PWD=..." of the three texts (empty ones left out).
 std::string ODBCConnectionString(const std::string& dataSource, const std::string& user, const std::string& password);
 
+// The names of the data sources the driver manager knows, its user's and
+// the system's (SQLDataSources), in its order; empty when it has none or
+// the environment cannot be made.
+std::vector<std::string> ListODBCDataSources();
+
 class CODBCDatabase {
 public:
     CODBCDatabase() = default;

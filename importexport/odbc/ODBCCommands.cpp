@@ -1170,6 +1170,9 @@ bool RemoteColumns(Context& context, const std::string& quoted, std::vector<Colu
 // holds some).
 struct Transfer {
     Context* context = nullptr;
+    // The connection to another data source chosen in the dialog, which
+    // the transfer then goes through.
+    std::unique_ptr<Context> own;
     std::string quoted;
     std::vector<ColumnsInfo> columns;
     IE_Settings settings{/*fromCommand=*/true};
@@ -1182,7 +1185,8 @@ struct Transfer {
     // them (0: none); used when pairingStored.
     std::vector<int16_t> storedPairing;
     bool pairingStored = false;
-    // The dialog chose another remote table than the one the run named.
+    // The dialog chose another remote table than the one the run named,
+    // or another data source.
     bool tableChanged = false;
 };
 
@@ -1317,32 +1321,39 @@ bool RunTransferDialog(Transfer& transfer, bool forImport, int32_t records, std:
     run.forImport = forImport;
     run.table = transfer.settings.table;
     run.remoteTable = transfer.settings.newTableName;
-    Context& context = *transfer.context;
-    if (!context.dataSource.empty())
-        run.connection += "DSN=" + context.dataSource + ";";
-    if (!context.user.empty())
-        run.connection += "UID=" + context.user + ";";
     run.records = records;
     for (size_t i = 0; i < transfer.columns.size(); ++i) {
         const ColumnsInfo& column = transfer.columns[i];
         run.columns.push_back({AnsiToMac(column.name), column.dataType, column.columnSize,
             i < fields->size() ? (*fields)[i] : int16_t(0)});
     }
-    std::vector<std::string> tables;
-    CODBCError diagnostic;
-    // A data source that lists no tables leaves the list empty: the
-    // remote table named stays the one offered.
-    if (StatementOf(context).ListTables(&tables, &diagnostic))
-        for (const std::string& table : tables)
-            run.tables.push_back(AnsiToMac(table));
+    // The connection shown and the data source's tables, of the context
+    // the transfer goes through.
+    const auto showConnection = [&]() {
+        const Context& context = *transfer.context;
+        run.connection.clear();
+        if (!context.dataSource.empty())
+            run.connection += "DSN=" + context.dataSource + ";";
+        if (!context.user.empty())
+            run.connection += "UID=" + context.user + ";";
+        run.tables.clear();
+        std::vector<std::string> tables;
+        CODBCError diagnostic;
+        // A data source that lists no tables leaves the list empty: the
+        // remote table named stays the one offered.
+        if (StatementOf(*transfer.context).ListTables(&tables, &diagnostic))
+            for (const std::string& table : tables)
+                run.tables.push_back(AnsiToMac(table));
+    };
+    showConnection();
     // The columns of each table described, by the table's name.
     std::map<std::string, std::vector<ColumnsInfo>> described;
     run.describe = [&](const std::string& table, std::vector<ODBCPairedColumn>* columns) {
         std::string quoted;
         std::vector<ColumnsInfo> remote;
         CODBCError refused;
-        if (!QuoteODBCIdentifier(MacToAnsi(table), context.database.QuoteChar(), &quoted)
-            || !DescribeRemoteTable(context, quoted, &remote, &refused))
+        if (!QuoteODBCIdentifier(MacToAnsi(table), transfer.context->database.QuoteChar(), &quoted)
+            || !DescribeRemoteTable(*transfer.context, quoted, &remote, &refused))
             return false;
         columns->clear();
         for (const ColumnsInfo& column : remote)
@@ -1350,14 +1361,38 @@ bool RunTransferDialog(Transfer& transfer, bool forImport, int32_t records, std:
         described[table] = std::move(remote);
         return true;
     };
+    const std::string namedTable = transfer.settings.newTableName;
+    bool otherSource = false;
+    run.reconnect = [&](const std::string& dataSource) {
+        auto own = std::make_unique<Context>();
+        CODBCError diagnostic;
+        if (!own->database.Connect(dataSource, "", "", &diagnostic)) {
+            RecordError(*transfer.context, kODBCErrDriver, &diagnostic);
+            return false;
+        }
+        own->dataSource = dataSource;
+        own->database.SetAutoCommit();
+        described.clear();
+        transfer.context = own.get();
+        transfer.own = std::move(own);
+        otherSource = true;
+        showConnection();
+        // The remote table's columns, when the other data source has it.
+        std::vector<ODBCPairedColumn> columns;
+        if (run.remoteTable.empty() || !run.describe(run.remoteTable, &columns))
+            columns.clear();
+        run.columns = std::move(columns);
+        return true;
+    };
     if (!sDialogs->RunODBCDialog(run))
         return false;
-    if (run.remoteTable != transfer.settings.newTableName) {
+    if (run.remoteTable != namedTable || otherSource) {
         const auto found = described.find(run.remoteTable);
         if (found == described.end())
             return false;
         // The name was quoted when it was described.
-        (void)QuoteODBCIdentifier(MacToAnsi(run.remoteTable), context.database.QuoteChar(), &transfer.quoted);
+        (void)QuoteODBCIdentifier(MacToAnsi(run.remoteTable), transfer.context->database.QuoteChar(),
+            &transfer.quoted);
         transfer.columns = found->second;
         transfer.settings.newTableName = run.remoteTable;
         transfer.tableChanged = true;
@@ -1504,8 +1539,9 @@ void CmdImportThroughSQL(CommandFrame* frame)
             return;
         }
         if (transfer.tableChanged) {
-            // The rows of the table chosen instead, its columns as it
-            // gives them.
+            // The rows of the table chosen instead (perhaps of another data
+            // source), its columns as it gives them.
+            context = transfer.context;
             if (!ReadRemoteRows(*context, transfer.quoted, transfer.columns, &document))
                 return;
             settings.importColumns.clear();
@@ -1561,6 +1597,8 @@ void CmdExportThroughSQL(CommandFrame* frame)
             return;
         }
         pairing = fields;
+        // Another data source chosen in the dialog takes the rows.
+        context = transfer.context;
         // The columns of the fields chosen, in the remote table's order.
         settings.exportColumns.clear();
         engine.DefaultExportColumns();
