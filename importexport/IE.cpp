@@ -1074,6 +1074,7 @@ std::vector<std::string> IE::CurrentRecordValues() const
     // The formats of typed fields take the plain values.
     const bool typed = format == kFormatDBF || format == kFormatDataSource || format == kFormatNative;
     const auto Formatted = [typed](const IE_Field& c) { return typed ? nullptr : &c; };
+    const VTableDef* definition = format == kFormatDataSource ? TableDefinition(table) : nullptr;
     std::vector<std::string> values;
     for (const IE_Field& c : fSettings.exportColumns) {
         const bool field = c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table;
@@ -1081,8 +1082,7 @@ std::vector<std::string> IE::CurrentRecordValues() const
             values.push_back(VariableText(c.variable, Formatted(c)));
             continue;
         }
-        const VTableDef* definition = field ? TableDefinition(table) : nullptr;
-        const bool bytes = format == kFormatDataSource && definition != nullptr && definition->IsValidField(c.field)
+        const bool bytes = field && definition != nullptr && definition->IsValidField(c.field)
             && BytesField(definition->FieldType(c.field));
         values.push_back(!field                                                                    ? std::string()
                 : bytes                                                                          ? FieldBytes(table, c.field)
