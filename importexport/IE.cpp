@@ -261,6 +261,20 @@ bool SkippedByDefault(int16_t type)
     return type == 3 || type == 7 || type == 10 || (type >= 12 && type <= 23) || type == 26 || type >= 29;
 }
 
+// A picture or BLOB field: a data source's binary column gives and takes
+// its bytes as they stand.
+bool BytesField(int16_t type)
+{
+    return type == kFieldPicture || type == kFieldBlob;
+}
+
+// Types a transfer of the format leaves out by default: a data source
+// takes pictures and BLOBs as bytes.
+bool SkippedByDefaultIn(uint8_t format, int16_t type)
+{
+    return SkippedByDefault(type) && !(format == kFormatDataSource && BytesField(type));
+}
+
 std::string FieldName(const VTableDef* definition, int16_t field)
 {
     unsigned char name[32] = {};
@@ -385,6 +399,29 @@ std::string FieldText(int16_t table, int16_t field, const IE_Field* column = nul
     std::string text = ShownText(cell, column);
     ClearValue(&cell);
     return text;
+}
+
+// The bytes of a picture or BLOB field of the table's current record
+// (none for a field of another type).
+std::string FieldBytes(int16_t table, int16_t field)
+{
+    TableState* state = GetTableState(table);
+    Handle definition = StructureTableDefinition(table);
+    if (state == nullptr || definition == nullptr || state->record == nullptr)
+        return {};
+    ValueCell cell{};
+    SetCellType(&cell, kCellUndefined);
+    std::string bytes;
+    if (ReadFieldIntoValue(definition, state->record, field, &cell, /*keepType=*/true) == 0
+        && (CellType(&cell) == kCellBlob || CellType(&cell) == kCellPicture)) {
+        Handle block = CellHandle(&cell, kCellDataHandleOffset);
+        const int32_t size = std::min(CellLong(&cell, kCellDataSizeOffset),
+            block != nullptr ? TbGetHandleSize(block) : int32_t(0));
+        if (block != nullptr && size > 0)
+            bytes.assign(*block, size_t(size));
+    }
+    ClearValue(&cell);
+    return bytes;
 }
 
 // A date field of the table's current record as YYYYMMDD.
@@ -567,6 +604,37 @@ bool StoreFieldText(int16_t table, int16_t field, const std::string& text)
     return error == 0;
 }
 
+// Stores bytes as they stand into a picture or BLOB field of the table's
+// current record. False when memory runs out or the field does not take
+// them.
+bool StoreFieldBytes(int16_t table, int16_t field, const std::string& bytes)
+{
+    TableState* state = GetTableState(table);
+    Handle definition = StructureTableDefinition(table);
+    if (state == nullptr || definition == nullptr || state->record == nullptr || bytes.size() > size_t(INT32_MAX))
+        return false;
+    const int16_t type = StructureFieldType(definition, field);
+    if (!BytesField(type))
+        return false;
+    Handle block = TbNewHandleClear(int32_t(bytes.size()));
+    if (block == nullptr)
+        return false;
+    if (!bytes.empty())
+        std::memcpy(*block, bytes.data(), bytes.size());
+    ValueCell cell{};
+    SetCellType(&cell, type == kFieldBlob ? kCellBlob : kCellPicture);
+    SetCellLong(&cell, kCellDataSizeOffset, int32_t(bytes.size()));
+    SetCellHandle(&cell, kCellDataHandleOffset, block);
+    state->modified = 1;
+    if (!state->record->IsPlaceholder()) {
+        SetBitInBuffer(state->record->changedFields, field, true);
+        SetBitInBuffer(state->record->assignedFields, field, true);
+    }
+    const int16_t error = WriteFieldFromValue(definition, state->record, field, &cell);
+    ClearValue(&cell);
+    return error == 0;
+}
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, int16_t* error)
 {
     const int32_t failure = TbNativeReadWholeFile(path.c_str(), kMaxImportDocument, bytes);
@@ -725,7 +793,7 @@ void IE::DefaultExportColumns()
         return;
     for (int16_t field = 1; field <= definition->CountFields(); ++field) {
         const int16_t type = definition->FieldType(field);
-        if (SkippedByDefault(type))
+        if (SkippedByDefaultIn(fSettings.format, type))
             continue;
         IE_Field column;
         column.kind = IE_FieldKind::kCrit;
@@ -748,7 +816,7 @@ void IE::DefaultImportTargets()
         const int16_t field = int16_t(i + 1);
         if (field > definition->CountFields())
             break;
-        if (SkippedByDefault(definition->FieldType(field))) {
+        if (SkippedByDefaultIn(fSettings.format, definition->FieldType(field))) {
             column.table = 0;
             column.field = 0;
             continue;
@@ -1006,6 +1074,7 @@ std::vector<std::string> IE::CurrentRecordValues() const
     // The formats of typed fields take the plain values.
     const bool typed = format == kFormatDBF || format == kFormatDataSource || format == kFormatNative;
     const auto Formatted = [typed](const IE_Field& c) { return typed ? nullptr : &c; };
+    const VTableDef* definition = format == kFormatDataSource ? TableDefinition(table) : nullptr;
     std::vector<std::string> values;
     for (const IE_Field& c : fSettings.exportColumns) {
         const bool field = c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table;
@@ -1013,7 +1082,10 @@ std::vector<std::string> IE::CurrentRecordValues() const
             values.push_back(VariableText(c.variable, Formatted(c)));
             continue;
         }
+        const bool bytes = field && definition != nullptr && definition->IsValidField(c.field)
+            && BytesField(definition->FieldType(c.field));
         values.push_back(!field                                                                    ? std::string()
+                : bytes                                                                          ? FieldBytes(table, c.field)
                 : (format == kFormatDBF || format == kFormatDataSource) && c.type == kColumnDate ? DateDigits(table, c.field)
                                                                                                   : FieldText(table, c.field, Formatted(c)));
     }
@@ -1186,6 +1258,19 @@ bool IE::ImportRow(size_t row, void* form)
         }
         if (!column.HasFieldTarget() || column.table != table)
             continue;
+        // A data source's bytes go into a picture or BLOB field as they stand.
+        const VTableDef* definition = TableDefinition(table);
+        if (fSettings.format == kFormatDataSource && definition != nullptr && definition->IsValidField(column.field)
+            && BytesField(definition->FieldType(column.field))) {
+            if (!StoreFieldBytes(table, column.field, values[i])) {
+                Report(kMessageImportProblem, kErrCannotConvert,
+                    "the bytes of record " + std::to_string(row + 1) + ", column " + std::to_string(i + 1)
+                        + " could not be stored in their field");
+                UnloadCurrentRecord(table);
+                return false;
+            }
+            continue;
+        }
         if (!StoreFieldText(table, column.field, values[i])) {
             Report(kMessageImportProblem, kErrCannotConvert,
                 "the value \"" + values[i].substr(0, 40) + "\" of record " + std::to_string(row + 1) + ", column "

@@ -2,11 +2,13 @@
 #include "user/ImportExportDialogs.h"
 
 #include "importexport/IE.h"
+#include "importexport/odbc/ODBCClient.h"
 #include "importexport/odbc/ODBCCommands.h"
 
 #include "user/EditorDialogSupport.h"
 
 #include "app/dialogs/ADialKQ.h"
+#include "app/dialogs/ChoiceListDialogs.h"
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogLayer.h"
@@ -2752,6 +2754,8 @@ protected:
         } else if (object == "b_Unpair") {
             if (fCurrent < fRun.columns.size())
                 fRun.columns[fCurrent].field = 0;
+        } else if (object == "b_Browse") {
+            ChooseDataSource();
         } else if (object == "b_Save") {
             SaveSettingsFile();
         } else if (object == "b_Load") {
@@ -2777,6 +2781,29 @@ protected:
     }
 
 private:
+    // Another data source, chosen among those the driver manager knows
+    // (its user's and the system's): the transfer goes through it, its
+    // tables offered and the remote table's columns, when it has that
+    // table, unpaired.
+    void ChooseDataSource()
+    {
+        const std::vector<std::string> sources = ListODBCDataSources();
+        std::string said = "odbc data sources:";
+        for (const std::string& source : sources)
+            said += " " + source;
+        ReportOutputLine(said);
+        std::string chosen;
+        if (!fRun.reconnect || !ChooseFromTexts("Data sources", sources, &chosen))
+            return;
+        if (!fRun.reconnect(chosen)) {
+            ShowAttentionAlert("Could not access the remote server.");
+            return;
+        }
+        SetDialogText(Record(), "v_Source", fRun.connection);
+        fCurrent = 0;
+        ReportOutputLine("odbc data source chosen: " + chosen);
+        FillRemoteTables();
+    }
     // The table and the pairing into a settings file the user names.
     void SaveSettingsFile()
     {

@@ -172,6 +172,52 @@ bool ChooseFromValueList(int16_t id, std::string* text)
     return chosen;
 }
 
+bool ChooseFromTexts(const std::string& title, const std::vector<std::string>& texts, std::string* text)
+{
+    using namespace choice_list_dialogs;
+    text->clear();
+    hier::HListRecord list;
+    hier::HListInit(&list, 0, 255);
+    list.dialogList = 0;
+    int16_t number = 0;
+    for (const std::string& item : texts) {
+        if (number == INT16_MAX)
+            break;   // the list numbers its items in 16 bits
+        unsigned char pascal[256] = {};
+        pascal[0] = uint8_t(std::min<size_t>(item.size(), 255));
+        std::memcpy(pascal + 1, item.data(), pascal[0]);
+        ++number;
+        (void)hier::HListAppendItem(&list, pascal, number, 0, 0, 0, 0, 0, &list.firstItem,
+            &list.lastItem);   // a list short of memory offers fewer items
+    }
+    hier::HListRebuildVisible(&list);
+    bool chosen = false;
+    DialogRecord* preset = PresetListDialog(list, title);
+    if (preset != nullptr) {
+        DialogRecord* record = OpenDialog(kChoiceListChooserName, kDialogModal, preset);
+        if (record == nullptr) {
+            CloseDialog(preset);
+        } else {
+            ChooserKeys keys;
+            record->handler = &keys;
+            HideObject(record, "bModify");
+            RedrawDialog(record);
+            bool cancelled = false;
+            unsigned char object[32] = {};
+            while (!RunDialog(record, object, &cancelled) && !DialogProcessStopping()) {
+            }
+            if (!cancelled && !DialogProcessStopping()) {
+                *text = SelectedText(list);
+                chosen = hier::HListGetSelectedItem(&list) != nullptr;
+            }
+            record->handler = nullptr;
+            CloseDialog(record);
+        }
+    }
+    hier::HListDispose(&list);
+    return chosen;
+}
+
 bool EditChoiceList(int16_t* id, std::string* text)
 {
     using namespace choice_list_dialogs;

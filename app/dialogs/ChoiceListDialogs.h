@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The names of the chooser's and the editor's forms.
 inline constexpr const char* kChoiceListChooserName = "GetEnumList";
@@ -22,6 +23,12 @@ inline constexpr const char* kChoiceListEditorName = "ModifyEnumList";
 // missing, the dialog was cancelled or cannot open, or nothing was
 // selected.
 bool ChooseFromValueList(int16_t id, std::string* text);
+
+// The chooser over the texts given (Mac texts, at most 255 characters
+// each), under the title, without Modify: true with the chosen text in
+// *text; false with *text empty when it was cancelled or cannot open, or
+// nothing was selected.
+bool ChooseFromTexts(const std::string& title, const std::vector<std::string>& texts, std::string* text);
 
 // The editor on the list with that 'List' id: true when it was stored,
 // with the selected item's text (Mac text, at most 80 characters) in

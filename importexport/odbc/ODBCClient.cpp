@@ -17,6 +17,8 @@ namespace odbcclient {
 constexpr int32_t kPollTicks = 10;
 // The bytes of a parameter sent at execution go in pieces of this size.
 constexpr size_t kPieceSize = 4096;
+// The most bytes the buffers of a parameter set sent whole take together.
+constexpr size_t kLargestParameterSet = size_t(64) << 20;
 
 template <typename Call>
 SQLRETURN Polled(Call call)
@@ -68,6 +70,30 @@ CODBCError ReadODBCDiagnostic(SQLSMALLINT handleType, SQLHANDLE handle)
     error.message.assign(reinterpret_cast<const char*>(message.data()),
         strnlen(reinterpret_cast<const char*>(message.data()), message.size()));
     return error;
+}
+
+std::vector<std::string> ListODBCDataSources()
+{
+    std::vector<std::string> names;
+    SQLHENV environment = SQL_NULL_HENV;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment)))
+        return names;
+    if (Succeeded(SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
+        SQLCHAR name[SQL_MAX_DSN_LENGTH + 1] = {};
+        SQLCHAR description[1024] = {};
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT descriptionLength = 0;
+        for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
+            const SQLRETURN result = SQLDataSources(environment, direction, name, SQLSMALLINT(sizeof name),
+                &nameLength, description, SQLSMALLINT(sizeof description), &descriptionLength);
+            if (!Succeeded(result))
+                break;
+            names.emplace_back(reinterpret_cast<const char*>(name),
+                strnlen(reinterpret_cast<const char*>(name), sizeof name));
+        }
+    }
+    (void)SQLFreeHandle(SQL_HANDLE_ENV, environment);   // the names are kept either way
+    return names;
 }
 
 std::string ConnectionStringValue(const std::string& value)
@@ -240,6 +266,8 @@ void CODBCRecordSet::Reset()
     fPending = false;
     fAtEnd = false;
     fText.clear();
+    fDescribed = false;
+    fDescriptions.clear();
 }
 
 bool CODBCRecordSet::Execute(const std::string& text, CODBCError* error)
@@ -381,7 +409,7 @@ bool CODBCRecordSet::ExecutePrepared(std::vector<ODBCParameter>& parameters, COD
         }
     }
     fPending = false;
-    bool described = fDatabase.SupportsFunction(SQL_API_SQLDESCRIBEPARAM);
+    DescribeMarkers(parameters.size());
     // The buffers and their lengths live until the execution is done: a
     // parameter that comes back gets its room first; a binary input goes at
     // execution, its place in the list its token.
@@ -398,36 +426,11 @@ bool CODBCRecordSet::ExecutePrepared(std::vector<ODBCParameter>& parameters, COD
         lengths[i] = parameter.null || parameter.direction == SQL_PARAM_OUTPUT ? SQL_NULL_DATA
             : atExecution                                                    ? SQL_LEN_DATA_AT_EXEC(SQLLEN(sent))
                                                                              : SQLLEN(sent);
-        SQLSMALLINT sqlType = binary ? (atExecution ? SQL_LONGVARBINARY : SQL_VARBINARY) : SQL_VARCHAR;
-        SQLULEN size = std::max<SQLULEN>(comesBack ? parameter.bytes.size() - 1 : sent, 1);
-        SQLSMALLINT digits = 0;
-        SQLSMALLINT type = 0;
-        SQLULEN describedSize = 0;
-        if (described) {
-            SQLSMALLINT nullable = 0;
-            // A driver that cannot describe the markers of this statement
-            // (a procedure call with output arguments, say) takes the
-            // parameters as the values give them.
-            described = Succeeded(SQLDescribeParam(fStatement, SQLUSMALLINT(i + 1), &type, &describedSize, &digits,
-                &nullable));
-            if (!described)
-                digits = 0;
-        }
-        if (described) {
-            const bool charType = type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_LONGVARCHAR;
-            const bool binaryType = type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
-            // Bytes go as bytes whatever the driver guesses for a marker it
-            // cannot type; a text takes the type described.
-            if (!binary || binaryType) {
-                sqlType = type;
-                if (describedSize > 0 && !(charType && describedSize < size))
-                    size = describedSize;
-            }
-            if (!binary && binaryType)
-                sqlType = SQL_VARCHAR;
-            if (digits < 0)
-                digits = 0;
-        }
+        const MarkerType marker = TypeOfMarker(i, binary, atExecution,
+            std::max<SQLULEN>(comesBack ? parameter.bytes.size() - 1 : sent, 1));
+        const SQLSMALLINT sqlType = marker.type;
+        const SQLULEN size = marker.size;
+        const SQLSMALLINT digits = marker.digits;
         result = SQLBindParameter(fStatement, SQLUSMALLINT(i + 1), parameter.direction,
             binary ? SQL_C_BINARY : SQL_C_CHAR, sqlType, size, digits,
             atExecution ? reinterpret_cast<SQLPOINTER>(i + 1) : parameter.bytes.data(),
@@ -475,6 +478,168 @@ bool CODBCRecordSet::ExecutePrepared(std::vector<ODBCParameter>& parameters, COD
         const size_t got = parameter.null || lengths[i] < 0 ? 0 : std::min(size_t(lengths[i]), room);
         parameter.bytes.resize(done ? got : 0);
     }
+    return done;
+}
+
+int16_t CODBCRecordSet::PreparedColumnCount() const
+{
+    SQLSMALLINT columns = 0;
+    if (fStatement == SQL_NULL_HSTMT || !Succeeded(SQLNumResultCols(fStatement, &columns)))
+        return 0;
+    return columns;
+}
+
+void CODBCRecordSet::DescribeMarkers(size_t count)
+{
+    if (fDescribed)
+        return;
+    fDescribed = true;
+    fDescriptions.clear();
+    if (fStatement == SQL_NULL_HSTMT || !fDatabase.SupportsFunction(SQL_API_SQLDESCRIBEPARAM))
+        return;
+    for (size_t i = 0; i < count; ++i) {
+        MarkerDescription description;
+        SQLSMALLINT nullable = 0;
+        // A driver that cannot describe the markers of this statement (a
+        // procedure call with output arguments, say) takes the parameters
+        // as the values give them.
+        if (!Succeeded(SQLDescribeParam(fStatement, SQLUSMALLINT(i + 1), &description.type, &description.size,
+                &description.digits, &nullable)))
+            break;
+        fDescriptions.push_back(description);
+    }
+}
+
+CODBCRecordSet::MarkerType CODBCRecordSet::TypeOfMarker(size_t index, bool binary, bool atExecution,
+    SQLULEN size) const
+{
+    MarkerType marker;
+    marker.type = binary ? (atExecution ? SQL_LONGVARBINARY : SQL_VARBINARY) : SQL_VARCHAR;
+    marker.size = size;
+    if (index >= fDescriptions.size())
+        return marker;
+    const MarkerDescription& described = fDescriptions[index];
+    const SQLSMALLINT type = described.type;
+    const bool charType = type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_LONGVARCHAR;
+    const bool binaryType = type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
+    // Bytes go as bytes whatever the driver guesses for a marker it cannot
+    // type; a text takes the type described.
+    if (!binary || binaryType) {
+        marker.type = type;
+        if (described.size > 0 && !(charType && described.size < size))
+            marker.size = described.size;
+    }
+    if (!binary && binaryType)
+        marker.type = SQL_VARCHAR;
+    marker.digits = std::max<SQLSMALLINT>(described.digits, 0);
+    return marker;
+}
+
+bool CODBCRecordSet::ExecuteParameterSet(const std::vector<std::vector<ODBCParameter>>& rows, bool* whole,
+    CODBCError* error)
+{
+    *whole = false;
+    if (fStatement == SQL_NULL_HSTMT) {
+        error->allocation = true;
+        return false;
+    }
+    if (rows.empty())
+        return true;
+    const size_t count = rows.size();
+    const size_t parameters = rows.front().size();
+    // Each parameter's rows: of one kind, as wide as its longest value.
+    std::vector<bool> binary(parameters, false);
+    std::vector<size_t> widths(parameters, 1);
+    for (size_t p = 0; p < parameters; ++p) {
+        bool kindSeen = false;
+        for (const std::vector<ODBCParameter>& row : rows) {
+            if (row.size() != parameters)
+                return true;
+            const ODBCParameter& value = row[p];
+            if (value.direction != SQL_PARAM_INPUT)
+                return true;
+            if (value.null)
+                continue;
+            const bool bytes = value.cType == SQL_C_BINARY;
+            if (kindSeen && bytes != binary[p])
+                return true;
+            kindSeen = true;
+            binary[p] = bytes;
+            widths[p] = std::max(widths[p], value.bytes.size());
+        }
+    }
+    // A set whose buffers would be too large goes row by row.
+    size_t room = 0;
+    for (const size_t width : widths) {
+        if (width > kLargestParameterSet / count)
+            return true;
+        room += width * count;
+        if (room > kLargestParameterSet)
+            return true;
+    }
+    if (fPending) {
+        (void)SQLFreeStmt(fStatement, SQL_CLOSE);   // a cursor that will not close fails the execution below
+        fPending = false;
+    }
+    const SQLRETURN sized = SQLSetStmtAttr(fStatement, SQL_ATTR_PARAMSET_SIZE,
+        reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(count)), 0);
+    if (sized != SQL_SUCCESS) {
+        // A driver may take another size than the one asked: only the
+        // size read back counts.
+        SQLULEN taken = 0;
+        if (!Succeeded(sized)
+            || !Succeeded(SQLGetStmtAttr(fStatement, SQL_ATTR_PARAMSET_SIZE, &taken, SQL_IS_UINTEGER, nullptr))
+            || taken != count) {
+            (void)SQLSetStmtAttr(fStatement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);   // rows go one by one now
+            return true;
+        }
+    }
+    DescribeMarkers(parameters);
+    // Column-wise buffers, one element of the parameter's width per row;
+    // they and the row states live until the execution is done.
+    std::vector<std::vector<char>> buffers(parameters);
+    std::vector<std::vector<SQLLEN>> lengths(parameters, std::vector<SQLLEN>(count, SQL_NULL_DATA));
+    std::vector<SQLUSMALLINT> states(count, SQL_PARAM_UNUSED);
+    SQLULEN processed = 0;
+    SQLRETURN result = SQLSetStmtAttr(fStatement, SQL_ATTR_PARAM_STATUS_PTR, states.data(), 0);
+    if (Succeeded(result))
+        result = SQLSetStmtAttr(fStatement, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0);
+    for (size_t p = 0; p < parameters && Succeeded(result); ++p) {
+        const size_t width = widths[p];
+        buffers[p].assign(width * count, 0);
+        for (size_t r = 0; r < count; ++r) {
+            const ODBCParameter& value = rows[r][p];
+            if (value.null)
+                continue;
+            std::memcpy(buffers[p].data() + r * width, value.bytes.data(), value.bytes.size());
+            lengths[p][r] = SQLLEN(value.bytes.size());
+        }
+        const MarkerType marker = TypeOfMarker(p, binary[p], /*atExecution=*/false, width);
+        result = SQLBindParameter(fStatement, SQLUSMALLINT(p + 1), SQL_PARAM_INPUT,
+            binary[p] ? SQL_C_BINARY : SQL_C_CHAR, marker.type, marker.size, marker.digits, buffers[p].data(),
+            SQLLEN(width), lengths[p].data());
+    }
+    if (Succeeded(result))
+        result = Polled([&] { return SQLExecute(fStatement); });
+    *whole = true;
+    bool done = TakeResult(result, error);
+    // A row the driver could not run fails the set, whatever the whole
+    // execution answered.
+    if (done)
+        for (size_t r = 0; r < count && r < processed; ++r)
+            if (states[r] == SQL_PARAM_ERROR) {
+                *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
+                if (error->state.empty() || error->message.empty())
+                    *error = CODBCError{false, "HY000", 0,
+                        "row " + std::to_string(r + 1) + " of the parameters could not be run"};
+                done = false;
+                break;
+            }
+    // The buffers go: the statement forgets them and sends single rows again.
+    (void)SQLFreeStmt(fStatement, SQL_RESET_PARAMS);   // the bindings are made anew by every execution
+    (void)SQLSetStmtAttr(fStatement, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);   // no row states are kept
+    (void)SQLSetStmtAttr(fStatement, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);   // nor the count
+    (void)SQLSetStmtAttr(fStatement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);   // one row by default
     return done;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ CODBCError ReadODBCDiagnostic(SQLSMALLINT handleType, SQLHANDLE handle);
 std::string ConnectionStringValue(const std::string& value);
 // "DSN=...;UID=...;PWD=..." of the three texts (empty ones left out).
 std::string ODBCConnectionString(const std::string& dataSource, const std::string& user, const std::string& password);
+
+// The names of the data sources the driver manager knows, its user's and
+// the system's (SQLDataSources), in its order; empty when it has none or
+// the environment cannot be made.
+std::vector<std::string> ListODBCDataSources();
 
 class CODBCDatabase {
 public:
@@ -133,7 +139,18 @@ public:
     bool Prepare(const std::string& text, CODBCError* error);
     bool ExecutePrepared(const std::vector<std::unique_ptr<std::string>>& parameters, CODBCError* error);
     bool ExecutePrepared(std::vector<ODBCParameter>& parameters, CODBCError* error);
+    // The prepared statement executed once for a whole set of rows of input
+    // parameters (SQL_ATTR_PARAMSET_SIZE): rows[r][p] is parameter p of row
+    // r, each parameter's rows of one kind (text or bytes). *whole false,
+    // and nothing executed, when the driver does not take that many rows at
+    // once, a parameter's rows mix texts and bytes or the set's buffers would
+    // take more than 64 MiB. False with the diagnostic when the execution,
+    // or one of its rows, failed.
+    bool ExecuteParameterSet(const std::vector<std::vector<ODBCParameter>>& rows, bool* whole, CODBCError* error);
     bool IsPrepared() const { return fStatement != SQL_NULL_HSTMT; }
+    // The number of result columns the prepared statement will give (0
+    // also when the driver does not say before the execution).
+    int16_t PreparedColumnCount() const;
     // The result columns of the statement just executed (names, SQL types,
     // sizes, digits and whether they take NULL).
     bool DescribeColumns(std::vector<ColumnsInfo>* columns, CODBCError* error) const;
@@ -166,6 +183,23 @@ public:
     SQLULEN Attribute(SQLINTEGER attribute) const;
 
 private:
+    // A marker as the driver describes it.
+    struct MarkerDescription {
+        SQLSMALLINT type = 0;
+        SQLULEN size = 0;
+        SQLSMALLINT digits = 0;
+    };
+    // The SQL type, size and digits a parameter goes with: the driver's
+    // description of its marker when it gives one, else what the value is.
+    struct MarkerType {
+        SQLSMALLINT type = SQL_VARCHAR;
+        SQLULEN size = 1;
+        SQLSMALLINT digits = 0;
+    };
+    // The markers of the text prepared last, described once for that text
+    // (those after the first the driver cannot describe stay undescribed).
+    void DescribeMarkers(size_t count);
+    MarkerType TypeOfMarker(size_t index, bool binary, bool atExecution, SQLULEN size) const;
     bool Allocate(CODBCError* error);
     // After a call that may leave a result: its columns and whether it is
     // pending.
@@ -181,4 +215,7 @@ private:
     std::map<SQLINTEGER, SQLULEN> fAttributes;
     // The text prepared last.
     std::string fText;
+    // Its markers' descriptions, once asked.
+    bool fDescribed = false;
+    std::vector<MarkerDescription> fDescriptions;
 };

@@ -540,6 +540,34 @@ bool ExecuteRow(Context& context, int32_t row)
     return true;
 }
 
+// Executes the prepared statement once with every row of the running
+// input parameters (a statement without result columns); *whole false when
+// the driver takes one row at a time, the rows then still to run. False
+// (recorded) when the set or a row of it fails.
+bool ExecuteSet(Context& context, bool* whole)
+{
+    *whole = false;
+    std::vector<std::vector<ODBCParameter>> rows(size_t(context.parameterRows));
+    for (int32_t row = 1; row <= context.parameterRows; ++row) {
+        std::vector<ODBCParameter>& values = rows[size_t(row - 1)];
+        values.resize(context.running.size());
+        for (size_t i = 0; i < context.running.size(); ++i)
+            if (!RowValue(context.running[i], row, &values[i])) {
+                RecordError(context, kODBCErrBadReference);
+                return false;
+            }
+    }
+    CODBCError diagnostic;
+    const bool done = context.statement->ExecuteParameterSet(rows, whole, &diagnostic);
+    if (*whole)
+        context.rowsRemaining = 0;
+    if (!done) {
+        RecordError(context, kODBCErrDriver, &diagnostic);
+        return false;
+    }
+    return true;
+}
+
 // Executes the rows still to run, one by one, until one gives a result to
 // load; false (recorded) when one fails.
 bool ExecuteRemainingRows(Context& context)
@@ -781,7 +809,10 @@ void CmdSQLExecute(CommandFrame* frame)
         context->running = std::move(parameters);
         context->parameterRows = std::max(rows, 1);
         context->rowsRemaining = context->parameterRows;
-        if (!ExecuteRemainingRows(*context))
+        bool whole = false;
+        if (allInput && rows > 1 && context->statement->PreparedColumnCount() == 0 && !ExecuteSet(*context, &whole))
+            return;
+        if (!whole && !ExecuteRemainingRows(*context))
             return;
     }
     context->targets = std::move(targets);
@@ -1046,9 +1077,18 @@ int16_t ColumnTypeOf(int16_t sqlType)
     case SQL_WVARCHAR:
     case SQL_WLONGVARCHAR:
         return kColumnText;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return kColumnBlob;
     default:
         return kColumnAlpha;
     }
+}
+
+bool IsBinaryColumn(int16_t sqlType)
+{
+    return sqlType == SQL_BINARY || sqlType == SQL_VARBINARY || sqlType == SQL_LONGVARBINARY;
 }
 
 bool IsDateColumn(int16_t sqlType)
@@ -1130,6 +1170,9 @@ bool RemoteColumns(Context& context, const std::string& quoted, std::vector<Colu
 // holds some).
 struct Transfer {
     Context* context = nullptr;
+    // The connection to another data source chosen in the dialog, which
+    // the transfer then goes through.
+    std::unique_ptr<Context> own;
     std::string quoted;
     std::vector<ColumnsInfo> columns;
     IE_Settings settings{/*fromCommand=*/true};
@@ -1142,7 +1185,8 @@ struct Transfer {
     // them (0: none); used when pairingStored.
     std::vector<int16_t> storedPairing;
     bool pairingStored = false;
-    // The dialog chose another remote table than the one the run named.
+    // The dialog chose another remote table than the one the run named,
+    // or another data source.
     bool tableChanged = false;
 };
 
@@ -1277,32 +1321,39 @@ bool RunTransferDialog(Transfer& transfer, bool forImport, int32_t records, std:
     run.forImport = forImport;
     run.table = transfer.settings.table;
     run.remoteTable = transfer.settings.newTableName;
-    Context& context = *transfer.context;
-    if (!context.dataSource.empty())
-        run.connection += "DSN=" + context.dataSource + ";";
-    if (!context.user.empty())
-        run.connection += "UID=" + context.user + ";";
     run.records = records;
     for (size_t i = 0; i < transfer.columns.size(); ++i) {
         const ColumnsInfo& column = transfer.columns[i];
         run.columns.push_back({AnsiToMac(column.name), column.dataType, column.columnSize,
             i < fields->size() ? (*fields)[i] : int16_t(0)});
     }
-    std::vector<std::string> tables;
-    CODBCError diagnostic;
-    // A data source that lists no tables leaves the list empty: the
-    // remote table named stays the one offered.
-    if (StatementOf(context).ListTables(&tables, &diagnostic))
-        for (const std::string& table : tables)
-            run.tables.push_back(AnsiToMac(table));
+    // The connection shown and the data source's tables, of the context
+    // the transfer goes through.
+    const auto showConnection = [&]() {
+        const Context& context = *transfer.context;
+        run.connection.clear();
+        if (!context.dataSource.empty())
+            run.connection += "DSN=" + context.dataSource + ";";
+        if (!context.user.empty())
+            run.connection += "UID=" + context.user + ";";
+        run.tables.clear();
+        std::vector<std::string> tables;
+        CODBCError diagnostic;
+        // A data source that lists no tables leaves the list empty: the
+        // remote table named stays the one offered.
+        if (StatementOf(*transfer.context).ListTables(&tables, &diagnostic))
+            for (const std::string& table : tables)
+                run.tables.push_back(AnsiToMac(table));
+    };
+    showConnection();
     // The columns of each table described, by the table's name.
     std::map<std::string, std::vector<ColumnsInfo>> described;
     run.describe = [&](const std::string& table, std::vector<ODBCPairedColumn>* columns) {
         std::string quoted;
         std::vector<ColumnsInfo> remote;
         CODBCError refused;
-        if (!QuoteODBCIdentifier(MacToAnsi(table), context.database.QuoteChar(), &quoted)
-            || !DescribeRemoteTable(context, quoted, &remote, &refused))
+        if (!QuoteODBCIdentifier(MacToAnsi(table), transfer.context->database.QuoteChar(), &quoted)
+            || !DescribeRemoteTable(*transfer.context, quoted, &remote, &refused))
             return false;
         columns->clear();
         for (const ColumnsInfo& column : remote)
@@ -1310,14 +1361,38 @@ bool RunTransferDialog(Transfer& transfer, bool forImport, int32_t records, std:
         described[table] = std::move(remote);
         return true;
     };
+    const std::string namedTable = transfer.settings.newTableName;
+    bool otherSource = false;
+    run.reconnect = [&](const std::string& dataSource) {
+        auto own = std::make_unique<Context>();
+        CODBCError diagnostic;
+        if (!own->database.Connect(dataSource, "", "", &diagnostic)) {
+            RecordError(*transfer.context, kODBCErrDriver, &diagnostic);
+            return false;
+        }
+        own->dataSource = dataSource;
+        own->database.SetAutoCommit();
+        described.clear();
+        transfer.context = own.get();
+        transfer.own = std::move(own);
+        otherSource = true;
+        showConnection();
+        // The remote table's columns, when the other data source has it.
+        std::vector<ODBCPairedColumn> columns;
+        if (run.remoteTable.empty() || !run.describe(run.remoteTable, &columns))
+            columns.clear();
+        run.columns = std::move(columns);
+        return true;
+    };
     if (!sDialogs->RunODBCDialog(run))
         return false;
-    if (run.remoteTable != transfer.settings.newTableName) {
+    if (run.remoteTable != namedTable || otherSource) {
         const auto found = described.find(run.remoteTable);
         if (found == described.end())
             return false;
         // The name was quoted when it was described.
-        (void)QuoteODBCIdentifier(MacToAnsi(run.remoteTable), context.database.QuoteChar(), &transfer.quoted);
+        (void)QuoteODBCIdentifier(MacToAnsi(run.remoteTable), transfer.context->database.QuoteChar(),
+            &transfer.quoted);
         transfer.columns = found->second;
         transfer.settings.newTableName = run.remoteTable;
         transfer.tableChanged = true;
@@ -1415,14 +1490,19 @@ bool ReadRemoteRows(Context& context, const std::string& quoted, const std::vect
         for (int16_t n = 1; n <= count; ++n) {
             std::string text;
             bool null = false;
-            if (!statement.ColumnText(n, &text, &null, &diagnostic)) {
+            const size_t i = size_t(n - 1);
+            // A binary column gives its bytes as they stand.
+            const bool binary = IsBinaryColumn(columns[i].dataType);
+            if (!(binary ? statement.ColumnBytes(n, &text, &null, &diagnostic)
+                         : statement.ColumnText(n, &text, &null, &diagnostic))) {
                 statement.Reset();
                 RecordError(context, kODBCErrDriver, &diagnostic);
                 return false;
             }
-            const size_t i = size_t(n - 1);
             has[i] = !null;
-            row[i] = IsDateColumn(columns[i].dataType) ? DateDigitsOf(text) : AnsiToMac(text);
+            row[i] = binary                            ? std::move(text)
+                : IsDateColumn(columns[i].dataType) ? DateDigitsOf(text)
+                                                    : AnsiToMac(text);
         }
         document->rows.push_back(std::move(row));
         document->hasValue.push_back(std::move(has));
@@ -1459,8 +1539,9 @@ void CmdImportThroughSQL(CommandFrame* frame)
             return;
         }
         if (transfer.tableChanged) {
-            // The rows of the table chosen instead, its columns as it
-            // gives them.
+            // The rows of the table chosen instead (perhaps of another data
+            // source), its columns as it gives them.
+            context = transfer.context;
             if (!ReadRemoteRows(*context, transfer.quoted, transfer.columns, &document))
                 return;
             settings.importColumns.clear();
@@ -1516,6 +1597,8 @@ void CmdExportThroughSQL(CommandFrame* frame)
             return;
         }
         pairing = fields;
+        // Another data source chosen in the dialog takes the rows.
+        context = transfer.context;
         // The columns of the fields chosen, in the remote table's order.
         settings.exportColumns.clear();
         engine.DefaultExportColumns();
@@ -1564,8 +1647,46 @@ void CmdExportThroughSQL(CommandFrame* frame)
         RecordError(*context, kODBCErrDriver, &diagnostic);
         return;
     }
+    // The columns of picture and BLOB fields send their bytes as binary
+    // data; with none, every value goes as a text.
+    std::vector<bool> bytesColumn(count, false);
+    bool anyBytes = false;
+    const VStructure* structure = DatabaseStructure();
+    if (const VTableDef* definition = structure != nullptr && settings.table >= 1
+                && settings.table <= structure->CountTables()
+            ? structure->TableDef(settings.table)
+            : nullptr)
+        for (size_t i = 0; i < count; ++i) {
+            const IE_Field& column = settings.exportColumns[i];
+            const bool field = column.kind == IE_FieldKind::kCrit && column.HasFieldTarget()
+                && column.table == settings.table && definition->IsValidField(column.field);
+            const int16_t type = field ? definition->FieldType(column.field) : int16_t(0);
+            bytesColumn[i] = type == kColumnPicture || type == kColumnBlob;
+            anyBytes = anyBytes || bytesColumn[i];
+        }
     bool failed = false;
     engine.SetRowSink([&](const std::vector<std::string>& values) {
+        if (anyBytes) {
+            std::vector<ODBCParameter> typed(count);
+            for (size_t i = 0; i < count; ++i) {
+                const std::string value = i < values.size() ? values[i] : std::string();
+                ODBCParameter& parameter = typed[i];
+                if (bytesColumn[i]) {
+                    parameter.cType = SQL_C_BINARY;
+                    parameter.bytes = value;
+                } else if (settings.exportColumns[i].type == kColumnDate) {
+                    std::unique_ptr<std::string> date = DateParameter(value);
+                    parameter.null = date == nullptr;
+                    parameter.bytes = date != nullptr ? std::move(*date) : std::string();
+                } else {
+                    parameter.bytes = MacToAnsi(value);
+                }
+            }
+            if (statement.ExecutePrepared(typed, &diagnostic))
+                return true;
+            failed = true;
+            return false;
+        }
         std::vector<std::unique_ptr<std::string>> parameters;
         for (size_t i = 0; i < count; ++i) {
             const std::string value = i < values.size() ? values[i] : std::string();

@@ -90,6 +90,12 @@ struct ODBCDialogRun {
     // nothing, when the data source cannot describe it.
     std::vector<std::string> tables;
     std::function<bool(const std::string& table, std::vector<ODBCPairedColumn>* columns)> describe;
+    // Another data source chosen (by the name the driver manager gives
+    // it): the transfer connects to it, and the
+    // connection, the tables and the remote table's columns (unpaired, none
+    // when it has no such table) are its; false, changing nothing, when it
+    // does not connect (reported).
+    std::function<bool(const std::string& dataSource)> reconnect;
 };
 // The dialog's pairing as settings of the stream of a transfer through a
 // data source: the run's table, the remote table, and one column per

@@ -135,6 +135,17 @@ method "ODBC check"
     SQL load rows(1)
     SQL cancel load
     vMany:=vMany+" "+Value to text($sum)
+    // A set of rows sent at once fails when one of its rows does.
+    SQL execute("CREATE TABLE keyed (k INTEGER PRIMARY KEY)")
+    Longint array(aKeys;3)
+    aKeys{1}:=1
+    aKeys{2}:=1
+    aKeys{3}:=2
+    vODBCError:=0
+    SQL bind parameter(aKeys;1)
+    SQL execute("INSERT INTO keyed VALUES (?)")
+    vKeyed:=Value to text(OK)+" "+Value to text(vODBCError)
+    SQL cancel load
     // A statement with a result runs its next row once the rows of the
     // last are loaded.
     Longint array(aWanted;2)
@@ -256,6 +267,12 @@ table Travellers
     field Seen time
 end
 
+table Keepsakes
+    field Label alpha length 20
+    field Data blob
+    field Photo picture
+end
+
 method "Traveller"
     Prepare new record([Travellers])
     [Travellers]Name:=$1
@@ -344,6 +361,36 @@ method "ODBC transfer"
     Sort by fields([Folks]Age)
     Go to selected record([Folks];20)
     vFolksName:=[Folks]Name
+    // Pictures and BLOBs travel as their bytes, both ways.
+    $binType:="BLOB"
+    If($dsn#"KQ Lite")
+        $binType:="BYTEA"
+    End if
+    $keepsakes:="(label VARCHAR(20), data "+$binType+", photo "+$binType+")"
+    SQL execute("CREATE TABLE keepsakes "+$keepsakes)
+    Text to BLOB("head";vBin;3)
+    Set BLOB size(vBin;3000;0)
+    Text to BLOB("tail";vBin;3;*)
+    vLabel:="one"
+    SQL execute("INSERT INTO keepsakes VALUES (<<vLabel>>, <<vBin>>, <<vBin>>)")
+    Set BLOB size($keep;0)
+    Import through SQL([Keepsakes];"keepsakes";$keep)
+    vKept:=Value to text(OK)
+    Select all records([Keepsakes])
+    First record([Keepsakes])
+    $data:=[Keepsakes]Data
+    $at:=3000
+    vKept:=vKept+" "+Value to text(Records in selection([Keepsakes]))+" "+Value to text(BLOB size($data))
+    vKept:=vKept+" "+BLOB to text($data;3;$at;4)
+    SQL execute("CREATE TABLE keepsakes_out "+$keepsakes)
+    Set BLOB size($keepOut;0)
+    Export through SQL([Keepsakes];"keepsakes_out";$keepOut)
+    vKept:=vKept+" "+Value to text(OK)
+    vSizes:=""
+    SQL execute("SELECT length(data) || ' ' || length(photo) FROM keepsakes_out";vSizes)
+    SQL load rows(1)
+    SQL cancel load
+    vKept:=vKept+" "+vSizes
     SQL disconnect
     Install error handler("")
     Quit
@@ -481,6 +528,7 @@ protected:
         // without a value 9905, and nothing inserted by them.
         EXPECT_EQ(Variable(output, "vMany"), "1 60 2 n\xC3\xA4" "3 n\xC3\xA4" "1") << output;
         EXPECT_EQ(Variable(output, "vMoreAfter"), "True") << output;
+        EXPECT_EQ(Variable(output, "vKeyed"), "0 9900") << output;
         EXPECT_EQ(Variable(output, "vRowErrors"), "0 9908 0 9913 9905 3") << output;
         EXPECT_EQ(Variable(output, "vBins"), "5004 head tail same time") << output;
         EXPECT_EQ(Variable(output, "vBools"), "TFT") << output;
@@ -509,6 +557,8 @@ protected:
         EXPECT_EQ(Variable(output, "vFolksOut"), "1 50820") << output;
         EXPECT_EQ(Variable(output, "vFolksBack"), "1 120") << output;
         EXPECT_EQ(Variable(output, "vFolksName"), "F\xC3\xA4" "20") << output;
+        // A BLOB and a picture field from binary columns and back.
+        EXPECT_EQ(Variable(output, "vKept"), "1 1 3004 tail 1 3004 3004") << output;
     }
 };
 
@@ -539,6 +589,11 @@ TEST_F(ODBCCommandsTest, ATableGoesToPostgreSQLAndComesBackTheSame)
     EXPECT_EQ(cluster->Query(url, "SELECT born FROM travellers WHERE tally = 1"), "1990-05-17");
     EXPECT_EQ(cluster->Query(url, "SELECT city FROM travellers WHERE tally = 1"), "Z\xC3\xBCrich");
     EXPECT_EQ(cluster->Query(url, "SELECT amount FROM travellers WHERE tally = 2"), "-0.25");
+    // The picture's and the BLOB's bytes went out as they came in.
+    EXPECT_EQ(cluster->Query(url,
+                  "SELECT count(*) FROM keepsakes k, keepsakes_out o WHERE k.data = o.data AND k.photo = o.photo"),
+        "1");
+    EXPECT_EQ(cluster->Query(url, "SELECT length(photo) FROM keepsakes_out"), "3004");
 }
 
 TEST_F(ODBCCommandsTest, TheCommandsWorkThroughSQLite)

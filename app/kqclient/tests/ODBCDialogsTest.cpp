@@ -10,6 +10,8 @@
 // Cancelling either transfers nothing. The settings BLOB then holds the
 // pairing chosen, in the settings stream of a transfer through a data
 // source, and a second run with it and without the dialog pairs the same.
+// Browse offers the driver manager's data sources, and the one chosen in
+// the list takes the export.
 // The export dialog after its answers matches
 // tests/data/dialog-ODBC-Export.png.
 #include "app/kqclient/tests/AnsweredDialogTest.h"
@@ -19,6 +21,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -139,6 +143,8 @@ constexpr int32_t kButtonsV = 356;
 constexpr int32_t kOkH = 501;
 constexpr int32_t kLoadH = 242;
 constexpr int32_t kSaveH = 318;
+constexpr int32_t kBrowseH = 501;
+constexpr int32_t kBrowseV = 44;
 
 // Row r of a list (row 1 of l_Fields the table).
 int32_t RowV(int32_t row)
@@ -155,13 +161,16 @@ protected:
     }
 
     std::string Database() const { return fFolder + "/pals.sqlite"; }
+    // The second data source's file.
+    std::string Other() const { return fFolder + "/other.sqlite"; }
 
     // The user's start-up method run against the test's SQLite file,
     // its dialog answered by the steps.
     std::string Run(const std::string& user, const std::string& dialog, std::vector<Step> steps)
     {
         std::ofstream(fFolder + "/odbcinst.ini") << "[KQ SQLite]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n";
-        std::ofstream(fFolder + "/odbc.ini") << "[KQ Pals]\nDriver=KQ SQLite\nDatabase=" << Database() << "\n";
+        std::ofstream(fFolder + "/odbc.ini") << "[KQ Pals]\nDriver=KQ SQLite\nDatabase=" << Database() << "\n"
+                                            << "[KQ Other]\nDriver=KQ SQLite\nDatabase=" << Other() << "\n";
         std::filesystem::create_directories(fFolder + "/tmp");
         std::ofstream(fFolder + "/tmp/kq-odbc-dsn") << "KQ Pals";
         // SQLite's driver keeps allocations of its own past its unloading.
@@ -173,6 +182,10 @@ protected:
     }
 
     std::vector<std::string> Rows(const std::string& sql) const { return kqtest::SqliteRows(Database(), sql, "NULL"); }
+    static std::vector<std::string> Rows(const std::string& file, const std::string& sql)
+    {
+        return kqtest::SqliteRows(file, sql, "NULL");
+    }
 
     // The settings the run left in the temporary folder's file.
     ODBCSettings StoredSettings(const std::string& name) const
@@ -214,6 +227,56 @@ TEST_F(ODBCDialogsTest, TheExportDialogPairsTheRemoteColumnsClickedWithTheFields
     EXPECT_EQ(Rows("SELECT years, label, spare FROM pals_again ORDER BY years"),
         (std::vector<std::string>{"11|Pal1|NULL", "22|Pal2|NULL", "33|Pal3|NULL"}))
         << output;
+}
+
+// Browse offers the data sources the driver manager knows; the one chosen
+// takes the export: its table of the same name offered, its columns
+// unpaired, the records written there and not into the language's
+// connection.
+TEST_F(ODBCDialogsTest, BrowseTakesTheExportToTheDataSourceChosen)
+{
+    // The other data source has a table of the same name, empty.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(Other().c_str(), &other), SQLITE_OK);
+    const int made = sqlite3_exec(other, "CREATE TABLE pals_out (years INTEGER, label VARCHAR(40), spare VARCHAR(10))",
+        nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_EQ(made, SQLITE_OK);
+    int32_t otherRow = 0;
+    const std::string output = Run("PalsOut", "ODBC Export",
+        {{"kqclient: odbc columns: years=- label=- spare=- current 1",
+             [](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, kBrowseH, kBrowseV); }},
+            {"kqclient: odbc data sources:",
+                [&](const DialogWindow&, const std::string& line) {
+                    // Row of "KQ Other" among the names, in their order.
+                    std::istringstream names(line.substr(line.find(':', 10) + 1));
+                    std::vector<std::string> words((std::istream_iterator<std::string>(names)),
+                        std::istream_iterator<std::string>());
+                    for (size_t i = 0, row = 1; i + 1 < words.size(); i += 2, ++row)
+                        if (words[i] == "KQ" && words[i + 1] == "Other" && otherRow == 0)
+                            otherRow = int32_t(row);
+                    return std::string();
+                }},
+            {"kqclient: dialog shown: GetEnumList at ",
+                [&](const DialogWindow&, const std::string& line) {
+                    DialogWindow chooser;
+                    std::istringstream(line.substr(line.rfind(" at ") + 4)) >> chooser.h >> chooser.v;
+                    return kqtest::kIdle + Click(chooser, 100, 34 + 1 + 18 * (otherRow - 1) + 9) + kqtest::kIdle
+                        + Click(chooser, 220, 226);
+                }},
+            {"kqclient: odbc data source chosen: KQ Other", [](const DialogWindow&, const std::string&) { return std::string(); }},
+            {"kqclient: odbc columns: years=- label=- spare=- current 1",
+                [](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + Click(w, kFieldsH, RowV(3)) + kqtest::kIdle + Click(w, kFieldsH, RowV(2));
+                }},
+            {"kqclient: odbc columns: years=Age label=Name spare=- current 3",
+                [](const DialogWindow& w, const std::string&) { return Click(w, kOkH, kButtonsV); }}});
+    EXPECT_GT(otherRow, 0) << output;
+    EXPECT_NE(output.find("kqclient: variable vExported = 1\n"), std::string::npos) << output;
+    EXPECT_EQ(Rows(Other(), "SELECT years, label, spare FROM pals_out ORDER BY years"),
+        (std::vector<std::string>{"11|Pal1|NULL", "22|Pal2|NULL", "33|Pal3|NULL"}))
+        << output;
+    EXPECT_EQ(Rows("SELECT count(*) FROM pals_out"), (std::vector<std::string>{"0"})) << output;
 }
 
 TEST_F(ODBCDialogsTest, TheImportDialogPairsTheRemoteColumnsClickedWithTheFieldsClicked)
