@@ -148,7 +148,8 @@ TEST_F(EntryFormsTest, AFieldKeepsTheFocusUntilItsTextPassesItsChecks)
 }
 
 // Ctrl+G chooses Cities > Change customer: the first customer in the form.
-const char* const kChangeCustomer = "keydown 17\nkey 71 103\nkeyup 17\n";
+// What follows waits until the form waits for input.
+const char* const kChangeCustomer = "keydown 17\nkey 71 103\nkeyup 17\nidle\n";
 
 TEST_F(EntryFormsTest, AChangeIsOnTheServerAfterOKAndNotAfterCancel)
 {

@@ -222,8 +222,6 @@ protected:
         return 0;
     }
 
-    // Reads the client's output until it has the line given (true), or its
-    // output ends or a minute passes (false); appends what it read.
     // A hard link to the file where the two folders share a mount, else a
     // copy of it.
     static void LinkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to)
@@ -234,6 +232,10 @@ protected:
             std::filesystem::copy_file(from, to);
     }
 
+    // Reads the client's output until it has the line given (true), or its
+    // output ends or it has been silent for a minute in all (false: the
+    // caller fails; the limit only guards against a client that hangs);
+    // appends what it read.
     static bool ReadUntil(NativeChildProcess* client, const std::string& line, std::string* output, size_t from = 0)
     {
         char buffer[4096];
@@ -463,7 +465,8 @@ protected:
     // Reads a started client's output to its end, handing it, each time a
     // dialog is shown ("dialog shown: NAME at H V", the window's global top
     // left), the input that the answerer gives for it; appends to *output.
-    // The output ends when the client does, or after a minute of silence.
+    // The output ends when the client does, or after a minute of silence
+    // (a guard against a client that hangs, which ReadToEnd then fails).
     using DialogAnswerer = std::function<std::string(const std::string& name, int32_t h, int32_t v)>;
     void AnswerShownDialogs(NativeChildProcess* client, const DialogAnswerer& answer, std::string* output)
     {
