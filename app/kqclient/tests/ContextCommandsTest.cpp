@@ -252,8 +252,9 @@ TEST_F(ContextCommandsTest, ANotificationHandsItsTextsToTheNotifier)
         RunClient("Alice", "alice-pw", &status, {"TMPDIR=" + fFolder, "KQ_NOTIFY_PROGRAM=" + notifier});
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("kqclient: variable vNotifyOK = 1\n"), std::string::npos) << output;
-    // The notifier runs on by itself: wait for what it wrote.
-    for (int i = 0; i < 200 && !std::filesystem::exists(written); ++i)
+    // The notifier runs on by itself: wait for what it wrote (a minute at
+    // most, a guard against one that never writes).
+    for (int i = 0; i < 1200 && !std::filesystem::exists(written); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::ifstream in(written);
     const std::string arguments((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -446,8 +446,9 @@ protected:
     }
 
     // The same in two steps: the opening input (the menu keys that open a
-    // form of the table), then, once that form says it waits for input, the
-    // rest, so that no click arrives before the form's window is there.
+    // form of the table), then, once that form says it waits for input and
+    // the program is idle (the window's activation handed out), the rest, so
+    // that no click arrives before the form's window takes it.
     std::string RunScriptedInForm(const std::string& opening, const std::string& table, const std::string& rest,
         const std::vector<std::string>& extra = {})
     {
@@ -457,7 +458,7 @@ protected:
             return output;
         SendInput(opening);
         EXPECT_TRUE(ReadUntil(&client, "kqclient: form ready: " + table + "\n", &output)) << output;
-        SendInput(rest);
+        SendInput("idle\n" + rest);
         FinishScripted(&client, &output);
         return output;
     }
