@@ -421,9 +421,10 @@ protected:
     }
 
     // Runs kqclient as the user with the extra environment entries until
-    // the form says it waits for input, then hands it the input made from
-    // the output so far (which tells where the form's window is) and reads
-    // it to its end; its whole output. The input must end the program.
+    // the form says it waits for input, then hands it, once the program is
+    // idle, the input made from the output so far (which tells where the
+    // form's window is) and reads it to its end; its whole output. The
+    // input must end the program.
     std::string RunInReadyForm(const std::string& user, const std::string& form,
         const std::function<std::string(const std::string& output)>& input, const std::vector<std::string>& extra = {})
     {
@@ -435,7 +436,7 @@ protected:
             ADD_FAILURE() << "the form " << form << " did not wait for input\n" << output;
             return output;
         }
-        SendInput(input(output));
+        SendInput("idle\n" + input(output));
         FinishScripted(&client, &output);
         return output;
     }
