@@ -255,8 +255,10 @@ TEST_F(EntryFormsTest, TheSpellButtonCorrectsTheNameThroughTheSpellingDialog)
             "Grace Hopper"},
         {"the second suggestion double-clicked",
             [&](int32_t l, int32_t t) {
+                // Both clicks in one take: taken apart, they could be
+                // further apart in time than a double click under load.
                 const RowPoint row = SuggestionRow(l, t, 2, kRowHeight);
-                return click(row) + click(row);
+                return PointerLine("dclick", row.h, row.v);
             },
             "Grace Hooper"},
     };
