@@ -277,7 +277,7 @@ TEST_F(ToolbarWiringTest, TheToolbarsDialogShowsAndHidesTheBars)
             "toolbars dialog cancelled", "kqclient-toolbar-docked-from-menu"},
         {"the floating bar unchecked",
             "press 6 30\nmove 60 150\nmove 120 200\nrelease 120 200\nrclick 210 240\nkey 40\nkey 40\nkey 40\n"
-            "key 13 13\nidle\nkey 40\nkey 32 32\nkey 13 13\n",
+            "key 13 13\nkey 40\nkey 32 32\nkey 13 13\n",
             "toolbars dialog accepted", "kqclient-toolbar-hidden"},
     };
     for (const Case& c : cases) {
