@@ -313,7 +313,8 @@ TEST_F(ToolbarWiringTest, TheMenuToolbarShownFromTheDialogPopsUpItsTitlesMenus)
     const std::string open = fFolder + "/menu-open.png";
     const std::string hidden = fFolder + "/menus-hidden.png";
     // The keys for the dialog wait until it waits for them.
-    const std::string script = std::string("rclick 430 32\nkey 40\nkey 40\nkey 13 13\nidle\nkey 40\nkey 32 32\nkey 13 13\n")
+    const std::string script = std::string("rclick 430 32\nkey 40\nkey 40\nkey 13 13\n")
+        + "idle\nkey 40\nkey 32 32\nkey 13 13\n"
         + "idle\nscreenshot " + shown + "\nclick 40 58\nscreenshot " + open + "\nkey 40\nkey 40\nkey 13 13\n"
         + "idle\nclick 80 58\nkey 40\nkey 13 13\nidle\nscreenshot " + hidden + "\n" + kQuit;
     int32_t status = -1;
