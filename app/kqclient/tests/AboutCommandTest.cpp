@@ -44,9 +44,10 @@ protected:
     }
 };
 
-// The application menu's title at the left of the bar, and its first item.
+// The application menu's title at the left of the bar, and its first item,
+// once the program is idle (the table list the start opens is there).
 const std::string kAboutWithOption =
-    "keydown 18\nclick 17 10\nmove 24 32\nclick 24 32\n" + kqtest::kIdle;
+    kqtest::kIdle + "keydown 18\nclick 17 10\nmove 24 32\nclick 24 32\n" + kqtest::kIdle;
 
 TEST_F(AboutCommandTest, AboutWithOptionWritesTheShortcutOnceAndShowsThePictureUntilReturn)
 {

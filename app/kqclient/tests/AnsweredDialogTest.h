@@ -25,6 +25,12 @@ inline std::string Click(const DialogWindow& w, int32_t h, int32_t v)
 {
     return PointerLine("click", w.h + h, w.v + v);
 }
+// Both clicks in one take: two clicks taken apart could be further apart in
+// time than a double click on a loaded machine.
+inline std::string DoubleClick(const DialogWindow& w, int32_t h, int32_t v)
+{
+    return PointerLine("dclick", w.h + h, w.v + v);
+}
 
 // The rows of a query on an SQLite file, read only, the columns joined by
 // "|" (a null one as nullText).

@@ -469,15 +469,17 @@ TEST_F(ChartDialogsTest, TheCreationDialogMakesAChartOfTheFieldsAssigned)
             [&](const DialogWindow&, const std::string& line) {
                 // The third table (Orders) from the pop-up.
                 return kqtest::kIdle + at(line, 150, 289) + kqtest::Repeated(kqtest::kDownKey, 3) + kqtest::kReturnKey
-                    + kqtest::kIdle + at(line, 60, row(1)) + at(line, 60, row(1)) + kqtest::kIdle + at(line, 60, row(2))
-                    + at(line, 60, row(2)) + kqtest::kIdle + shot("creation") + at(line, 500, 496);
+                    + kqtest::kIdle + kqtest::DoubleClick(WindowOf(line), 60, row(1)) + kqtest::kIdle
+                    + kqtest::DoubleClick(WindowOf(line), 60, row(2)) + kqtest::kIdle + shot("creation")
+                    + at(line, 500, 496);
             } },
         { Shown("ct_GraphCreation"),
             [&](const DialogWindow&, const std::string& line) {
                 // From the clipboard: the months onto X, the costs (the
                 // third column) as the series.
-                return kqtest::kIdle + at(line, 320, 207) + kqtest::kIdle + at(line, 60, row(1)) + at(line, 60, row(1))
-                    + kqtest::kIdle + at(line, 60, row(3)) + at(line, 60, row(3)) + kqtest::kIdle + shot("clipboard")
+                return kqtest::kIdle + at(line, 320, 207) + kqtest::kIdle
+                    + kqtest::DoubleClick(WindowOf(line), 60, row(1)) + kqtest::kIdle
+                    + kqtest::DoubleClick(WindowOf(line), 60, row(3)) + kqtest::kIdle + shot("clipboard")
                     + at(line, 500, 496);
             } },
     };

@@ -41,7 +41,8 @@ TEST_F(ClipboardSampleTest, AFieldCopiedIsPastedIntoAnotherAndReadByAMethod)
         std::vector<std::string> expected;   // output lines, in order
     };
     // Ctrl+E: Cities > New customer; Ctrl+G: Change customer; Ctrl+B:
-    // Clipboard text; Ctrl+Q ends the program.
+    // Clipboard text (the keys for a form wait until it waits for them); Ctrl+Q
+    // ends the program.
     const std::string& tab = kTabKey;
     const std::string& enter = kReturnKey;
     const std::string& escape = kEscapeKey;
@@ -49,18 +50,18 @@ TEST_F(ClipboardSampleTest, AFieldCopiedIsPastedIntoAnotherAndReadByAMethod)
     // leaving the field looks its city up.
     const Case cases[] = {
         {"the name copied into the city",
-            ControlLetter('e') + TypedKeys("40") + ControlLetter('a') + ControlLetter('c') + tab + ControlLetter('v') + enter + ControlLetter('g')
-                + escape + ControlLetter('b'),
+            ControlLetter('e') + kIdle + TypedKeys("40") + ControlLetter('a') + ControlLetter('c') + tab + ControlLetter('v') + enter + ControlLetter('g')
+                + kIdle + escape + ControlLetter('b'),
             {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: 40; city: 40",
                 "alert: Clipboard: 40; OK: 1"}},
         {"the name's last digit cut, pasted into the city twice",
-            ControlLetter('e') + TypedKeys("Ada0") + kLeftKey + WithShift(kRightKey) + ControlLetter('x') + tab
-                + TypedKeys("1") + ControlLetter('v') + ControlLetter('a') + TypedKeys("2") + ControlLetter('v') + enter + ControlLetter('g') + escape
+            ControlLetter('e') + kIdle + TypedKeys("Ada0") + kLeftKey + WithShift(kRightKey) + ControlLetter('x') + tab
+                + TypedKeys("1") + ControlLetter('v') + ControlLetter('a') + TypedKeys("2") + ControlLetter('v') + enter + ControlLetter('g') + kIdle + escape
                 + ControlLetter('b'),
             {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Ada; city: 20",
                 "alert: Clipboard: 0; OK: 1"}},
         {"another program's text pasted",
-            "clipboard 30\n" + ControlLetter('e') + TypedKeys("Bob") + tab + ControlLetter('v') + enter + ControlLetter('g') + escape
+            "clipboard 30\n" + ControlLetter('e') + kIdle + TypedKeys("Bob") + tab + ControlLetter('v') + enter + ControlLetter('g') + kIdle + escape
                 + ControlLetter('b'),
             {"alert: Entry OK: 1; customers: 1", "alert: Change OK: 0; name: Bob; city: 30",
                 "alert: Clipboard: 30; OK: 1"}},

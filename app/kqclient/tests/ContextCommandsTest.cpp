@@ -252,8 +252,9 @@ TEST_F(ContextCommandsTest, ANotificationHandsItsTextsToTheNotifier)
         RunClient("Alice", "alice-pw", &status, {"TMPDIR=" + fFolder, "KQ_NOTIFY_PROGRAM=" + notifier});
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("kqclient: variable vNotifyOK = 1\n"), std::string::npos) << output;
-    // The notifier runs on by itself: wait for what it wrote.
-    for (int i = 0; i < 200 && !std::filesystem::exists(written); ++i)
+    // The notifier runs on by itself: wait for what it wrote (a minute at
+    // most, a guard against one that never writes).
+    for (int i = 0; i < 1200 && !std::filesystem::exists(written); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::ifstream in(written);
     const std::string arguments((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -263,19 +264,20 @@ TEST_F(ContextCommandsTest, ANotificationHandsItsTextsToTheNotifier)
 // A process the start-up started enters a customer in the list form the
 // method chose as the input form (an unknown name changed nothing before):
 // the input form's method, which notes its events, never runs. Escape ends
-// the entry.
+// the entry, once the program is idle (the form's window is there).
 TEST_F(ContextCommandsTest, TheInputFormAMethodChoseIsTheOneEntriesShow)
 {
-    const std::string output = RunChecked("kq-input-form-check", std::string("key 27 27\n") + kQuit);
+    const std::string output = RunChecked("kq-input-form-check", std::string("idle\nkey 27 27\n") + kQuit);
     EXPECT_NE(output.find("kqclient: alert: input form: events <> OK 0\n"), std::string::npos) << output;
 }
 
 // A table's form shown as a dialog over a new record: "Zed" typed into the
-// name and Return accept it; a form the table does not have gives OK 0.
+// name and Return accept it (once the program is idle: the dialog's
+// window is there); a form the table does not have gives OK 0.
 TEST_F(ContextCommandsTest, AFormShownAsADialogEndsAcceptedOrCancelled)
 {
     const std::string output =
-        RunChecked("kq-dialog-form-check", std::string("key 90 90\nkey 69 101\nkey 68 100\nkey 13 13\n") + kQuit);
+        RunChecked("kq-dialog-form-check", std::string("idle\nkey 90 90\nkey 69 101\nkey 68 100\nkey 13 13\n") + kQuit);
     EXPECT_NE(output.find("kqclient: alert: dialog form: OK 1 name Zed unknown 0\n"), std::string::npos) << output;
 }
 

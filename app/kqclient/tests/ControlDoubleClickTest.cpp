@@ -83,7 +83,10 @@ TEST_F(ControlDoubleClickTest, ASecondQuickClickIsTheDoubleClick)
     int top = 0;
     ASSERT_EQ(std::sscanf(output.c_str() + output.rfind(line) + line.size(), "%d %d", &left, &top), 2) << output;
     const auto click = [left, top](int h, int v) { return PointerLine("click", left + h, top + v); };
-    SendInput(click(50, 20) + click(50, 20) + click(20, 50) + click(20, 50) + click(103, 100) + click(103, 100)
+    // Both clicks in one take (taken apart, they could be further apart in
+    // time than a double click on a loaded machine).
+    const auto dclick = [left, top](int h, int v) { return PointerLine("dclick", left + h, top + v); };
+    SendInput(dclick(50, 20) + dclick(20, 50) + dclick(103, 100)
         + click(50, 150) + kQuitKeys);
     FinishScripted(&client, &output);
     EXPECT_NE(output.find("kqclient: alert: Twice: b4 b13 c4 c13 s13, OK 1\n"), std::string::npos) << output;

@@ -24,10 +24,11 @@ using namespace kqtest;
 
 class EditMenuTest : public stepped_sample_test::SteppedSampleTest {};
 
-// Ctrl+E chooses Cities > New customer, Ctrl+G Cities > Change customer;
-// Ctrl+Q ends the program.
-const std::string kNewCustomer = WithControl("key 69 101\n");
-const std::string kChangeCustomer = WithControl("key 71 103\n");
+// Ctrl+E chooses Cities > New customer, Ctrl+G Cities > Change customer,
+// and what follows waits until the form waits for input; Ctrl+Q ends the
+// program.
+const std::string kNewCustomer = WithControl("key 69 101\n") + kIdle;
+const std::string kChangeCustomer = WithControl("key 71 103\n") + kIdle;
 
 // Where the frame shows the Edit menu's title and its items (the golden
 // images show them): the title at x 72 to 115, the items from y 22 on.

@@ -148,7 +148,8 @@ TEST_F(EntryFormsTest, AFieldKeepsTheFocusUntilItsTextPassesItsChecks)
 }
 
 // Ctrl+G chooses Cities > Change customer: the first customer in the form.
-const char* const kChangeCustomer = "keydown 17\nkey 71 103\nkeyup 17\n";
+// What follows waits until the form waits for input.
+const char* const kChangeCustomer = "keydown 17\nkey 71 103\nkeyup 17\nidle\n";
 
 TEST_F(EntryFormsTest, AChangeIsOnTheServerAfterOKAndNotAfterCancel)
 {
@@ -254,8 +255,10 @@ TEST_F(EntryFormsTest, TheSpellButtonCorrectsTheNameThroughTheSpellingDialog)
             "Grace Hopper"},
         {"the second suggestion double-clicked",
             [&](int32_t l, int32_t t) {
+                // Both clicks in one take: taken apart, they could be
+                // further apart in time than a double click under load.
                 const RowPoint row = SuggestionRow(l, t, 2, kRowHeight);
-                return click(row) + click(row);
+                return PointerLine("dclick", row.h, row.v);
             },
             "Grace Hooper"},
     };

@@ -915,8 +915,8 @@ TEST_F(ImportExportDialogsTest, ADoubleClickedFieldIsAColumnWhoseMenuGivesItAnot
     const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
         {{"kqclient: dialog shown: Export at ",
              [](const DialogWindow& w, const std::string&) {
-                 return kqtest::kIdle + Click(w, kDelAllH, kColumnEditsV) + kqtest::kIdle + Click(w, 150, ExportFormRowV(2))
-                     + Click(w, 150, ExportFormRowV(2));
+                 return kqtest::kIdle + Click(w, kDelAllH, kColumnEditsV) + kqtest::kIdle
+                     + kqtest::DoubleClick(w, 150, ExportFormRowV(2));
              }},
             {columns + " [Cities]Number\n", [](const DialogWindow& w, const std::string&) {
                  // The menu's second entry, the name.
@@ -947,10 +947,10 @@ TEST_F(ImportExportDialogsTest, ColumnsSelectedWithControlOrShiftAreDeletedToget
         {{"kqclient: dialog shown: Export at ",
              [](const DialogWindow& w, const std::string&) {
                  // Number, Name, Number again.
-                 return kqtest::kIdle + Click(w, kDelAllH, kColumnEditsV) + kqtest::kIdle + Click(w, 150, ExportFormRowV(2))
-                     + Click(w, 150, ExportFormRowV(2)) + kqtest::kIdle + Click(w, 150, ExportFormRowV(3))
-                     + Click(w, 150, ExportFormRowV(3)) + kqtest::kIdle + Click(w, 150, ExportFormRowV(2))
-                     + Click(w, 150, ExportFormRowV(2));
+                 return kqtest::kIdle + Click(w, kDelAllH, kColumnEditsV) + kqtest::kIdle
+                     + kqtest::DoubleClick(w, 150, ExportFormRowV(2)) + kqtest::kIdle
+                     + kqtest::DoubleClick(w, 150, ExportFormRowV(3))
+                     + kqtest::kIdle + kqtest::DoubleClick(w, 150, ExportFormRowV(2));
              }},
             {columns + " [Cities]Number [Cities]Name [Cities]Number\n",
                 [&](const DialogWindow& w, const std::string&) {
@@ -960,7 +960,7 @@ TEST_F(ImportExportDialogsTest, ColumnsSelectedWithControlOrShiftAreDeletedToget
                 }},
             {columns + " [Cities]Name\n",
                 [](const DialogWindow& w, const std::string&) {
-                    return kqtest::kIdle + Click(w, 150, ExportFormRowV(2)) + Click(w, 150, ExportFormRowV(2));
+                    return kqtest::kIdle + kqtest::DoubleClick(w, 150, ExportFormRowV(2));
                 }},
             {columns + " [Cities]Name [Cities]Number\n",
                 [&](const DialogWindow& w, const std::string&) {
@@ -1057,8 +1057,8 @@ TEST_F(ImportExportDialogsTest, TheDisplayFormatChosenInAColumnsMenuShapesTheVal
     const std::string output = RunAnswering({"--show-dialog", "Export;Cities;" + document}, "Export",
         {{"kqclient: dialog shown: Export at ",
              [](const DialogWindow& w, const std::string&) {
-                 return kqtest::kIdle + Click(w, kDelAllH, kColumnEditsV) + kqtest::kIdle + Click(w, 150, ExportFormRowV(2))
-                     + Click(w, 150, ExportFormRowV(2));
+                 return kqtest::kIdle + Click(w, kDelAllH, kColumnEditsV) + kqtest::kIdle
+                     + kqtest::DoubleClick(w, 150, ExportFormRowV(2));
              }},
             {"kqclient: export columns: [Cities]Number\n",
                 [&](const DialogWindow& w, const std::string&) {

@@ -70,8 +70,7 @@ protected:
     {
         const std::string path = fFolder + "/input";
         SendInput(script);
-        for (int i = 0; i < 400 && std::filesystem::exists(path); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        EXPECT_TRUE(WaitUntilTaken(path)) << "the client did not take its input script in a minute";
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     }
 

@@ -25,7 +25,7 @@ namespace kqclient_native_typing {
 using namespace kqtest;
 
 // Ctrl+E chooses Cities > New customer.
-const char* const kNewCustomer = "keydown 17\nkey 69 101\nkeyup 17\n";
+const char* const kNewCustomer = "keydown 17\nkey 69 101\nkeyup 17\nidle\n";   // the typing waits for the form
 
 class NativeEditInputTest : public ServedSampleTest {};
 

@@ -29,12 +29,13 @@ using namespace kqtest;
 
 // Ctrl+E Cities > New customer, Ctrl+G Change customer, Ctrl+L Customer
 // list, and in the list's Records menu Ctrl+R Add customer and Ctrl+O
-// Order for customer; Ctrl+Q quits.
+// Order for customer (the keys after those that open a form wait until it
+// waits for them); Ctrl+Q quits.
 const std::string kNewCustomer = WithControl("key 69 101\n");
-const std::string kChangeCustomer = WithControl("key 71 103\n");
+const std::string kChangeCustomer = WithControl("key 71 103\n") + kIdle;
 const std::string kCustomerList = WithControl("key 76 108\n");
-const std::string kAddCustomer = WithControl("key 82 114\n");
-const std::string kOrderForCustomer = WithControl("key 79 111\n");
+const std::string kAddCustomer = WithControl("key 82 114\n") + kIdle;
+const std::string kOrderForCustomer = WithControl("key 79 111\n") + kIdle;
 const std::string kSelectAll = WithControl("key 65 97\n");
 // Ctrl+I Cities > Line in form.
 const std::string kLineInForm = WithControl("key 73 105\n");

@@ -68,6 +68,12 @@ std::string ClickRow(int row)
 {
     return Click(271, 36 + 18 + 18 * row + 9);
 }
+// The row double-clicked: both clicks in one take (taken apart, they could
+// be further apart in time than a double click on a loaded machine).
+std::string DoubleClickRow(int row)
+{
+    return "d" + ClickRow(row);
+}
 std::string ClickTotal(int row)
 {
     return Click(60, 36 + 18 + 18 * row + 9);
@@ -95,8 +101,8 @@ TEST_F(RelatedSubformsTest, TheSubformAddsChangesAndDeletesTheCustomersOrdersOnT
     // twice: its order in the order form, the total retyped 111 (the rows
     // from the top again, 111 highlighted); 103's row and Delete; Return
     // saves the customer.
-    const std::string script = kAddButton + TypedKeys("104") + kReturnKey + ClickRow(0)
-        + ClickRow(0) + TypedKeys("111") + kReturnKey + ClickRow(2) + kDeleteButton + kReturnKey + kQuitWhenIdle;
+    const std::string script = kAddButton + TypedKeys("104") + kReturnKey + DoubleClickRow(0) + TypedKeys("111")
+        + kReturnKey + ClickRow(2) + kDeleteButton + kReturnKey + kQuitWhenIdle;
     const std::string output = RunOrders(script);
     EXPECT_EQ(OrdersAlert(output), "kqclient: alert: Customer orders OK: 1; totals: 101,104,111,") << output;
 
@@ -122,7 +128,7 @@ TEST_F(RelatedSubformsTest, TheScrollBarScrollsTheRowsAndACancelledOrderIsNotSav
                 + kReturnKey,
             "kqclient: alert: Customer orders OK: 1; totals: 102,103,104,"},
         // A new order cancelled in the order form, a changed one too.
-        {"cancelled in the order form", kAddButton + TypedKeys("105") + kEscapeKey + ClickRow(0) + ClickRow(0)
+        {"cancelled in the order form", kAddButton + TypedKeys("105") + kEscapeKey + DoubleClickRow(0)
                 + TypedKeys("7") + kEscapeKey + kReturnKey,
             "kqclient: alert: Customer orders OK: 1; totals: 102,103,104,"},
     };

@@ -222,8 +222,6 @@ protected:
         return 0;
     }
 
-    // Reads the client's output until it has the line given (true), or its
-    // output ends or a minute passes (false); appends what it read.
     // A hard link to the file where the two folders share a mount, else a
     // copy of it.
     static void LinkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to)
@@ -234,6 +232,10 @@ protected:
             std::filesystem::copy_file(from, to);
     }
 
+    // Reads the client's output until it has the line given (true), or its
+    // output ends or it has been silent for a minute in all (false: the
+    // caller fails; the limit only guards against a client that hangs);
+    // appends what it read.
     static bool ReadUntil(NativeChildProcess* client, const std::string& line, std::string* output, size_t from = 0)
     {
         char buffer[4096];
@@ -419,9 +421,10 @@ protected:
     }
 
     // Runs kqclient as the user with the extra environment entries until
-    // the form says it waits for input, then hands it the input made from
-    // the output so far (which tells where the form's window is) and reads
-    // it to its end; its whole output. The input must end the program.
+    // the form says it waits for input, then hands it, once the program is
+    // idle, the input made from the output so far (which tells where the
+    // form's window is) and reads it to its end; its whole output. The
+    // input must end the program.
     std::string RunInReadyForm(const std::string& user, const std::string& form,
         const std::function<std::string(const std::string& output)>& input, const std::vector<std::string>& extra = {})
     {
@@ -433,7 +436,7 @@ protected:
             ADD_FAILURE() << "the form " << form << " did not wait for input\n" << output;
             return output;
         }
-        SendInput(input(output));
+        SendInput("idle\n" + input(output));
         FinishScripted(&client, &output);
         return output;
     }
@@ -444,8 +447,9 @@ protected:
     }
 
     // The same in two steps: the opening input (the menu keys that open a
-    // form of the table), then, once that form says it waits for input, the
-    // rest, so that no click arrives before the form's window is there.
+    // form of the table), then, once that form says it waits for input and
+    // the program is idle (the window's activation handed out), the rest, so
+    // that no click arrives before the form's window takes it.
     std::string RunScriptedInForm(const std::string& opening, const std::string& table, const std::string& rest,
         const std::vector<std::string>& extra = {})
     {
@@ -455,7 +459,7 @@ protected:
             return output;
         SendInput(opening);
         EXPECT_TRUE(ReadUntil(&client, "kqclient: form ready: " + table + "\n", &output)) << output;
-        SendInput(rest);
+        SendInput("idle\n" + rest);
         FinishScripted(&client, &output);
         return output;
     }
@@ -463,7 +467,8 @@ protected:
     // Reads a started client's output to its end, handing it, each time a
     // dialog is shown ("dialog shown: NAME at H V", the window's global top
     // left), the input that the answerer gives for it; appends to *output.
-    // The output ends when the client does, or after a minute of silence.
+    // The output ends when the client does, or after a minute of silence
+    // (a guard against a client that hangs, which ReadToEnd then fails).
     using DialogAnswerer = std::function<std::string(const std::string& name, int32_t h, int32_t v)>;
     void AnswerShownDialogs(NativeChildProcess* client, const DialogAnswerer& answer, std::string* output)
     {

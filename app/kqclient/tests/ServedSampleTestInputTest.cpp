@@ -20,7 +20,7 @@ TEST_F(ServedSampleInputTest, AScriptHandedBeforeTheLastIsTakenWaitsForIt)
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output));
-    SendInput(WithControl("key 69 101\n") + TypedKeys("Grace Hopper") + kTabKey + TypedKeys("20"));
+    SendInput(WithControl("key 69 101\n") + kIdle + TypedKeys("Grace Hopper") + kTabKey + TypedKeys("20"));
     SendInput(kReturnKey + kQuitWhenIdle);
     FinishScripted(&client, &output);
     ExpectLinesAndNoError(output, {"alert: Entry OK: 1; customers: 1"});

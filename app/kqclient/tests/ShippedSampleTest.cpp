@@ -31,8 +31,8 @@ using namespace kqtest;
 // opens at the same place, its OK button's centre 265 across and 196 down.
 constexpr int kListLeft = 20;
 constexpr int kListTop = 60;
-const std::string kFirstRowTwice = PointerLine("click", kListLeft + 60, kListTop + 34)
-    + PointerLine("click", kListLeft + 60, kListTop + 34);
+// A double click on the first row: both clicks in one take.
+const std::string kFirstRowTwice = PointerLine("dclick", kListLeft + 60, kListTop + 34);
 const std::string kCustomerFormOK = PointerLine("click", kListLeft + 265, kListTop + 196);
 
 // The number of records of the served store that the query counts.

@@ -21,7 +21,7 @@ using namespace kqtest;
 
 // Ctrl+E chooses Cities > New customer; Ctrl+B and Ctrl+I make the
 // selection bold and italic.
-const std::string kNewCustomer = ControlLetter('e');
+const std::string kNewCustomer = ControlLetter('e') + kIdle;   // the typing waits for the form
 const std::string kBold = ControlLetter('b');
 const std::string kItalic = ControlLetter('i');
 

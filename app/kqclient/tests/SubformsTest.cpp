@@ -61,6 +61,12 @@ std::string ClickRow(int row)
 {
     return Click(100, 130 + 18 + 18 * row + 9);
 }
+// The row double-clicked: both clicks in one take (taken apart, they could
+// be further apart in time than a double click on a loaded machine).
+std::string DoubleClickRow(int row)
+{
+    return "d" + ClickRow(row);
+}
 const std::string kAddButton = Click(46, 248);
 const std::string kDeleteButton = Click(125, 248);
 
@@ -76,7 +82,7 @@ TEST_F(SubformsTest, TheSubformListsChangesAddsAndDeletesLinesAndTheServerKeepsT
     fQuickStart = true;
     // Figs' row twice: its line in the line's form, Item selected, renamed
     // and quantity 4; Add: a new line; Pears' row and Delete; Return saves.
-    const std::string script = std::string(kOrderLines) + ClickRow(1) + ClickRow(1) + TypedKeys("Dates") + kTabKey
+    const std::string script = std::string(kOrderLines) + DoubleClickRow(1) + TypedKeys("Dates") + kTabKey
         + TypedKeys("4") + kReturnKey + kAddButton + TypedKeys("Kiwis") + kTabKey + TypedKeys("5") + kTabKey + TypedKeys("1")
         + kReturnKey + ClickRow(0) + kDeleteButton + kReturnKey + kQuitKeys;
     const std::string output = RunScripted(script);
@@ -125,7 +131,7 @@ TEST_F(SubformsTest, ACancelledLineEntryLeavesTheOrderAsItWas)
     };
     const Case cases[] = {
         // A changed line cancelled in its form, then the order saved.
-        {"a line changed, then cancelled", ClickRow(0) + ClickRow(0) + TypedKeys("Plums") + kEscapeKey + kReturnKey,
+        {"a line changed, then cancelled", DoubleClickRow(0) + TypedKeys("Plums") + kEscapeKey + kReturnKey,
             "kqclient: alert: Order lines OK: 1; lines: Pears:2x1.5,Figs:3x2,"},
         // A new line cancelled in its form.
         {"a new line cancelled", kAddButton + TypedKeys("Kiwis") + kEscapeKey + kReturnKey,
@@ -179,7 +185,7 @@ TEST_F(SubformsTest, TheOrderFormShowsItsLinesInTheSubform)
     const std::string shot = fFolder + "/subform.png";
     // Figs's line renamed in its own form: the order form is drawn again
     // with the changed row highlighted once that form has gone.
-    const std::string output = RunScripted(std::string(kOrderLines) + ClickRow(1) + ClickRow(1) + TypedKeys("Dates")
+    const std::string output = RunScripted(std::string(kOrderLines) + DoubleClickRow(1) + TypedKeys("Dates")
         + kReturnKey + "screenshot " + shot + "\n" + kEscapeKey + kQuitKeys);
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-subform.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-subform-actual.png", kTolerance);

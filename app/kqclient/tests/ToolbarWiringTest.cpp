@@ -37,13 +37,14 @@ protected:
             std::ofstream(path + ".part") << input;
             std::filesystem::rename(path + ".part", path);
         };
+        // The script starts once the program is idle: the toolbar, shown
+        // as the environment starts, has its bars and drew them.
+        const std::string kFirstIdle = "idle\n";
         std::string output;
         if (!dialogs) {
             if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output))
                 return output;
-            // The script starts once the program has nothing left to do: the
-            // toolbar has drawn its bars where the clicks go.
-            send("idle\n" + script);
+            send(kFirstIdle + script);
             output += ReadToEnd(&client, status);
             return output;
         }
@@ -55,7 +56,7 @@ protected:
         int32_t quiet = 0;
         for (;;) {
             if (!sent && output.find(runs) != std::string::npos) {
-                send(script);
+                send(kFirstIdle + script);
                 sent = true;
             }
             const size_t at = output.find(marker, scanned);
@@ -259,7 +260,8 @@ TEST_F(ToolbarWiringTest, TheToolbarsDialogShowsAndHidesTheBars)
     fQuickStart = true;
     constexpr ImageTolerance kTolerance = {48, 0.005};
     const char* const kQuit = "keydown 17\nkey 81 113\nkeyup 17\n";
-    const char* const kOpenDocked = "rclick 430 32\nkey 40\nkey 40\nkey 13 13\n";
+    // The input for the dialog waits until it waits for it.
+    const char* const kOpenDocked = "rclick 430 32\nkey 40\nkey 40\nkey 13 13\nidle\n";
     const std::string dialog = fFolder + "/dialog.png";
     const std::string after = fFolder + "/after.png";
     struct Case {
@@ -310,7 +312,9 @@ TEST_F(ToolbarWiringTest, TheMenuToolbarShownFromTheDialogPopsUpItsTitlesMenus)
     const std::string shown = fFolder + "/menus-shown.png";
     const std::string open = fFolder + "/menu-open.png";
     const std::string hidden = fFolder + "/menus-hidden.png";
-    const std::string script = std::string("rclick 430 32\nkey 40\nkey 40\nkey 13 13\nkey 40\nkey 32 32\nkey 13 13\n")
+    // The keys for the dialog wait until it waits for them.
+    const std::string script = std::string("rclick 430 32\nkey 40\nkey 40\nkey 13 13\n")
+        + "idle\nkey 40\nkey 32 32\nkey 13 13\n"
         + "idle\nscreenshot " + shown + "\nclick 40 58\nscreenshot " + open + "\nkey 40\nkey 40\nkey 13 13\n"
         + "idle\nclick 80 58\nkey 40\nkey 13 13\nidle\nscreenshot " + hidden + "\n" + kQuit;
     int32_t status = -1;

@@ -126,8 +126,10 @@ TEST_F(UserMenusTest, EachItemRunsTheCommandItsTextSays)
     const auto click = [&](int32_t x, int32_t y) { return kqtest::PointerLine("click", h + x, v + y); };
     const auto row = [](int32_t r) { return 325 + 1 + 18 * (r - 1) + 9; };
     const std::string shot = fFolder + "/graph.png";
-    SendInput(kqtest::kIdle + click(60, row(1)) + click(60, row(1)) + kqtest::kIdle + click(60, row(2))
-        + click(60, row(2)) + kqtest::kIdle + click(500, 496));
+    // Each row double-clicked in one take (taken apart, the clicks could be
+    // further apart in time than a double click under load).
+    SendInput(kqtest::kIdle + kqtest::PointerLine("dclick", h + 60, v + row(1)) + kqtest::kIdle
+        + kqtest::PointerLine("dclick", h + 60, v + row(2)) + kqtest::kIdle + click(500, 496));
     ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment chart: 1 window opened\n", &output, graph)) << output;
     ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment command 1801/3 done\n", &output, graph)) << output;
     SendInput(kqtest::kIdle + "screenshot " + shot + "\n");
