@@ -92,6 +92,19 @@ constexpr int32_t kTableTop = 176;
 // The export's Browse.
 constexpr int32_t kBrowseH = 475;
 constexpr int32_t kBrowseV = 49;
+// The export's XML button, and on the XML options' page the encodings'
+// pop-up, the radio buttons of the document type and of the style sheet,
+// the style sheet's check box and its Browse.
+constexpr int32_t kXmlH = 489;
+constexpr int32_t kEncodingH = 700;
+constexpr int32_t kEncodingV = 48;
+constexpr int32_t kRadioH = 560;
+constexpr int32_t kGenerateDtdV = 145;
+constexpr int32_t kInsideDtdH = 730;
+constexpr int32_t kStyleSheetV = 239;
+constexpr int32_t kReferSheetH = 580;
+constexpr int32_t kReferSheetV = 261;
+constexpr int32_t kBrowseSheetH = 942;
 // The export's choice of the records: all of them, or the selection.
 constexpr int32_t kAllRecordsH = 140;
 constexpr int32_t kSelectionH = 250;
@@ -503,6 +516,62 @@ TEST_F(ImportExportDialogsTest, AnExportToDifChosenInItsDialogReadsBackInGnumeri
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(names, stored) << output;
     ExpectGolden(shot, "dialog-Export");
+}
+
+// XML chosen in the export dialog shows its options on a page of their own:
+// UTF-8 chosen among the encodings, a document type generated inside the
+// document, a style sheet chosen by Browse and referred to by its name. The
+// document says so, and xmllint finds it valid against the document type
+// it holds; the page matches tests/data/dialog-Export-XML.png.
+TEST_F(ImportExportDialogsTest, TheXmlOptionsChosenInTheExportDialogShapeTheDocument)
+{
+    const std::string document = fFolder + "/customers.xml";
+    const std::string sheet = fFolder + "/sheet.xsl";
+    std::ofstream(sheet) << "<?xml version=\"1.0\"?>\n<xsl:stylesheet version=\"1.0\" "
+                            "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"/>\n";
+    const std::string shot = fFolder + "/export-xml.png";
+    const std::string said = "kqclient: export xml options: encoding UTF-8, names made, document type ";
+    const auto click = [](int32_t h, int32_t v) {
+        return [h, v](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, h, v); };
+    };
+    const std::string output = RunAnswering({"--show-dialog", "Export;Customers;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ", click(kXmlH, kFormatsV)},
+            // The encodings open over the pop-up; Down twice and Return
+            // choose the second, UTF-8.
+            {"kqclient: export options page 3",
+                [](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + Click(w, kEncodingH, kEncodingV) + "key 40 31\nkey 40 31\nkey 13 13\n";
+                }},
+            {said + "none, style sheet none", click(kRadioH, kGenerateDtdV)},
+            {said + "generated outside, style sheet none", click(kInsideDtdH, kGenerateDtdV)},
+            {said + "generated inside, style sheet none", click(kRadioH, kStyleSheetV)},
+            {said + "generated inside, style sheet applied ", click(kReferSheetH, kReferSheetV)},
+            {said + "generated inside, style sheet referred to ", click(kBrowseSheetH, kReferSheetV)},
+            {"kqclient: dialog shown: OpenFile at ",
+                [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(sheet) + kqtest::kReturnKey; }},
+            {said + "generated inside, style sheet referred to sheet.xsl\n",
+                [&](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + "screenshot " + shot + "\n" + Click(w, kExportOkH, kExportOkV);
+                }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    std::ifstream in(document, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << text.substr(0, 200);
+    EXPECT_NE(text.find("<!DOCTYPE Customers ["), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(text.find("<?xml-stylesheet type=\"text/xsl\" href=\"sheet.xsl\"?>"), std::string::npos)
+        << text.substr(0, 400);
+    EXPECT_FALSE(std::filesystem::exists(fFolder + "/customers.dtd")) << "the document type is inside";
+    const std::string check = "xmllint --noout --valid '" + document + "' 2>&1";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+    // Every customer, in the store's order.
+    const std::vector<std::string> stored = SqliteRows(Store(), "SELECT \"Name\" FROM \"Customers\" ORDER BY kq_record");
+    ASSERT_FALSE(stored.empty());
+    size_t at = 0;
+    for (const std::string& name : stored) {
+        at = text.find("<Name>" + name + "</Name>", at);
+        EXPECT_NE(at, std::string::npos) << name;
+    }
+    ExpectGolden(shot, "dialog-Export-XML");
 }
 
 TEST_F(ImportExportDialogsTest, ExportSettingsSavedToAFileLoadBackInTheNextExport)
