@@ -563,21 +563,22 @@ private:
 // b_BrowseExternalDTD); a style sheet (ck_ReferExternalXSL) referred to by
 // the document (r_Insert_XSLT, by its name) or applied to it once written
 // (r_Apply_XSLT, by its path), shown in v_ReferExternalXSL and chosen by
-// b_BrowseExternalXSL. A form without these objects changes no XML option.
+// b_BrowseExternalXSL. The variables are set whatever page shows; only the
+// objects pressed change an option.
 class XmlOptions {
 public:
     // The encodings offered.
     void Fill(DialogRecord* record)
     {
-        if (FindDialogObject(record, "a_Encode") == nullptr)
-            return;
         fEncodings = OfferedXmlEncodings();
         FillDialogArray(record, "a_Encode", fEncodings);
+        std::string offered;
+        for (const std::string& encoding : fEncodings)
+            offered += (offered.empty() ? "" : "; ") + encoding;
+        ReportOutputLine("export xml encodings: " + offered);
     }
     void Show(DialogRecord* record, IE_Settings& settings)
     {
-        if (FindDialogObject(record, "a_Encode") == nullptr)
-            return;
         // The first encoding that holds the settings' name; none when absent.
         int16_t chosen = 0;
         for (size_t e = 0; e < fEncodings.size() && chosen == 0; ++e)

@@ -567,9 +567,12 @@ TEST_F(ImportExportDialogsTest, TheXmlOptionsChosenInTheExportDialogShapeTheDocu
     const std::vector<std::string> stored = SqliteRows(Store(), "SELECT \"Name\" FROM \"Customers\" ORDER BY kq_record");
     ASSERT_FALSE(stored.empty());
     size_t at = 0;
-    for (const std::string& name : stored) {
-        at = text.find("<Name>" + name + "</Name>", at);
-        EXPECT_NE(at, std::string::npos) << name;
+    for (std::string name : stored) {
+        for (size_t amp = name.find('&'); amp != std::string::npos; amp = name.find('&', amp + 1))
+            name.replace(amp, 1, "&amp;");
+        const size_t found = text.find("<Name>" + name + "</Name>", at);
+        EXPECT_NE(found, std::string::npos) << name;
+        at = found != std::string::npos ? found : at;
     }
     ExpectGolden(shot, "dialog-Export-XML");
 }
