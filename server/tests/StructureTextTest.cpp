@@ -1181,6 +1181,43 @@ TEST(StructureTextForms, AFormatTextIsTheObjectsDisplayFormat)
     DisposeFormChain(&form);
 }
 
+// Active objects keep variable names of up to 31 characters, written in
+// either byte order: the other order's description converts and reads to
+// the same names.
+TEST(StructureTextForms, ActiveObjectsKeepNamesOfUpTo31Characters)
+{
+    ASSERT_EQ(LoadRequestDescriptions(), 0);
+    const std::string text = "table T\n field A alpha\n form F\nend\n"
+                             "form-layout T F\n page\n"
+                             "  active 8 8 28 208 b_BrowseExternalDTD 2 title Browse\n"
+                             "  hier-list 30 8 90 208 a_name_of_thirty_one_characters\n"
+                             "  active 92 8 112 208 v 1 entry\n"
+                             " end\nend\n";
+    const std::vector<std::string> names = {"b_BrowseExternalDTD", "a_name_of_thirty_one_characters", "v"};
+    for (const bool otherOrder : {false, true}) {
+        SCOPED_TRACE(otherOrder ? "other order" : "host order");
+        std::vector<StructureResource> forms = FormsOf(text, otherOrder);
+        ASSERT_EQ(forms.size(), 1u);
+        std::vector<uint8_t> data = forms[0].data;
+        if (otherOrder)
+            ASSERT_TRUE(SwapStructureResourceIn(true, kFormDescriptionType, int32_t(data.size()), data.data()));
+        ASSERT_GE(data.size(), 2u);
+        EXPECT_EQ(data[0] | data[1], kFormDescriptionVersion) << "the version word";
+        FormObject* form = nullptr;
+        ASSERT_EQ(ReadFormDescription(data.data(), int32_t(data.size()), &form), 0);
+        std::vector<std::string> read;
+        for (const FormObject* o = form->form->pages[1].first; o != nullptr; o = o->next) {
+            unsigned char name[256];
+            GetObjectName(nullptr, o, name, 255);
+            read.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
+        }
+        EXPECT_EQ(read, names);
+        EXPECT_EQ(form->form->pages[1].first->title, "Browse");
+        DisposeFormChain(&form);
+    }
+    UnloadByteSwapDescriptions();
+}
+
 // The drag options of fields and active objects reach their extension
 // word; a list box's reach its stored object's drag and drop flags.
 TEST(StructureTextForms, DragOptionsReachTheObjects)
