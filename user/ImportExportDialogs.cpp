@@ -1353,6 +1353,7 @@ protected:
             CanAccessDesign() && structure != nullptr && structure->CountTables() < kMaxTables);
         ShowNewTable();
         fOptions.Show(Record(), fSettings);
+        ShowValidation();
         ShowColumnsMode();
         BuildPageTabs();
         ShowFormat();
@@ -1372,6 +1373,48 @@ private:
                 fSettings.format == kFormatText || fSettings.format == kFormatFixedText);
     }
     void ShowPage(int32_t tab) { ShowOptionPage(Record(), fSettings, tab, "import"); }
+    // An XML document read validated (ck_Validation), against the DTD it
+    // names or against another one (ck_ReferAlternalDTD, its path in
+    // v_ReferAlternalDTD, chosen by b_BrowseAlternalDTD, shown only while
+    // it is asked for).
+    void ShowValidation()
+    {
+        const bool validate = fSettings.validate != 0;
+        const bool other = validate && fSettings.referAlternateDTD != 0;
+        SetDialogNumber(Record(), "ck_Validation", validate ? 1 : 0);
+        SetDialogNumber(Record(), "ck_ReferAlternalDTD", other ? 1 : 0);
+        (void)EnableDialogObject(Record(), "ck_ReferAlternalDTD", validate);   // the state stays when unchanged
+        (void)EnableDialogObject(Record(), "b_BrowseAlternalDTD", other);      // the state stays when unchanged
+        SetDialogText(Record(), "v_ReferAlternalDTD", other ? fSettings.alternateDTDPath : std::string());
+    }
+    // The validation's objects: the document read again as they say. False
+    // for another object.
+    bool TakeValidation(const std::string& object)
+    {
+        if (object == "ck_Validation") {
+            fSettings.validate = GetDialogNumber(Record(), "ck_Validation") != 0 ? 1 : 0;
+        } else if (object == "ck_ReferAlternalDTD") {
+            fSettings.referAlternateDTD = GetDialogNumber(Record(), "ck_ReferAlternalDTD") != 0 ? 1 : 0;
+        } else if (object == "b_BrowseAlternalDTD") {
+            VFileDialogFilter filter;
+            filter.SetPrompt("Choose the document type file");
+            VFile* chosen = RunOpenFileDialog(&filter, nullptr);
+            if (chosen == nullptr)
+                return true;   // nothing chosen: the path stays
+            fSettings.alternateDTDPath = NativePathOf(*chosen);
+            delete chosen;
+        } else {
+            return false;
+        }
+        ShowValidation();
+        ReportOutputLine(std::string("import xml options: ")
+            + (fSettings.validate == 0              ? "not validated"
+                   : fSettings.referAlternateDTD != 0 ? "validated against " + fSettings.alternateDTDPath
+                                                      : "validated against its own document type"));
+        if (fSettings.format == kFormatXML)
+            Reanalyse();
+        return true;
+    }
     // What becomes of the records: added (rb_Create), the table's
     // selection replaced by them (rb_Replace), or only read (rb_Update).
     void ShowImportMode()
@@ -2103,6 +2146,8 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         (void)SaveSettingsFileOf(fSettings, /*forImport=*/true);   // reported when not written
     } else if (object == "b_Load") {
         LoadSettingsFile();
+    } else {
+        (void)TakeValidation(object);   // any other object is none of the validation's
     }
     if (fSettings.createTable != 0 && object != "ck_Create")
         ShowFieldList();   // the columns, or the table's name, may have changed

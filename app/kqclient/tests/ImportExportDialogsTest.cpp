@@ -92,6 +92,13 @@ constexpr int32_t kTableTop = 176;
 // The export's Browse.
 constexpr int32_t kBrowseH = 475;
 constexpr int32_t kBrowseV = 49;
+// The import's XML page: the validation's check boxes and the other DTD's
+// Browse.
+constexpr int32_t kValidationH = 700;
+constexpr int32_t kValidationV = 77;
+constexpr int32_t kOtherDtdV = 101;
+constexpr int32_t kBrowseDtdH = 821;
+constexpr int32_t kBrowseDtdV = 150;
 // The export's XML button, and on the XML options' page the encodings'
 // pop-up, the radio buttons of the document type and of the style sheet,
 // the style sheet's check box and its Browse.
@@ -281,6 +288,55 @@ TEST_F(ImportExportDialogsTest, AnImportNamingNoDocumentAsksForOne)
             [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
     EXPECT_NE(none.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << none;
     EXPECT_EQ(none.find("names no document"), std::string::npos) << none;
+}
+
+// An XML document shows the import's XML page: validated against another
+// DTD (chosen by Browse) that it does not match, the document does not
+// read and says why; validated against the DTD file it names, its records
+// are imported. The page matches tests/data/dialog-Import-XML.png.
+TEST_F(ImportExportDialogsTest, AnXmlDocumentIsValidatedAsItsImportDialogSays)
+{
+    const std::string document = fFolder + "/cities.xml";
+    std::ofstream(document, std::ios::binary)
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE Cities SYSTEM \"cities.dtd\">\n<Cities><City><Number>991</Number>"
+           "<Name>Riverside</Name></City><City><Number>992</Number><Name>Oakdale</Name></City></Cities>\n";
+    std::ofstream(fFolder + "/cities.dtd") << "<!ELEMENT Cities (City*)>\n<!ELEMENT City (Number, Name)>\n"
+                                               "<!ELEMENT Number (#PCDATA)>\n<!ELEMENT Name (#PCDATA)>\n";
+    const std::string other = fFolder + "/other.dtd";
+    std::ofstream(other) << "<!ELEMENT Cities (Row*)>\n<!ELEMENT Row (#PCDATA)>\n";
+    const std::string shot = fFolder + "/import-xml.png";
+    const std::string said = "kqclient: import xml options: validated against ";
+    const auto click = [](int32_t h, int32_t v) {
+        return [h, v](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, h, v); };
+    };
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{"kqclient: import options page 3", click(kValidationH, kValidationV)},
+            {said + "its own document type\n", click(kValidationH, kOtherDtdV)},
+            {said + "\n", click(kBrowseDtdH, kBrowseDtdV)},
+            {"kqclient: dialog shown: OpenFile at ",
+                [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(other) + kqtest::kReturnKey; }},
+            // The document does not match it: said in an alert, answered;
+            // then the document's own DTD again.
+            {"kqclient: dialog shown: attention at ",
+                [](const DialogWindow&, const std::string&) { return kqtest::kReturnKey; }},
+            {"kqclient: import columns at ", click(kValidationH, kOtherDtdV)},
+            {said + "its own document type\n",
+                [&](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + "screenshot " + shot + "\n" + Click(w, kImportOkH, kImportButtonsV);
+                }}});
+    const size_t refused = output.find(said + other + "\n");
+    ASSERT_NE(refused, std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: dialog message: The document cannot be opened or read. the XML document " + document
+                  + " cannot be imported: no declaration found for element 'City'",
+                  refused),
+        std::string::npos)
+        << output;
+    EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" >= 990 ORDER BY \"Number\""),
+        (std::vector<std::string>{"991|Riverside", "992|Oakdale"}))
+        << output;
+    ExpectGolden(shot, "dialog-Import-XML");
 }
 
 // Browse chooses another document in an open dialog: it is read in the
