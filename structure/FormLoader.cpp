@@ -5,6 +5,7 @@
 // caller's disposal of a partial chain frees everything read so far.
 #include "structure/FormLoader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -506,7 +507,15 @@ int16_t ReadText(FormDescriptionStream* s, FormObject* o)
 
 int16_t ReadActive(FormDescriptionStream* s, FormObject* o, bool nested)
 {
-    int16_t err = ReadBlock(s, o, kActiveBlockSize);
+    int16_t err = ReadBlock(s, o, s->shortNames ? kActiveShortNamesBlockSize : kActiveBlockSize);
+    if (err == 0 && s->shortNames) {
+        // The short name moves to the name's place in the longer block.
+        const uint8_t length = std::min<uint8_t>(o->block[kActiveShortName], uint8_t(kActiveShortNameMax));
+        o->block.resize(size_t(kActiveBlockSize), 0);
+        o->block[kActiveName] = length;
+        std::memcpy(o->block.data() + kActiveName + 1, o->block.data() + kActiveShortName + 1, length);
+        std::memset(o->block.data() + kActiveShortName, 0, size_t(kActiveShortNameMax) + 1);
+    }
     if (err == 0)
         err = ReadPaddedPString(s, &o->title);
     if (err == 0)
@@ -932,7 +941,8 @@ int16_t ReadFormDescription(const uint8_t* data, int32_t size, FormObject** form
     *form = nullptr;
     if (data == nullptr || size < 4)
         return kErrFormDamaged;
-    if ((uint16_t(Load16(data)) & 0xFF) != kFormDescriptionVersion)
+    const uint8_t version = uint8_t(uint16_t(Load16(data)) & 0xFF);
+    if (version != kFormDescriptionVersion && version != kFormDescriptionShortNamesVersion)
         return kErrFormVersion;
     int16_t pageCount = Load16(data + 2);
     // Every page's list takes at least its end bytes.
@@ -951,6 +961,7 @@ int16_t ReadFormDescription(const uint8_t* data, int32_t size, FormObject** form
         stream.data = data;
         stream.size = size;
         stream.position = 4;
+        stream.shortNames = version == kFormDescriptionShortNamesVersion;
         for (int16_t page = 1; page <= pageCount && err == 0; ++page)
             err = ReadObjectList(&stream, /*nested=*/false, &part.pages[size_t(page)]);
         if (err == 0)

@@ -24,7 +24,9 @@ struct FormPageChain;
 
 constexpr uint32_t kFormDescriptionType = FourCC("FOKQ");
 constexpr uint32_t kFormFontListType = FourCC("FON#");
-constexpr uint8_t kFormDescriptionVersion = 13;
+constexpr uint8_t kFormDescriptionVersion = 14;
+// The version before active objects' names grew to 31 characters; still read.
+constexpr uint8_t kFormDescriptionShortNamesVersion = 13;
 // A description in the form editor's chunk format begins with this magic.
 constexpr uint32_t kFormChunkMagic = FourCC("FORM");
 
@@ -133,6 +135,8 @@ struct FormDescriptionStream {
     // The outermost groups read so far, and the one being read (0: none).
     int16_t groupCount = 0;
     int16_t currentGroup = 0;
+    // A version 13 description: active objects' blocks of the short layout.
+    bool shortNames = false;
 };
 // Appends the objects of one stored list to the chain: a kind byte 0, or
 // one that is not stored, ends it. The byte after an object's kind byte is

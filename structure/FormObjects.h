@@ -44,7 +44,11 @@ constexpr uint8_t kRowVisibilityUnmarked = 2;
 constexpr int32_t kFieldObjectBlockSize = 28;
 constexpr int32_t kShapeBlockSize = 34;      // kinds 2, 3, 4, 6
 constexpr int32_t kTextBlockSize = 28;       // kinds 5, 20
-constexpr int32_t kActiveBlockSize = 42;
+// Active objects: descriptions of version 14 on hold the variable name in
+// 32 bytes at the block's end; those of version 13 had a 42-byte block
+// with a name of at most 11 characters at 8 (read into the longer block).
+constexpr int32_t kActiveBlockSize = 74;
+constexpr int32_t kActiveShortNamesBlockSize = 42;
 constexpr int32_t kPictureBlockSize = 8;
 constexpr int32_t kSubformBlockSize = 48;
 constexpr int32_t kGroupBlockSize = 8;
@@ -100,11 +104,16 @@ constexpr int32_t kTextFontSize = 10;
 constexpr int32_t kTextStyle = 12;
 constexpr int32_t kTextForeColor = 24;
 constexpr int32_t kTextBackColor = 26;
-// Kind 9 (active object): its variable name (Pascal, at most 11
-// characters), font, style, size (negative: relative), colour indexes,
-// object type and the entry byte (non-zero: the object takes keystrokes).
-constexpr int32_t kActiveName = 8;
-constexpr int32_t kActiveNameMax = 11;
+// Kind 9 (active object): font, style, size (negative: relative), colour
+// indexes, object type, the entry byte (non-zero: the object takes
+// keystrokes) and its variable name (Pascal, at most 31 characters). A
+// version 13 description held the name at kActiveShortName, at most 11
+// characters; the loader moves it to kActiveName (the bytes at 8 to 19 are
+// left zero).
+constexpr int32_t kActiveShortName = 8;
+constexpr int32_t kActiveShortNameMax = 11;
+constexpr int32_t kActiveName = 42;
+constexpr int32_t kActiveNameMax = 31;
 constexpr int32_t kActiveFont = 20;
 constexpr int32_t kActiveStyle = 22;
 constexpr int32_t kActiveFontSize = 24;

@@ -4,6 +4,7 @@
 #include "importexport/IE.h"
 #include "importexport/odbc/ODBCClient.h"
 #include "importexport/odbc/ODBCCommands.h"
+#include "importexport/xml/XmlRecords.h"
 
 #include "user/EditorDialogSupport.h"
 
@@ -403,11 +404,11 @@ bool OwnItemHit(const unsigned char* name, bool cancelled, bool* finished, std::
 // (b_CodeMode) steps through: the field and record delimiters (v_EndField,
 // v_EndRec), the text ending the document (v_EndFile) and the characters
 // that pad alphanumeric, numeric and date columns (v_PadAlpha, v_PadNum,
-// v_PadDate). Defaults (b_Defaults) puts the three delimiters back to the
+// v_PadDate). Defaults (b_DefaultDel) puts the three delimiters back to the
 // platform's; Platform (b_Platform) steps between the platforms (shown in
 // v_Platform, not for DBF), whose delimiters it sets. Titles (b_Titles) turns the column titles on and off; the
 // title line (ck_Title, its text v_Title, shown only while it is on) and
-// the line numbers (ck_LineNum) are the export's, the first line of data
+// the line numbers (ck_LineNumber) are the export's, the first line of data
 // (v_FirstLine) the import's. A form without one of these objects keeps its setting as it is.
 class DelimiterOptions {
 public:
@@ -433,7 +434,7 @@ public:
             (void)ShowDialogObjects(record, "v_Title", false, settings.title != 0);   // hidden already: nothing to do
             (void)EnableDialogObject(record, "v_Title", settings.title != 0);   // the state stays when unchanged
         }
-        SetDialogNumber(record, "ck_LineNum", settings.lineNumbers != 0 ? 1 : 0);
+        SetDialogNumber(record, "ck_LineNumber", settings.lineNumbers != 0 ? 1 : 0);
         fShownFirstLine = std::to_string(settings.firstLine);
         SetDialogText(record, "v_FirstLine", fShownFirstLine);
     }
@@ -485,7 +486,7 @@ public:
             settings.SetDefaultDelimiters();
             return Hit::kDocument;
         }
-        if (object == "b_Defaults") {
+        if (object == "b_DefaultDel") {
             settings.SetDefaultDelimiters();
             return Hit::kDocument;
         }
@@ -493,8 +494,8 @@ public:
             settings.title = GetDialogNumber(record, "ck_Title") != 0 ? 1 : 0;
             return Hit::kShown;
         }
-        if (object == "ck_LineNum") {
-            settings.lineNumbers = GetDialogNumber(record, "ck_LineNum") != 0 ? 1 : 0;
+        if (object == "ck_LineNumber") {
+            settings.lineNumbers = GetDialogNumber(record, "ck_LineNumber") != 0 ? 1 : 0;
             return Hit::kShown;
         }
         return Hit::kNone;
@@ -555,11 +556,155 @@ private:
     std::string fShownFirstLine;
 };
 
+// The XML options of an export, on the XML format's page: the encoding
+// (a_Encode, the encodings the XML library transcodes), names made XML
+// names (ck_ReplaceSP); the document type: none (r_NoDTD), one generated
+// (r_GenerateDTD) inside the document (r_InsideDTD) or in a file of its
+// own beside it (r_OutsideDTD), or a DTD file referred to
+// (r_ReferExternalDTD) by its name (v_ReferExternalDTD, chosen by
+// b_BrowseExternalDTD); a style sheet (ck_ReferExternalXSL) referred to by
+// the document (r_Insert_XSLT, by its name) or applied to it once written
+// (r_Apply_XSLT, by its path), shown in v_ReferExternalXSL and chosen by
+// b_BrowseExternalXSL. The variables are set whatever page shows; only the
+// objects pressed change an option.
+class XmlOptions {
+public:
+    // The encodings offered.
+    void Fill(DialogRecord* record)
+    {
+        fEncodings = OfferedXmlEncodings();
+        FillDialogArray(record, "a_Encode", fEncodings);
+        std::string offered;
+        for (const std::string& encoding : fEncodings)
+            offered += (offered.empty() ? "" : "; ") + encoding;
+        ReportOutputLine("export xml encodings: " + offered);
+    }
+    void Show(DialogRecord* record, IE_Settings& settings)
+    {
+        // The first encoding that holds the settings' name; none when absent.
+        int16_t chosen = 0;
+        for (size_t e = 0; e < fEncodings.size() && chosen == 0; ++e)
+            if (!settings.encoding.empty() && fEncodings[e].find(settings.encoding) != std::string::npos)
+                chosen = int16_t(e + 1);
+        SetDialogArraySelection(record, "a_Encode", chosen);
+        SetDialogNumber(record, "ck_ReplaceSP", settings.replaceSpecial != 0 ? 1 : 0);
+        ShowDtdOptions(record, settings);
+        const bool refer = settings.referStyleSheet != 0;
+        if (settings.insertStyleSheet == 0 && settings.applyStyleSheet == 0)
+            settings.applyStyleSheet = 1;
+        SetDialogNumber(record, "ck_ReferExternalXSL", refer ? 1 : 0);
+        SetDialogNumber(record, "r_Insert_XSLT", settings.insertStyleSheet != 0 ? 1 : 0);
+        SetDialogNumber(record, "r_Apply_XSLT", settings.applyStyleSheet != 0 ? 1 : 0);
+        SetDialogText(record, "v_ReferExternalXSL", StyleSheetShown(settings));
+        for (const char* name : {"b_BrowseExternalXSL", "r_Insert_XSLT", "r_Apply_XSLT"})
+            (void)EnableDialogObject(record, name, refer);   // the state stays when unchanged
+    }
+    // The object's option taken: false for an object that is none of them.
+    bool Take(DialogRecord* record, const std::string& object, IE_Settings& settings)
+    {
+        const auto on = [&](const char* name) { return GetDialogNumber(record, name) != 0; };
+        if (object == "a_Encode") {
+            const int16_t element = DialogArraySelection(record, "a_Encode");
+            if (element >= 1 && size_t(element) <= fEncodings.size())
+                settings.encoding = EncodingNameOf(fEncodings[size_t(element) - 1]);
+        } else if (object == "ck_ReplaceSP") {
+            settings.replaceSpecial = on("ck_ReplaceSP") ? 1 : 0;
+        } else if (object == "r_NoDTD" || object == "r_GenerateDTD" || object == "r_ReferExternalDTD") {
+            // One of the three document types: the others are cleared.
+            settings.noDTD = object == "r_NoDTD" ? 1 : 0;
+            settings.generateDTD = object == "r_GenerateDTD" ? 1 : 0;
+            settings.referExternalDTD = object == "r_ReferExternalDTD" ? 1 : 0;
+        } else if (object == "r_InsideDTD" || object == "r_OutsideDTD") {
+            settings.noDTD = 0;
+            settings.generateDTD = 1;
+            settings.referExternalDTD = 0;
+            settings.dtdInside = object == "r_InsideDTD" ? 1 : 0;
+        } else if (object == "b_BrowseExternalDTD") {
+            if (const std::string path = ChooseReferencedFile("Choose the document type file"); !path.empty())
+                settings.externalDTDPath = FileNameOf(path);
+        } else if (object == "v_ReferExternalDTD") {
+            // shown only
+        } else if (object == "ck_ReferExternalXSL") {
+            settings.referStyleSheet = on("ck_ReferExternalXSL") ? 1 : 0;
+        } else if (object == "r_Insert_XSLT" || object == "r_Apply_XSLT") {
+            settings.insertStyleSheet = object == "r_Insert_XSLT" ? 1 : 0;
+            settings.applyStyleSheet = object == "r_Apply_XSLT" ? 1 : 0;
+        } else if (object == "b_BrowseExternalXSL") {
+            // The style sheet applied by its path, referred to by its name.
+            if (const std::string path = ChooseReferencedFile("Choose the style sheet"); !path.empty()) {
+                settings.applyStyleSheetPath = path;
+                settings.insertStyleSheetPath = FileNameOf(path);
+            }
+        } else {
+            return false;
+        }
+        Show(record, settings);
+        ReportOutputLine("export xml options: " + Described(settings));
+        return true;
+    }
+
+private:
+    static void ShowDtdOptions(DialogRecord* record, const IE_Settings& settings)
+    {
+        const bool generate = settings.generateDTD != 0;
+        SetDialogNumber(record, "r_NoDTD", settings.noDTD != 0 ? 1 : 0);
+        SetDialogNumber(record, "r_GenerateDTD", generate ? 1 : 0);
+        SetDialogNumber(record, "r_InsideDTD", generate && settings.dtdInside != 0 ? 1 : 0);
+        SetDialogNumber(record, "r_OutsideDTD", generate && settings.dtdInside == 0 ? 1 : 0);
+        for (const char* name : {"r_InsideDTD", "r_OutsideDTD"})
+            (void)EnableDialogObject(record, name, generate);   // the state stays when unchanged
+        const bool refer = settings.referExternalDTD != 0;
+        SetDialogNumber(record, "r_ReferExternalDTD", refer ? 1 : 0);
+        (void)EnableDialogObject(record, "b_BrowseExternalDTD", refer);   // the state stays when unchanged
+        SetDialogText(record, "v_ReferExternalDTD", refer ? settings.externalDTDPath : std::string());
+    }
+    // The options, said for whoever follows the dialog.
+    static std::string Described(const IE_Settings& settings)
+    {
+        std::string dtd = "none";
+        if (settings.generateDTD != 0)
+            dtd = settings.dtdInside != 0 ? "generated inside" : "generated outside";
+        else if (settings.referExternalDTD != 0)
+            dtd = "referred to " + settings.externalDTDPath;
+        std::string sheet = "none";
+        if (settings.referStyleSheet != 0)
+            sheet = settings.insertStyleSheet != 0 ? "referred to " + settings.insertStyleSheetPath
+                                                   : "applied " + settings.applyStyleSheetPath;
+        return "encoding " + settings.encoding + ", names " + (settings.replaceSpecial != 0 ? "made" : "as they are")
+            + ", document type " + dtd + ", style sheet " + sheet;
+    }
+    static std::string StyleSheetShown(const IE_Settings& settings)
+    {
+        if (settings.referStyleSheet == 0)
+            return {};
+        return settings.applyStyleSheet != 0 ? settings.applyStyleSheetPath : settings.insertStyleSheetPath;
+    }
+    // The file chosen in an open-file dialog; empty when none was.
+    static std::string ChooseReferencedFile(const std::string& prompt)
+    {
+        VFileDialogFilter filter;
+        filter.SetPrompt(prompt);
+        VFile* chosen = RunOpenFileDialog(&filter, nullptr);
+        if (chosen == nullptr)
+            return {};
+        std::string path = NativePathOf(*chosen);
+        delete chosen;
+        return path;
+    }
+
+    std::vector<std::string> fEncodings;
+};
+
+constexpr int16_t kXmlOptionsPage = 3;
+
 // The option pages of a format, tab by tab: the delimiters and the lines
-// (page 1), the pad characters (page 2). The page of tab n (from 1; a tab
+// (page 1), the pad characters (page 2); XML's options (page 3). The page of tab n (from 1; a tab
 // beyond the format's last gives its last page).
 int16_t OptionPageOfTab(uint8_t format, int32_t tab)
 {
+    // The XML options have a page of their own, in the forms that hold it.
+    if (format == kFormatXML)
+        return kXmlOptionsPage;
     static constexpr int16_t kTextPages[] = {1, 2};
     static constexpr int16_t kOtherPages[] = {1};
     const bool text = format == kFormatText || format == kFormatFixedText;
@@ -1210,6 +1355,7 @@ protected:
             CanAccessDesign() && structure != nullptr && structure->CountTables() < kMaxTables);
         ShowNewTable();
         fOptions.Show(Record(), fSettings);
+        ShowValidation();
         ShowColumnsMode();
         BuildPageTabs();
         ShowFormat();
@@ -1229,6 +1375,48 @@ private:
                 fSettings.format == kFormatText || fSettings.format == kFormatFixedText);
     }
     void ShowPage(int32_t tab) { ShowOptionPage(Record(), fSettings, tab, "import"); }
+    // An XML document read validated (ck_Validation), against the DTD it
+    // names or against another one (ck_ReferAlternalDTD, its path in
+    // v_ReferAlternalDTD, chosen by b_BrowseAlternalDTD, shown only while
+    // it is asked for).
+    void ShowValidation()
+    {
+        const bool validate = fSettings.validate != 0;
+        const bool other = validate && fSettings.referAlternateDTD != 0;
+        SetDialogNumber(Record(), "ck_Validation", validate ? 1 : 0);
+        SetDialogNumber(Record(), "ck_ReferAlternalDTD", other ? 1 : 0);
+        (void)EnableDialogObject(Record(), "ck_ReferAlternalDTD", validate);   // the state stays when unchanged
+        (void)EnableDialogObject(Record(), "b_BrowseAlternalDTD", other);      // the state stays when unchanged
+        SetDialogText(Record(), "v_ReferAlternalDTD", other ? fSettings.alternateDTDPath : std::string());
+    }
+    // The validation's objects: the document read again as they say. False
+    // for another object.
+    bool TakeValidation(const std::string& object)
+    {
+        if (object == "ck_Validation") {
+            fSettings.validate = GetDialogNumber(Record(), "ck_Validation") != 0 ? 1 : 0;
+        } else if (object == "ck_ReferAlternalDTD") {
+            fSettings.referAlternateDTD = GetDialogNumber(Record(), "ck_ReferAlternalDTD") != 0 ? 1 : 0;
+        } else if (object == "b_BrowseAlternalDTD") {
+            VFileDialogFilter filter;
+            filter.SetPrompt("Choose the document type file");
+            VFile* chosen = RunOpenFileDialog(&filter, nullptr);
+            if (chosen == nullptr)
+                return true;   // nothing chosen: the path stays
+            fSettings.alternateDTDPath = NativePathOf(*chosen);
+            delete chosen;
+        } else {
+            return false;
+        }
+        ShowValidation();
+        ReportOutputLine(std::string("import xml options: ")
+            + (fSettings.validate == 0              ? "not validated"
+                   : fSettings.referAlternateDTD != 0 ? "validated against " + fSettings.alternateDTDPath
+                                                      : "validated against its own document type"));
+        if (fSettings.format == kFormatXML)
+            Reanalyse();
+        return true;
+    }
     // What becomes of the records: added (rb_Create), the table's
     // selection replaced by them (rb_Replace), or only read (rb_Update).
     void ShowImportMode()
@@ -1949,7 +2137,7 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         }
     } else if (object == "b_Split") {
         Split();
-    } else if (object == "b_DefFields") {
+    } else if (object == "b_DefaultFields") {
         // The columns and their fields start over from the document.
         Reanalyse();
     } else if (object == "b_Browse") {
@@ -1960,6 +2148,8 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         (void)SaveSettingsFileOf(fSettings, /*forImport=*/true);   // reported when not written
     } else if (object == "b_Load") {
         LoadSettingsFile();
+    } else {
+        (void)TakeValidation(object);   // any other object is none of the validation's
     }
     if (fSettings.createTable != 0 && object != "ck_Create")
         ShowFieldList();   // the columns, or the table's name, may have changed
@@ -1975,7 +2165,7 @@ struct FormatButton {
     uint8_t format;
 };
 constexpr FormatButton kFormatButtons[] = {{"f_Text", kFormatText}, {"f_Fixed", kFormatFixedText},
-    {"f_DIF", kFormatDIF}, {"f_SYLK", kFormatSYLK}, {"f_DBF", kFormatDBF}};
+    {"f_DIF", kFormatDIF}, {"f_SYLK", kFormatSYLK}, {"f_DBF", kFormatDBF}, {"f_XML", kFormatXML}};
 
 class AExportDialog;
 AExportDialog* sShownExport = nullptr;
@@ -2038,6 +2228,7 @@ protected:
         SelectKind(&fForms, fSettings.formPosition);
         SetDialogListVariable(Record(), "l_Form", fForms);
         ShowRecordCount();
+        fXml.Fill(Record());
         ShowOptions();
     }
     void AfterOpen() override
@@ -2117,6 +2308,8 @@ protected:
                 fSettings.formPosition = position;
                 ColumnsFromForm();
             }
+        } else if (fXml.Take(Record(), object, fSettings)) {
+            // an XML option, shown again
         } else {
             (void)fOptions.Take(Record(), object, fSettings);   // any other object changes no option
         }
@@ -2307,7 +2500,11 @@ private:
                 + (fSettings.allRecords != 0 ? " records of the table" : " records of the selection"));
     }
 
-    void ShowOptions() { fOptions.Show(Record(), fSettings); }
+    void ShowOptions()
+    {
+        fOptions.Show(Record(), fSettings);
+        fXml.Show(Record(), fSettings);
+    }
     void ReadOptions() { (void)fOptions.Read(Record(), fSettings); }
 
     // Table: the tables in a menu at the button, the current one marked;
@@ -2423,6 +2620,7 @@ private:
     std::vector<IE_Field> fFieldSnapshot;
     std::string fShownName;
     DelimiterOptions fOptions;
+    XmlOptions fXml;
     // The items' widths in pixels, outside fixed-width text.
     std::vector<int32_t> fPixels;
     // The current column, which a click on its item chooses.
@@ -2721,7 +2919,7 @@ public:
 protected:
     void BeforeOpen() override
     {
-        SetDialogText(Record(), "v_Source", fRun.connection);
+        SetDialogText(Record(), "v_DataSourceName", fRun.connection);
         FillRemoteTables();
         SetDialogText(Record(), "v_SelRec", fRun.forImport ? std::string() : std::to_string(fRun.records) + " records");
         FillFieldRows(&fFields, fRun.table);
@@ -2745,7 +2943,7 @@ protected:
                 if (fCurrent + 1 < fRun.columns.size())
                     ++fCurrent;
             }
-        } else if (object == "b_InOrder") {
+        } else if (object == "b_DefaultFields") {
             // Column k takes field k while the table has one.
             const VTableDef* definition = TableDefOf(fRun.table);
             const int16_t fields = definition != nullptr ? definition->CountFields() : int16_t(0);
@@ -2754,7 +2952,7 @@ protected:
         } else if (object == "b_Unpair") {
             if (fCurrent < fRun.columns.size())
                 fRun.columns[fCurrent].field = 0;
-        } else if (object == "b_Browse") {
+        } else if (object == "b_BrowseDataSource") {
             ChooseDataSource();
         } else if (object == "b_Save") {
             SaveSettingsFile();
@@ -2799,7 +2997,7 @@ private:
             ShowAttentionAlert("Could not access the remote server.");
             return;
         }
-        SetDialogText(Record(), "v_Source", fRun.connection);
+        SetDialogText(Record(), "v_DataSourceName", fRun.connection);
         fCurrent = 0;
         ReportOutputLine("odbc data source chosen: " + chosen);
         FillRemoteTables();

@@ -69,16 +69,17 @@ constexpr const char* kSchedulerLists[3] = {"vSchedM", "vSchedS", "vSchedW"};
 // of its modes shows: the labels whose names begin with the mode's stem
 // and the entries they label. The cache the sizes shown give is shown in
 // the new cache, under one of its two labels.
-constexpr const char* kAutomaticCacheBox = "bCacheAuto";
+constexpr const char* kAutomaticCacheBox = "bCalCacheAuto";
 struct CacheGroup {
     const char* labels;
     std::vector<const char*> entries;
 };
-const CacheGroup kAutomaticCacheGroup = {"cacheAuto@", {"cachemem", "mincachemem", "memSysMini", "pourcentC"}};
+const CacheGroup kAutomaticCacheGroup = {"cacheAuto@", {"cachemem", "mincachemem", "memSystemMini", "pourcentCache"}};
 const CacheGroup kManualCacheGroup = {"manualCache@", {"wantedCache"}};
-constexpr const char* kNewCache = "NouvCache";
+constexpr const char* kNewCache = "NouveauCache";
+constexpr const char* kPhysicalMemory = "memoirePhysique";
 constexpr const char* kCurrentCacheLabel = "cacheactuel";
-constexpr const char* kRestartCacheLabel = "cacheRedem";
+constexpr const char* kRestartCacheLabel = "cacheRedemarage";
 constexpr int64_t kMegabyte = 1 << 20;
 // The Start-up page: the users' list and its order, a temporary folder of
 // one's own and its Browse button.
@@ -289,8 +290,8 @@ void ReadTypedMemory(DialogRecord* record, MemorySettings* typed)
     typed->cacheMB = BoundedOf(GetDialogText(record, "cachemem"), INT32_MIN + 1, INT32_MAX, typed->cacheMB);
     typed->minimumMB = BoundedOf(GetDialogText(record, "mincachemem"), INT32_MIN + 1, INT32_MAX, typed->minimumMB);
     typed->systemMinimumMB =
-        BoundedOf(GetDialogText(record, "memSysMini"), INT32_MIN + 1, INT32_MAX, typed->systemMinimumMB);
-    typed->percent = BoundedOf(GetDialogText(record, "pourcentC"), INT32_MIN + 1, INT32_MAX, typed->percent);
+        BoundedOf(GetDialogText(record, "memSystemMini"), INT32_MIN + 1, INT32_MAX, typed->systemMinimumMB);
+    typed->percent = BoundedOf(GetDialogText(record, "pourcentCache"), INT32_MIN + 1, INT32_MAX, typed->percent);
     ReadSwitch(record, "bShowFlush", &typed->showFlush);
     ReadSwitch(record, "bLockMemory", &typed->lockMemory);
 }
@@ -980,14 +981,15 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
     SetDialogText(preset, "wantedCache", std::to_string(memory.fixedMB));
     SetDialogText(preset, "cachemem", std::to_string(memory.cacheMB));
     SetDialogText(preset, "mincachemem", std::to_string(memory.minimumMB));
-    SetDialogText(preset, "memSysMini", std::to_string(memory.systemMinimumMB));
-    SetDialogText(preset, "pourcentC", std::to_string(memory.percent));
+    SetDialogText(preset, "memSystemMini", std::to_string(memory.systemMinimumMB));
+    SetDialogText(preset, "pourcentCache", std::to_string(memory.percent));
     SetDialogText(preset, "bShowFlush", Switch(memory.showFlush));
     SetDialogText(preset, "bLockMemory", Switch(memory.lockMemory));
-    const std::string cacheNow = std::to_string(ReadCacheSettings(memory) / kMegabyte) + " MB of "
-        + std::to_string(TotalPhysicalMemory() / kMegabyte) + " MB";
     SetDialogText(preset, kNewCache, std::to_string(ReadCacheSettings(memory) / kMegabyte));
-    SetDialogText(preset, "memPhysique", std::to_string(TotalPhysicalMemory() / kMegabyte));
+    SetDialogText(preset, kPhysicalMemory, std::to_string(TotalPhysicalMemory() / kMegabyte));
+    // What the page shows: the new cache and the machine's memory counted.
+    const std::string cacheNow = GetDialogText(preset, kNewCache) + " MB of " + GetDialogText(preset, kPhysicalMemory)
+        + " MB";
     ShowKeySettings(preset, &keys);
     SetDialogText(preset, "xcompmode", std::to_string(values->compatibilityItem));
     SetDialogText(preset, "v4bytes", Switch(values->ascii.fourBytes));

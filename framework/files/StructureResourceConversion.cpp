@@ -255,7 +255,10 @@ int64_t FormTail(Layout& l, int64_t pos)
 
 // One object list up to and including its end object; the position after
 // it, -1 when stopped.
-int64_t FormObjectList(Layout& l, int64_t pos, int depth)
+// activeBlock: the size of active objects' blocks, which depends on the
+// description's version (42 in version 13, 74 from version 14 on: the
+// variable name's 32 bytes at the end, passed as they are).
+int64_t FormObjectList(Layout& l, int64_t pos, int depth, int64_t activeBlock)
 {
     if (depth > 64)
         return l.Stop(), -1;
@@ -292,9 +295,9 @@ int64_t FormObjectList(Layout& l, int64_t pos, int depth)
                 return -1;
             if (a == 5 && (b == 1 || b == 7) && !l.I32(pos + 12))
                 return -1;
-            if (!l.Description(25, pos + 2) || !l.Byte(pos + 44, &length))
+            if (!l.Description(25, pos + 2) || !l.Byte(pos + 2 + activeBlock, &length))
                 return -1;
-            pos = FormTail(l, pos + 46 + EvenDown(length));
+            pos = FormTail(l, pos + 4 + activeBlock + EvenDown(length));
             break;
         }
         case 10: {
@@ -320,7 +323,7 @@ int64_t FormObjectList(Layout& l, int64_t pos, int depth)
         case 18:
             if (!l.I16Run(pos + 2, 4))
                 return -1;
-            pos = FormObjectList(l, pos + 10, depth + 1);
+            pos = FormObjectList(l, pos + 10, depth + 1, activeBlock);
             break;
         case 19:
             if (!l.Description(24, pos + 2))
@@ -359,12 +362,14 @@ void ConvertForm(Layout& l)
     // The version word is converted too: its low-order byte is the
     // version the loader checks, which a word left in the other order
     // would not show.
+    int32_t version = 0;
     int32_t pages = 0;
-    if (!l.I16(0) || !l.I16(2, &pages))
+    if (!l.I16(0, &version) || !l.I16(2, &pages))
         return;
+    const int64_t activeBlock = (version & 0xFF) == 13 ? 42 : 74;
     int64_t pos = 4;
     for (int32_t i = 0; i < pages && pos >= 0; ++i)
-        pos = FormObjectList(l, pos, 0);
+        pos = FormObjectList(l, pos, 0, activeBlock);
     // The window size settings that may follow the pages: the tag's four
     // characters, then words at 0, 2, 6 and 10 to 16 among bytes and a
     // Pascal name.

@@ -1,6 +1,7 @@
 #include "importexport/xml/XmlRecords.h"
 
 #include "xml/SaxHandlerStack.h"
+#include "xml/XMLKQUtils.h"
 #include "xml/XmlLibrary.h"
 #include "xml/XsltTransformer.h"
 
@@ -161,6 +162,34 @@ struct XmlRecordWriter::Output {
 };
 
 XmlRecordWriter::XmlRecordWriter() = default;
+
+std::string EncodingNameOf(const std::string& offered)
+{
+    std::string name = offered.substr(0, offered.find('('));
+    if (name.size() == offered.size())
+        return name;
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return name;
+}
+
+std::vector<std::string> OfferedXmlEncodings()
+{
+    static const char* const kOffered[] = {"ISO-8859-1 (Western European)", "UTF-8 (Unicode)",
+        "UTF-16 (Unicode, two bytes)", "US-ASCII (English)", "windows-1252 (Western European, Windows)",
+        "ISO-8859-15 (Western European, euro sign)"};
+    std::vector<std::string> offered;
+    if (!XmlLibraryInitialize())
+        return offered;
+    for (const char* text : kOffered) {
+        const std::string name = EncodingNameOf(text);
+        std::vector<XMLCh> wide(name.begin(), name.end());
+        wide.push_back(0);
+        if (XERCES_CPP_NAMESPACE::XMLKQUtils::isSupportedEncoding(wide.data()))
+            offered.emplace_back(text);
+    }
+    return offered;
+}
 
 XmlRecordWriter::~XmlRecordWriter()
 {

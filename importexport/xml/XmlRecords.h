@@ -53,6 +53,14 @@ struct XmlExportLayout {
     std::string dtdFileName;
 };
 
+// The export's encodings offered to a user: the names the XML library can
+// transcode, each shown with its remark (an encoding name, then its remark
+// in parentheses).
+std::vector<std::string> OfferedXmlEncodings();
+// The encoding name of an offered text: the text before its first "(",
+// the blanks at its end removed.
+std::string EncodingNameOf(const std::string& offered);
+
 // The writer of one export document.
 class XmlRecordWriter {
 public:

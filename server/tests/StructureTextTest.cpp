@@ -752,8 +752,8 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
             "line 7: \"shortcut\" needs a printable character"},
         {"form-layout T F\n page\n  oval 1 2 3 40000\n end\nend\n",
             "line 7: a bound is not a 16-bit number: \"40000\""},
-        {"form-layout T F\n page\n  active 1 2 3 4 twelvechars_ 1\n end\nend\n",
-            "line 7: a variable name has 1 to 11 characters"},
+        {"form-layout T F\n page\n  active 1 2 3 4 name_of_thirty_two_characters_xx 1\n end\nend\n",
+            "line 7: a variable name has 1 to 31 characters"},
         {"form-layout T F\n page\n  subform 1 2 3 4 eighteen_chars_xxx\n end\nend\n",
             "line 7: expected: subform TOP LEFT BOTTOM RIGHT FORM [OPTIONS] (a form name of 1 to 17 characters)"},
         {"form-layout T F\n page\n  oval 1 2 3 4 colors 1\n end\nend\n", "line 7: \"colors\" needs a 16-bit number"},
@@ -761,8 +761,8 @@ TEST(StructureTextParse, FormLayoutFaultsNameTheirLine)
         {"form-layout T F\n page\n  button 1 2 3 4\n end\nend\n", "line 7: unknown form object \"button\""},
         {"form-layout T F\n page\n  hier-list 1 2 3 4\n end\nend\n",
             "line 7: expected: hier-list TOP LEFT BOTTOM RIGHT VARIABLE [popup] [OPTIONS]"},
-        {"form-layout T F\n page\n  hier-list 1 2 3 4 twelvechars_\n end\nend\n",
-            "line 7: a variable name has 1 to 11 characters"},
+        {"form-layout T F\n page\n  hier-list 1 2 3 4 name_of_thirty_two_characters_xx\n end\nend\n",
+            "line 7: a variable name has 1 to 31 characters"},
         {"form-layout T F\n page\n  hier-list 1 2 3 4 hList entry\n end\nend\n",
             "line 7: a hierarchical list takes no entry, filter or title"},
         {"form-layout T F\n page\n  hier-list 1 2 3 4 hList size\n end\nend\n", "line 7: \"size\" needs a 16-bit number"},
@@ -1179,6 +1179,43 @@ TEST(StructureTextForms, AFormatTextIsTheObjectsDisplayFormat)
     EXPECT_EQ(textOf(strip->next), std::string("\x03" "a\\b"));
     EXPECT_EQ(textOf(strip->next->next), "<none>");
     DisposeFormChain(&form);
+}
+
+// Active objects keep variable names of up to 31 characters, written in
+// either byte order: the other order's description converts and reads to
+// the same names.
+TEST(StructureTextForms, ActiveObjectsKeepNamesOfUpTo31Characters)
+{
+    ASSERT_EQ(LoadRequestDescriptions(), 0);
+    const std::string text = "table T\n field A alpha\n form F\nend\n"
+                             "form-layout T F\n page\n"
+                             "  active 8 8 28 208 b_BrowseExternalDTD 2 title Browse\n"
+                             "  hier-list 30 8 90 208 a_name_of_thirty_one_characters\n"
+                             "  active 92 8 112 208 v 1 entry\n"
+                             " end\nend\n";
+    const std::vector<std::string> names = {"b_BrowseExternalDTD", "a_name_of_thirty_one_characters", "v"};
+    for (const bool otherOrder : {false, true}) {
+        SCOPED_TRACE(otherOrder ? "other order" : "host order");
+        std::vector<StructureResource> forms = FormsOf(text, otherOrder);
+        ASSERT_EQ(forms.size(), 1u);
+        std::vector<uint8_t> data = forms[0].data;
+        if (otherOrder)
+            ASSERT_TRUE(SwapStructureResourceIn(true, kFormDescriptionType, int32_t(data.size()), data.data()));
+        ASSERT_GE(data.size(), 2u);
+        EXPECT_EQ(data[0] | data[1], kFormDescriptionVersion) << "the version word";
+        FormObject* form = nullptr;
+        ASSERT_EQ(ReadFormDescription(data.data(), int32_t(data.size()), &form), 0);
+        std::vector<std::string> read;
+        for (const FormObject* o = form->form->pages[1].first; o != nullptr; o = o->next) {
+            unsigned char name[256];
+            GetObjectName(nullptr, o, name, 255);
+            read.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
+        }
+        EXPECT_EQ(read, names);
+        EXPECT_EQ(form->form->pages[1].first->title, "Browse");
+        DisposeFormChain(&form);
+    }
+    UnloadByteSwapDescriptions();
 }
 
 // The drag options of fields and active objects reach their extension

@@ -28,6 +28,7 @@ namespace {
 // A stored description in host order, built object by object.
 struct FormBytes {
     std::vector<uint8_t> b;
+    bool shortNames = false;
 
     FormBytes& W(int16_t v)
     {
@@ -65,7 +66,12 @@ struct FormBytes {
             Byte(0);
         return *this;
     }
-    FormBytes& Header(int16_t pages) { return W(13).W(pages); }
+    // The version written decides the active objects' block layout.
+    FormBytes& Header(int16_t pages, uint8_t version = kFormDescriptionVersion)
+    {
+        shortNames = version == kFormDescriptionShortNamesVersion;
+        return W(version).W(pages);
+    }
     FormBytes& End() { return Byte(0).Byte(0); }
     FormBytes& Bounds(const Rect& r) { return W(r.top).W(r.left).W(r.bottom).W(r.right); }
 
@@ -86,13 +92,14 @@ struct FormBytes {
     FormBytes& Active(const Rect& r, const std::string& name, uint8_t type, int16_t size,
         const std::string& title = "", int16_t font = 0, uint8_t entry = 0, int16_t code = 0)
     {
-        std::vector<uint8_t> block(kActiveBlockSize, 0);
+        std::vector<uint8_t> block(shortNames ? kActiveShortNamesBlockSize : kActiveBlockSize, 0);
         std::memcpy(block.data(), &r.top, 2);
         std::memcpy(block.data() + 2, &r.left, 2);
         std::memcpy(block.data() + 4, &r.bottom, 2);
         std::memcpy(block.data() + 6, &r.right, 2);
-        block[kActiveName] = uint8_t(name.size());
-        std::memcpy(block.data() + kActiveName + 1, name.data(), name.size());
+        const int32_t at = shortNames ? kActiveShortName : kActiveName;
+        block[size_t(at)] = uint8_t(name.size());
+        std::memcpy(block.data() + at + 1, name.data(), name.size());
         std::memcpy(block.data() + kActiveFont, &font, 2);
         std::memcpy(block.data() + kActiveFontSize, &size, 2);
         block[kActiveType] = type;
@@ -289,6 +296,53 @@ TEST_F(FormLoaderTest, ActiveObjectsTakeTheirFlagsEventsAndCodeIds)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "plain");
     GetObjectName(nullptr, plain, name, 3);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "pla");
+}
+
+// Variable names: a description of the current version holds up to 31
+// characters; one of the version before, with the shorter block, still
+// reads its names of up to 11 characters, and the rest of its objects as
+// before.
+TEST_F(FormLoaderTest, ActiveObjectNamesReadInBothBlockLayouts)
+{
+    struct Case {
+        uint8_t version;
+        std::string name;
+    };
+    const Case cases[] = {
+        {kFormDescriptionVersion, "b_BrowseExternalDTD"},
+        {kFormDescriptionVersion, "a_name_of_thirty_one_characters"},
+        {kFormDescriptionVersion, "v"},
+        {kFormDescriptionShortNamesVersion, "b_DefFields"},
+        {kFormDescriptionShortNamesVersion, "v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << int(c.version) << " " << c.name);
+        FormBytes bytes;
+        bytes.Header(1, c.version);
+        bytes.Active({1, 2, 30, 40}, c.name, kActiveTypeRadioButton, -12, "Title", 3, /*entry=*/1, /*code=*/77);
+        bytes.Active({5, 6, 7, 8}, "second", 0, 10);
+        bytes.End();
+        ASSERT_EQ(Read(bytes), 0);
+        const FormObject* first = Page(1);
+        ASSERT_NE(first, nullptr);
+        ASSERT_EQ(first->block.size(), size_t(kActiveBlockSize));
+        unsigned char name[256];
+        GetObjectName(nullptr, first, name, 255);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), c.name);
+        EXPECT_EQ(first->title, "Title");
+        EXPECT_EQ(first->font, 3);
+        EXPECT_TRUE(first->relativeSize);
+        EXPECT_EQ(first->fontSize, 12);
+        EXPECT_EQ(first->objectType, kActiveTypeRadioButton);
+        EXPECT_EQ(first->enabledEvents & kObjectEntryEvents, kObjectEntryEvents);
+        EXPECT_EQ(GetObjectCodeId(first), 77);
+        EXPECT_EQ(first->bounds.bottom, 30);
+        const FormObject* second = first->next;
+        ASSERT_NE(second, nullptr);
+        GetObjectName(nullptr, second, name, 255);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "second");
+        EXPECT_EQ(second->bounds.right, 8);
+    }
 }
 
 TEST_F(FormLoaderTest, FieldObjectsReadTheirEntryFilterAfterTheCodeId)
@@ -618,6 +672,7 @@ TEST_F(FormLoaderTest, DamagedDescriptionsAreRefused)
     std::vector<Case> cases;
     cases.push_back({"empty", FormBytes(), kErrFormDamaged});
     cases.push_back({"version 12", FormBytes().W(12).W(0), kErrFormVersion});
+    cases.push_back({"version 15", FormBytes().W(15).W(0), kErrFormVersion});
     cases.push_back({"negative page count", FormBytes().W(13).W(-1), kErrFormDamaged});
     cases.push_back({"more pages than bytes", FormBytes().W(13).W(100).End(), kErrFormDamaged});
     cases.push_back({"a list without its end", FormBytes().Header(1).Shape(FormObjectKind::kOval, {}), kErrFormDamaged});
@@ -631,6 +686,12 @@ TEST_F(FormLoaderTest, DamagedDescriptionsAreRefused)
         FormBytes().Header(1).Byte(10).Byte(0).Zeros(8).L(-2).End(), kErrFormDamaged});
     cases.push_back({"a title past the end",
         FormBytes().Header(1).Byte(9).Byte(0).Zeros(kActiveBlockSize).Byte(200).Str("x"), kErrFormDamaged});
+    cases.push_back({"a short block, then a title past the end",
+        FormBytes().Header(1, kFormDescriptionShortNamesVersion).Byte(9).Byte(0).Zeros(kActiveShortNamesBlockSize)
+            .Byte(200).Str("x"),
+        kErrFormDamaged});
+    cases.push_back({"an active block cut short",
+        FormBytes().Header(1).Byte(9).Byte(0).Zeros(kActiveShortNamesBlockSize).W(0).W(0), kErrFormDamaged});
     cases.push_back({"a display format past the end",
         FormBytes().Header(1).Byte(1).Byte(0).Zeros(kFieldObjectBlockSize).PStr("").W(1).Zeros(20), kErrFormDamaged});
     FormBytes deep;

@@ -1431,7 +1431,7 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         }
         const std::string& name = words[5];
         if (name.empty() || name.size() > size_t(kActiveNameMax)) {
-            *reason = "a variable name has 1 to 11 characters";
+            *reason = "a variable name has 1 to 31 characters";
             return false;
         }
         int32_t type = 0;
@@ -1473,7 +1473,7 @@ bool LayoutParser::Object(const std::vector<std::string>& words, std::string* re
         const bool popup = words.size() > 6 && words[6] == "popup";
         const std::string& name = words[5];
         if (name.empty() || name.size() > size_t(kActiveNameMax)) {
-            *reason = "a variable name has 1 to 11 characters";
+            *reason = "a variable name has 1 to 31 characters";
             return false;
         }
         if (!ReadOptions(words, popup ? 7 : 6, &options, reason))

@@ -92,6 +92,26 @@ constexpr int32_t kTableTop = 176;
 // The export's Browse.
 constexpr int32_t kBrowseH = 475;
 constexpr int32_t kBrowseV = 49;
+// The import's XML page: the validation's check boxes and the other DTD's
+// Browse.
+constexpr int32_t kValidationH = 700;
+constexpr int32_t kValidationV = 77;
+constexpr int32_t kOtherDtdV = 101;
+constexpr int32_t kBrowseDtdH = 821;
+constexpr int32_t kBrowseDtdV = 150;
+// The export's XML button, and on the XML options' page the encodings'
+// pop-up, the radio buttons of the document type and of the style sheet,
+// the style sheet's check box and its Browse.
+constexpr int32_t kXmlH = 489;
+constexpr int32_t kEncodingH = 700;
+constexpr int32_t kEncodingV = 48;
+constexpr int32_t kRadioH = 560;
+constexpr int32_t kGenerateDtdV = 145;
+constexpr int32_t kInsideDtdH = 730;
+constexpr int32_t kStyleSheetV = 239;
+constexpr int32_t kReferSheetH = 580;
+constexpr int32_t kReferSheetV = 261;
+constexpr int32_t kBrowseSheetH = 942;
 // The export's choice of the records: all of them, or the selection.
 constexpr int32_t kAllRecordsH = 140;
 constexpr int32_t kSelectionH = 250;
@@ -268,6 +288,55 @@ TEST_F(ImportExportDialogsTest, AnImportNamingNoDocumentAsksForOne)
             [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
     EXPECT_NE(none.find("kqclient: dialog Import: nothing imported\n"), std::string::npos) << none;
     EXPECT_EQ(none.find("names no document"), std::string::npos) << none;
+}
+
+// An XML document shows the import's XML page: validated against another
+// DTD (chosen by Browse) that it does not match, the document does not
+// read and says why; validated against the DTD file it names, its records
+// are imported. The page matches tests/data/dialog-Import-XML.png.
+TEST_F(ImportExportDialogsTest, AnXmlDocumentIsValidatedAsItsImportDialogSays)
+{
+    const std::string document = fFolder + "/cities.xml";
+    std::ofstream(document, std::ios::binary)
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE Cities SYSTEM \"cities.dtd\">\n<Cities><City><Number>991</Number>"
+           "<Name>Riverside</Name></City><City><Number>992</Number><Name>Oakdale</Name></City></Cities>\n";
+    std::ofstream(fFolder + "/cities.dtd") << "<!ELEMENT Cities (City*)>\n<!ELEMENT City (Number, Name)>\n"
+                                               "<!ELEMENT Number (#PCDATA)>\n<!ELEMENT Name (#PCDATA)>\n";
+    const std::string other = fFolder + "/other.dtd";
+    std::ofstream(other) << "<!ELEMENT Cities (Row*)>\n<!ELEMENT Row (#PCDATA)>\n";
+    const std::string shot = fFolder + "/import-xml.png";
+    const std::string said = "kqclient: import xml options: validated against ";
+    const auto click = [](int32_t h, int32_t v) {
+        return [h, v](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, h, v); };
+    };
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{"kqclient: import options page 3", click(kValidationH, kValidationV)},
+            {said + "its own document type\n", click(kValidationH, kOtherDtdV)},
+            {said + "\n", click(kBrowseDtdH, kBrowseDtdV)},
+            {"kqclient: dialog shown: OpenFile at ",
+                [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(other) + kqtest::kReturnKey; }},
+            // The document does not match it: said in an alert, answered;
+            // then the document's own DTD again.
+            {"kqclient: dialog shown: attention at ",
+                [](const DialogWindow&, const std::string&) { return kqtest::kReturnKey; }},
+            {"kqclient: import columns at ", click(kValidationH, kOtherDtdV)},
+            {said + "its own document type\n",
+                [&](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + "screenshot " + shot + "\n" + Click(w, kImportOkH, kImportButtonsV);
+                }}});
+    const size_t refused = output.find(said + other + "\n");
+    ASSERT_NE(refused, std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: dialog message: The document cannot be opened or read. the XML document " + document
+                  + " cannot be imported: no declaration found for element 'City'",
+                  refused),
+        std::string::npos)
+        << output;
+    EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" >= 990 ORDER BY \"Number\""),
+        (std::vector<std::string>{"991|Riverside", "992|Oakdale"}))
+        << output;
+    ExpectGolden(shot, "dialog-Import-XML");
 }
 
 // Browse chooses another document in an open dialog: it is read in the
@@ -503,6 +572,65 @@ TEST_F(ImportExportDialogsTest, AnExportToDifChosenInItsDialogReadsBackInGnumeri
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(names, stored) << output;
     ExpectGolden(shot, "dialog-Export");
+}
+
+// XML chosen in the export dialog shows its options on a page of their own:
+// UTF-8 chosen among the encodings, a document type generated inside the
+// document, a style sheet chosen by Browse and referred to by its name. The
+// document says so, and xmllint finds it valid against the document type
+// it holds; the page matches tests/data/dialog-Export-XML.png.
+TEST_F(ImportExportDialogsTest, TheXmlOptionsChosenInTheExportDialogShapeTheDocument)
+{
+    const std::string document = fFolder + "/customers.xml";
+    const std::string sheet = fFolder + "/sheet.xsl";
+    std::ofstream(sheet) << "<?xml version=\"1.0\"?>\n<xsl:stylesheet version=\"1.0\" "
+                            "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"/>\n";
+    const std::string shot = fFolder + "/export-xml.png";
+    const std::string said = "kqclient: export xml options: encoding UTF-8, names made, document type ";
+    const auto click = [](int32_t h, int32_t v) {
+        return [h, v](const DialogWindow& w, const std::string&) { return kqtest::kIdle + Click(w, h, v); };
+    };
+    const std::string output = RunAnswering({"--show-dialog", "Export;Customers;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ", click(kXmlH, kFormatsV)},
+            // The encodings open over the pop-up; Down twice and Return
+            // choose the second, UTF-8.
+            {"kqclient: export options page 3",
+                [](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + Click(w, kEncodingH, kEncodingV) + "key 40 31\nkey 40 31\nkey 13 13\n";
+                }},
+            {said + "none, style sheet none", click(kRadioH, kGenerateDtdV)},
+            {said + "generated outside, style sheet none", click(kInsideDtdH, kGenerateDtdV)},
+            {said + "generated inside, style sheet none", click(kRadioH, kStyleSheetV)},
+            {said + "generated inside, style sheet applied ", click(kReferSheetH, kReferSheetV)},
+            {said + "generated inside, style sheet referred to ", click(kBrowseSheetH, kReferSheetV)},
+            {"kqclient: dialog shown: OpenFile at ",
+                [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(sheet) + kqtest::kReturnKey; }},
+            {said + "generated inside, style sheet referred to sheet.xsl\n",
+                [&](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + "screenshot " + shot + "\n" + Click(w, kExportOkH, kExportOkV);
+                }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    std::ifstream in(document, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << text.substr(0, 200);
+    EXPECT_NE(text.find("<!DOCTYPE Customers ["), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(text.find("<?xml-stylesheet type=\"text/xsl\" href=\"sheet.xsl\"?>"), std::string::npos)
+        << text.substr(0, 400);
+    EXPECT_FALSE(std::filesystem::exists(fFolder + "/customers.dtd")) << "the document type is inside";
+    const std::string check = "xmllint --noout --valid '" + document + "' 2>&1";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+    // Every customer, in the store's order.
+    const std::vector<std::string> stored = SqliteRows(Store(), "SELECT \"Name\" FROM \"Customers\" ORDER BY kq_record");
+    ASSERT_FALSE(stored.empty());
+    size_t at = 0;
+    for (std::string name : stored) {
+        for (size_t amp = name.find('&'); amp != std::string::npos; amp = name.find('&', amp + 1))
+            name.replace(amp, 1, "&amp;");
+        const size_t found = text.find("<Name>" + name + "</Name>", at);
+        EXPECT_NE(found, std::string::npos) << name;
+        at = found != std::string::npos ? found : at;
+    }
+    ExpectGolden(shot, "dialog-Export-XML");
 }
 
 TEST_F(ImportExportDialogsTest, ExportSettingsSavedToAFileLoadBackInTheNextExport)

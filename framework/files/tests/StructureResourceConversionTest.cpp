@@ -256,6 +256,43 @@ TEST_F(StructureResourceConversionTest, FormBlocksConvertByTheirDescriptions)
     EXPECT_EQ(data, form.b);
 }
 
+// An active object's block is 42 bytes in a version 13 description and 74
+// (the variable name's 32 bytes at its end) from version 14 on: the title
+// and the tail after it are found by the version's size, the name's bytes
+// pass as stored.
+TEST_F(StructureResourceConversionTest, ActiveBlocksFollowTheDescriptionsVersion)
+{
+    struct Case {
+        int16_t version;
+        size_t block;
+    };
+    for (const Case c : {Case{13, 42}, Case{14, 74}}) {
+        SCOPED_TRACE(c.version);
+        Big form;
+        form.W(c.version).W(1);
+        form.Byte(9).Byte(0).W(1).W(2).W(3).W(4).Fill(c.block - 8, 0);
+        if (c.block == 74) {
+            form.b.resize(form.b.size() - 32);
+            form.Byte(19).Text("b_BrowseExternalDTD").Fill(12, 0);
+        }
+        form.Byte(1).Text("T").W(0xFFFE).W(300).W(0);
+        form.Byte(0).Byte(0);
+        Bytes data = form.b;
+        EXPECT_TRUE(In(FourCC("FOKQ"), data));
+        EXPECT_EQ(gSwapOverrun, 0);
+        EXPECT_EQ(Host16(data, 4 + 2 + 6), 4) << "the bounds";
+        const size_t tail = 4 + 2 + c.block + 2;
+        EXPECT_EQ(data[tail - 2], 1) << "the title's length";
+        EXPECT_EQ(Host16(data, tail), -2);
+        EXPECT_EQ(Host16(data, tail + 2), 300);
+        EXPECT_EQ(data[tail + 6], 0) << "the end of the page after the tail";
+        if (c.block == 74)
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data()) + 4 + 2 + 43, 19), "b_BrowseExternalDTD");
+        EXPECT_TRUE(Out(FourCC("FOKQ"), data));
+        EXPECT_EQ(data, form.b);
+    }
+}
+
 TEST_F(StructureResourceConversionTest, AFieldsEntryControlsConvertWordByWord)
 {
     Big form;
