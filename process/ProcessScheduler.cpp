@@ -99,17 +99,29 @@ struct MainFiberCall {
 // hold its own across a yield.
 using ProcessTable = std::vector<std::unique_ptr<ProcessRecord>>;
 
-struct SchedulerState {
-    SchedulerSettings settings;
+NullProcessGlobalsDelegate sNullGlobals;
+
+// What every turn of a step reads or writes comes first, in the state's
+// first two cache lines (the state is aligned to them): the table, the
+// clock's setting, the language's delegate, the slice's end, the program's
+// resource file, the flags a turn tests, the activity and the two requests
+// a process leaves for the main fiber. A switch touches few lines of its
+// own besides the process's record and stack.
+struct alignas(64) SchedulerState {
     ProcessTable table;
+    SchedulerSettings settings;
+    ProcessGlobalsDelegate* globals = &sNullGlobals;
     uint32_t sliceDeadline = 0;
-    int32_t sleep = 0;
-    uint32_t lastPollTick = 0;
+    int16_t programResFile = -1;
     bool exclusiveTimerRunning = false;
-    uint32_t exclusiveTimerStart = 0;
+    bool quitRequested = false;
+    bool globalsSave = false;
+    uint64_t activity = 0;
     CreationRequest creation;
     MainFiberCall mainCall;
-    bool quitRequested = false;
+    int32_t sleep = 0;
+    uint32_t lastPollTick = 0;
+    uint32_t exclusiveTimerStart = 0;
     void (*shutdown)() = nullptr;
     // A call the main fiber asks a suspended process to run (a call-in).
     // Whether it is pending is gSchedulerYield's callInPending.
@@ -123,15 +135,14 @@ struct SchedulerState {
 
 SchedulerState sState;
 // The scheduler's part of SchedulerActivity (the wakes posted are the rest).
-uint64_t sActivity = 0;
+uint64_t& sActivity = sState.activity;
 // Steps run by the main fiber's own yields (code that waits with a time-out
 // of its own), which keep the sleep.
 int32_t sMainFiberYields = 0;
-NullProcessGlobalsDelegate sNullGlobals;
-ProcessGlobalsDelegate* sGlobals = &sNullGlobals;
+ProcessGlobalsDelegate*& sGlobals = sState.globals;
 // Whether sGlobals's save does anything (SavesLanguageGlobals, asked when
 // it was set): a switch calls it only then.
-bool sGlobalsSave = false;
+bool& sGlobalsSave = sState.globalsSave;
 // Listed with the program's delegate slots: unset while the null one holds it.
 const bool kGlobalsSlotListed = (RegisterDelegateSlot("ProcessGlobalsDelegate",
     [](const void*) { return sGlobals != &sNullGlobals; }, nullptr), true);
@@ -145,7 +156,7 @@ ProcessDisposalDelegate* sDisposal = &sNullDisposal;
 const bool kDisposalSlotListed = (RegisterDelegateSlot("ProcessDisposalDelegate",
     [](const void*) { return sDisposal != &sNullDisposal; }, nullptr), true);
 // The program's own resource file, kept when the scheduler is set up.
-int16_t sProgramResFile = -1;
+int16_t& sProgramResFile = sState.programResFile;
 // Plain event fetches of processes in progress.
 int32_t sPlainEventFetches = 0;
 
@@ -368,6 +379,20 @@ bool IsReady(int16_t n, ProcessRecord& record)
     if (record.waitingForEvent && (QueueHolds(record, record.waitMask) || HasPendingWindowEvent(n, record.waitMask)))
         return true;
     return ending;
+}
+
+// Whether the step's tests would find the process eligible and ready while
+// no process is exclusive, decided by its record alone: it runs (a fiber,
+// in use, no main-fiber call of its own running), it is neither paused nor
+// finished, and it waits for nothing (no flag, no I/O, no delay, no
+// event). Its words are combined without a branch each.
+[[gnu::always_inline]] inline bool IsPlainlyReady(const ProcessRecord& record)
+{
+    const uintptr_t waits = reinterpret_cast<uintptr_t>(record.waitFlag) | reinterpret_cast<uintptr_t>(record.ioStatus)
+        | record.delayTicks;
+    const unsigned flags = unsigned(record.paused) | unsigned(record.waitingForEvent) | unsigned(record.finished)
+        | unsigned(record.inMainFiberCall) | unsigned(!record.inUse);
+    return (waits | flags) == 0 && record.fiber != nullptr;
 }
 
 bool IsEligible(int16_t i, const ProcessRecord& record, bool tooLong)
@@ -1278,6 +1303,19 @@ void RunSchedulerStep(bool pollEvents)
     StepLanguageWords mainLanguage;
     for (int32_t next = 1; next <= CountProcesses(); ++next) {
         const auto i = static_cast<int16_t>(next);
+        ProcessRecord* record = sState.table[static_cast<size_t>(next - 1)].get();
+        // The common case first, in few tests: no process is exclusive and
+        // this one is plainly ready (running, not paused, not finished,
+        // waiting for nothing), which is what the tests below find then.
+        if (ExclusiveProcessNumber == 0 && IsPlainlyReady(*record)) [[likely]] {
+            if (!ExclusiveNoTimeout)
+                sState.exclusiveTimerRunning = false;
+            if (gSchedulerYield.current != 0)
+                continue;
+            if (TakeTurn(i, *record, now, nowValid, mainLanguage) > 0)
+                --next;
+            continue;
+        }
         bool tooLong = false;
         // The tests of eligibility may ask the database layer.
         if (ExclusiveProcessNumber != 0) {
@@ -1296,7 +1334,6 @@ void RunSchedulerStep(bool pollEvents)
                 sState.exclusiveTimerRunning = false;
             }
         }
-        ProcessRecord* record = sState.table[static_cast<size_t>(next - 1)].get();
         if (record->fiber == nullptr || !record->inUse || record->inMainFiberCall)
             continue;
         if (record->finished) {

@@ -137,6 +137,9 @@ struct alignas(64) ProcessRecord {
     bool hidden = false;
     bool lastWasUpdate = false;
     uint32_t delayStartTick = 0;
+    // The slices the process ran (its idle waits read it): every turn
+    // counts one, so it sits with the turn's other words.
+    uint32_t slices = 0;
     ProcessContextBlock context;
     int16_t modalNesting = 0;
     uint16_t waitMask = 0;
@@ -151,10 +154,9 @@ struct alignas(64) ProcessRecord {
     // Not part of the saved state either: the body and its argument.
     ProcessEntry entry = nullptr;
     void* argument = nullptr;
-    // The idle waits (ProcessWaitIdleEvent): the slices the process ran;
-    // after a null event, the activity and the slice count it was handed
-    // at; while parked, the activity its wait has no end before.
-    uint32_t slices = 0;
+    // The idle waits (ProcessWaitIdleEvent): after a null event, the
+    // activity and the slice count it was handed at; while parked, the
+    // activity its wait has no end before.
     uint32_t quietStartTick = 0;
     bool quietKnown = false;
     uint64_t quietActivity = 0;
