@@ -200,18 +200,10 @@ TEST_F(ChartCursorSdlTest, TheChosenToolsCursorShowsOverThePageAndTheArrowOverTh
     if (fXdotool.empty() || fImport.empty())
         GTEST_SKIP() << "xdotool or ImageMagick's import is not installed (scripts/install-deps.sh installs them): "
                         "the chart window's cursors are not read";
-    ASSERT_TRUE(fX.Start()) << "Xvfb did not start";
     NativeChildProcess client;
-    ASSERT_TRUE(StartInWindow(&client));
     std::string output;
-    ASSERT_TRUE(AnswerDialogsUntil(&client, "form ready: Customers", &output)) << output;
-    ASSERT_TRUE(FocusWindow(&client));
-    size_t from = output.size();
-    ASSERT_TRUE(Xdotool({"key", "ctrl+k"}));
-    ASSERT_TRUE(AnswerDialogsUntil(&client, "method Close list ran (error 0)", &output, from)) << output;
-    from = output.size();
-    ASSERT_TRUE(Xdotool({"key", "ctrl+u"}));
-    ASSERT_TRUE(AnswerDialogsUntil(&client, "form ready: Customers", &output, from)) << output;
+    size_t from = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenOrdersChart(&client, &output, &from));
     // The form's content: its window's last "form window:" line.
     const std::string marker = "kqclient: form window: ";
     const size_t at = output.rfind(marker);

@@ -477,18 +477,10 @@ TEST_F(SdlShippedSampleTest, TheChartOfOrdersShowsAColumnPerCustomerInTheWindow)
     if (fXdotool.empty())
         GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it): the session in the SDL "
                         "window is not run";
-    ASSERT_TRUE(fX.Start()) << "Xvfb did not start";
     NativeChildProcess client;
-    ASSERT_TRUE(StartInWindow(&client));
     std::string output;
-    ASSERT_TRUE(AnswerDialogsUntil(&client, "form ready: Customers", &output)) << output;
-    ASSERT_TRUE(FocusWindow(&client));
-    size_t from = output.size();
-    ASSERT_TRUE(Xdotool({"key", "ctrl+k"}));
-    ASSERT_TRUE(AnswerDialogsUntil(&client, "method Close list ran (error 0)", &output, from)) << output;
-    from = output.size();
-    ASSERT_TRUE(Xdotool({"key", "ctrl+u"}));
-    ASSERT_TRUE(AnswerDialogsUntil(&client, "form ready: Customers", &output, from)) << output;
+    size_t from = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenOrdersChart(&client, &output, &from));
     int32_t left = 0;
     int32_t top = 0;
     ASSERT_TRUE(LastFormWindow(output, from, &left, &top)) << output;

@@ -190,6 +190,24 @@ protected:
         return Xdotool({"windowfocus", "--sync", fWindow});
     }
 
+    // Starts the client in its window and opens the orders' chart form:
+    // Ctrl+K closes the customer list, Ctrl+U opens the chart, whose form
+    // then waits for input; the output so far in *output, where the chart's
+    // opening starts in it in *chartFrom.
+    void OpenOrdersChart(NativeChildProcess* client, std::string* output, size_t* chartFrom)
+    {
+        ASSERT_TRUE(fX.Start()) << "Xvfb did not start";
+        ASSERT_TRUE(StartInWindow(client));
+        ASSERT_TRUE(AnswerDialogsUntil(client, "form ready: Customers", output)) << *output;
+        ASSERT_TRUE(FocusWindow(client));
+        size_t from = output->size();
+        ASSERT_TRUE(Xdotool({"key", "ctrl+k"}));
+        ASSERT_TRUE(AnswerDialogsUntil(client, "method Close list ran (error 0)", output, from)) << *output;
+        *chartFrom = output->size();
+        ASSERT_TRUE(Xdotool({"key", "ctrl+u"}));
+        ASSERT_TRUE(AnswerDialogsUntil(client, "form ready: Customers", output, *chartFrom)) << *output;
+    }
+
     OwnXServer fX;
     std::string fXdotool;
     std::string fWindow;
