@@ -1406,7 +1406,7 @@ resource 'MENU' 14525
     byte 0
     byte 0
     byte 0
-    pstring "-"
+    pstring "Align to Grid"
     byte 0
     byte 0
     byte 0

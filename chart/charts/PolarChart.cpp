@@ -331,17 +331,14 @@ void PolarChartTip(const ChartRecord& chart, ChartTipMessage& m)
             if ((flags & 4) != 0) {
                 if ((flags & 3) != 0)
                     text += " : ";
-                const SeriesEntry* radius = SeriesAt(chart.series, int16_t(2 * j - 1));
-                const SeriesEntry* angle = SeriesAt(chart.series, int16_t(2 * j));
-                piece[0] = 0;
-                if (radius != nullptr)
-                    ValueElementText(radius->values, n, piece);
-                text.append(reinterpret_cast<const char*>(piece + 1), piece[0]);
-                text += " / ";
-                piece[0] = 0;
-                if (angle != nullptr)
-                    ValueElementText(angle->values, n, piece);
-                text.append(reinterpret_cast<const char*>(piece + 1), piece[0]);
+                // Both in the tip's value format.
+                const auto value = [&](int16_t s) {
+                    const SeriesEntry* entry = SeriesAt(chart.series, s);
+                    return entry != nullptr
+                        ? FormatChartValue(chart.dataLabels.valueFormat, GetValueAsReal(kScaleLinear, n, entry->values))
+                        : std::string();
+                };
+                text += value(int16_t(2 * j - 1)) + " / " + value(int16_t(2 * j));
             }
             m.text[0] = uint8_t(std::min<size_t>(text.size(), 255));
             std::memcpy(m.text + 1, text.data(), m.text[0]);

@@ -2,6 +2,9 @@
 
 #include "chart/charts/ChartData.h"
 #include "chart/charts/ChartScaling.h"
+#include "chart/host/ChartHostCalls.h"
+
+#include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +64,25 @@ std::string FormatLabelReal(double value)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.10g", value == 0 ? 0.0 : value);
     return buffer;
+}
+
+std::string FormatChartValue(const ValueFormatRef& format, double value)
+{
+    unsigned char text[256] = {};
+    if (format.format != nullptr && *format.format != nullptr) {
+        text[0] = uint8_t(std::clamp<int32_t>(TbGetHandleSize(format.format), 0, 255));
+        std::copy_n(reinterpret_cast<const unsigned char*>(*format.format), text[0], text + 1);
+    }
+    if (text[0] == 0 || !std::isfinite(value))
+        return FormatLabelReal(value);
+    HostValue real;
+    real.kind = kHostValueReal;
+    real.real = value;
+    unsigned char shown[256] = {};
+    const int16_t code = format.dateFormat != 0 ? format.dateFormat : format.timeFormat;
+    if (HostValueToText(real, code, text, shown) != 0 || shown[0] == 0)
+        return FormatLabelReal(value);
+    return std::string(reinterpret_cast<const char*>(shown + 1), shown[0]);
 }
 
 std::string AxisStepText(uint8_t scaleKind, double value, int32_t day)

@@ -25,6 +25,10 @@ constexpr uint8_t kLabelCategoryPercent = 4;
 
 // A real as a label shows it (at most ten significant digits).
 std::string FormatLabelReal(double value);
+// A real as the format shows it through the client's display formats (its
+// date and time codes and its text, at most 255 characters); as a label
+// shows it when the format has no text or the client cannot show it.
+std::string FormatChartValue(const ValueFormatRef& format, double value);
 // The share of value in total in percent, with two decimals at most
 // ("0" for a total not above 0), after a line break when asked and in
 // parentheses when asked.

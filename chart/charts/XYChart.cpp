@@ -952,11 +952,11 @@ void OffsetXY(XYChartRecord&, int16_t, int16_t)
 }
 
 // A value of a point as its tip shows it: a date on a date axis, else
-// the real.
-std::string TipValueText(uint8_t kind, double value)
+// the real in the format given.
+std::string TipValueText(uint8_t kind, const ValueFormatRef& format, double value)
 {
     if (kind != kScaleDate)
-        return FormatLabelReal(value);
+        return FormatChartValue(format, value);
     unsigned char text[256] = {};
     DateToText(DayNumberToDate(int32_t(std::trunc(value))), text);
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
@@ -1009,8 +1009,8 @@ void XYChartTip(const XYChartRecord& xy, ChartTipMessage& m)
     if ((flags & 4) != 0 && point != 0) {
         if ((flags & 3) != 0)
             text += " : ";
-        text += TipValueText(xy.x.kind, GetXYValue(xy, curve, 0, point, true)) + " * "
-            + TipValueText(c.scaleKind, GetXYValue(xy, curve, 1, point, true));
+        text += TipValueText(xy.x.kind, c.dataLabels.xFormat, GetXYValue(xy, curve, 0, point, true)) + " * "
+            + TipValueText(c.scaleKind, c.dataLabels.valueFormat, GetXYValue(xy, curve, 1, point, true));
     }
     m.text[0] = uint8_t(std::min<size_t>(text.size(), 255));
     std::memcpy(m.text + 1, text.data(), m.text[0]);

@@ -48,6 +48,7 @@ constexpr int16_t kArrangeFrontItem = 1;
 constexpr int16_t kArrangeBackItem = 2;
 constexpr int16_t kArrangeForwardItem = 3;
 constexpr int16_t kArrangeBackwardItem = 4;
+constexpr int16_t kArrangeGridItem = 7;
 constexpr int16_t kArrangeGroupItem = 8;
 constexpr int16_t kArrangeUngroupItem = 9;
 constexpr int16_t kEditClearItem = 6;
@@ -295,7 +296,7 @@ void DoTextColorMenu(ChartArea& area, int16_t item)
         SetMenuItemMark(area, kTextColorMenu, item, true);
 }
 
-// The Arrange menu's order and group items, each an undoable step; the
+// The Arrange menu's order, grid and group items, each an undoable step; the
 // page is drawn again when something changed.
 void ArrangeSelection(ChartArea& area, int16_t item)
 {
@@ -304,6 +305,7 @@ void ArrangeSelection(ChartArea& area, int16_t item)
     case kArrangeBackItem: (void)MoveSelectionToEnd(area, false); break;        // likewise
     case kArrangeForwardItem: (void)MoveSelectionOneStep(area, true); break;    // likewise
     case kArrangeBackwardItem: (void)MoveSelectionOneStep(area, false); break;  // likewise
+    case kArrangeGridItem: (void)SnapSelectionToGrid(area); break;              // on the grid already: nothing
     case kArrangeGroupItem: (void)GroupSelection(area); break;                  // fewer than two: no group
     case kArrangeUngroupItem: {
         // With the option key, until no selected group is left.
@@ -1098,6 +1100,7 @@ void RecomputeMenuState(ChartArea& area)
         { kObjectMenu, 12, selection && area.links != nullptr },
         { kArrangeMenu, 0, selection && !editing },
         { kArrangeMenu, kArrangeAlignItem, kinds.count > 1 },
+        { kArrangeMenu, kArrangeGridItem, selection && !editing },
         { kArrangeMenu, kArrangeGroupItem, kinds.count > 1 },
         { kArrangeMenu, kArrangeUngroupItem, selection && kinds.group },
     };

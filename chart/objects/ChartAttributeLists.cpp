@@ -10,12 +10,17 @@
 
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbMenus.h"
+#include "platform/toolbox/TbScrap.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace plotwell {
+
+namespace {
+constexpr uint32_t kTextScrapType = 0x54455854;   // 'TEXT'
+} // namespace
 
 namespace {
 
@@ -591,6 +596,44 @@ void SwapTypedText(ChartArea& area)
     MarkChanged(text);
 }
 
+// The step of a copy: the clipboard's text and the kept one exchanged
+// (the first extra byte's neighbour tells whether the kept one is a text).
+void SwapClipboardText(ChartArea& area)
+{
+    std::string now;
+    const bool had = ClipboardText(&now);
+    Handle swapped = NewKeptText(now);
+    if (swapped == nullptr)
+        return;
+    if (area.undoExtra[1] != 0)
+        PutClipboardText(KeptText(area.undoObjects));
+    else
+        (void)TbZeroScrap();   // emptying the clipboard cannot fail
+    ChartDisposeHandle(area.undoObjects);
+    area.undoObjects = swapped;
+    area.undoExtra[1] = had ? 1 : 0;
+}
+
+// The step of a cut: its characters back at the start, selected, or the
+// range they fill cut again (onto the clipboard).
+void SwapCutText(ChartArea& area, bool undo)
+{
+    if (!undo) {
+        Handle text = FindObjectById(area, Extra32(area.undoExtra + 4));
+        if (text == nullptr || ObjectOf(text)->kind != kObjectText)
+            return;
+        const int32_t length = TextObjectLength(text);
+        const int32_t start = std::clamp<int32_t>(Extra32(area.undoExtra2), 0, length);
+        const int32_t end = std::clamp<int32_t>(Extra32(area.undoExtra2 + 4), start, length);
+        PutClipboardText(TextObjectText(text).substr(size_t(start), size_t(end - start)));
+    }
+    SwapTypedText(area);
+    if (!undo)
+        return;
+    if (Handle text = FindObjectById(area, Extra32(area.undoExtra + 4)))
+        SetTextObjectSelection(text, Extra32(area.undoExtra2), Extra32(area.undoExtra2 + 4));
+}
+
 // The page's objects that the step of kind 1 added leave the page (they
 // stay the step's), or come back at its front.
 void ToggleAddedObjects(ChartArea& area, bool undo)
@@ -725,8 +768,13 @@ bool UndoLastAction(ChartArea& area)
     case kUndoAttributes: (void)ReplayAttributeChange(area, area.undoObjects, area.objects); break;   // what changed is in changedParts
     case kUndoChartPart: SwapSelectedPartAttribute(area); break;
     case kUndoTextEdit:
-        if (area.undoExtra[0] == kTextEditTyping)
-            SwapTypedText(area);
+        switch (area.undoExtra[0]) {
+        case kTextEditTyping:
+        case kTextEditPaste: SwapTypedText(area); break;
+        case kTextEditCut: SwapCutText(area, undo); break;
+        case kTextEditCopy: SwapClipboardText(area); break;
+        default: break;
+        }
         break;
     case kUndoEditedTextStyle:
         // Only while the text is still in edit.
@@ -789,6 +837,43 @@ void RecordTyping(ChartArea& area, Handle text, int32_t start, const std::string
     PutExtra32(area.undoExtra + 4, id);
     PutExtra32(area.undoExtra2, start);
     PutExtra32(area.undoExtra2 + 4, start + typed);
+}
+
+bool ClipboardText(std::string* text)
+{
+    text->clear();
+    Handle scrap = TbNewHandle(0);
+    if (scrap == nullptr)
+        return false;
+    const int32_t size = TbGetScrap(scrap, kTextScrapType);
+    if (size > 0)
+        text->assign(*scrap, size_t(size));
+    TbDisposeHandle(scrap);
+    return size >= 0;
+}
+
+void PutClipboardText(const std::string& text)
+{
+    (void)TbZeroScrap();   // emptying the clipboard cannot fail
+    (void)TbPutScrap(int32_t(text.size()), kTextScrapType, text.data());   // a clipboard that refuses stays empty
+}
+
+void RecordTextEdit(ChartArea& area, Handle text, uint8_t subKind, int32_t start, int32_t end, const std::string& kept,
+    bool had)
+{
+    Handle block = NewKeptText(kept);
+    if (block == nullptr) {
+        ForgetUndo(area);   // no step rather than one that would undo wrongly
+        return;
+    }
+    RecordUndo(area, kUndoTextEdit, block);
+    std::memset(area.undoExtra, 0, sizeof area.undoExtra);
+    std::memset(area.undoExtra2, 0, sizeof area.undoExtra2);
+    area.undoExtra[0] = subKind;
+    area.undoExtra[1] = had ? 1 : 0;
+    PutExtra32(area.undoExtra + 4, ObjectOf(text)->id);
+    PutExtra32(area.undoExtra2, start);
+    PutExtra32(area.undoExtra2 + 4, end);
 }
 
 } // namespace plotwell

@@ -47,6 +47,9 @@ constexpr uint8_t kUndoEditedTextStyle = 9;
 // An edit of the text in edit; the first extra byte tells which (1 typing).
 constexpr uint8_t kUndoTextEdit = 10;
 constexpr uint8_t kTextEditTyping = 1;
+constexpr uint8_t kTextEditCut = 2;
+constexpr uint8_t kTextEditCopy = 3;
+constexpr uint8_t kTextEditPaste = 4;
 constexpr uint8_t kUndoToEnd = 11;
 constexpr uint8_t kUndoOneStep = 12;
 constexpr uint8_t kUndoGrouped = 13;
@@ -89,6 +92,22 @@ void RecordUndo(ChartArea& area, uint8_t kind, Handle data);
 // into the text the pending step has just added records nothing: that
 // step's undo takes the text away, typing and all.
 void RecordTyping(ChartArea& area, Handle text, int32_t start, const std::string& removed, int32_t typed);
+
+// An edit of the text in edit through the clipboard, one step each: a cut
+// took the characters kept from start (the range start..start stands for
+// them), a paste put the characters start..end in place of the kept ones,
+// a copy put start..end on the clipboard, whose text before it is kept
+// (had: the clipboard held a text). The undo of a cut puts the characters
+// back at start, selected, and its redo cuts them again; the undo of a
+// paste exchanges the pasted range and the kept characters (so a second
+// undo pastes again); the undo of a copy gives the clipboard its text
+// back, and its redo copies again.
+void RecordTextEdit(ChartArea& area, Handle text, uint8_t subKind, int32_t start, int32_t end,
+    const std::string& kept, bool had = true);
+// The clipboard's text; false when it holds none.
+bool ClipboardText(std::string* text);
+// The clipboard holds the text alone.
+void PutClipboardText(const std::string& text);
 
 // A list of the page's entries as they stand (the objects stay the page's).
 [[nodiscard]] OSErr CopyPageList(ChartArea& area, Handle* out);

@@ -5,6 +5,7 @@
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartFixed.h"
+#include "chart/module/ChartGrid.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartCreation.h"
@@ -765,6 +766,39 @@ bool MoveSelection(ChartArea& area, int32_t dx, int32_t dy)
     for (Handle object : selected) {
         OffsetObject(area, dx, dy, object);
         Mark(object);
+    }
+    Redraw(area, kChangePosition);
+    return true;
+}
+
+bool SnapSelectionToGrid(ChartArea& area)
+{
+    struct Move {
+        Handle object;
+        int32_t dx;
+        int32_t dy;
+    };
+    std::vector<Move> moves;
+    std::vector<Handle> moved;
+    for (Handle object : SelectedPageObjects(area)) {
+        DocRect bounds = {};
+        if (!GetObjectBounds(area, object, &bounds))
+            continue;
+        int32_t x = 0;
+        int32_t y = 0;
+        SnapToRulerGrid(area, bounds.left, bounds.top, &x, &y);
+        if (x == bounds.left && y == bounds.top)
+            continue;
+        moves.push_back({ object, x - bounds.left, y - bounds.top });
+        moved.push_back(object);
+    }
+    if (moves.empty())
+        return false;
+    (void)SaveAttributesOfObjects(area, kAttributePosition, &GetObjectPosition, moved.data(),
+        int32_t(moved.size()));   // no undo when memory is short
+    for (const Move& move : moves) {
+        OffsetObject(area, move.dx, move.dy, move.object);
+        Mark(move.object);
     }
     Redraw(area, kChangePosition);
     return true;

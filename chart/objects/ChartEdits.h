@@ -100,6 +100,12 @@ void RotateObject(ChartArea& area, Handle object, int32_t angle, bool relative, 
 bool RotateSelection(ChartArea& area, bool absolute, int32_t angle);
 // Moves the selected objects by the offsets in document units (undo kind 4).
 bool MoveSelection(ChartArea& area, int32_t dx, int32_t dy);
+// Moves each selected object so that the top left corner of its bounds
+// lies on the nearest lines of the area's grid (its step, anchored at the
+// rulers' zero point), whether or not the area snaps while drawing; one
+// step of kind 8 (attribute code 9) keeps their places. False, and no
+// step, when no selected object moves.
+bool SnapSelectionToGrid(ChartArea& area);
 
 // --- reshaping ---
 // Scales the object's shape about (ox, oy) by the 16.16 ratios: its bounds,

@@ -3,13 +3,16 @@
 #include "chart/charts/ChartData.h"
 
 #include "chart/charts/ChartRecord.h"
+#include "chart/charts/ChartScaling.h"
 #include "chart/charts/ChartTypes.h"
+#include "chart/charts/ValueLabel.h"
 #include "chart/module/ChartMemory.h"
 
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace plotwell {
 
@@ -186,36 +189,58 @@ OSErr ReplaceText(Handle& text, const unsigned char* given)
 
 void ComposeDataTip(const ChartRecord& chart, int16_t series, int32_t category, unsigned char* text)
 {
-    text[0] = 0;
-    const auto add = [text](const unsigned char* piece) {
-        if (piece[0] == 0)
-            return;
-        if (text[0] != 0) {
-            for (const char c : { ',', ' ' })
-                if (text[0] < 255)
-                    text[++text[0]] = uint8_t(c);
-        }
-        const int length = std::min<int>(piece[0], 255 - text[0]);
-        std::memcpy(text + 1 + text[0], piece + 1, size_t(length));
-        text[0] = uint8_t(text[0] + length);
+    std::string tip;
+    const auto add = [&tip](const char* separator, const std::string& piece) {
+        if (!tip.empty())
+            tip += separator;
+        tip += piece;
     };
+    const auto pascal = [](const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); };
     unsigned char piece[256];
     const uint8_t flags = chart.dataLabels.flags;
     if ((flags & 1) != 0) {
         ValueElementText(chart.categories, category, piece);
-        add(piece);
+        add("", pascal(piece));
     }
     if ((flags & 2) != 0) {
-        ValueElementText(chart.seriesNames, series, piece);
-        add(piece);
+        // The series' legend entry says its name as the user left it.
+        std::string name;
+        if (const LegendEntry* entry = LegendEntryAt(chart, series); entry != nullptr && entry->text != nullptr)
+            name.assign(*entry->text, size_t(TbGetHandleSize(entry->text)));
+        else {
+            ValueElementText(chart.seriesNames, series, piece);
+            name = pascal(piece);
+        }
+        add(" / ", name);
     }
     if ((flags & 4) != 0) {
         const SeriesEntry* entry = SeriesAt(chart.series, series);
-        piece[0] = 0;
-        if (entry != nullptr)
+        std::string value;
+        if (entry != nullptr && chart.scaleKind == kScaleDate) {
             ValueElementText(entry->values, category, piece);
-        add(piece);
+            value = pascal(piece);
+        } else if (entry != nullptr) {
+            const double real = GetValueAsReal(kScaleLinear, category, entry->values);
+            const uint8_t mode = chart.dataLabels.valueMode;
+            if (mode != 1)
+                value = FormatChartValue(chart.dataLabels.valueFormat, real);
+            if (mode == 1 || mode == 2) {
+                // A pie's wedge is its category's share of the whole pie.
+                double part = real;
+                double total = SumCategoryMagnitudes(chart, category);
+                if (chart.type == kChartPie) {
+                    part = total;
+                    total = 0;
+                    for (int32_t k = 1; k <= ValueCount(chart.categories); ++k)
+                        total += SumCategoryMagnitudes(chart, k);
+                }
+                AppendPercentText(false, mode == 2, part, total, &value);
+            }
+        }
+        add(" : ", value);
     }
+    text[0] = uint8_t(std::min<size_t>(tip.size(), 255));
+    std::memcpy(text + 1, tip.data(), text[0]);
 }
 
 bool IsCommonPartMessage(int16_t message)

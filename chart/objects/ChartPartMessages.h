@@ -60,8 +60,11 @@ struct ChartTipMessage {
     Rect rect = {};
 };
 
-// The tip of a data point: the category, the series name and the value as
-// the chart's tip flags choose them (1, 2, 4), joined by ", ".
+// The tip of a data point: the category, " / " and the series' legend
+// text, " : " and the value in the tip's value format, its percentage or
+// both (the percentage then in parentheses) as the value mode says; the
+// tip flags choose the parts (1, 2, 4), each separator standing only after
+// a part.
 struct ChartRecord;
 void ComposeDataTip(const ChartRecord& chart, int16_t series, int32_t category, unsigned char* text);
 

@@ -15,7 +15,7 @@
 // (tests/data/kqclient-chart-unfilled-series.png) and Ctrl+Z gives the
 // frame back pixel for pixel. Goldens allow a channel to move by 48 and
 // 1 % of the pixels to differ. With Ctrl held, the mouse resting over the
-// tallest bar shows its tip (the customer, the series, the total):
+// tallest bar shows its tip (the customer, " / ", the series, " : ", the total in the tip's money format):
 // tests/data/kqclient-chart-bar-tip.png. A drag from the corner where the
 // rulers meet marks the mouse on both rulers
 // (kqclient-chart-ruler-corner-drag.png) and puts the rulers' zero where
@@ -104,7 +104,7 @@ constexpr int32_t kTipH = 232;
 constexpr int32_t kTipV = 300;
 constexpr int32_t kOffBarsH = 600;
 constexpr int32_t kOffBarsV = 160;
-constexpr const char* kTallestBarTip = "Eastwind Travel, Order totals, 782.98";
+constexpr const char* kTallestBarTip = "Eastwind Travel / Order totals : $782.98";
 // The corner where the rulers meet, and where a drag from it puts their zero.
 constexpr int32_t kCornerH = 40;
 constexpr int32_t kCornerV = 100;

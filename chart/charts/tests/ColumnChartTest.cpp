@@ -179,13 +179,32 @@ TEST_F(ColumnChartTest, ABarsTipNamesItsCategorySeriesAndValue)
     ChartTipMessage m;
     m.point = { int16_t((bar.top + bar.bottom) / 2), int16_t((bar.left + bar.right) / 2) };
     ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, chart), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.text + 1), m.text[0]), "North, 2026, 6");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.text + 1), m.text[0]), "North / 2026 : 6");
     EXPECT_EQ(m.part, (int32_t(kPartSeries) << 16) | 2);
     EXPECT_EQ(m.rect.left, bar.left);
     EXPECT_EQ(m.rect.bottom, bar.bottom);
     ChartOf(chart)->dataLabels.flags = 2;   // the series name alone
     ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, chart), 0);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.text + 1), m.text[0]), "2026");
+    // The value mode: the value, its share of its category's total (5 + 6)
+    // or both, the share then in parentheses; each part only when chosen.
+    const struct {
+        uint8_t flags;
+        uint8_t mode;
+        const char* tip;
+    } modes[] = {
+        { 7, 1, "North / 2026 : 54.55%" },
+        { 7, 2, "North / 2026 : 6 (54.55%)" },
+        { 4, 0, "6" },
+        { 5, 2, "North : 6 (54.55%)" },
+        { 3, 2, "North / 2026" },
+    };
+    for (const auto& c : modes) {
+        ChartOf(chart)->dataLabels.flags = c.flags;
+        ChartOf(chart)->dataLabels.valueMode = c.mode;
+        ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, chart), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.text + 1), m.text[0]), c.tip) << int(c.flags) << int(c.mode);
+    }
     const Rect& plot = ChartOf(chart)->plotFrame;
     m.point = { int16_t(plot.top + 1), int16_t(bar.left - 1) };
     ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, chart), 0);

@@ -132,7 +132,7 @@ TEST_F(LineChartTest, APointsTipNamesItsDataAndTheLineBetweenPointsHasNone)
     unsigned char category[256] = {};
     ValueElementText(ChartOf(chart)->categories, 2, category);
     const auto text = [](const unsigned char* t) { return std::string(reinterpret_cast<const char*>(t + 1), t[0]); };
-    EXPECT_EQ(text(m.text), text(category) + ", Costs, " + text(value));
+    EXPECT_EQ(text(m.text), text(category) + " / Costs : " + text(value));
     EXPECT_EQ(m.part, (int32_t(kPartSeries) << 16) | 2);
     EXPECT_TRUE(TbPtInRect(p, m.rect));
     Point next;
