@@ -1416,8 +1416,93 @@ Handle SelectedObjects(ChartArea& area)
 
 } // namespace
 
+namespace {
+
+// The range selected in the text in edit.
+void EditedRange(Handle text, int32_t* start, int32_t* end)
+{
+    const auto& t = *reinterpret_cast<const ChartTextObject*>(*text);
+    const int32_t length = TextObjectLength(text);
+    *start = std::clamp<int32_t>(t.selectionStart, 0, length);
+    *end = std::clamp<int32_t>(t.selectionEnd, *start, length);
+}
+
+// The text in edit changed: its height follows its lines, it is drawn
+// again and the document is changed.
+void EditedTextChanged(ChartArea& area, Handle text)
+{
+    ApplyAutoHeight(area, text);
+    ObjectOf(text)->flags = uint16_t(ObjectOf(text)->flags | kObjectChanged);
+    area.documentDirty = 1;
+    Redraw(area);
+}
+
+// Copy of the selected characters of the text in edit onto the clipboard
+// (the clipboard's text before it kept by the step); false when none is
+// selected.
+bool CopyEditedText(ChartArea& area, Handle text)
+{
+    int32_t start = 0;
+    int32_t end = 0;
+    EditedRange(text, &start, &end);
+    if (start == end)
+        return false;
+    std::string before;
+    const bool had = ClipboardText(&before);
+    PutClipboardText(TextObjectText(text).substr(size_t(start), size_t(end - start)));
+    gChart->scrapCount = int16_t(TbInfoScrap());
+    RecordTextEdit(area, text, kTextEditCopy, start, end, before, had);
+    return true;
+}
+
+// The selected characters of the text in edit cut onto the clipboard.
+void CutEditedText(ChartArea& area, Handle text)
+{
+    int32_t start = 0;
+    int32_t end = 0;
+    EditedRange(text, &start, &end);
+    if (start == end)
+        return;
+    // A range that cuts into a reference takes the whole reference.
+    SnapRangeToRuns(reinterpret_cast<const ChartTextObject*>(*text)->references, &start, &end);
+    const std::string cut = TextObjectText(text).substr(size_t(start), size_t(end - start));
+    if (!ReplaceTextRange(area, text, start, end, std::string(), nullptr))
+        return;
+    PutClipboardText(cut);
+    gChart->scrapCount = int16_t(TbInfoScrap());
+    RecordTextEdit(area, text, kTextEditCut, start, start, cut);
+    SetTextObjectSelection(text, start, start);
+    EditedTextChanged(area, text);
+}
+
+// The clipboard's text in place of the selected characters of the text in
+// edit, the caret after it.
+void PasteIntoEditedText(ChartArea& area, Handle text)
+{
+    std::string pasted;
+    if (!ClipboardText(&pasted) || pasted.empty())
+        return;
+    int32_t start = 0;
+    int32_t end = 0;
+    EditedRange(text, &start, &end);
+    SnapRangeToRuns(reinterpret_cast<const ChartTextObject*>(*text)->references, &start, &end);
+    const std::string removed = TextObjectText(text).substr(size_t(start), size_t(end - start));
+    if (!ReplaceTextRange(area, text, start, end, pasted, nullptr))
+        return;
+    const int32_t caret = start + int32_t(pasted.size());
+    RecordTextEdit(area, text, kTextEditPaste, start, caret, removed);
+    SetTextObjectSelection(text, caret, caret);
+    EditedTextChanged(area, text);
+}
+
+} // namespace
+
 void AreaCopy(ChartArea& area)
 {
+    if (Handle text = EditedTextObject(area)) {
+        (void)CopyEditedText(area, text);   // nothing selected: the clipboard stays
+        return;
+    }
     Handle list = SelectedObjects(area);
     if (list == nullptr)
         return;
@@ -1438,6 +1523,10 @@ void AreaCopy(ChartArea& area)
 
 void AreaCut(ChartArea& area)
 {
+    if (Handle text = EditedTextObject(area)) {
+        CutEditedText(area, text);
+        return;
+    }
     Handle list = SelectedObjects(area);
     if (list == nullptr)
         return;
@@ -1465,6 +1554,10 @@ void AreaClear(ChartArea& area)
 
 void AreaPaste(ChartArea& area)
 {
+    if (Handle text = EditedTextObject(area)) {
+        PasteIntoEditedText(area, text);
+        return;
+    }
     // A handle the scrap may grow.
     Handle scrap = TbNewHandle(0);
     if (scrap == nullptr)

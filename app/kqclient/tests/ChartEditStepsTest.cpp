@@ -1,0 +1,130 @@
+// The chart area's edit steps through kqclient against the built kqserver:
+// a method makes objects in an offscreen area and runs the area's menu
+// commands on them (ChartDoCommand with the codes of the Arrange and Edit
+// menus). Arrange > Align to Grid puts each selected object's top left
+// corner on the nearest point of the grid (a point), the undo puts them
+// back and the redo on the grid again; objects on the grid already make no
+// step. In a text open for editing, Cut takes the selected characters onto
+// the clipboard, the undo puts them back selected (the clipboard keeps
+// them) and the redo cuts them again; Paste puts the clipboard's text in
+// place of the selection, the undo takes it away and the redo pastes it
+// again; Copy puts the selection on the clipboard and the undo gives the
+// clipboard its text before, the redo the copied text again. Each text is
+// read back by a copy of the whole text.
+#include "app/kqclient/tests/ChartPluginLine.h"
+#include "app/kqclient/tests/ServedSampleTest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace chart_edit_steps_test {
+
+const char* const kMethods = R"kq(
+method "Whole text"
+    ChartSetTextSelection(vEdArea;-3;0;32000)
+    ChartDoCommand(vEdArea;2004)
+    $0:=Text from clipboard
+end method
+
+method "Corner of"
+    ChartGetObjectBounds(vEdArea;$1;$left;$top;$right;$bottom)
+    $0:=Value to text(Round($left;2))+" "+Value to text(Round($top;2))+" "+Value to text(Round($right-$left;2))
+end method
+
+method "Chart edit steps check"
+    vEdText:=""
+    vEdArea:=ChartNewOffscreenArea
+    $box:=ChartNewRectangle(vEdArea;20.3;30.6;120.3;90.6;0)
+    $frame:=ChartNewRectangle(vEdArea;200.7;40.2;260.7;80.2;0)
+    ChartSelectObjects(vEdArea;-1;1)
+    ChartDoCommand(vEdArea;24007)
+    $r:="Grid: "+Value to text(ChartLastError(vEdText))+" "+Corner of($box)+", "+Corner of($frame)
+    ChartDoCommand(vEdArea;2001)
+    $r:=$r+"; undone "+Corner of($box)+", "+Corner of($frame)
+    ChartDoCommand(vEdArea;2001)
+    $r:=$r+"; redone "+Corner of($box)
+    ChartDoCommand(vEdArea;24007)
+    ChartDoCommand(vEdArea;2001)
+    $r:=$r+"; again "+Corner of($box)
+    Show alert($r)
+    $note:=ChartNewText(vEdArea;10;200;300;240;"Plotwell notes")
+    ChartSetTextSelection(vEdArea;$note;0;9)
+    Set text to clipboard("before")
+    ChartDoCommand(vEdArea;2003)
+    $r:="Cut: "+Value to text(ChartLastError(vEdText))+" ["+Text from clipboard+"]"
+    ChartDoCommand(vEdArea;2001)
+    ChartGetTextSelection(vEdArea;$start;$end)
+    $r:=$r+"; undone "+Value to text($start)+" "+Value to text($end)+" ["+Text from clipboard+"]"
+    ChartDoCommand(vEdArea;2001)
+    ChartGetTextSelection(vEdArea;$start;$end)
+    $r:=$r+"; redone "+Value to text($start)+" "+Value to text($end)+" ["+Whole text+"]"
+    Show alert($r)
+    Set text to clipboard("Big ")
+    ChartSetTextSelection(vEdArea;-3;0;0)
+    ChartDoCommand(vEdArea;2005)
+    ChartGetTextSelection(vEdArea;$start;$end)
+    $r:="Paste: "+Value to text(ChartLastError(vEdText))+" "+Value to text($start)+" "+Value to text($end)
+    ChartDoCommand(vEdArea;2001)
+    ChartGetTextSelection(vEdArea;$start;$end)
+    $r:=$r+"; undone "+Value to text($start)+" "+Value to text($end)
+    ChartDoCommand(vEdArea;2001)
+    ChartGetTextSelection(vEdArea;$start;$end)
+    $r:=$r+"; redone "+Value to text($start)+" "+Value to text($end)+" ["+Whole text+"]"
+    Set text to clipboard("Big ")
+    ChartSetTextSelection(vEdArea;-3;0;0)
+    ChartDoCommand(vEdArea;2005)
+    ChartDoCommand(vEdArea;2001)
+    $r:=$r+"; taken back ["+Whole text+"]"
+    Show alert($r)
+    Set text to clipboard("kept")
+    ChartSetTextSelection(vEdArea;-3;0;5)
+    ChartDoCommand(vEdArea;2004)
+    $r:="Copy: "+Value to text(ChartLastError(vEdText))+" ["+Text from clipboard+"]"
+    ChartDoCommand(vEdArea;2001)
+    $r:=$r+"; undone ["+Text from clipboard+"]"
+    ChartDoCommand(vEdArea;2001)
+    $r:=$r+"; redone ["+Text from clipboard+"]"
+    ChartDeleteOffscreenArea(vEdArea)
+    Show alert($r)
+    Quit
+end method
+
+user Dana password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart edit steps check"
+)kq";
+
+class ChartEditStepsTest : public ServedSampleTest {
+protected:
+    ChartEditStepsTest()
+    {
+        fStructureOptions = kqtest::ChartPluginLine(101, { { 10, "ChartNewOffscreenArea" },
+                                { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 19, "ChartDoCommand" },
+                                { 58, "ChartNewText" }, { 60, "ChartNewRectangle" }, { 68, "ChartGetObjectBounds" },
+                                { 75, "ChartSelectObjects" }, { 100, "ChartGetTextSelection" },
+                                { 101, "ChartSetTextSelection" } })
+            + kMethods;
+        fQuickStart = true;
+    }
+};
+
+TEST_F(ChartEditStepsTest, GridAndClipboardEditsAreStepsTheUndoTakesBackAndGivesAgain)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Dana", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    ExpectLinesAndNoError(output, {
+        // The corners on whole points (the widths kept); back where they
+        // were; on the grid again. On the grid already: no step, so the
+        // undo takes the first snap's redo back.
+        "alert: Grid: 0 20 31 100, 201 40 60; undone 20.3 30.6 100, 200.7 40.2 60; redone 20 31 100; again 20.3 30.6 100",
+        // "Plotwell " cut; put back selected (the clipboard keeping it);
+        // cut again.
+        "alert: Cut: 0 [Plotwell ]; undone 0 9 [Plotwell ]; redone 0 0 [notes]",
+        // Pasted before "notes", the caret after it; taken away; pasted
+        // again; a paste the undo takes back leaves the text as it was.
+        "alert: Paste: 0 4 4; undone 0 0; redone 4 4 [Big notes]; taken back [Big notes]",
+        // The copy's clipboard, the one before it, the copy's again.
+        "alert: Copy: 0 [Big n]; undone [kept]; redone [Big n]"});
+}
+
+} // namespace chart_edit_steps_test
