@@ -484,16 +484,35 @@ bool ClickGauge(DialogRecord* record, VFormObject* object, Point local, const Tb
     if (object == nullptr || !IsGaugeControl(*object) || IsDisabledIn(record, object->Description()))
         return false;
     FormObject* description = object->Description();
-    {
-        DialogContextSave save;
-        EnterDialogContext(record, &save);
-        (void)PressFormControl(*record->context, *object, local);   // a gauge that does not move keeps its value
-        LeaveDialogContext(record, &save);
-    }
-    RedrawDialog(record);
     unsigned char name[32];
     VariableOf(description, name);
     const uint32_t serial = record->serial;
+    {
+        DialogContextSave save;
+        EnterDialogContext(record, &save);
+        // A gauge whose format asks for it tells every new value as it is
+        // dragged (event 20): its owner hears of it, then its method.
+        bool told = true;
+        const auto changed = [&](VFormObject& gauge) {
+            if (!told)
+                return;
+            if (record->formEventCallback) {
+                LeaveDialogContext(record, &save);
+                record->formEventCallback(record, kDialogFormEventEntryChanged, name, event);
+                told = IsDialogRecordAlive(record) && record->serial == serial && !record->variablesOnly;
+                if (!told)
+                    return;   // the owner closed the dialog: nothing more is told
+                EnterDialogContext(record, &save);
+            }
+            if (GetObjectCodeId(gauge.Description()) != 0)
+                (void)gauge.RunObjectScript(kFormEventDataChange);   // a dialog's change is no question to its method
+        };
+        (void)PressFormControl(*record->context, *object, local, changed);   // a gauge that does not move keeps its value
+        if (!told)
+            return true;
+        LeaveDialogContext(record, &save);
+    }
+    RedrawDialog(record);
     if (record->formEventCallback) {
         record->formEventCallback(record, kDialogFormEventClick, name, event);
         if (!IsDialogRecordAlive(record) || record->serial != serial || record->variablesOnly)

@@ -225,7 +225,7 @@ constexpr QueryOutputs kQueryOutputs[] = {
     { 44, "   II" }, { 46, "  II" }, { 48, "  RR" }, { 50, "  IL" }, { 64, "   L" }, { 65, "  I" }, { 66, "  L" },
     { 68, "  RRRR" }, { 71, "  ILR" }, { 73, "  IL" }, { 89, "    ILR" }, { 90, "    IL" }, { 91, "    IIIL" }, { 108, "  III" },
     { 110, "  IIII" }, { 112, "  IIIIRRRR" }, { 114, "  IIII  ILIL" }, { 116, "  IIII" },
-    { 53, "  L" },
+    { 53, "  L" }, { 104, " IIII" }, { 106, " RR" },
 };
 
 } // namespace

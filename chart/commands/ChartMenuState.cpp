@@ -5,6 +5,7 @@
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartFixed.h"
 #include "chart/module/ChartGlobals.h"
+#include "chart/module/ChartGrid.h"
 #include "chart/module/ChartMenus.h"
 #include "chart/module/ChartToolBar.h"
 #include "chart/objects/ChartGeometry.h"
@@ -144,9 +145,11 @@ int16_t CmdGetPageRect(ChartArea* area, int32_t*, void** args)
     const bool visible = ArgShort(args, 1) != 0;
     const DocRect page = GetDocumentBounds(*area);
     const DocRect rect = visible ? PortRectToDoc(*area, area->contentRect) : page;
-    // Measured from the rulers' zero point, the page's top-left corner.
-    const double zeroX = page.left;
-    const double zeroY = page.top;
+    // Measured from the rulers' zero point (the page's top-left corner
+    // until the rulers' origin is moved).
+    const DocPoint zero = AreaRulerZero(*area);
+    const double zeroX = zero.x;
+    const double zeroY = zero.y;
     PutReal(args, 2, (rect.left - zeroX) / kDocUnitsPerPoint);
     PutReal(args, 3, (zeroY - rect.top) / kDocUnitsPerPoint);
     PutReal(args, 4, (rect.right - zeroX) / kDocUnitsPerPoint);

@@ -4,6 +4,7 @@
 
 #include "framework/core/HostParamBlock.h"
 #include "framework/graphics/PictureHeader.h"
+#include "platform/toolbox/TbEventQueue.h"
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
@@ -93,12 +94,14 @@ void PressRoutine(int32_t dialog, int16_t kind, const unsigned char* name, const
             if (kind == kFormEventClick) {
                 ChartDialog& running = *RunningDialogs()[i];
                 running.SetPressPoint(-1, -1);
+                running.SetPressWindow(nullptr);
                 if (const auto* event = static_cast<const TbEventRecord*>(eventRecord); event != nullptr) {
                     WindowPtr window = nullptr;
                     (void)TbFindWindow(event->where, &window);   // no window there leaves it null
                     if (window != nullptr) {
                         const Rect content = TbGetWindowContentRect(window);
                         running.SetPressPoint(event->where.h - content.left, event->where.v - content.top);
+                        running.SetPressWindow(window);
                     }
                 }
                 running.Press(text);
@@ -112,6 +115,36 @@ void PressRoutine(int32_t dialog, int16_t kind, const unsigned char* name, const
 }
 
 } // namespace
+
+void ChartDialog::FollowPress(const std::function<void(int32_t h, int32_t v)>& moved)
+{
+    auto* window = static_cast<WindowPtr>(fPressWindow);
+    if (window == nullptr)
+        return;
+    const auto mouse = [window]() {
+        const GrafPtr saved = TbGetPort();
+        TbSetPort(TbGetWindowPort(window));
+        Point p = {};
+        TbGetMouse(&p);
+        TbSetPort(saved);
+        return p;
+    };
+    Point last = mouse();
+    // Each round takes what input came (the release too) before it looks.
+    while (TbHasInputSource() && TbMouseStillDown()) {
+        const Point now = mouse();
+        if (now.h == last.h && now.v == last.v) {
+            TbPumpInput(1);
+            continue;
+        }
+        last = now;
+        moved(now.h, now.v);
+    }
+    const Point now = mouse();
+    if (now.h != last.h || now.v != last.v)
+        moved(now.h, now.v);
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+}
 
 ChartDialog::ChartDialog()
 {

@@ -50,6 +50,12 @@ public:
     }
     int32_t PressH() const { return fPressH; }
     int32_t PressV() const { return fPressV; }
+    // The window the press being reacted to lies in (null outside any).
+    void SetPressWindow(void* window) { fPressWindow = window; }
+    // While the button of that press stays held, each new place of the
+    // mouse (h, v from the window content's top left) as it moves; the
+    // release is taken. Nothing without the press's window.
+    void FollowPress(const std::function<void(int32_t h, int32_t v)>& moved);
     // What a double click on a list does, told the list's variable name
     // (the pass it ends names the list too).
     void SetDoubleClickReaction(std::function<void(const std::string& name)> reaction)
@@ -97,6 +103,7 @@ private:
     bool fFirstPass = true;
     int32_t fPressH = -1;
     int32_t fPressV = -1;
+    void* fPressWindow = nullptr;
     std::function<void(const std::string& name)> fPress;
     std::function<void(const std::string& name)> fDoubleClick;
     std::function<void(const std::string& name)> fEntry;

@@ -938,23 +938,28 @@ void RunViewDialog(ChartArea& area, Handle object)
             degrees("vVert", record.angleV)));
     };
     preview();
-    // A typed angle moves both rulers; a ruler let go of gives its entry
-    // the angle it ended at.
-    dialog.SetEntryReaction([&](const std::string&) {
+    // A ruler dragged gives its entry each angle it passes, and the one it
+    // ends at when let go of; a typed angle moves both rulers.
+    const auto rulerMoved = [&](const std::string& name) {
+        for (const auto& [entry, ruler] : angles)
+            if (name == ruler) {
+                dialog.SetNumber(entry, dialog.Number(ruler));
+                preview();
+                dialog.Redraw(entry);
+                return true;
+            }
+        return false;
+    };
+    dialog.SetEntryReaction([&](const std::string& name) {
+        if (rulerMoved(name))
+            return;
         dialog.SetReal("rulh", degrees("vHoriz", record.angleH));
         dialog.SetReal("rulv", degrees("vVert", record.angleV));
         dialog.Redraw("rulh");
         dialog.Redraw("rulv");
         preview();
     });
-    dialog.SetPressReaction([&](const std::string& name) {
-        for (const auto& [entry, ruler] : angles)
-            if (name == ruler) {
-                dialog.SetNumber(entry, dialog.Number(ruler));
-                dialog.Redraw(entry);
-                preview();
-            }
-    });
+    dialog.SetPressReaction([&](const std::string& name) { (void)rulerMoved(name); });   // another object: nothing
     std::string hit;
     bool accepted = false;
     while (!dialog.Run(&hit, &accepted))

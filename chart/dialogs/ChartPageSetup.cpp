@@ -238,16 +238,39 @@ void RunPreferencesDialog(ChartArea& area)
     };
     preview();
     dialog.SetEntryReaction([&](const std::string&) { preview(); });
-    const auto pressPreview = [&]() {
+    // The page under the mouse (h, v in the dialog's window) as pages
+    // across and down; the grid shows them while the button is held, and
+    // the sides take them.
+    int32_t across = 0;
+    int32_t down = 0;
+    const auto pageAt = [&](int32_t h, int32_t v) {
         int32_t cellWidth = 0;
         int32_t cellHeight = 0;
         PageGridCellSize(pageWidth, pageHeight, &cellWidth, &cellHeight);
-        const int32_t h = dialog.PressH() - kPagePreviewLeft - kPageGridInset;
-        const int32_t v = dialog.PressV() - kPagePreviewTop - kPageGridInset;
+        h -= kPagePreviewLeft + kPageGridInset;
+        v -= kPagePreviewTop + kPageGridInset;
         if (h < 0 || v < 0)
+            return false;
+        const int32_t a = std::min<int32_t>((h / cellWidth + 1) * pageWidth, mostPoints);
+        const int32_t d = std::min<int32_t>((v / cellHeight + 1) * pageHeight, mostPoints);
+        if (a == across && d == down)
+            return false;
+        across = a;
+        down = d;
+        dialog.SetPictureBytes("us1",
+            PageGridPicture(kPagePreviewWidth, kPagePreviewHeight, pageWidth, pageHeight, across, down));
+        dialog.Redraw("us1");
+        return true;
+    };
+    const auto pressPreview = [&]() {
+        across = 0;
+        down = 0;
+        (void)pageAt(dialog.PressH(), dialog.PressV());   // a press off the pages: the grid as it is
+        dialog.FollowPress([&](int32_t h, int32_t v) { (void)pageAt(h, v); });   // likewise
+        if (across == 0 || down == 0)
             return;
-        dialog.SetNumber("vWidth", std::min<int32_t>((h / cellWidth + 1) * pageWidth, mostPoints));
-        dialog.SetNumber("vHeight", std::min<int32_t>((v / cellHeight + 1) * pageHeight, mostPoints));
+        dialog.SetNumber("vWidth", across);
+        dialog.SetNumber("vHeight", down);
         dialog.Redraw("vWidth");
         dialog.Redraw("vHeight");
         preview();

@@ -398,7 +398,8 @@ TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
             } },
         // The three-dimensional chart's view: the angles typed over (the
         // rulers follow), then the second ruler dragged past its end (its
-        // entry takes the ruler's last value, the largest).
+        // entry and the preview follow it on the way, and the entry takes
+        // the ruler's last value, the largest).
         { Shown("ct_3DView"),
             [&](const DialogWindow&, const std::string& line) {
                 const DialogWindow w = WindowOf(line);
@@ -406,7 +407,8 @@ TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
                     + kqtest::TypedKeys("40") + kqtest::kIdle + at(line, 200, 118) + kqtest::kEndKey
                     + kqtest::Repeated(kqtest::kBackspaceKey, 6) + kqtest::TypedKeys("30") + kqtest::kIdle
                     + shot("view-typed") + kqtest::PointerLine("press", w.h + 120, w.v + 145)
-                    + kqtest::PointerLine("move", w.h + 200, w.v + 146) + kqtest::PointerLine("move", w.h + 300, w.v + 146)
+                    + kqtest::PointerLine("move", w.h + 200, w.v + 146) + kqtest::kIdle + shot("view-dragging")
+                    + kqtest::PointerLine("move", w.h + 300, w.v + 146)
                     + kqtest::PointerLine("release", w.h + 300, w.v + 146) + kqtest::kIdle + shot("view")
                     + at(line, 157, 192);
             } },
@@ -442,7 +444,7 @@ TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
     const std::pair<const char*, const char*> goldens[] = { { "type", "dialog-ct_ChartType" },
         { "values", "dialog-ct_Values" }, { "legend", "dialog-ct_Legend" }, { "category", "dialog-ct_2DAxisCategory" },
         { "title", "dialog-ct_Titles" }, { "values-axis", "dialog-ct_2DAxisValues" }, { "depth", "dialog-ct_Depth" },
-        { "tips", "dialog-ct_Tips" }, { "view-typed", "dialog-ct_3DView-typed" }, { "view", "dialog-ct_3DView" }, { "deep-values", "dialog-ct_3DAxisValues" },
+        { "tips", "dialog-ct_Tips" }, { "view-typed", "dialog-ct_3DView-typed" }, { "view-dragging", "dialog-ct_3DView-dragging" }, { "view", "dialog-ct_3DView" }, { "deep-values", "dialog-ct_3DAxisValues" },
         { "deep-series", "dialog-ct_3DAxisCatSeries" }, { "line-width", "dialog-ct_LineWidth" },
         { "align", "dialog-ct_AlignObjects" } };
     for (const auto& [shotName, golden] : goldens)
@@ -531,9 +533,15 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
             [&](const DialogWindow&, const std::string& line) { return kqtest::kIdle + at(line, 248, 86); } },
         { Shown("ct_Preferences"),
             [&](const DialogWindow&, const std::string& line) {
-                // The preview's second page across in its first row: a
-                // document of two pages by one; then the sides typed over.
-                return kqtest::kIdle + shot("preferences") + at(line, 386, 44) + kqtest::kIdle
+                // A drag over the preview: the grid follows the page under
+                // the mouse (five pages by three on the way), and at the
+                // release on the second page across in the first row the
+                // document is two pages by one; then the sides typed over.
+                const DialogWindow w = WindowOf(line);
+                return kqtest::kIdle + shot("preferences") + kqtest::PointerLine("press", w.h + 386, w.v + 44)
+                    + kqtest::PointerLine("move", w.h + 400, w.v + 54) + kqtest::PointerLine("move", w.h + 410, w.v + 62)
+                    + kqtest::kIdle + shot("preferences-dragging") + kqtest::PointerLine("move", w.h + 386, w.v + 44)
+                    + kqtest::PointerLine("release", w.h + 386, w.v + 44) + kqtest::kIdle
                     + shot("preferences-pressed") + at(line, 200, 72)
                     + kqtest::Repeated(kqtest::kBackspaceKey, 6) + kqtest::TypedKeys("50") + at(line, 200, 102) + kqtest::Repeated(kqtest::kBackspaceKey, 6)
                     + kqtest::TypedKeys("5000") + at(line, 200, 187) + at(line, 100, 45) + at(line, 313, 226);
@@ -554,6 +562,7 @@ TEST_F(ChartDialogsTest, DialogsConfirmedUnchangedKeepTheirEdges)
     ExpectGolden(fFolder + "/log-again.png", "dialog-ct_2DAxisValues-log-again");
     ExpectGolden(fFolder + "/preferences.png", "dialog-ct_Preferences");
     ExpectGolden(fFolder + "/preferences-pressed.png", "dialog-ct_Preferences-pressed");
+    ExpectGolden(fFolder + "/preferences-dragging.png", "dialog-ct_Preferences-dragging");
     ExpectGolden(fFolder + "/corners.png", "dialog-ct_RoundCorners");
 }
 

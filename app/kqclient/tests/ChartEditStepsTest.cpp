@@ -10,7 +10,10 @@
 // place of the selection, the undo takes it away and the redo pastes it
 // again; Copy puts the selection on the clipboard and the undo gives the
 // clipboard its text before, the redo the copied text again. Each text is
-// read back by a copy of the whole text.
+// read back by a copy of the whole text. The page rectangle counts from the
+// rulers' zero point; an area that is not there gives the area error (1)
+// and -32000 in every answer of the preferences, the document size and the
+// page rectangle.
 #include "app/kqclient/tests/ChartPluginLine.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -85,9 +88,23 @@ method "Chart edit steps check"
     $r:=$r+"; undone ["+Text from clipboard+"]"
     ChartDoCommand(vEdArea;2001)
     $r:=$r+"; redone ["+Text from clipboard+"]"
+    ChartGetPageRect(vEdArea;0;$l;$t;$rt;$b)
+    $r:=$r+"; page "+Value to text(ChartLastError(vEdText))+" "+Value to text($l)+" "+Value to text($t)+" "+Value to text($rt)+" "+Value to text($b)
     ChartDeleteOffscreenArea(vEdArea)
     Show alert($r)
+    Chart unanswered check
     Quit
+end method
+
+method "Chart unanswered check"
+    $r:="Unanswered:"
+    ChartGetPreferences(999;$a;$b;$c;$d)
+    $r:=$r+" preferences "+Value to text(ChartLastError(vEdText))+" "+Value to text($a)+" "+Value to text($b)+" "+Value to text($c)+" "+Value to text($d)
+    ChartGetDocumentSize(999;$w;$h)
+    $r:=$r+"; size "+Value to text(ChartLastError(vEdText))+" "+Value to text($w)+" "+Value to text($h)
+    ChartGetPageRect(999;0;$l;$t;$rt;$bt)
+    $r:=$r+"; page "+Value to text(ChartLastError(vEdText))+" "+Value to text($l)+" "+Value to text($t)+" "+Value to text($rt)+" "+Value to text($bt)
+    Show alert($r)
 end method
 
 user Dana password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart edit steps check"
@@ -97,11 +114,12 @@ class ChartEditStepsTest : public ServedSampleTest {
 protected:
     ChartEditStepsTest()
     {
-        fStructureOptions = kqtest::ChartPluginLine(101, { { 10, "ChartNewOffscreenArea" },
+        fStructureOptions = kqtest::ChartPluginLine(106, { { 10, "ChartNewOffscreenArea" }, { 12, "ChartGetPageRect" },
                                 { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 19, "ChartDoCommand" },
                                 { 58, "ChartNewText" }, { 60, "ChartNewRectangle" }, { 68, "ChartGetObjectBounds" },
                                 { 75, "ChartSelectObjects" }, { 100, "ChartGetTextSelection" },
-                                { 101, "ChartSetTextSelection" } })
+                                { 101, "ChartSetTextSelection" }, { 104, "ChartGetPreferences" },
+                                { 106, "ChartGetDocumentSize" } })
             + kMethods;
         fQuickStart = true;
     }
@@ -124,7 +142,12 @@ TEST_F(ChartEditStepsTest, GridAndClipboardEditsAreStepsTheUndoTakesBackAndGives
         // again; a paste the undo takes back leaves the text as it was.
         "alert: Paste: 0 4 4; undone 0 0; redone 4 4 [Big notes]; taken back [Big notes]",
         // The copy's clipboard, the one before it, the copy's again.
-        "alert: Copy: 0 [Big n]; undone [kept]; redone [Big n]"});
+        // The page from the rulers' zero point, its top-left corner: three
+        // pages of 576 points across and two of 756 down.
+        "alert: Copy: 0 [Big n]; undone [kept]; redone [Big n]; page 0 0 0 1728 1512",
+        // An area that is not there answers nothing (-32000) and 1.
+        "alert: Unanswered: preferences 1 -32000 -32000 -32000 -32000; size 1 -32000 -32000; page 1 -32000 -32000 "
+        "-32000 -32000"});
 }
 
 } // namespace chart_edit_steps_test
