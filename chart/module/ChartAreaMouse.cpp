@@ -1418,6 +1418,13 @@ Handle SelectedObjects(ChartArea& area)
 
 namespace {
 
+// The module knows the clipboard as it left it.
+void NoteScrapCount()
+{
+    if (gChart != nullptr)
+        gChart->scrapCount = int16_t(TbInfoScrap());
+}
+
 // The range selected in the text in edit.
 void EditedRange(Handle text, int32_t* start, int32_t* end)
 {
@@ -1450,7 +1457,7 @@ bool CopyEditedText(ChartArea& area, Handle text)
     std::string before;
     const bool had = ClipboardText(&before);
     PutClipboardText(TextObjectText(text).substr(size_t(start), size_t(end - start)));
-    gChart->scrapCount = int16_t(TbInfoScrap());
+    NoteScrapCount();
     RecordTextEdit(area, text, kTextEditCopy, start, end, before, had);
     return true;
 }
@@ -1469,7 +1476,7 @@ void CutEditedText(ChartArea& area, Handle text)
     if (!ReplaceTextRange(area, text, start, end, std::string(), nullptr))
         return;
     PutClipboardText(cut);
-    gChart->scrapCount = int16_t(TbInfoScrap());
+    NoteScrapCount();
     RecordTextEdit(area, text, kTextEditCut, start, start, cut);
     SetTextObjectSelection(text, start, start);
     EditedTextChanged(area, text);

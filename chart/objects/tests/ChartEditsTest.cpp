@@ -670,3 +670,97 @@ TEST(ChartGridTest, PointsRoundToTheNearestGridLineFromTheRulersZero)
 }
 
 } // namespace plotwell
+
+#include "chart/module/ChartAreaMouse.h"
+
+namespace plotwell {
+
+// Align to Grid puts each selected object's top left corner on the grid
+// (a point) as one step; the edits of the text in edit through the
+// clipboard are steps of their own: each is undone byte for byte and
+// redone, and a second undo takes the redo back. Objects on the grid
+// already make no step.
+TEST_F(ChartUndoTableTest, GridAndClipboardEditsAreUndoneAndRedone)
+{
+    Handle text = FindObjectById(fArea, 47);
+    ASSERT_NE(text, nullptr);
+    const struct {
+        const char* name;
+        std::function<void(ChartArea&)> prepare;
+        std::function<bool(ChartArea&)> edit;
+    } cases[] = {
+        { "align to grid",
+            [&](ChartArea& a) {
+                Select({ 41, 43, 47 });
+                ASSERT_TRUE(MoveSelection(a, 300, -700));
+                ForgetUndo(a);
+            },
+            [](ChartArea& a) { return SnapSelectionToGrid(a); } },
+        { "text cut",
+            [&](ChartArea& a) {
+                Select({ 47 });
+                a.objectInEdit = text;
+                SetTextObjectSelection(text, 1, 4);
+            },
+            [&](ChartArea& a) {
+                AreaCut(a);
+                std::string clipboard;
+                return a.undoKind == kUndoTextEdit && ClipboardText(&clipboard) && clipboard == "rde"
+                    && TextObjectText(text) == "Ors";
+            } },
+        { "text paste",
+            [&](ChartArea& a) {
+                Select({ 47 });
+                a.objectInEdit = text;
+                PutClipboardText("Big\rnew ");
+                SetTextObjectSelection(text, 0, 2);
+            },
+            [&](ChartArea& a) {
+                AreaPaste(a);
+                return a.undoKind == kUndoTextEdit && TextObjectText(text) == "Big\rnew ders";
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare(fArea);
+        const std::vector<uint8_t> before = Document();
+        ASSERT_TRUE(c.edit(fArea));
+        const std::vector<uint8_t> after = Document();
+        EXPECT_NE(Difference(after, before), -1) << "the edit changed nothing";
+        ASSERT_TRUE(UndoLastAction(fArea));
+        EXPECT_EQ(Difference(Document(), before), -1) << "the undo";
+        ASSERT_TRUE(UndoLastAction(fArea));
+        EXPECT_EQ(Difference(Document(), after), -1) << "the redo";
+        ASSERT_TRUE(UndoLastAction(fArea));
+        EXPECT_EQ(Difference(Document(), before), -1) << "the second undo";
+        ForgetUndo(fArea);
+        fArea.objectInEdit = nullptr;
+    }
+    // On the grid: nothing moves, no step.
+    Select({ 41 });
+    (void)SnapSelectionToGrid(fArea);   // on the grid now, whether it moved or not
+    ForgetUndo(fArea);
+    EXPECT_FALSE(SnapSelectionToGrid(fArea));
+    EXPECT_EQ(fArea.undoKind, kUndoNone);
+    // A copy changes the clipboard alone: its undo gives the clipboard its
+    // text before, its redo the copied one.
+    fArea.objectInEdit = text;
+    PutClipboardText("kept");
+    SetTextObjectSelection(text, 0, 3);
+    const std::vector<uint8_t> page = Document();
+    AreaCopy(fArea);
+    std::string clipboard;
+    ASSERT_TRUE(ClipboardText(&clipboard));
+    EXPECT_EQ(clipboard, "Ord");
+    ASSERT_TRUE(UndoLastAction(fArea));
+    ASSERT_TRUE(ClipboardText(&clipboard));
+    EXPECT_EQ(clipboard, "kept");
+    ASSERT_TRUE(UndoLastAction(fArea));
+    ASSERT_TRUE(ClipboardText(&clipboard));
+    EXPECT_EQ(clipboard, "Ord");
+    EXPECT_EQ(Difference(Document(), page), -1);
+    ForgetUndo(fArea);
+    fArea.objectInEdit = nullptr;
+}
+
+} // namespace plotwell
