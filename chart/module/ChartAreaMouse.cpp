@@ -1260,10 +1260,19 @@ void TypeIntoText(ChartArea& area, Handle text, const std::string& typed, bool b
         --start;   // backspace at the caret takes the character before it
     if (typed.empty() && start == end)
         return;   // nothing to take
-    const std::string removed = TextObjectText(text).substr(size_t(start), size_t(end - start));
-    if (!ReplaceTextRange(area, text, start, end, typed, nullptr))
+    // A reference is taken whole, and the step keeps it.
+    int32_t end2 = end;
+    SnapRangeToRuns(t.references, &start, &end2);
+    const std::string removed = TextObjectText(text).substr(size_t(start), size_t(end2 - start));
+    const std::vector<Handle> runs = CopyRunsInRange(text, start, end2);
+    if (!ReplaceTextRange(area, text, start, end2, typed, nullptr)) {
+        for (Handle run : runs)
+            ChartDisposeHandle(run);
         return;
-    RecordTyping(area, text, start, removed, int32_t(typed.size()));
+    }
+    RecordTyping(area, text, start, removed, int32_t(typed.size()), runs);
+    for (Handle run : runs)
+        ChartDisposeHandle(run);
     const int32_t caret = start + int32_t(typed.size());
     SetTextObjectSelection(text, caret, caret);
     ApplyAutoHeight(area, text);
@@ -1473,11 +1482,19 @@ void CutEditedText(ChartArea& area, Handle text)
     // A range that cuts into a reference takes the whole reference.
     SnapRangeToRuns(reinterpret_cast<const ChartTextObject*>(*text)->references, &start, &end);
     const std::string cut = TextObjectText(text).substr(size_t(start), size_t(end - start));
-    if (!ReplaceTextRange(area, text, start, end, std::string(), nullptr))
+    const std::vector<Handle> runs = CopyRunsInRange(text, start, end);
+    const auto release = [&runs]() {
+        for (Handle run : runs)
+            ChartDisposeHandle(run);
+    };
+    if (!ReplaceTextRange(area, text, start, end, std::string(), nullptr)) {
+        release();
         return;
+    }
     PutClipboardText(cut);
     NoteScrapCount();
-    RecordTextEdit(area, text, kTextEditCut, start, start, cut);
+    RecordTextEdit(area, text, kTextEditCut, start, start, cut, true, runs);
+    release();
     SetTextObjectSelection(text, start, start);
     EditedTextChanged(area, text);
 }
@@ -1494,10 +1511,18 @@ void PasteIntoEditedText(ChartArea& area, Handle text)
     EditedRange(text, &start, &end);
     SnapRangeToRuns(reinterpret_cast<const ChartTextObject*>(*text)->references, &start, &end);
     const std::string removed = TextObjectText(text).substr(size_t(start), size_t(end - start));
-    if (!ReplaceTextRange(area, text, start, end, pasted, nullptr))
+    const std::vector<Handle> runs = CopyRunsInRange(text, start, end);
+    const auto release = [&runs]() {
+        for (Handle run : runs)
+            ChartDisposeHandle(run);
+    };
+    if (!ReplaceTextRange(area, text, start, end, pasted, nullptr)) {
+        release();
         return;
+    }
     const int32_t caret = start + int32_t(pasted.size());
-    RecordTextEdit(area, text, kTextEditPaste, start, caret, removed);
+    RecordTextEdit(area, text, kTextEditPaste, start, caret, removed, true, runs);
+    release();
     SetTextObjectSelection(text, caret, caret);
     EditedTextChanged(area, text);
 }

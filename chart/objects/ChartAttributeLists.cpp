@@ -559,15 +559,75 @@ std::string KeptText(Handle kept)
     return std::string(*kept + 4, size_t(count));
 }
 
-// A block of the characters; null when it cannot be made.
-Handle NewKeptText(const std::string& text)
+// A block of the characters and, after them, the reference runs over
+// them (a 32-bit count, then each run's 32-bit size and bytes, its place
+// counted from the first character); null when it cannot be made. The
+// runs stay the caller's.
+Handle NewKeptText(const std::string& text, const std::vector<Handle>& runs = {})
 {
-    Handle kept = ChartNewHandle(int32_t(text.size()) + 4);
+    int32_t size = int32_t(text.size()) + 8;
+    for (Handle run : runs)
+        size += 4 + TbGetHandleSize(run);
+    Handle kept = ChartNewHandle(size);
     if (kept == nullptr)
         return nullptr;
-    PutExtra32(reinterpret_cast<uint8_t*>(*kept), int32_t(text.size()));
-    std::memcpy(*kept + 4, text.data(), text.size());
+    auto* p = reinterpret_cast<uint8_t*>(*kept);
+    PutExtra32(p, int32_t(text.size()));
+    std::memcpy(p + 4, text.data(), text.size());
+    p += 4 + text.size();
+    PutExtra32(p, int32_t(runs.size()));
+    p += 4;
+    for (Handle run : runs) {
+        const int32_t runSize = TbGetHandleSize(run);
+        PutExtra32(p, runSize);
+        std::memcpy(p + 4, *run, size_t(runSize));
+        p += 4 + runSize;
+    }
     return kept;
+}
+
+// New copies of the runs a kept block holds (none when it holds none, or
+// memory is short).
+std::vector<Handle> KeptRuns(Handle kept)
+{
+    std::vector<Handle> runs;
+    if (kept == nullptr || *kept == nullptr)
+        return runs;
+    const int32_t size = TbGetHandleSize(kept);
+    const auto* base = reinterpret_cast<const uint8_t*>(*kept);
+    int64_t at = 4 + int64_t(std::clamp<int32_t>(size >= 4 ? Extra32(base) : 0, 0, std::max(0, size - 4)));
+    if (at + 4 > size)
+        return runs;
+    const int32_t count = Extra32(base + at);
+    at += 4;
+    for (int32_t i = 0; i < count && at + 4 <= size; ++i) {
+        const int32_t runSize = Extra32(base + at);
+        if (runSize <= 0 || at + 4 + runSize > size)
+            break;
+        Handle run = ChartNewHandle(runSize);
+        if (run == nullptr)
+            break;
+        std::memcpy(*run, *kept + at + 4, size_t(runSize));
+        runs.push_back(run);
+        at += 4 + runSize;
+    }
+    return runs;
+}
+
+// Whether a kept block holds reference runs.
+bool HoldsRuns(Handle kept)
+{
+    const std::vector<Handle> runs = KeptRuns(kept);
+    const bool any = !runs.empty();
+    for (Handle run : runs)
+        ChartDisposeHandle(run);
+    return any;
+}
+
+void DisposeRuns(const std::vector<Handle>& runs)
+{
+    for (Handle run : runs)
+        ChartDisposeHandle(run);
 }
 
 // The typed range and the kept characters exchanged in the text of the
@@ -582,11 +642,15 @@ void SwapTypedText(ChartArea& area)
     const int32_t end = std::clamp<int32_t>(Extra32(area.undoExtra2 + 4), start, length);
     const std::string kept = KeptText(area.undoObjects);
     const std::string typed = TextObjectText(text).substr(size_t(start), size_t(end - start));
-    Handle swapped = NewKeptText(typed);
+    // The references over either side go with their characters.
+    const std::vector<Handle> typedRuns = CopyRunsInRange(text, start, end);
+    Handle swapped = NewKeptText(typed, typedRuns);
+    DisposeRuns(typedRuns);
     if (swapped == nullptr || !ReplaceTextRange(area, text, start, end, kept, nullptr)) {
         ChartDisposeHandle(swapped);
         return;
     }
+    InsertRunsAt(text, start, KeptRuns(area.undoObjects));
     ChartDisposeHandle(area.undoObjects);
     area.undoObjects = swapped;
     const int32_t newEnd = start + int32_t(kept.size());
@@ -795,15 +859,18 @@ bool UndoLastAction(ChartArea& area)
 
 namespace plotwell {
 
-void RecordTyping(ChartArea& area, Handle text, int32_t start, const std::string& removed, int32_t typed)
+void RecordTyping(ChartArea& area, Handle text, int32_t start, const std::string& removed, int32_t typed,
+    const std::vector<Handle>& removedRuns)
 {
     // A text the pending step has just added: its undo takes the text away
     // with what was typed, its redo brings both back.
     if (area.undoKind == kUndoAdded && area.undoState != 0 && OnList(area.undoObjects, text))
         return;
     const int32_t id = ObjectOf(text)->id;
-    if (area.undoKind == kUndoTextEdit && area.undoState != 0 && area.undoExtra[0] == kTextEditTyping
-        && Extra32(area.undoExtra + 4) == id && area.undoObjects != nullptr) {
+    // References taken away start a step of their own, which keeps them.
+    if (removedRuns.empty() && area.undoKind == kUndoTextEdit && area.undoState != 0
+        && area.undoExtra[0] == kTextEditTyping && Extra32(area.undoExtra + 4) == id && area.undoObjects != nullptr
+        && !HoldsRuns(area.undoObjects)) {
         const int32_t from = Extra32(area.undoExtra2);
         const int32_t to = Extra32(area.undoExtra2 + 4);
         if (removed.empty() && start == to) {
@@ -825,7 +892,7 @@ void RecordTyping(ChartArea& area, Handle text, int32_t start, const std::string
             }
         }
     }
-    Handle kept = NewKeptText(removed);
+    Handle kept = NewKeptText(removed, removedRuns);
     if (kept == nullptr) {
         ForgetUndo(area);   // no step rather than one that would undo wrongly
         return;
@@ -859,9 +926,9 @@ void PutClipboardText(const std::string& text)
 }
 
 void RecordTextEdit(ChartArea& area, Handle text, uint8_t subKind, int32_t start, int32_t end, const std::string& kept,
-    bool had)
+    bool had, const std::vector<Handle>& keptRuns)
 {
-    Handle block = NewKeptText(kept);
+    Handle block = NewKeptText(kept, keptRuns);
     if (block == nullptr) {
         ForgetUndo(area);   // no step rather than one that would undo wrongly
         return;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plotwell {
 
@@ -91,7 +92,11 @@ void RecordUndo(ChartArea& area, uint8_t kind, Handle data);
 // typed range and the kept characters (so a second undo redoes). Typing
 // into the text the pending step has just added records nothing: that
 // step's undo takes the text away, typing and all.
-void RecordTyping(ChartArea& area, Handle text, int32_t start, const std::string& removed, int32_t typed);
+// The reference runs that were over the removed characters (copies, their
+// places counted from start; they stay the caller's) go into the step,
+// which then grows no more.
+void RecordTyping(ChartArea& area, Handle text, int32_t start, const std::string& removed, int32_t typed,
+    const std::vector<Handle>& removedRuns = {});
 
 // An edit of the text in edit through the clipboard, one step each: a cut
 // took the characters kept from start (the range start..start stands for
@@ -102,8 +107,10 @@ void RecordTyping(ChartArea& area, Handle text, int32_t start, const std::string
 // paste exchanges the pasted range and the kept characters (so a second
 // undo pastes again); the undo of a copy gives the clipboard its text
 // back, and its redo copies again.
+// The kept characters' reference runs (copies, their places counted from
+// start; they stay the caller's) come back with them.
 void RecordTextEdit(ChartArea& area, Handle text, uint8_t subKind, int32_t start, int32_t end,
-    const std::string& kept, bool had = true);
+    const std::string& kept, bool had = true, const std::vector<Handle>& keptRuns = {});
 // The clipboard's text; false when it holds none.
 bool ClipboardText(std::string* text);
 // The clipboard holds the text alone.

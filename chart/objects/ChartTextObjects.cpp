@@ -390,6 +390,62 @@ bool ReplaceTextRange(ChartArea& area, Handle object, int32_t start, int32_t end
     return true;
 }
 
+std::vector<Handle> CopyRunsInRange(Handle object, int32_t start, int32_t end)
+{
+    std::vector<Handle> copies;
+    Handle runs = Text(object).references;
+    for (int16_t i = 1; i <= HandleListCount(runs); ++i) {
+        Handle run = HandleListAt(runs, i);
+        if (run == nullptr || RunFirst(run) < start || RunEnd(run) > end)
+            continue;
+        Handle copy = ChartNewHandle(TbGetHandleSize(run));
+        if (copy == nullptr) {
+            for (Handle c : copies)
+                ChartDisposeHandle(c);
+            return {};
+        }
+        std::memcpy(*copy, *run, size_t(TbGetHandleSize(run)));
+        PutWord(copy, kRunStartAt, int16_t(RunFirst(run) - start + 1));
+        copies.push_back(copy);
+    }
+    return copies;
+}
+
+void InsertRunsAt(Handle object, int32_t start, const std::vector<Handle>& runs)
+{
+    if (runs.empty())
+        return;
+    std::vector<Handle> all;
+    Handle list = Text(object).references;
+    for (int16_t i = 1; i <= HandleListCount(list); ++i)
+        if (Handle run = HandleListAt(list, i))
+            all.push_back(run);
+    const size_t had = all.size();
+    const int32_t length = TextObjectLength(object);
+    for (Handle run : runs) {
+        PutWord(run, kRunStartAt, int16_t(Word(run, kRunStartAt) + start));
+        const bool overlaps = std::any_of(all.begin(), all.end(),
+            [run](Handle r) { return RunFirst(r) < RunEnd(run) && RunEnd(r) > RunFirst(run); });
+        if (RunFirst(run) < 0 || RunEnd(run) > length || Word(run, kRunLengthAt) <= 0 || overlaps) {
+            ChartDisposeHandle(run);
+            continue;
+        }
+        all.push_back(run);
+    }
+    Handle grown = nullptr;
+    if (all.size() == had || NewHandleList(int16_t(all.size()), &grown) != 0) {
+        // None fits, or memory is short: the text keeps the runs it had.
+        for (size_t i = had; i < all.size(); ++i)
+            ChartDisposeHandle(all[i]);
+        return;
+    }
+    std::sort(all.begin(), all.end(), [](Handle a, Handle b) { return RunFirst(a) < RunFirst(b); });
+    for (size_t i = 0; i < all.size(); ++i)
+        SetHandleListAt(grown, int16_t(i + 1), all[i]);
+    ChartDisposeHandle(list);
+    Text(object).references = grown;
+}
+
 OSErr NewFieldReference(int16_t table, int16_t field, Handle* out)
 {
     return NewReferenceRecord(table, field, 0, 0, out);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plotwell {
 
@@ -75,6 +76,14 @@ void SetTextObjectSelection(Handle object, int32_t start, int32_t end);
 // would pass 32760 characters; nothing changes then.
 bool ReplaceTextRange(ChartArea& area, Handle object, int32_t start, int32_t end, const std::string& text,
     Handle run);
+
+// Copies of the reference runs inside start..end (a range snapped to the
+// runs), their places counted from start; none when memory is short.
+std::vector<Handle> CopyRunsInRange(Handle object, int32_t start, int32_t end);
+// The runs (taken over) back over the characters from start on, their
+// places counted from start; a run that does not fit the text, or overlaps
+// one it has, is freed.
+void InsertRunsAt(Handle object, int32_t start, const std::vector<Handle>& runs);
 
 // A reference record (its run fields 0): a field name read by the host
 // gives a field reference, any other text an expression.

@@ -675,6 +675,11 @@ TEST(ChartGridTest, PointsRoundToTheNearestGridLineFromTheRulersZero)
 
 namespace plotwell {
 
+int16_t Runs(Handle text)
+{
+    return HandleListCount(reinterpret_cast<const ChartTextObject*>(*text)->references);
+}
+
 // Align to Grid puts each selected object's top left corner on the grid
 // (a point) as one step; the edits of the text in edit through the
 // clipboard are steps of their own: each is undone byte for byte and
@@ -719,6 +724,29 @@ TEST_F(ChartUndoTableTest, GridAndClipboardEditsAreUndoneAndRedone)
                 AreaPaste(a);
                 return a.undoKind == kUndoTextEdit && TextObjectText(text) == "Big\rnew ders";
             } },
+        // A reference goes with its characters and comes back with them.
+        { "text cut over a reference",
+            [&](ChartArea& a) {
+                Select({ 47 });
+                a.objectInEdit = text;
+                Handle run = nullptr;
+                ASSERT_EQ(NewFieldReference(1, 2, &run), 0);
+                ASSERT_TRUE(ReplaceTextRange(a, text, 6, 6, "<[T]F>", run));
+                SetTextObjectSelection(text, 4, 8);
+            },
+            [&](ChartArea& a) {
+                AreaCut(a);
+                return TextObjectText(text) == "Orde" && Runs(text) == 0;
+            } },
+        { "backspace over a reference",
+            [&](ChartArea& a) {
+                a.objectInEdit = text;
+                SetTextObjectSelection(text, 12, 12);
+            },
+            [&](ChartArea& a) {
+                (void)AreaKeyDown(a, 8, 0, 0);   // what it did shows in the text
+                return TextObjectText(text) == "Orders" && Runs(text) == 0;
+            } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -736,6 +764,9 @@ TEST_F(ChartUndoTableTest, GridAndClipboardEditsAreUndoneAndRedone)
         ForgetUndo(fArea);
         fArea.objectInEdit = nullptr;
     }
+    // The reference is back where it was, whole.
+    ASSERT_EQ(Runs(text), 1);
+    EXPECT_EQ(TextObjectText(text), "Orders<[T]F>");
     // On the grid: nothing moves, no step.
     Select({ 41 });
     (void)SnapSelectionToGrid(fArea);   // on the grid now, whether it moved or not
