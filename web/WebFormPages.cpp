@@ -914,6 +914,30 @@ std::string WebBaseElement(const WebLinkMode& mode)
     return "<BASE HREF=\"" + mode.base + "\">\r\n";
 }
 
+void WebAppendPageBody(std::string* buffer, const WebFormPageInput& input)
+{
+    if (input.timerTicks == 0) {
+        Line(buffer, "<BODY>");
+        return;
+    }
+    // A timer below 0 asks for every tick: one tick between two pages.
+    const int64_t ticks = input.timerTicks > 0 ? int64_t(input.timerTicks) : int64_t(1);
+    const std::string ms = std::to_string(ticks * 1000 / 60);
+    const std::string start = "wtimer=window.setTimeout('fdrefresh()'," + ms + ")";
+    Line(buffer, std::string("<BODY onload=") + Q + start + Q + ">");
+    std::string link = "KQREFRESH";
+    if (!input.links.relative)
+        link = "/KQREFRESH/%23%23" + input.reference.substr(0, input.reference.find('.')) + ".0";
+    Line(buffer, std::string("<script language=") + Q + "JavaScript" + Q + ">");
+    Line(buffer, "window.onerror = null;");
+    Line(buffer, "function fdrefresh()");
+    Line(buffer, "{");
+    Line(buffer, std::string("\tlocation.href=") + Q + link + Q + ";");
+    Line(buffer, "\t" + start + ";");
+    Line(buffer, "}");
+    Line(buffer, "</script>");
+}
+
 bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page)
 {
     const WebLoadedForm form(input.table, input.formNumber, input.page);
@@ -945,7 +969,7 @@ bool WebFormObjectsPage(const WebFormPageInput& given, const FormObject* first, 
     if (input.positioned)
         WriteStyleSheet(objects, &b);
     Line(&b, "</HEAD>");
-    Line(&b, "<BODY>");
+    WebAppendPageBody(&b, input);
     if (input.entryChecks)
         AppendFieldCheckScript(&b);
     Line(&b, "<FORM Method=\"POST\" Action=\""

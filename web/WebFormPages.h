@@ -88,7 +88,17 @@ struct WebFormPageInput {
     // The tick count a plug-in area's picture link carries, so that a
     // browser asks for the picture again on every page.
     std::function<uint32_t()> tickCount;
+    // The timer of the form served, in ticks of 1/60 s (0: none): the page
+    // asks for the form again when it runs out, and the form takes its
+    // timer event.
+    int32_t timerTicks = 0;
 };
+
+// The BODY element of a page of the form, as a line, with the refresh
+// script of its timer when it has one: the page's link back to the
+// session's refresh keyword, "KQREFRESH" in cookie mode, else
+// "/KQREFRESH/%23%23" with the session's number and ".0".
+void WebAppendPageBody(std::string* buffer, const WebFormPageInput& input);
 
 // A form of the table loaded for a moment: the chain of one of its pages
 // (one it lacks: the first), freed with it.

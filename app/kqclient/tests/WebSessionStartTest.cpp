@@ -23,27 +23,37 @@ table Visits
     form Input method )" + std::to_string(first) + R"(
 end
 form-layout Visits Input
-    form-events 1,24,27
+    form-events 1,4,24,27
     font 3 "Liberation Sans"
     page
         text 10 12 30 200 "Visit" font 3 size 12
-        field 40 12 58 200 Note font 3 size 12 entry
+        field 40 12 58 200 Note font 3 size 12 entry code )" + std::to_string(first + 3) + R"( events 1,24
         active 70 12 94 100 bOK 2 title OK
         active 70 110 94 200 bCancel 2 title Cancel
+        active 70 210 94 300 bMark 2 title Mark code )" + std::to_string(first + 4) + R"( events 4
+        active 100 12 120 200 vVisitTicks 1 font 3 size 12
+    end
+    page
+        text 130 12 150 200 "Second page" font 3 size 12
     end
 end
 method "Visits form"
     Case of
         When(Call frame flag=1)
             vVisitEvents:=vVisitEvents+"load "
+            Set form timer(30)
+        When(Call frame flag=4)
+            vVisitEvents:=vVisitEvents+"click "
         When(Call frame flag=27)
             vVisitEvents:=vVisitEvents+"timer "
+            vVisitTicks:=vVisitTicks+1
         When(Call frame flag=24)
             vVisitEvents:=vVisitEvents+"unload "
     End case
 end method
 method "Web visit entry" web
     vVisitEvents:=""
+    vVisitTicks:=0
     Add record([Visits])
     Reply with HTML text("<P>events="+vVisitEvents+"</P>")
 end method
@@ -58,6 +68,12 @@ method "Web opening"
     If(Substring($1;1;6)="/away/")
         Reply with redirect("/index.html")
     End if
+end method
+method "Visits note"
+    vVisitEvents:=vVisitEvents+"note"+Value to text(Call frame flag)+" "
+end method
+method "Visits mark"
+    vVisitEvents:=vVisitEvents+"mark"+Value to text(bMark)+" "
 end method
 database-method 6 "Web opening"
 )";
@@ -142,7 +158,62 @@ TEST_F(WebSessionStartTest, AFormInASessionHearsItsLoadTimerAndUnloadEvents)
     ASSERT_FALSE(action.empty()) << page.body;
     const Reply cancelled = Curl(action, {"--data", "KQVar.bCancel=Cancel"});
     ASSERT_EQ(cancelled.status, 200) << cancelled.head << cancelled.body;
-    EXPECT_EQ(cancelled.body, "<P>events=load timer timer unload </P>") << cancelled.body;
+    EXPECT_EQ(cancelled.body, "<P>events=note1 load timer timer click note24 unload </P>") << cancelled.body;
+}
+
+TEST_F(WebSessionStartTest, AServedFormsTimerAndObjectsTakeTheirEventsInTheirOrder)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    const Reply start = Curl("/KQMethod/Web%20visit%20entry");
+    ASSERT_EQ(start.status, 302) << start.head;
+    const std::string location = Field(start, "Location");
+    const std::string number = location.substr(location.find("%23%23") + 6,
+        location.rfind('.') - location.find("%23%23") - 6);
+    const Reply page = Curl(location);
+    ASSERT_EQ(page.status, 200) << page.head << page.body;
+    // The timer the form's method set as it loaded (30 ticks) is the
+    // page's: its script asks for the session's refresh keyword.
+    const std::string refresh = "/KQREFRESH/%23%23" + number + ".0";
+    for (const std::string& part : {std::string("<BODY onload=\"wtimer=window.setTimeout('fdrefresh()',500)\">\r\n"),
+             "<script language=\"JavaScript\">\r\nwindow.onerror = null;\r\nfunction fdrefresh()\r\n{\r\n"
+             "\tlocation.href=\"" + refresh + "\";\r\n\twtimer=window.setTimeout('fdrefresh()',500);\r\n}\r\n</script>\r\n"})
+        EXPECT_NE(page.body.find(part), std::string::npos) << part << "\n" << page.body;
+    EXPECT_EQ(Lint(page.body), "") << page.body;
+    const Reply refreshed = Curl(refresh);
+    ASSERT_EQ(refreshed.status, 200) << refreshed.head << refreshed.body;
+    // The second page: the form closes and opens again on it.
+    std::string action = LinkWith(refreshed.body, "/KQdataentry/");
+    ASSERT_FALSE(action.empty()) << refreshed.body;
+    const std::string reference = action.substr(action.find("%23%23"));
+    const Reply second = Curl("/KQTab/KQVar.vPages=2/" + reference);
+    ASSERT_EQ(second.status, 200) << second.head << second.body;
+    EXPECT_NE(second.body.find("Second page"), std::string::npos) << second.body;
+    EXPECT_NE(second.body.find("fdrefresh()"), std::string::npos) << second.body;
+    // A post that presses a button: its method hears the click with its
+    // variable at 1, then the form's method.
+    action = LinkWith(second.body, "/KQdataentry/");
+    const Reply marked = Curl(action, {"--data", "KQVar.bMark=Mark"});
+    ASSERT_EQ(marked.status, 200) << marked.head << marked.body;
+    action = LinkWith(marked.body, "/KQdataentry/");
+    ASSERT_FALSE(action.empty()) << marked.body;
+    const Reply cancelled = Curl(action, {"--data", "KQVar.bCancel=Cancel"});
+    ASSERT_EQ(cancelled.status, 200) << cancelled.head << cancelled.body;
+    EXPECT_EQ(cancelled.body,
+        "<P>events=note1 load timer note24 unload note1 load mark1 click click note24 unload </P>")
+        << cancelled.body;
+}
+
+TEST_F(WebSessionStartTest, ABrowserRunsAServedFormsTimer)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    // Chromium follows the page's refresh script: each run of it is a
+    // timer event of the form, whose method counts them on the page. The
+    // browser names its host: the page links relative to its BASE.
+    int32_t status = -1;
+    const std::string output = Run({"/usr/bin/python3", std::string(KQ_TEST_DATA_DIR) + "/web-timer.py",
+        std::to_string(fPort)}, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("ok timer"), std::string::npos) << output;
 }
 
 } // namespace
