@@ -234,23 +234,30 @@ void RunMenuItemCommand(WebSession& session)
 }
 
 // A page of the web folder with its tags done in the session's process
-// and its links rewritten for the session; left as the reply.
-void SendPageCommand(WebSession& session)
+// and, unless it goes without context, its links rewritten for the
+// session; left as the reply. False when it does not read.
+bool LeavePage(WebSession& session, const std::string& path, bool withoutContext)
 {
-    const std::string path = session.commandText;
-    session.commandText.clear();
     std::string page;
-    if (!WebReadFolderFile(path, &page)) {
-        session.pendingNotFound = true;
-        return;
-    }
+    if (!WebReadFolderFile(path, &page))
+        return false;
     page = WebProcessTagsOfText(page);
     const size_t slash = path.rfind('/');
     session.pendingIsData = true;
     session.pendingType = "text/html";
-    session.pendingData = WebRewriteSessionLinks(page, ReferenceOf(session),
-        slash == std::string::npos ? path : path.substr(slash + 1));
+    session.pendingData = withoutContext ? std::move(page)
+                                         : WebRewriteSessionLinks(page, ReferenceOf(session),
+                                               slash == std::string::npos ? path : path.substr(slash + 1));
     session.pendingFile.clear();
+    return true;
+}
+
+void SendPageCommand(WebSession& session)
+{
+    const std::string path = session.commandText;
+    session.commandText.clear();
+    if (!LeavePage(session, path, /*withoutContext=*/false))
+        session.pendingNotFound = true;
 }
 
 // The picture a variable of the running session's process holds.
@@ -974,11 +981,13 @@ bool WebSessionSetReplyData(const std::string& type, const std::string& data, bo
     return true;
 }
 
-bool WebSessionSetReplyFile(const std::string& path)
+bool WebSessionSetReplyFile(const std::string& path, bool withoutContext)
 {
     WebSession* session = RunningSession();
     if (session == nullptr)
         return false;
+    if (!path.empty() && (MimeTypeForPath(path, nullptr) & kMimeTagPage) != 0)
+        return LeavePage(*session, path, withoutContext);
     session->pendingIsData = false;
     session->pendingData.clear();
     session->pendingFile = path;

@@ -106,7 +106,10 @@ int32_t CountWebSessions();
 // redirect; sent after the command. False outside a context process. An
 // HTML block leads back to the session unless it goes without context.
 bool WebSessionSetReplyData(const std::string& type, const std::string& data, bool withoutContext = false);
-bool WebSessionSetReplyFile(const std::string& path);
+// A page of the web folder has its tags done in the session's process and
+// its links led back to the session, unless it goes without context; any
+// other file goes as it is.
+bool WebSessionSetReplyFile(const std::string& path, bool withoutContext = false);
 bool WebSessionSetRedirect(const std::string& url);
 
 // True while the running process is a context process.

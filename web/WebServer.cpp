@@ -1593,7 +1593,7 @@ bool IsWebProcessRunning()
     return CurrentWebProcess() != nullptr;
 }
 
-bool WebSetReplyFile(const std::string& given)
+bool WebSetReplyFile(const std::string& given, bool withoutContext)
 {
     WebProcess* wp = CurrentWebProcess();
     const bool session = wp == nullptr && IsContextProcessRunning();
@@ -1611,7 +1611,7 @@ bool WebSetReplyFile(const std::string& given)
     if (ResolveURLToFile(path, &real, &info) != 0)
         return false;
     if (session)
-        return WebSessionSetReplyFile(path);
+        return WebSessionSetReplyFile(path, withoutContext);
     wp->replyFile = path;
     return true;
 }

@@ -75,6 +75,14 @@ end method
 method "Visits mark"
     vVisitEvents:=vVisitEvents+"mark"+Value to text(bMark)+" "
 end method
+method "Web visit page" web
+    vVisitPage:="seen in the session"
+    Reply with file("visit.shtml")
+end method
+method "Web plain visit page" web
+    vVisitPage:="seen in the session"
+    Reply with file("visit.shtml";1)
+end method
 database-method 6 "Web opening"
 )";
 }
@@ -201,6 +209,33 @@ TEST_F(WebSessionStartTest, AServedFormsTimerAndObjectsTakeTheirEventsInTheirOrd
     EXPECT_EQ(cancelled.body,
         "<P>events=note1 load timer note24 unload note1 load mark1 click click note24 unload </P>")
         << cancelled.body;
+}
+
+TEST_F(WebSessionStartTest, ASessionsPageFileLeadsBackToItUnlessSentWithoutContext)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    WriteFile("visit.shtml", "<HTML><BODY><P>v=<!--KQVAR vVisitPage--></P>"
+                             "<A HREF=\"next.html\">next</A> <IMG SRC=\"logo.gif\"></BODY></HTML>");
+    struct Case {
+        const char* method;
+        bool rewritten;
+    };
+    for (const Case& c : {Case{"Web%20visit%20page", true}, Case{"Web%20plain%20visit%20page", false}}) {
+        const Reply start = Curl(std::string("/KQMethod/") + c.method);
+        ASSERT_EQ(start.status, 302) << c.method << "\n" << start.head;
+        const std::string location = Field(start, "Location");
+        const std::string reference = location.substr(location.find("%23%23"));
+        const Reply page = Curl(location);
+        ASSERT_EQ(page.status, 200) << c.method << "\n" << page.head << page.body;
+        // The tags are done in the session's process, which holds the
+        // method's variables, either way.
+        EXPECT_NE(page.body.find("<P>v=seen in the session</P>"), std::string::npos) << c.method << "\n" << page.body;
+        const std::string next = c.rewritten ? "/KQfile/next.html/" + reference.substr(0, reference.rfind('.'))
+                                             : std::string("\"next.html\"");
+        EXPECT_NE(page.body.find(next), std::string::npos) << c.method << "\n" << next << "\n" << page.body;
+        EXPECT_EQ(page.body.find("\"/KQBin/logo.gif\"") != std::string::npos, c.rewritten)
+            << c.method << "\n" << page.body;
+    }
 }
 
 TEST_F(WebSessionStartTest, ABrowserRunsAServedFormsTimer)
