@@ -340,6 +340,7 @@ void ContextProcessEntry(void*)
     session->ended = true;
     Wake(session->owner);
     sByProcess.erase(session->process);
+    WebForgetMessage(session->process);
     EndCurrentProcess();
 }
 
@@ -1490,6 +1491,10 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     input.formNumber = formNumber > 0 ? formNumber : InputFormNumber(table);
     input.page = shownPage;
     input.positioned = IsMozillaBrowser(userAgent);
+    // The message an error of the session raised is shown once, by the
+    // positioned layout; it waits for one.
+    if (input.positioned)
+        (void)WebTakeMessage(&input.message);   // none: no message block
     if (served != nullptr) {
         input.pluginAreaShape = [served](const std::string& variable, std::string* html) {
             return served->Shape(variable, html);

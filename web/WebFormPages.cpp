@@ -14,6 +14,7 @@
 #include "structure/FormObjects.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -704,15 +705,22 @@ void WriteTableLayout(const WebFormPageInput& input, const std::vector<const For
     Line(b, "</TABLE>");
 }
 
-void WriteStyleSheet(const std::vector<const FormObject*>& objects, std::string* b)
+// The message's block stands below the objects, at their left.
+constexpr int32_t kMessageGap = 8;
+
+void WriteStyleSheet(const std::vector<const FormObject*>& objects, bool message, std::string* b)
 {
     Line(b, "<STYLE TYPE=\"text/css\">");
     int32_t id = 0;
+    int32_t lowest = 0;
+    int32_t leftmost = INT32_MAX;
     for (const FormObject* o : objects) {
         ++id;
         const Rect r = LayoutRect(*o);
         if (Width(r) <= 0 || Height(r) <= 0)
             continue;
+        lowest = std::max<int32_t>(lowest, r.bottom);
+        leftmost = std::min<int32_t>(leftmost, r.left);
         char number[12];
         std::snprintf(number, sizeof number, "%X", unsigned(id));
         std::string rule = std::string("DIV.x") + number + " { position: absolute; top: " + std::to_string(r.top)
@@ -758,6 +766,9 @@ void WriteStyleSheet(const std::vector<const FormObject*>& objects, std::string*
         }
         Line(b, rule + overflow + "}");
     }
+    if (message)
+        Line(b, "DIV.xmessage { position: absolute; top: " + std::to_string(lowest + kMessageGap) + "px; left: "
+                + std::to_string(leftmost == INT32_MAX ? 0 : leftmost) + "px; }");
     Line(b, "</STYLE>");
 }
 
@@ -967,7 +978,7 @@ bool WebFormObjectsPage(const WebFormPageInput& given, const FormObject* first, 
     Line(&b, "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">");
     Line(&b, "<TITLE>Data Entry: " + Escaped(input.formName) + "</TITLE>");
     if (input.positioned)
-        WriteStyleSheet(objects, &b);
+        WriteStyleSheet(objects, !input.message.empty(), &b);
     Line(&b, "</HEAD>");
     WebAppendPageBody(&b, input);
     if (input.entryChecks)
@@ -980,6 +991,14 @@ bool WebFormObjectsPage(const WebFormPageInput& given, const FormObject* first, 
         WritePositionedBlocks(input, objects, &b);
     else
         WriteTableLayout(input, objects, &b);
+    if (input.positioned && !input.message.empty()) {
+        // Escaped: the message may carry what a method was given.
+        Line(&b, "<DIV CLASS=xmessage>");
+        Line(&b, "<B>");
+        Line(&b, Escaped(input.message));
+        Line(&b, "</B>");
+        Line(&b, "</DIV>");
+    }
     Line(&b, "</FORM>");
     Line(&b, "</BODY>");
     Line(&b, "</HTML>");

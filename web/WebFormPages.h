@@ -92,6 +92,9 @@ struct WebFormPageInput {
     // asks for the form again when it runs out, and the form takes its
     // timer event.
     int32_t timerTicks = 0;
+    // The message of the last alert or error the session raised, shown
+    // once below the objects by the positioned layout (empty: none).
+    std::string message;
 };
 
 // The BODY element of a page of the form, as a line, with the refresh

@@ -32,6 +32,7 @@ form-layout Visits Input
         active 70 110 94 200 bCancel 2 title Cancel
         active 70 210 94 300 bMark 2 title Mark code )" + std::to_string(first + 4) + R"( events 4
         active 100 12 120 200 vVisitTicks 1 font 3 size 12
+        active 70 310 94 400 bBreak 2 title Break code )" + std::to_string(first + 7) + R"( events 4
     end
     page
         text 130 12 150 200 "Second page" font 3 size 12
@@ -82,6 +83,14 @@ end method
 method "Web plain visit page" web
     vVisitPage:="seen in the session"
     Reply with file("visit.shtml";1)
+end method
+method "Visits break"
+    vVisitEvents:=vVisitEvents+"break "
+    vVisitBroken:=1+"a"
+end method
+method "Web broken" web
+    $0:="never"
+    vVisitBroken:=1+"a"
 end method
 database-method 6 "Web opening"
 )";
@@ -236,6 +245,44 @@ TEST_F(WebSessionStartTest, ASessionsPageFileLeadsBackToItUnlessSentWithoutConte
         EXPECT_EQ(page.body.find("\"/KQBin/logo.gif\"") != std::string::npos, c.rewritten)
             << c.method << "\n" << page.body;
     }
+}
+
+TEST_F(WebSessionStartTest, AMethodsErrorReachesTheBrowser)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    // A web method a page's tag calls: its error text carries the error's
+    // message.
+    WriteFile("broken.shtml", "<P>x=<!--KQSCRIPT/Web broken--></P>");
+    const Reply tagged = Curl("/broken.shtml");
+    ASSERT_EQ(tagged.status, 200) << tagged.head << tagged.body;
+    const size_t open = tagged.body.find("  ( ");
+    ASSERT_NE(open, std::string::npos) << tagged.body;
+    EXPECT_GT(tagged.body.find(" )", open), open) << tagged.body;
+    EXPECT_EQ(tagged.body.find("never"), std::string::npos) << tagged.body;
+    // Each call's error text carries its own message.
+    EXPECT_EQ(Curl("/broken.shtml").body, tagged.body);
+
+    // In a session, an error of a button's method: the next page of the
+    // positioned layout shows its message once, below the form.
+    const std::vector<std::string> mozilla = {"-A", "Mozilla/5.0 (X11; Linux x86_64)"};
+    const Reply start = Curl("/KQMethod/Web%20visit%20entry", mozilla);
+    ASSERT_EQ(start.status, 302) << start.head;
+    const Reply page = Curl(Field(start, "Location"), mozilla);
+    ASSERT_EQ(page.status, 200) << page.head << page.body;
+    EXPECT_EQ(page.body.find("xmessage"), std::string::npos) << page.body;
+    const Reply broken = Curl(LinkWith(page.body, "/KQdataentry/"), {"--data", "KQVar.bBreak=Break", "-A", mozilla[1]});
+    ASSERT_EQ(broken.status, 200) << broken.head << broken.body;
+    const size_t block = broken.body.find("<DIV CLASS=xmessage>\r\n<B>\r\n");
+    ASSERT_NE(block, std::string::npos) << broken.body;
+    const std::string message = tagged.body.substr(open + 4, tagged.body.find(" )", open) - open - 4);
+    EXPECT_NE(broken.body.find(message, block), std::string::npos) << message << "\n" << broken.body;
+    EXPECT_NE(broken.body.find("DIV.xmessage { position: absolute; top: "), std::string::npos) << broken.body;
+    EXPECT_EQ(Lint(broken.body), "") << broken.body;
+    const Reply again = Curl(LinkWith(broken.body, "/KQdataentry/"), {"--data", "KQVar.bMark=Mark", "-A", mozilla[1]});
+    ASSERT_EQ(again.status, 200) << again.head << again.body;
+    EXPECT_EQ(again.body.find("xmessage"), std::string::npos) << again.body;
+    const Reply cancelled = Curl(LinkWith(again.body, "/KQdataentry/"), {"--data", "KQVar.bCancel=Cancel"});
+    EXPECT_NE(cancelled.body.find("break "), std::string::npos) << cancelled.body;
 }
 
 TEST_F(WebSessionStartTest, ABrowserRunsAServedFormsTimer)
