@@ -24,6 +24,7 @@
 #include "protocol/VFormList.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
+#include "structure/FormChunkPictures.h"
 #include "structure/SecurityHooks.h"
 
 #include <algorithm>
@@ -1143,12 +1144,13 @@ std::string Html(const std::string& text)
 }
 
 std::string PageHead(const std::string& title, const WebLinkMode& links, int32_t timerTicks = 0,
-    const std::string& reference = std::string())
+    const std::string& reference = std::string(), const std::string& background = std::string())
 {
     WebFormPageInput body;
     body.links = links;
     body.reference = reference;
     body.timerTicks = timerTicks;
+    body.background = background;
     std::string bodyLine;
     WebAppendPageBody(&bodyLine, body);
     return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
@@ -1505,9 +1507,18 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     std::string formPage;
     if (WebFormDataEntryPage(input, &formPage))
         return formPage;
-    // A table without a form that loads: every field it shows, in a list.
+    // A table without a form that loads: every field it shows, in a list,
+    // under the pictures of a form stored in the form editor's format.
+    std::vector<FormChunkPicture> pictures;
+    std::string background;
+    std::string pictureElements;
+    if (WebChunkFormPictures(table, input.formNumber, shownPage, &pictures))
+        WebChunkPictureElements(input, pictures, &background, &pictureElements);
     const VTableDef* definition = TableDefinition(table);
-    std::string page = PageHead(TableName(table), links, served != nullptr ? served->TimerTicks() : 0, reference);
+    std::string page = PageHead(TableName(table), links, served != nullptr ? served->TimerTicks() : 0, reference,
+        background);
+    if (!pictureElements.empty())
+        page += "<P>\n" + pictureElements + "</P>\n";
     page += "<FORM Method=\"POST\" Action=\""
         + WebSessionLink(links, "KQdataentry/" + std::to_string(table) + "/1", reference)
         + "\">\n<TABLE BORDER=\"0\">\n";

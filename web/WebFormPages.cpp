@@ -10,6 +10,7 @@
 #include "protocol/VFormList.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
+#include "structure/FormChunkPictures.h"
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
 
@@ -927,15 +928,17 @@ std::string WebBaseElement(const WebLinkMode& mode)
 
 void WebAppendPageBody(std::string* buffer, const WebFormPageInput& input)
 {
+    const std::string background
+        = input.background.empty() ? std::string() : std::string(" BACKGROUND =") + Q + input.background + Q;
     if (input.timerTicks == 0) {
-        Line(buffer, "<BODY>");
+        Line(buffer, "<BODY" + background + ">");
         return;
     }
     // A timer below 0 asks for every tick: one tick between two pages.
     const int64_t ticks = input.timerTicks > 0 ? int64_t(input.timerTicks) : int64_t(1);
     const std::string ms = std::to_string(ticks * 1000 / 60);
     const std::string start = "wtimer=window.setTimeout('fdrefresh()'," + ms + ")";
-    Line(buffer, std::string("<BODY onload=") + Q + start + Q + ">");
+    Line(buffer, "<BODY" + background + " onload=" + Q + start + Q + ">");
     std::string link = "KQREFRESH";
     if (!input.links.relative)
         link = "/KQREFRESH/%23%23" + input.reference.substr(0, input.reference.find('.')) + ".0";
@@ -1065,7 +1068,68 @@ bool WebFormObjectPicture(int16_t table, int16_t formNumber, int16_t page, int32
     const FormObject* o = form.At(objectNumber);
     if (o != nullptr && o->kind == FormObjectKind::kPicture)
         pict->assign(o->picture.begin(), o->picture.end());
+    // A form in the chunk format names its pictures by their place among
+    // them.
+    std::vector<FormChunkPicture> pictures;
+    if (form.First() == nullptr && objectNumber >= 1 && WebChunkFormPictures(table, formNumber, page, &pictures)
+        && size_t(objectNumber) <= pictures.size())
+        *pict = pictures[size_t(objectNumber - 1)].picture;
     return !pict->empty();
+}
+
+bool WebChunkFormPictures(int16_t table, int16_t formNumber, int16_t page, std::vector<FormChunkPicture>* pictures)
+{
+    pictures->clear();
+    const VTableDef* definition = TableDefinition(table);
+    const VFormList* list = definition != nullptr ? definition->Forms() : nullptr;
+    if (list == nullptr || formNumber < 1 || formNumber > list->CountForms())
+        return false;
+    unsigned char name[32] = {};
+    list->FormName(formNumber, name);
+    std::vector<uint8_t> bytes;
+    if (FormDescriptionBytes(list->FormId(formNumber), name, &bytes) != 0
+        || !IsFormChunkDescription(bytes.data(), bytes.size()))
+        return false;
+    std::vector<FormChunkPicture> all;
+    if (ReadFormChunkPictures(bytes.data(), bytes.size(), &all) != 0)
+        return false;
+    // A page the form does not have shows its first.
+    const bool hasPage = std::any_of(all.begin(), all.end(), [page](const FormChunkPicture& p) {
+        return p.page == page;
+    });
+    const int16_t shown = hasPage ? page : int16_t(1);
+    for (FormChunkPicture& picture : all)
+        if (picture.page == 0 || picture.page == shown)
+            pictures->push_back(std::move(picture));
+    return true;
+}
+
+void WebChunkPictureElements(const WebFormPageInput& input, const std::vector<FormChunkPicture>& pictures,
+    std::string* background, std::string* elements)
+{
+    background->clear();
+    elements->clear();
+    bool backgroundTaken = false;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const FormChunkPicture& p = pictures[i];
+        const std::string number = std::to_string(i + 1);
+        // A library picture is the structure's: its link names no session.
+        const std::string link = p.library
+            ? "/KQimg/KQstatic/" + std::to_string(p.libraryId) + "." + number
+            : (input.links.relative ? "KQimg/KQlayout/" + number
+                                    : "/KQimg/KQlayout/" + number + "/%23%23" + SessionNumber(input) + "." + number);
+        if (!backgroundTaken && p.bounds.top == 0 && p.bounds.left == 0 && p.mode == kPictureModeBackground) {
+            backgroundTaken = true;
+            *background = link;
+            continue;
+        }
+        *elements += "<IMG Src=\"" + link + "\"";
+        const int32_t width = int32_t(p.bounds.right) - p.bounds.left;
+        const int32_t height = int32_t(p.bounds.bottom) - p.bounds.top;
+        if (width > 0 && height > 0)
+            *elements += " Width=\"" + std::to_string(width) + "\" Height=\"" + std::to_string(height) + "\"";
+        Line(elements, " alt=\"Image\">");
+    }
 }
 
 std::string WebFormChartAreaVariable(int16_t table, int16_t formNumber, int16_t page, const std::string& name)

@@ -92,10 +92,25 @@ struct WebFormPageInput {
     // asks for the form again when it runs out, and the form takes its
     // timer event.
     int32_t timerTicks = 0;
+    // The address of the page's background picture (empty: none).
+    std::string background;
     // The message of the last alert or error the session raised, shown
     // once below the objects by the positioned layout (empty: none).
     std::string message;
 };
+
+struct FormChunkPicture;
+// The pictures of the table's form when its description is in the form
+// editor's chunk format: those of page 0 and of the page, in their order;
+// false when it is in another format or does not read.
+bool WebChunkFormPictures(int16_t table, int16_t formNumber, int16_t page, std::vector<FormChunkPicture>* pictures);
+// The pictures as a page shows them, each named by its place in the list
+// (from 1): the first of them at the form's top left corner shown as the
+// background gives the page's background address, the others an IMG
+// element each (a library picture by its number, the others through the
+// session's layout picture links).
+void WebChunkPictureElements(const WebFormPageInput& input, const std::vector<FormChunkPicture>& pictures,
+    std::string* background, std::string* elements);
 
 // The BODY element of a page of the form, as a line, with the refresh
 // script of its timer when it has one: the page's link back to the

@@ -14,6 +14,47 @@
 
 namespace {
 
+// A picture of 40 by 40 pixels, its header words big-endian as a file
+// holds them: the checks' structure keeps it as its picture 1001 too.
+constexpr const char* kPictureHex = "00720000000000280028001102FF0C00FFFE00000048000000480000000000000028002800000000001A"
+    "FFFF0000000000310000000000140014001A00008000000000310000001400140028001A00000000FFFF00310014000000280014001AFFFF"
+    "FFFF00000031001400140028002800FF";
+
+// A form description in the form editor's chunk format, as this program's
+// byte order writes it, in hexadecimal: on page 0 a picture shown as the
+// page's background at the top left corner, on page 1 a picture of the
+// picture library (1001) and a picture of its own.
+std::string ChunkFormHex()
+{
+    const auto int16 = [](int32_t v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
+    const auto int32 = [&](int32_t v) { return int16(v & 0xFFFF) + int16((v >> 16) & 0xFFFF); };
+    const auto code = [](const char* c) { return std::string{c[3], c[2], c[1], c[0]}; };
+    const auto chunk = [&](const char* id, const std::string& body) {
+        return code(id) + int32(int32_t(body.size())) + body + (body.size() % 2 != 0 ? std::string(1, '\0') : "");
+    };
+    const auto bounds = [&](int t, int l, int b, int r) { return int16(t) + int16(l) + int16(b) + int16(r); };
+    std::string picture;
+    for (size_t i = 0; kPictureHex[i] != 0; i += 2)
+        picture += char(std::stoi(std::string(kPictureHex + i, 2), nullptr, 16));
+    for (size_t i = 0; i < 10; i += 2)
+        std::swap(picture[i], picture[i + 1]);   // the header words in this program's order
+    const auto own = [&](int t, int l, int b, int r, char mode) {
+        return chunk("PICT", bounds(t, l, b, r) + int32(int32_t(picture.size())) + picture + std::string("\x03pic", 4)
+                + std::string{'\0', '\0', mode});
+    };
+    std::string inner = chunk("Vers", int16(3) + int32(0)) + chunk("PAG#", int16(1));
+    inner += own(0, 0, 40, 40, 2) + chunk("PAGE", int16(0));
+    inner += chunk("SPIC", bounds(10, 60, 50, 100) + int16(1001) + std::string("\x04Logo\x03lib", 9) + '\0')
+        + own(60, 10, 100, 50, 0) + chunk("PAGE", int16(1));
+    const std::string body = code("LAYO") + inner;
+    const std::string form = code("FORM") + int32(int32_t(body.size())) + body;
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const char c : form)
+        hex += std::string{kDigits[uint8_t(c) >> 4], kDigits[uint8_t(c) & 0x0F]};
+    return hex;
+}
+
 std::string SessionStartStructure()
 {
     const int first = ServedSampleTest::FirstAddedMethod();
@@ -22,6 +63,11 @@ table Visits
     field Note alpha length 40
     form Input method )" + std::to_string(first) + R"(
 end
+table Gallery
+    field Title alpha length 20
+    form Input
+end
+form-chunks Gallery Input )" + ChunkFormHex() + R"(
 form-layout Visits Input
     form-events 1,4,24,27
     font 3 "Liberation Sans"
@@ -87,6 +133,9 @@ end method
 method "Visits break"
     vVisitEvents:=vVisitEvents+"break "
     vVisitBroken:=1+"a"
+end method
+method "Web gallery entry" web
+    Add record([Gallery])
 end method
 method "Web broken" web
     $0:="never"
@@ -283,6 +332,35 @@ TEST_F(WebSessionStartTest, AMethodsErrorReachesTheBrowser)
     EXPECT_EQ(again.body.find("xmessage"), std::string::npos) << again.body;
     const Reply cancelled = Curl(LinkWith(again.body, "/KQdataentry/"), {"--data", "KQVar.bCancel=Cancel"});
     EXPECT_NE(cancelled.body.find("break "), std::string::npos) << cancelled.body;
+}
+
+TEST_F(WebSessionStartTest, TheFormEditorsPicturesOfAServedFormReachTheBrowser)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    const Reply start = Curl("/KQMethod/Web%20gallery%20entry");
+    ASSERT_EQ(start.status, 302) << start.head;
+    const std::string location = Field(start, "Location");
+    const std::string number = location.substr(location.find("%23%23") + 6,
+        location.rfind('.') - location.find("%23%23") - 6);
+    const Reply page = Curl(location);
+    ASSERT_EQ(page.status, 200) << page.head << page.body;
+    // The background picture, the library's by its number, the form's own
+    // through the session's links, each named by its place.
+    for (const std::string& part : {"<BODY BACKGROUND =\"/KQimg/KQlayout/1/%23%23" + number + ".1\">",
+             std::string("<IMG Src=\"/KQimg/KQstatic/1001.2\" Width=\"40\" Height=\"40\" alt=\"Image\">"),
+             "<IMG Src=\"/KQimg/KQlayout/3/%23%23" + number + ".3\" Width=\"40\" Height=\"40\" alt=\"Image\">",
+             std::string("Name=\"KQField-")})
+        EXPECT_NE(page.body.find(part), std::string::npos) << part << "\n" << page.body;
+    EXPECT_EQ(Lint(page.body), "") << page.body;
+    for (const std::string& link : {"/KQimg/KQlayout/1/%23%23" + number + ".1", std::string("/KQimg/KQstatic/1001.2"),
+             "/KQimg/KQlayout/3/%23%23" + number + ".3"}) {
+        const Reply picture = Curl(link);
+        EXPECT_EQ(picture.status, 200) << link << "\n" << picture.head;
+        EXPECT_FALSE(picture.body.empty()) << link << "\n" << picture.head;
+        EXPECT_EQ(Field(picture, "Content-Type").rfind("image/", 0), 0u) << link << "\n" << picture.head;
+    }
+    // A place the form has no picture at gives none.
+    EXPECT_TRUE(Curl("/KQimg/KQlayout/4/%23%23" + number + ".4").body.empty());
 }
 
 TEST_F(WebSessionStartTest, ABrowserRunsAServedFormsTimer)
