@@ -1709,6 +1709,9 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             }
             break;
         case kWebCommandDataEntry: {
+            // Only the button the post presses reads 1.
+            if (served != nullptr)
+                served->ResetButtons();
             // A click on a picture presses the picture button under it.
             const std::string clicked = entry
                 ? PictureButtonClicked(table, formNumber, session.form.page, session.body)

@@ -1,6 +1,7 @@
 #include "web/WebServedForm.h"
 
 #include "web/WebHelpers.h"
+#include "web/WebLanguage.h"
 
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormPluginArea.h"
@@ -60,7 +61,7 @@ void ReleaseWebPluginAreas(VFormContext& context)
     ForEachWebArea(context, [](VFormObject_Plugin& area, const FormObject&) { area.ReleaseArea(0); });
 }
 
-WebServedForm::WebServedForm(int16_t table, int16_t formNumber, bool dialog, bool list) : fDialog(dialog)
+WebServedForm::WebServedForm(int16_t table, int16_t formNumber, bool dialog, bool list)
 {
     auto context = std::make_unique<VFormContext>(table, list);
     if (!context->LoadForm(formNumber))
@@ -144,10 +145,24 @@ bool WebServedForm::Click(const std::string& variable)
     if (clicked == nullptr)
         return false;
     (void)clicked->RunObjectScript(kFormEventClick);   // the answer of a click is read by no one
-    if (!fDialog)
-        fContext->RunTableMethod(kFormEventClick, -1, 0);
+    // A served form is a form of a table, never one of the program's own
+    // dialogs: its table's method hears the click too.
+    fContext->RunTableMethod(kFormEventClick, -1, 0);
     fContext->RunFormMethod(kFormEventClick, -1, 0);
     return true;
+}
+
+void WebServedForm::ResetButtons()
+{
+    if (!fContext)
+        return;
+    for (VFormObjectIterator it(fContext->FormRecord()); it.Current() != nullptr; it.Next()) {
+        const FormObject& o = *it.Current();
+        const std::string variable = VariableOf(o);
+        if (o.kind == FormObjectKind::kActive && (o.objectType == kButtonKind || o.objectType == kDefaultButtonKind)
+            && !variable.empty())
+            (void)WebRunStatement(variable + ":=0");   // a variable of the stored form; one of another type keeps its value
+    }
 }
 
 void WebServedForm::RunFormMethod(uint8_t event)

@@ -60,10 +60,13 @@ public:
     // when it is pressed, bound to the posted variable (compared without
     // regard to case); empty when the form has no such button.
     std::string PostedButton(const std::string& posted) const;
+    // Before a post is taken: every button's variable reads 0, so that
+    // only the one the post presses reads 1.
+    void ResetButtons();
     // The object bound to the variable (compared without regard to case)
     // was clicked: its method with the click event, then the table's
-    // method (not for a dialog) and the form's method; false when the form
-    // shows no such object.
+    // method and the form's method; false when the form shows no such
+    // object.
     bool Click(const std::string& variable);
     // The form's method with the event (a list's header and rows).
     void RunFormMethod(uint8_t event);
@@ -83,5 +86,4 @@ public:
 private:
     std::unique_ptr<VFormContext> fContext;
     TbWindowRecord* fWindow = nullptr;   // hidden; null when the form did not load
-    bool fDialog = false;
 };

@@ -90,7 +90,7 @@ method "Visits form"
             vVisitEvents:=vVisitEvents+"load "
             Set form timer(30)
         When(Call frame flag=4)
-            vVisitEvents:=vVisitEvents+"click "
+            vVisitEvents:=vVisitEvents+"click"+Value to text(bMark)+" "
         When(Call frame flag=27)
             vVisitEvents:=vVisitEvents+"timer "
             vVisitTicks:=vVisitTicks+1
@@ -224,7 +224,7 @@ TEST_F(WebSessionStartTest, AFormInASessionHearsItsLoadTimerAndUnloadEvents)
     ASSERT_FALSE(action.empty()) << page.body;
     const Reply cancelled = Curl(action, {"--data", "KQVar.bCancel=Cancel"});
     ASSERT_EQ(cancelled.status, 200) << cancelled.head << cancelled.body;
-    EXPECT_EQ(cancelled.body, "<P>events=note1 load timer timer click note24 unload </P>") << cancelled.body;
+    EXPECT_EQ(cancelled.body, "<P>events=note1 load timer timer click0 note24 unload </P>") << cancelled.body;
 }
 
 TEST_F(WebSessionStartTest, AServedFormsTimerAndObjectsTakeTheirEventsInTheirOrder)
@@ -256,7 +256,8 @@ TEST_F(WebSessionStartTest, AServedFormsTimerAndObjectsTakeTheirEventsInTheirOrd
     EXPECT_NE(second.body.find("Second page"), std::string::npos) << second.body;
     EXPECT_NE(second.body.find("fdrefresh()"), std::string::npos) << second.body;
     // A post that presses a button: its method hears the click with its
-    // variable at 1, then the form's method.
+    // variable at 1, then the form's method; at the next post, which
+    // presses another, it reads 0.
     action = LinkWith(second.body, "/KQdataentry/");
     const Reply marked = Curl(action, {"--data", "KQVar.bMark=Mark"});
     ASSERT_EQ(marked.status, 200) << marked.head << marked.body;
@@ -265,7 +266,7 @@ TEST_F(WebSessionStartTest, AServedFormsTimerAndObjectsTakeTheirEventsInTheirOrd
     const Reply cancelled = Curl(action, {"--data", "KQVar.bCancel=Cancel"});
     ASSERT_EQ(cancelled.status, 200) << cancelled.head << cancelled.body;
     EXPECT_EQ(cancelled.body,
-        "<P>events=note1 load timer note24 unload note1 load mark1 click click note24 unload </P>")
+        "<P>events=note1 load timer note24 unload note1 load mark1 click1 click0 note24 unload </P>")
         << cancelled.body;
 }
 
