@@ -110,7 +110,12 @@ void WebServedForm::Timer()
 
 void WebServedForm::ChangePage(int16_t page)
 {
-    if (!fContext || page < 1 || page > fContext->PageCount() || page == fContext->CurrentPage())
+    if (!fContext)
+        return;
+    // A page the form does not have shows its first, as the page does.
+    if (page < 1 || page > fContext->PageCount())
+        page = 1;
+    if (page == fContext->CurrentPage())
         return;
     // The form closes and opens again on the other page; it is not loaded
     // again and its plug-in areas live on.

@@ -54,7 +54,8 @@ public:
     void Broadcast(uint8_t event);
     // The page's timer ran out: the form's timer event.
     void Timer();
-    // Shows another page (1 to the form's count): unload, then load.
+    // Shows another page (one the form does not have: the first): unload,
+    // then load; nothing for the page shown.
     void ChangePage(int16_t page);
     // The variable, as the form names it, of the button a browser posts
     // when it is pressed, bound to the posted variable (compared without
