@@ -62,6 +62,15 @@ std::string SessionStartStructure()
 table Visits
     field Note alpha length 40
     form Input method )" + std::to_string(first) + R"(
+    form List method )" + std::to_string(first + 10) + R"( list-lines 24 44
+end
+form-layout Visits List
+    form-events 5
+    font 3 "Liberation Sans"
+    page
+        text 4 8 20 200 "Note" font 3 size 12 style 1
+        field 26 8 42 200 Note font 3 size 12
+    end
 end
 table Gallery
     field Title alpha length 20
@@ -140,6 +149,18 @@ end method
 method "Web broken" web
     $0:="never"
     vVisitBroken:=1+"a"
+end method
+method "Visits list form"
+    If(Call frame flag=5)
+        Set form timer(60)
+    End if
+end method
+method "Web visit list" web
+    Prepare new record([Visits])
+    [Visits]Note:="listed"
+    Save record([Visits])
+    Select all records([Visits])
+    Modify selection([Visits];*)
 end method
 database-method 6 "Web opening"
 )";
@@ -268,6 +289,28 @@ TEST_F(WebSessionStartTest, AServedFormsTimerAndObjectsTakeTheirEventsInTheirOrd
     EXPECT_EQ(cancelled.body,
         "<P>events=note1 load timer note24 unload note1 load mark1 click1 click0 note24 unload </P>")
         << cancelled.body;
+}
+
+TEST_F(WebSessionStartTest, AServedListFormsTimerIsItsSelectionPages)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    const Reply start = Curl("/KQMethod/Web%20visit%20list");
+    ASSERT_EQ(start.status, 302) << start.head;
+    const std::string location = Field(start, "Location");
+    const std::string number = location.substr(location.find("%23%23") + 6,
+        location.rfind('.') - location.find("%23%23") - 6);
+    // The timer the header event set (60 ticks): a second between pages.
+    const std::string script = "<BODY onload=\"wtimer=window.setTimeout('fdrefresh()',1000)\">\r\n"
+                               "<script language=\"JavaScript\">\r\n";
+    const std::string refresh = "\tlocation.href=\"/KQREFRESH/%23%23" + number + ".0\";";
+    for (int i = 0; i < 2; ++i) {
+        const Reply page = Curl(i == 0 ? location : "/KQREFRESH/%23%23" + number + ".0");
+        ASSERT_EQ(page.status, 200) << page.head << page.body;
+        EXPECT_NE(page.body.find("listed"), std::string::npos) << page.body;
+        EXPECT_NE(page.body.find(script), std::string::npos) << page.body;
+        EXPECT_NE(page.body.find(refresh), std::string::npos) << page.body;
+        EXPECT_EQ(Lint(page.body), "") << page.body;
+    }
 }
 
 TEST_F(WebSessionStartTest, ASessionsPageFileLeadsBackToItUnlessSentWithoutContext)
