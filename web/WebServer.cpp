@@ -1409,6 +1409,8 @@ void WebProcessBody(void* argument)
     }
     CloseConnection(*wp);
     wp->context.reset();
+    // A message no page showed ends with the process.
+    WebForgetMessage(wp->process);
     wp->finished = true;
     EndCurrentProcess();
 }
