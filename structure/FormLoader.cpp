@@ -979,6 +979,13 @@ int16_t ReadFormDescription(const uint8_t* data, int32_t size, FormObject** form
     return 0;
 }
 
+int16_t FormDescriptionBytes(int16_t formId, const unsigned char* name, std::vector<uint8_t>* bytes)
+{
+    bytes->clear();
+    StructureFileScope scope;
+    return DescriptionBytes(formId, name, InFirstDialogState(), bytes);
+}
+
 int16_t LoadFormResource(int16_t formId, std::vector<int16_t>* loading, bool resolveInheritance,
     const unsigned char* name)
 {

@@ -104,6 +104,10 @@ void SetFormFreshFetch();
 // layer's error.
 [[nodiscard]] int16_t LoadFormResource(int16_t formId, std::vector<int16_t>* loading, bool resolveInheritance,
     const unsigned char* name);
+// The description the loader takes for the form (a user copy, the
+// structure's, or in dialog context the open resource files'), as it is
+// stored: 0 or the resource layer's error.
+[[nodiscard]] int16_t FormDescriptionBytes(int16_t formId, const unsigned char* name, std::vector<uint8_t>* bytes);
 // The form of the last load, still in the slot (valid until the next load).
 FormObject* LastLoadedForm();
 // The same, the slot emptied: the caller owns the form (DisposeFormChain).

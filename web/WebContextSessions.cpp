@@ -4,7 +4,7 @@
 #include "web/WebFormPost.h"
 #include "web/WebHelpers.h"
 #include "web/WebPictures.h"
-#include "web/WebPluginAreas.h"
+#include "web/WebServedForm.h"
 #include "web/WebSelectionLists.h"
 #include "web/WebServer.h"
 
@@ -24,6 +24,7 @@
 #include "protocol/VFormList.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
+#include "structure/FormChunkPictures.h"
 #include "structure/SecurityHooks.h"
 
 #include <algorithm>
@@ -234,23 +235,30 @@ void RunMenuItemCommand(WebSession& session)
 }
 
 // A page of the web folder with its tags done in the session's process
-// and its links rewritten for the session; left as the reply.
-void SendPageCommand(WebSession& session)
+// and, unless it goes without context, its links rewritten for the
+// session; left as the reply. False when it does not read.
+bool LeavePage(WebSession& session, const std::string& path, bool withoutContext)
 {
-    const std::string path = session.commandText;
-    session.commandText.clear();
     std::string page;
-    if (!WebReadFolderFile(path, &page)) {
-        session.pendingNotFound = true;
-        return;
-    }
+    if (!WebReadFolderFile(path, &page))
+        return false;
     page = WebProcessTagsOfText(page);
     const size_t slash = path.rfind('/');
     session.pendingIsData = true;
     session.pendingType = "text/html";
-    session.pendingData = WebRewriteSessionLinks(page, ReferenceOf(session),
-        slash == std::string::npos ? path : path.substr(slash + 1));
+    session.pendingData = withoutContext ? std::move(page)
+                                         : WebRewriteSessionLinks(page, ReferenceOf(session),
+                                               slash == std::string::npos ? path : path.substr(slash + 1));
     session.pendingFile.clear();
+    return true;
+}
+
+void SendPageCommand(WebSession& session)
+{
+    const std::string path = session.commandText;
+    session.commandText.clear();
+    if (!LeavePage(session, path, /*withoutContext=*/false))
+        session.pendingNotFound = true;
 }
 
 // The picture a variable of the running session's process holds.
@@ -333,6 +341,7 @@ void ContextProcessEntry(void*)
     session->ended = true;
     Wake(session->owner);
     sByProcess.erase(session->process);
+    WebForgetMessage(session->process);
     EndCurrentProcess();
 }
 
@@ -974,11 +983,13 @@ bool WebSessionSetReplyData(const std::string& type, const std::string& data, bo
     return true;
 }
 
-bool WebSessionSetReplyFile(const std::string& path)
+bool WebSessionSetReplyFile(const std::string& path, bool withoutContext)
 {
     WebSession* session = RunningSession();
     if (session == nullptr)
         return false;
+    if (!path.empty() && (MimeTypeForPath(path, nullptr) & kMimeTagPage) != 0)
+        return LeavePage(*session, path, withoutContext);
     session->pendingIsData = false;
     session->pendingData.clear();
     session->pendingFile = path;
@@ -1132,13 +1143,21 @@ std::string Html(const std::string& text)
     return WebEncodeText(text, kEncodeHtml, false, true);
 }
 
-std::string PageHead(const std::string& title, const WebLinkMode& links)
+std::string PageHead(const std::string& title, const WebLinkMode& links, int32_t timerTicks = 0,
+    const std::string& reference = std::string(), const std::string& background = std::string())
 {
+    WebFormPageInput body;
+    body.links = links;
+    body.reference = reference;
+    body.timerTicks = timerTicks;
+    body.background = background;
+    std::string bodyLine;
+    WebAppendPageBody(&bodyLine, body);
     return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
            "<HTML>\n<HEAD>\n"
         + WebBaseElement(links) + "<META http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\n"
           "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">\n<TITLE>"
-        + Html(title) + "</TITLE>\n</HEAD>\n<BODY>\n";
+        + Html(title) + "</TITLE>\n</HEAD>\n" + bodyLine;
 }
 
 } // namespace
@@ -1283,26 +1302,37 @@ int16_t ListFormOf(int16_t table, WebListLines* lines)
 
 // The list form's method hears the header event before the page and the
 // display event for each row, when the form takes them.
+// A list form served runs its method in the served form's context, so
+// that what the method sets (its timer) is the form's.
 struct ListFormEvents {
     int16_t method = 0;
     bool header = false;
     bool row = false;
+    WebServedForm* served = nullptr;
 
-    explicit ListFormEvents(const WebLoadedForm& form)
+    ListFormEvents(const WebLoadedForm& form, WebServedForm* servedForm)
         : method(form.MethodId()), header(ObjectHasEvent(form.FormRecord(), kFormEventHeader)),
-          row(ObjectHasEvent(form.FormRecord(), kFormEventDisplayDetail))
+          row(ObjectHasEvent(form.FormRecord(), kFormEventDisplayDetail)),
+          served(servedForm != nullptr && servedForm->Context() != nullptr ? servedForm : nullptr)
     {
     }
     ListFormEvents() = default;
     void Header(int16_t table) const
     {
         if (header)
-            WebRunFormEventMethod(method, table, kFormEventHeader);
+            Run(table, kFormEventHeader);
     }
     void Row(int16_t table) const
     {
         if (row)
-            WebRunFormEventMethod(method, table, kFormEventDisplayDetail);
+            Run(table, kFormEventDisplayDetail);
+    }
+    void Run(int16_t table, uint8_t event) const
+    {
+        if (served != nullptr)
+            served->RunFormMethod(event);
+        else
+            WebRunFormEventMethod(method, table, event);
     }
 };
 
@@ -1310,7 +1340,7 @@ struct ListFormEvents {
 // with the form's columns, its footer; false when the form does not load or
 // has no column.
 bool ListFormSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
-    bool positioned, const WebLinkMode& links, WebFormPluginAreas* areas, std::string* page)
+    bool positioned, const WebLinkMode& links, WebServedForm* served, std::string* page)
 {
     WebListLines lines;
     const int16_t formNumber = ListFormOf(table, &lines);
@@ -1325,7 +1355,7 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
         if (form.First() == nullptr)
             return false;
         formName = form.Name();
-        events = ListFormEvents(form);
+        events = ListFormEvents(form, served);
         BuildListFormWebLists(form.First(), lines, WebListItem(26, 4, "OK"), &rows, &headerCells);
     }
     const auto hasObjects = [](const WebListContainer& container) {
@@ -1338,10 +1368,12 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
         return false;
     WebFormPageInput input = SessionPageInput(table, reference, links);
     input.formNumber = formNumber;
-    if (areas != nullptr)
-        input.pluginAreaShape = [areas](const std::string& variable, std::string* html) {
-            return areas->Shape(variable, html);
+    if (served != nullptr) {
+        input.pluginAreaShape = [served](const std::string& variable, std::string* html) {
+            return served->Shape(variable, html);
         };
+        input.timerTicks = served->TimerTicks();
+    }
     input.tickCount = [] { return TbTickCount(); };
     input.objectPlace = [&rows, &headerCells](const FormObject& object) {
         for (const WebListContainer* container : {&rows, &headerCells})
@@ -1361,9 +1393,13 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
     b = std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML ") + (positioned ? "4.0" : "3.2")
         + " Final//EN\">\r\n<HTML>\r\n<HEAD>\r\n" + WebBaseElement(links)
         + "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">\r\n<TITLE>Display Selection: "
-        + Html(input.formName) + "</TITLE>\r\n</HEAD>\r\n<BODY>\r\n";
-    const SelectionRows shown = RowsToShow(table, limits);
+        + Html(input.formName) + "</TITLE>\r\n</HEAD>\r\n";
+    // The header event comes first: the timer the method sets is the page's.
     events.Header(table);
+    if (served != nullptr)
+        input.timerTicks = served->TimerTicks();
+    WebAppendPageBody(&b, input);
+    const SelectionRows shown = RowsToShow(table, limits);
     b += fragment(rows.sections[kWebListHeader]) + "<BR><BR>\r\n\r\n";
     b += "<TABLE Border Cellpadding=\"10\">\r\n<TR>\r\n<TH>\r\n</TH>\r\n";
     for (size_t i = kWebListFirstColumn; i < headerCells.sections.size(); ++i)
@@ -1399,23 +1435,24 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
 } // namespace
 
 std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
-    const std::string& userAgent, const WebLinkMode* givenLinks, WebFormPluginAreas* areas)
+    const std::string& userAgent, const WebLinkMode* givenLinks, WebServedForm* served)
 {
     const WebLinkMode links = givenLinks != nullptr ? *givenLinks : WebLinkMode();
     std::string formPage;
-    if (ListFormSelectionPage(table, reference, limits, IsMozillaBrowser(userAgent), links, areas, &formPage))
+    if (ListFormSelectionPage(table, reference, limits, IsMozillaBrowser(userAgent), links, served, &formPage))
         return formPage;
     // A list form without columns: every field of the types a row shows.
     const VTableDef* definition = TableDefinition(table);
     const std::string name = TableName(table);
-    std::string page = PageHead("Display Selection: " + name, links);
     const std::string tableRef = "[" + name + "]";
-    const SelectionRows shown = RowsToShow(table, limits);
     // The list form's events, as on the page of its columns.
     ListFormEvents events;
     if (WebListLines lines; const int16_t formNumber = ListFormOf(table, &lines))
-        events = ListFormEvents(WebLoadedForm(table, formNumber));
+        events = ListFormEvents(WebLoadedForm(table, formNumber), served);
     events.Header(table);
+    std::string page = PageHead("Display Selection: " + name, links, served != nullptr ? served->TimerTicks() : 0,
+        reference);
+    const SelectionRows shown = RowsToShow(table, limits);
     page += "<TABLE Border=\"1\" Cellpadding=\"10\">\n<TR>\n<TH></TH>\n";
     std::vector<int16_t> columns;
     for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f)
@@ -1448,7 +1485,7 @@ std::string WebSelectionPage(int16_t table, const std::string& reference, const 
 }
 
 std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent, int16_t shownPage,
-    WebFormPluginAreas* areas, const WebLinkMode* givenLinks, int16_t formNumber)
+    WebServedForm* served, const WebLinkMode* givenLinks, int16_t formNumber)
 {
     const WebLinkMode links = givenLinks != nullptr ? *givenLinks : WebLinkMode();
     // The table's input form, as the process chose it (else its first).
@@ -1456,17 +1493,32 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     input.formNumber = formNumber > 0 ? formNumber : InputFormNumber(table);
     input.page = shownPage;
     input.positioned = IsMozillaBrowser(userAgent);
-    if (areas != nullptr)
-        input.pluginAreaShape = [areas](const std::string& variable, std::string* html) {
-            return areas->Shape(variable, html);
+    // The message an error of the session raised is shown once, by the
+    // positioned layout; it waits for one.
+    if (input.positioned)
+        (void)WebTakeMessage(&input.message);   // none: no message block
+    if (served != nullptr) {
+        input.pluginAreaShape = [served](const std::string& variable, std::string* html) {
+            return served->Shape(variable, html);
         };
+        input.timerTicks = served->TimerTicks();
+    }
     input.tickCount = [] { return TbTickCount(); };
     std::string formPage;
     if (WebFormDataEntryPage(input, &formPage))
         return formPage;
-    // A table without a form that loads: every field it shows, in a list.
+    // A table without a form that loads: every field it shows, in a list,
+    // under the pictures of a form stored in the form editor's format.
+    std::vector<FormChunkPicture> pictures;
+    std::string background;
+    std::string pictureElements;
+    if (WebChunkFormPictures(table, input.formNumber, shownPage, &pictures))
+        WebChunkPictureElements(input, pictures, &background, &pictureElements);
     const VTableDef* definition = TableDefinition(table);
-    std::string page = PageHead(TableName(table), links);
+    std::string page = PageHead(TableName(table), links, served != nullptr ? served->TimerTicks() : 0, reference,
+        background);
+    if (!pictureElements.empty())
+        page += "<P>\n" + pictureElements + "</P>\n";
     page += "<FORM Method=\"POST\" Action=\""
         + WebSessionLink(links, "KQdataentry/" + std::to_string(table) + "/1", reference)
         + "\">\n<TABLE BORDER=\"0\">\n";
@@ -1587,21 +1639,17 @@ std::string PictureButtonClicked(int16_t table, int16_t formNumber, int16_t page
     return object > 0 ? WebFormPictureClickTarget(table, formNumber, page, object, x, y) : std::string();
 }
 
-// The form's method hears the event when the form takes it: the load
-// event as the form opens for the browser, the unload event as it closes,
-// the timer event when a page's timer asks for the form again.
-void RunFormEvent(int16_t table, int16_t formNumber, uint8_t event)
+// The button a data-entry post pressed: the last posted variable a button
+// of the form is bound to (a browser posts the one pressed), as the form
+// names it; empty for none.
+std::string PostedButton(const WebServedForm& served, const std::string& body)
 {
-    if (formNumber <= 0)
-        return;
-    int16_t method = 0;
-    {
-        const WebLoadedForm form(table, formNumber);
-        if (form.FormRecord() == nullptr || !ObjectHasEvent(form.FormRecord(), event))
-            return;
-        method = form.MethodId();
-    }
-    WebRunFormEventMethod(method, table, event);
+    std::string pressed;
+    for (const WebPostedPair& pair : WebDecodeFormPost(body).pairs)
+        if (pair.kind == WebPostedKind::kVariableObject)
+            if (std::string button = served.PostedButton(pair.target); !button.empty())
+                pressed = std::move(button);
+    return pressed;
 }
 
 // The loop of a form shown to the browser: the commands of the session
@@ -1624,12 +1672,15 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
     const std::string tableRef = "[" + TableName(table) + "]";
     if (kind == kWebFormInput && newRecord)
         (void)WebRunStatement("Prepare new record(" + tableRef + ")");   // its error is the language's, on the page
-    // The form's plug-in areas live while the form is served, over every
-    // page it shows.
-    std::unique_ptr<WebFormPluginAreas> areas;
+    // The form lives in a form context of its own while it is served, over
+    // every page it shows: its methods run there, its plug-in areas live.
+    std::unique_ptr<WebServedForm> served;
     if (formNumber > 0)
-        areas = std::make_unique<WebFormPluginAreas>(table, formNumber, kind == kWebFormDialog);
-    RunFormEvent(table, formNumber, kFormEventLoad);
+        served = std::make_unique<WebServedForm>(table, formNumber, kind == kWebFormDialog, kind == kWebFormList);
+    if (served != nullptr && served->Context() == nullptr)
+        served.reset();   // a form that does not load shows its fields, with no events
+    if (served != nullptr)
+        served->Broadcast(kFormEventLoad);
     // The command that opened the form is done: the web process answers
     // with the form's page.
     bool done = false;
@@ -1645,8 +1696,8 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
         case kWebCommandFormPage: {
             const WebLinkMode links = LinkModeOf(session);
             session.body = kind == kWebFormList
-                ? WebSelectionPage(table, ReferenceOf(session), session.limits, session.userAgent, &links, areas.get())
-                : WebDataEntryPage(table, ReferenceOf(session), session.userAgent, session.form.page, areas.get(),
+                ? WebSelectionPage(table, ReferenceOf(session), session.limits, session.userAgent, &links, served.get())
+                : WebDataEntryPage(table, ReferenceOf(session), session.userAgent, session.form.page, served.get(),
                       &links, formNumber);
             break;
         }
@@ -1658,16 +1709,29 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             }
             break;
         case kWebCommandDataEntry: {
+            // Only the button the post presses reads 1.
+            if (served != nullptr)
+                served->ResetButtons();
             // A click on a picture presses the picture button under it.
             const std::string clicked = entry
                 ? PictureButtonClicked(table, formNumber, session.form.page, session.body)
                 : std::string();
             if (!clicked.empty())
                 (void)WebRunStatement(clicked + ":=1");   // a button of the stored form: its variable takes the press
+            // A button the browser posts as it is pressed: its variable, as
+            // the form names it, takes the press.
+            const std::string pressed = clicked.empty() && served != nullptr ? PostedButton(*served, session.body)
+                                                                             : std::string();
+            if (!pressed.empty())
+                (void)WebRunStatement(pressed + ":=1");   // a button of the stored form
             // A dialog's fields go to the record as it is, which it does
             // not save.
             const int answer = WebApplyDataEntry(table, session.body, entry, clicked);
             session.body.clear();
+            // The values are in: the clicked object's method, the table's
+            // and the form's hear the click.
+            if (served != nullptr && !(clicked.empty() && pressed.empty()))
+                (void)served->Click(clicked.empty() ? pressed : clicked);   // the button is the form's
             if (kind == kWebFormInput && answer == 1) {
                 *accepted = WebRunStatement("Save record(" + tableRef + ")");
                 done = true;
@@ -1684,13 +1748,17 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             const int32_t page = equals == std::string::npos ? 0
                                                               : WebSegmentNumber(session.commandText.substr(equals + 1));
             session.commandText.clear();
-            if (page >= 1 && page <= INT16_MAX)
+            if (page >= 1 && page <= INT16_MAX) {
+                if (served != nullptr)
+                    served->ChangePage(int16_t(page));
                 session.form.page = int16_t(page);
+            }
             break;
         }
         case kWebCommandRefresh:
             // The form's page follows, after its timer event.
-            RunFormEvent(table, formNumber, kFormEventTimer);
+            if (served != nullptr)
+                served->Timer();
             break;
         case kWebCommandMethod:
             RunMethodCommand(session);
@@ -1710,13 +1778,13 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             if (!area.empty() && WebVariableLong(area, &reference))
                 (void)WebChartPicture(reference, &session.body);   // none: an empty reply
             // Else the variable may be that of a plug-in area: its picture.
-            if (session.body.empty() && areas != nullptr)
-                (void)areas->Picture(name, &session.body, &session.bodyType);   // none: an empty reply
+            if (session.body.empty() && served != nullptr)
+                (void)served->Picture(name, &session.body, &session.bodyType);   // none: an empty reply
             break;
         }
         case kWebCommandAreaClick:
-            if (areas != nullptr)
-                (void)areas->Click(session.commandText, session.clickV, session.clickH);   // no such area: the page again
+            if (served != nullptr)
+                (void)served->AreaClick(session.commandText, session.clickV, session.clickH);   // no such area: the page again
             session.commandText.clear();
             break;
         case kWebCommandFieldPicture:
@@ -1734,7 +1802,9 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
         }
         session.command = 0;
     }
-    RunFormEvent(table, formNumber, kFormEventUnload);
+    if (served != nullptr)
+        served->Broadcast(kFormEventUnload);
+    served.reset();
     session.form = saved;
     // The command the form ended on is answered by the form around it, or
     // by the idle loop's next wait.

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-class WebFormPluginAreas;
+class WebServedForm;
 struct WebLinkMode;
 
 // Web command codes.
@@ -106,7 +106,10 @@ int32_t CountWebSessions();
 // redirect; sent after the command. False outside a context process. An
 // HTML block leads back to the session unless it goes without context.
 bool WebSessionSetReplyData(const std::string& type, const std::string& data, bool withoutContext = false);
-bool WebSessionSetReplyFile(const std::string& path);
+// A page of the web folder has its tags done in the session's process and
+// its links led back to the session, unless it goes without context; any
+// other file goes as it is.
+bool WebSessionSetReplyFile(const std::string& path, bool withoutContext = false);
 bool WebSessionSetRedirect(const std::string& url);
 
 // True while the running process is a context process.
@@ -161,7 +164,7 @@ bool WebSessionSetTimeout(int32_t ticks);
 // links: absolute links when null. areas: the live plug-in areas of the
 // list form (null: none answers).
 std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
-    const std::string& userAgent = "", const WebLinkMode* links = nullptr, WebFormPluginAreas* areas = nullptr);
+    const std::string& userAgent = "", const WebLinkMode* links = nullptr, WebServedForm* areas = nullptr);
 // The page of the table's input form (positioned blocks for the browsers
 // that take them); a table whose form does not load gets every field it
 // shows, in a list. page: the form's page (one it does not have: the first).
@@ -169,7 +172,7 @@ std::string WebSelectionPage(int16_t table, const std::string& reference, const 
 // absolute links when null. formNumber: another form of the table (its
 // place in the form list; 0: the input form).
 std::string WebDataEntryPage(int16_t table, const std::string& reference, const std::string& userAgent,
-    int16_t page = 1, WebFormPluginAreas* areas = nullptr, const WebLinkMode* links = nullptr,
+    int16_t page = 1, WebServedForm* areas = nullptr, const WebLinkMode* links = nullptr,
     int16_t formNumber = 0);
 // Decodes a data-entry post (with fields, into the current record of the
 // table); 1 accepted, -1 cancelled, 0 neither. clickedButton: the variable

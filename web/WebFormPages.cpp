@@ -10,10 +10,12 @@
 #include "protocol/VFormList.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
+#include "structure/FormChunkPictures.h"
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -704,15 +706,22 @@ void WriteTableLayout(const WebFormPageInput& input, const std::vector<const For
     Line(b, "</TABLE>");
 }
 
-void WriteStyleSheet(const std::vector<const FormObject*>& objects, std::string* b)
+// The message's block stands below the objects, at their left.
+constexpr int32_t kMessageGap = 8;
+
+void WriteStyleSheet(const std::vector<const FormObject*>& objects, bool message, std::string* b)
 {
     Line(b, "<STYLE TYPE=\"text/css\">");
     int32_t id = 0;
+    int32_t lowest = 0;
+    int32_t leftmost = INT32_MAX;
     for (const FormObject* o : objects) {
         ++id;
         const Rect r = LayoutRect(*o);
         if (Width(r) <= 0 || Height(r) <= 0)
             continue;
+        lowest = std::max<int32_t>(lowest, r.bottom);
+        leftmost = std::min<int32_t>(leftmost, r.left);
         char number[12];
         std::snprintf(number, sizeof number, "%X", unsigned(id));
         std::string rule = std::string("DIV.x") + number + " { position: absolute; top: " + std::to_string(r.top)
@@ -758,6 +767,9 @@ void WriteStyleSheet(const std::vector<const FormObject*>& objects, std::string*
         }
         Line(b, rule + overflow + "}");
     }
+    if (message)
+        Line(b, "DIV.xmessage { position: absolute; top: " + std::to_string(lowest + kMessageGap) + "px; left: "
+                + std::to_string(leftmost == INT32_MAX ? 0 : leftmost) + "px; }");
     Line(b, "</STYLE>");
 }
 
@@ -914,6 +926,32 @@ std::string WebBaseElement(const WebLinkMode& mode)
     return "<BASE HREF=\"" + mode.base + "\">\r\n";
 }
 
+void WebAppendPageBody(std::string* buffer, const WebFormPageInput& input)
+{
+    const std::string background
+        = input.background.empty() ? std::string() : std::string(" BACKGROUND =") + Q + input.background + Q;
+    if (input.timerTicks == 0) {
+        Line(buffer, "<BODY" + background + ">");
+        return;
+    }
+    // A timer below 0 asks for every tick: one tick between two pages.
+    const int64_t ticks = input.timerTicks > 0 ? int64_t(input.timerTicks) : int64_t(1);
+    const std::string ms = std::to_string(ticks * 1000 / 60);
+    const std::string start = "wtimer=window.setTimeout('fdrefresh()'," + ms + ")";
+    Line(buffer, "<BODY" + background + " onload=" + Q + start + Q + ">");
+    std::string link = "KQREFRESH";
+    if (!input.links.relative)
+        link = "/KQREFRESH/%23%23" + input.reference.substr(0, input.reference.find('.')) + ".0";
+    Line(buffer, std::string("<script language=") + Q + "JavaScript" + Q + ">");
+    Line(buffer, "window.onerror = null;");
+    Line(buffer, "function fdrefresh()");
+    Line(buffer, "{");
+    Line(buffer, std::string("\tlocation.href=") + Q + link + Q + ";");
+    Line(buffer, "\t" + start + ";");
+    Line(buffer, "}");
+    Line(buffer, "</script>");
+}
+
 bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page)
 {
     const WebLoadedForm form(input.table, input.formNumber, input.page);
@@ -943,9 +981,9 @@ bool WebFormObjectsPage(const WebFormPageInput& given, const FormObject* first, 
     Line(&b, "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">");
     Line(&b, "<TITLE>Data Entry: " + Escaped(input.formName) + "</TITLE>");
     if (input.positioned)
-        WriteStyleSheet(objects, &b);
+        WriteStyleSheet(objects, !input.message.empty(), &b);
     Line(&b, "</HEAD>");
-    Line(&b, "<BODY>");
+    WebAppendPageBody(&b, input);
     if (input.entryChecks)
         AppendFieldCheckScript(&b);
     Line(&b, "<FORM Method=\"POST\" Action=\""
@@ -956,6 +994,14 @@ bool WebFormObjectsPage(const WebFormPageInput& given, const FormObject* first, 
         WritePositionedBlocks(input, objects, &b);
     else
         WriteTableLayout(input, objects, &b);
+    if (input.positioned && !input.message.empty()) {
+        // Escaped: the message may carry what a method was given.
+        Line(&b, "<DIV CLASS=xmessage>");
+        Line(&b, "<B>");
+        Line(&b, Escaped(input.message));
+        Line(&b, "</B>");
+        Line(&b, "</DIV>");
+    }
     Line(&b, "</FORM>");
     Line(&b, "</BODY>");
     Line(&b, "</HTML>");
@@ -1022,7 +1068,68 @@ bool WebFormObjectPicture(int16_t table, int16_t formNumber, int16_t page, int32
     const FormObject* o = form.At(objectNumber);
     if (o != nullptr && o->kind == FormObjectKind::kPicture)
         pict->assign(o->picture.begin(), o->picture.end());
+    // A form in the chunk format names its pictures by their place among
+    // them.
+    std::vector<FormChunkPicture> pictures;
+    if (form.First() == nullptr && objectNumber >= 1 && WebChunkFormPictures(table, formNumber, page, &pictures)
+        && size_t(objectNumber) <= pictures.size())
+        *pict = pictures[size_t(objectNumber - 1)].picture;
     return !pict->empty();
+}
+
+bool WebChunkFormPictures(int16_t table, int16_t formNumber, int16_t page, std::vector<FormChunkPicture>* pictures)
+{
+    pictures->clear();
+    const VTableDef* definition = TableDefinition(table);
+    const VFormList* list = definition != nullptr ? definition->Forms() : nullptr;
+    if (list == nullptr || formNumber < 1 || formNumber > list->CountForms())
+        return false;
+    unsigned char name[32] = {};
+    list->FormName(formNumber, name);
+    std::vector<uint8_t> bytes;
+    if (FormDescriptionBytes(list->FormId(formNumber), name, &bytes) != 0
+        || !IsFormChunkDescription(bytes.data(), bytes.size()))
+        return false;
+    std::vector<FormChunkPicture> all;
+    if (ReadFormChunkPictures(bytes.data(), bytes.size(), &all) != 0)
+        return false;
+    // A page the form does not have shows its first.
+    const bool hasPage = std::any_of(all.begin(), all.end(), [page](const FormChunkPicture& p) {
+        return p.page == page;
+    });
+    const int16_t shown = hasPage ? page : int16_t(1);
+    for (FormChunkPicture& picture : all)
+        if (picture.page == 0 || picture.page == shown)
+            pictures->push_back(std::move(picture));
+    return true;
+}
+
+void WebChunkPictureElements(const WebFormPageInput& input, const std::vector<FormChunkPicture>& pictures,
+    std::string* background, std::string* elements)
+{
+    background->clear();
+    elements->clear();
+    bool backgroundTaken = false;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const FormChunkPicture& p = pictures[i];
+        const std::string number = std::to_string(i + 1);
+        // A library picture is the structure's: its link names no session.
+        const std::string link = p.library
+            ? "/KQimg/KQstatic/" + std::to_string(p.libraryId) + "." + number
+            : (input.links.relative ? "KQimg/KQlayout/" + number
+                                    : "/KQimg/KQlayout/" + number + "/%23%23" + SessionNumber(input) + "." + number);
+        if (!backgroundTaken && p.bounds.top == 0 && p.bounds.left == 0 && p.mode == kPictureModeBackground) {
+            backgroundTaken = true;
+            *background = link;
+            continue;
+        }
+        *elements += "<IMG Src=\"" + link + "\"";
+        const int32_t width = int32_t(p.bounds.right) - p.bounds.left;
+        const int32_t height = int32_t(p.bounds.bottom) - p.bounds.top;
+        if (width > 0 && height > 0)
+            *elements += " Width=\"" + std::to_string(width) + "\" Height=\"" + std::to_string(height) + "\"";
+        Line(elements, " alt=\"Image\">");
+    }
 }
 
 std::string WebFormChartAreaVariable(int16_t table, int16_t formNumber, int16_t page, const std::string& name)

@@ -88,7 +88,35 @@ struct WebFormPageInput {
     // The tick count a plug-in area's picture link carries, so that a
     // browser asks for the picture again on every page.
     std::function<uint32_t()> tickCount;
+    // The timer of the form served, in ticks of 1/60 s (0: none): the page
+    // asks for the form again when it runs out, and the form takes its
+    // timer event.
+    int32_t timerTicks = 0;
+    // The address of the page's background picture (empty: none).
+    std::string background;
+    // The message of the last alert or error the session raised, shown
+    // once below the objects by the positioned layout (empty: none).
+    std::string message;
 };
+
+struct FormChunkPicture;
+// The pictures of the table's form when its description is in the form
+// editor's chunk format: those of page 0 and of the page, in their order;
+// false when it is in another format or does not read.
+bool WebChunkFormPictures(int16_t table, int16_t formNumber, int16_t page, std::vector<FormChunkPicture>* pictures);
+// The pictures as a page shows them, each named by its place in the list
+// (from 1): the first of them at the form's top left corner shown as the
+// background gives the page's background address, the others an IMG
+// element each (a library picture by its number, the others through the
+// session's layout picture links).
+void WebChunkPictureElements(const WebFormPageInput& input, const std::vector<FormChunkPicture>& pictures,
+    std::string* background, std::string* elements);
+
+// The BODY element of a page of the form, as a line, with the refresh
+// script of its timer when it has one: the page's link back to the
+// session's refresh keyword, "KQREFRESH" in cookie mode, else
+// "/KQREFRESH/%23%23" with the session's number and ".0".
+void WebAppendPageBody(std::string* buffer, const WebFormPageInput& input);
 
 // A form of the table loaded for a moment: the chain of one of its pages
 // (one it lacks: the first), freed with it.

@@ -24,10 +24,12 @@
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
+#include "process/ProcessScheduler.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -332,8 +334,38 @@ bool WebRunDatabaseMethod(int16_t kind, const WebDatabaseMethodArgs& args, bool 
     return ran;
 }
 
+namespace {
+
+constexpr size_t kMaxWebMessage = 255;
+// The pending message of each process that serves the web.
+std::map<int16_t, std::string> sWebMessages;
+
+} // namespace
+
+void WebKeepMessage(const std::string& message)
+{
+    sWebMessages[CurrentProcessNumber()] = message.substr(0, kMaxWebMessage);
+}
+
+bool WebTakeMessage(std::string* message)
+{
+    const auto found = sWebMessages.find(CurrentProcessNumber());
+    if (found == sWebMessages.end())
+        return false;
+    *message = std::move(found->second);
+    sWebMessages.erase(found);
+    return true;
+}
+
+void WebForgetMessage(int16_t process)
+{
+    sWebMessages.erase(process);
+}
+
 bool WebAuthenticateCall(const WebCaller& caller, const std::string& url)
 {
+    // A message left by an earlier call is not this one's.
+    WebForgetMessage(CurrentProcessNumber());
     const bool hasMethod = HasDatabaseMethod(kWebAuthenticationMethodKind);
     WebDatabaseMethodArgs args;
     args.url = url;
@@ -413,6 +445,9 @@ int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fro
             message = WebListItem(kLanguageErrorList, 21, "no such method");
         else
             message = WebListItem(kErrorCodeList, 31, "access refused");
+        // The message the method's error raised, shown once.
+        if (std::string raised; languageError != 0 && WebTakeMessage(&raised))
+            message = (languageError > 0 ? message : std::string()) + "  ( " + raised + " )";
         *result = "<!--" + text + "--> : " + message;
     }
     return error;

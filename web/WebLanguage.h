@@ -54,12 +54,21 @@ struct WebDatabaseMethodArgs {
 // the database has none. *result: $0 read as a Boolean after the method.
 bool WebRunDatabaseMethod(int16_t kind, const WebDatabaseMethodArgs& args, bool initialResult, bool* result);
 
+// The message of the last alert or error a process raised while it served
+// the web (its process number): kept for the browser, shown once. Keep
+// replaces the running process's; Take gives it (at most 255 bytes) and
+// forgets it, false when there is none; Forget drops a process's.
+void WebKeepMessage(const std::string& message);
+bool WebTakeMessage(std::string* message);
+void WebForgetMessage(int16_t process);
+
 // Calls the method the text names: "/KQACTION/NAME/rest" (a URL) or
 // "KQACTION/NAME/rest" (a tag's text); its $1 is the text after the name
 // ("/rest", "?query" or empty). 0 when it ran; -43 when there is no such
 // method, it may not be called from the web, the user is not in its group
 // or the authentication refused. With result, the text of $0, or the
-// error text of a failed call.
+// error text of a failed call (with the message the method's error raised,
+// which it takes).
 int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fromUrl, std::string* result);
 
 // True when the method the URL names ("/KEYWORD/NAME/rest") may be called

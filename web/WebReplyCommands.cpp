@@ -43,14 +43,6 @@ void SetOK(int16_t flag)
     UpdateOKVariable();
 }
 
-void CmdReplyWithFile(CommandFrame* frame)
-{
-    // Outside a web process or a session's process the file is refused. A
-    // file goes out as it is, its links never led back to a session, so
-    // its reply option (argument 2) changes nothing.
-    SetOK(WebSetReplyFile(ArgText(frame, 1)) ? 1 : 0);
-}
-
 // The reply option: the value byte of the optional argument n; 1 sends a
 // session's page without its links led back to the session. No command
 // here keeps a process's reply back, so nothing forces the option.
@@ -62,6 +54,15 @@ bool ReplyWithoutContext(const CommandFrame* frame, int16_t n)
     if (value != nullptr && CellType(value) == kCellBoolean)
         return value->bytes[kCellValueOffset] != 0;
     return (GetArgLong(frame, n) & 0xFF) != 0;
+}
+
+void CmdReplyWithFile(CommandFrame* frame)
+{
+    // Outside a web process or a session's process the file is refused. A
+    // session's page leads back to the session unless the reply option
+    // (argument 2) sends it without context; a web process's reply has no
+    // session to lead back to.
+    SetOK(WebSetReplyFile(ArgText(frame, 1), ReplyWithoutContext(frame, 2)) ? 1 : 0);
 }
 
 void CmdReplyWithHtmlText(CommandFrame* frame)

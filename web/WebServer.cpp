@@ -1409,6 +1409,8 @@ void WebProcessBody(void* argument)
     }
     CloseConnection(*wp);
     wp->context.reset();
+    // A message no page showed ends with the process.
+    WebForgetMessage(wp->process);
     wp->finished = true;
     EndCurrentProcess();
 }
@@ -1593,7 +1595,7 @@ bool IsWebProcessRunning()
     return CurrentWebProcess() != nullptr;
 }
 
-bool WebSetReplyFile(const std::string& given)
+bool WebSetReplyFile(const std::string& given, bool withoutContext)
 {
     WebProcess* wp = CurrentWebProcess();
     const bool session = wp == nullptr && IsContextProcessRunning();
@@ -1611,7 +1613,7 @@ bool WebSetReplyFile(const std::string& given)
     if (ResolveURLToFile(path, &real, &info) != 0)
         return false;
     if (session)
-        return WebSessionSetReplyFile(path);
+        return WebSessionSetReplyFile(path, withoutContext);
     wp->replyFile = path;
     return true;
 }

@@ -75,9 +75,9 @@ bool IsWebProcessRunning();
 // (sent after the method of a "/KQACTION/" URL): a file of the web folder
 // (false when there is none of that name; an empty path drops the reply),
 // a block of data with its MIME type, or a redirect. Nothing outside a web
-// process (false). A block sent without context keeps its links as they
-// are in a session.
-bool WebSetReplyFile(const std::string& path);
+// process (false). A page or a block sent without context keeps its links
+// as they are in a session.
+bool WebSetReplyFile(const std::string& path, bool withoutContext = false);
 bool WebSetReplyData(const std::string& type, const std::string& data, bool withoutContext = false);
 bool WebSetRedirect(const std::string& url);
 // The time-out the web processes started from now on wait for their next

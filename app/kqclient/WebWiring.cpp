@@ -2,6 +2,7 @@
 
 #include "web/PublishedMethods.h"
 #include "web/WebContextSessions.h"
+#include "web/WebLanguage.h"
 #include "web/WebPictures.h"
 #include "web/WebReplyCommands.h"
 #include "web/WebServer.h"
@@ -27,6 +28,11 @@ EntryFormDelegate* sScreenForms = nullptr;
 class WebLanguageErrors final : public ProgramLanguageErrors {
 public:
     bool ServingWebRequest() override { return IsWebProcessRunning() || IsContextProcessRunning(); }
+    // What a process serving the web does not show is kept for its browser.
+    void KeepWebMessage(const unsigned char* message) override
+    {
+        WebKeepMessage(std::string(reinterpret_cast<const char*>(message + 1), message[0]));
+    }
 };
 WebLanguageErrors sWebLanguageErrors;
 

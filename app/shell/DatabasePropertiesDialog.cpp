@@ -358,6 +358,8 @@ protected:
         if (fBackup != nullptr)
             Report("properties: backup pages " + BackupPrefsPageInit(record, fBackup));
         (void)SetDialogObjectVisible(record, kCurrentCacheLabel, false);   // hidden whether or not it showed
+        (void)SetDialogObjectVisible(record, "WebCookies", false);   // the form has it
+        Enable(record, "WebCookies", false);
         ShowPage(fPage);
     }
     int32_t OnItemHit(const unsigned char* name, bool, bool*) override
@@ -842,7 +844,11 @@ std::string PresetWebServerPage(DialogRecord* preset, const WebServerSettings& w
         SetDialogText(preset, name, text);
         line += (line.empty() ? "" : " ") + text;
     }
-    return line;
+    // The cookie mode is neither shown nor changed here: its switch stays
+    // hidden and disabled, shows the stored mode and is never read back, so
+    // that accepting the dialog keeps the mode the structure has.
+    SetDialogText(preset, "WebCookies", Switch(web.cookies));
+    return line + ", cookies " + Switch(web.cookies);
 }
 // Numbers are taken as typed (the store keeps the priority within 0 to
 // 4 and refuses negative counts); the second password switch is off

@@ -366,13 +366,18 @@ int16_t ShowRuntimeErrorAlert(int16_t code, int16_t table, Handle statement, int
         return LastLanguageError;
     }
     int16_t result = StoredForm(code);
-    if (HandlerInstalled() || !sDelegate->ProcessInteractive() || sDelegate->ServingWebRequest()
-        || ErrorDialogsAllowed == 0) {
+    if (HandlerInstalled() || !sDelegate->ProcessInteractive() || ErrorDialogsAllowed == 0) {
         LastLanguageError = result;
         return result;
     }
     unsigned char message[256];
     LanguageErrorMessage(code, table, expected, count, message);
+    if (sDelegate->ServingWebRequest()) {
+        // No alert while a browser waits: the browser is told instead.
+        sDelegate->KeepWebMessage(message);
+        LastLanguageError = result;
+        return result;
+    }
     result = sDelegate->ShowLanguageErrorAlert(message, statement, position, result);
     LastLanguageError = result;
     return result;
@@ -383,8 +388,14 @@ int16_t ShowRuntimeErrorAlert(int16_t code, int16_t table, Handle statement, int
 bool ShowErrorDialog(const unsigned char* message, const unsigned char* second, const unsigned char* third,
     int16_t code)
 {
-    if (sDelegate->RunningInternalDialogCode() || ProcessWasAborted() || sDelegate->ServingWebRequest())
+    if (sDelegate->RunningInternalDialogCode() || ProcessWasAborted())
         return false;
+    if (sDelegate->ServingWebRequest()) {
+        // No dialog while a browser waits: the browser is told instead.
+        if (message != nullptr)
+            sDelegate->KeepWebMessage(message);
+        return false;
+    }
     unsigned char texts[3][256];
     const unsigned char* given[3] = {message, second, third};
     for (int i = 0; i < 3; ++i)

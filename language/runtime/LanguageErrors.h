@@ -80,6 +80,10 @@ public:
         const unsigned char* third, const unsigned char* codeText) = 0;
     // The name of a table (a Pascal string), empty when there is none.
     virtual void TableName(int16_t table, unsigned char* name) = 0;
+    // The message of an alert or an error dialog that a process serving a
+    // web request does not show (a Pascal string): the web layer keeps it
+    // for the browser. Without one nothing keeps it.
+    virtual void KeepWebMessage(const unsigned char* /*message*/) {}
 };
 // Without windows: the running process's own state (MethodExecution.h)
 // answers, no process is interactive or serves a web request, nothing is

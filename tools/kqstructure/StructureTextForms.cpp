@@ -133,6 +133,9 @@ const char* const kFormTextHelp =
     "  field-help TABLE.FIELD TEXT       the help text a field of a table shows\n"
     "                                    as its tip when its form object names\n"
     "                                    none (a text of 1 to 255 characters)\n"
+    "  form-chunks TABLE FORM HEX        the description of a form the table lists\n"
+    "                                    in the form editor's chunk format, its\n"
+    "                                    bytes in hexadecimal as they are stored\n"
     "  picture-resource ID HEX           a picture the structure keeps as its\n"
     "                                    'PICT' resource ID (1 to 32767), its bytes\n"
     "                                    in hexadecimal as a picture file holds\n"
@@ -149,6 +152,7 @@ constexpr const char* kDialogLayoutKeyword = "dialog-layout";
 // The ids the program's own forms get, in the order of their layouts.
 constexpr int16_t kFirstDialogFormId = 15001;
 constexpr const char* kPictureResourceKeyword = "picture-resource";
+constexpr const char* kFormChunksKeyword = "form-chunks";
 constexpr const char* kChoiceListKeyword = "choice-list";
 constexpr const char* kHelpTipKeyword = "help-tip";
 constexpr const char* kFieldHelpKeyword = "field-help";
@@ -1723,6 +1727,39 @@ bool LayoutParser::FormEvents(const std::vector<std::string>& words, std::string
 
 // "picture-resource ID HEX": the picture's bytes, its header words turned
 // from big-endian into the structure's order. False with the reason.
+// form-chunks TABLE FORM HEX: the form's description as the form editor
+// stores it, its bytes as they stand.
+bool ParseFormChunks(const std::vector<std::string>& words, const StructureDescription& structure,
+    StructureResource* resource, std::string* reason)
+{
+    if (words.size() != 4 || words[3].size() % 2 != 0 || words[3].size() < 8) {
+        *reason = "expected: form-chunks TABLE FORM HEX (an even number of digits, at least 4 bytes)";
+        return false;
+    }
+    int16_t id = 0;
+    for (size_t t = 0; t < structure.tables.size() && id == 0; ++t)
+        for (size_t f = 0; f < structure.tables[t].forms.size() && id == 0; ++f)
+            if (structure.tables[t].name == words[1] && structure.tables[t].forms[f] == words[2])
+                id = int16_t(int32_t(t + 1) * 100 + int32_t(f) + 1);   // as the structure writer numbers them
+    if (id == 0) {
+        *reason = "no form \"" + words[2] + "\" in a table \"" + words[1] + "\"";
+        return false;
+    }
+    std::vector<uint8_t> data;
+    for (size_t i = 0; i < words[3].size(); i += 2) {
+        if (std::isxdigit(static_cast<unsigned char>(words[3][i])) == 0
+            || std::isxdigit(static_cast<unsigned char>(words[3][i + 1])) == 0) {
+            *reason = "a description's bytes are hexadecimal digits";
+            return false;
+        }
+        data.push_back(uint8_t(std::stoi(words[3].substr(i, 2), nullptr, 16)));
+    }
+    resource->type = kFormDescriptionType;
+    resource->id = id;
+    resource->data = std::move(data);
+    return true;
+}
+
 bool ParsePictureResource(const std::vector<std::string>& words, bool otherOrder, StructureResource* resource,
     std::string* reason)
 {
@@ -1776,7 +1813,7 @@ bool SkipFormLayoutLine(const std::vector<std::string>& words, int* depth)
         return *depth > 0;
     if (*depth == 0) {
         if (words[0] == kPictureResourceKeyword || words[0] == kChoiceListKeyword || words[0] == kHelpTipKeyword
-            || words[0] == kFieldHelpKeyword)
+            || words[0] == kFieldHelpKeyword || words[0] == kFormChunksKeyword)
             return true;
         if (words[0] != kLayoutKeyword)
             return false;
@@ -1830,6 +1867,20 @@ int16_t ParseFormsText(const std::string& text, const StructureDescription& stru
                 }
             }
             built.push_back(std::move(picture));
+            continue;
+        }
+        if (depth == 0 && words[0] == kFormChunksKeyword) {
+            StructureResource form;
+            if (!ParseFormChunks(words, structure, &form, &reason)) {
+                *error = "line " + std::to_string(number) + ": " + reason;
+                return -1;
+            }
+            for (const StructureResource& r : built)
+                if (r.type == kFormDescriptionType && r.id == form.id) {
+                    *error = "line " + std::to_string(number) + ": the form has a layout already";
+                    return -1;
+                }
+            built.push_back(std::move(form));
             continue;
         }
         if (depth == 0 && words[0] == kHelpTipKeyword) {

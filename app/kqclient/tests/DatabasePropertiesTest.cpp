@@ -797,7 +797,8 @@ TEST_F(DatabasePropertiesTest, TheWebServersFurtherSettingsAreStoredInTheStructu
     Placed window;
     std::string settings;
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
-    ExpectSettings(settings, {"web more 4 0 1 0 1 0 0 0 0 0"});
+    // The cookie mode is not the dialog's: stored on, it stays on.
+    ExpectSettings(settings, {"web more 4 0 1 0 1 0 0 0 0 0", "cookies 1"});
     size_t from = first.output.size();
     // The second password switch is left out while the first is off: Tab
     // passes it.
@@ -808,7 +809,7 @@ TEST_F(DatabasePropertiesTest, TheWebServersFurtherSettingsAreStoredInTheStructu
             + kReturnKey);
     ASSERT_TRUE(ReadAfter(&first, "kqclient: properties page 15\n", from)) << first.output;
     ASSERT_TRUE(ReadAfter(&first, "kqclient: dialog accepted\n", from)) << first.output;
-    const std::vector<std::string> stored = {"web more 2 1 3 1 2 1 0 0 1 1"};
+    const std::vector<std::string> stored = {"web more 2 1 3 1 2 1 0 0 1 1", "cookies 1"};
     ASSERT_TRUE(OpenProperties(&first, &window, &settings)) << first.output;
     ExpectSettings(settings, stored);
     // The SOAP client's proxy is the session's: shown again as typed.

@@ -1,8 +1,11 @@
-#include "web/WebPluginAreas.h"
+#include "web/WebServedForm.h"
 
 #include "web/WebHelpers.h"
+#include "web/WebLanguage.h"
 
+#include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormPluginArea.h"
+#include "forms/runtime/VFormObject.h"
 #include "forms/runtime/VFormContext.h"
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbWindows.h"
@@ -17,6 +20,9 @@ namespace {
 constexpr uint8_t kPluginAreaKind = 11;
 constexpr int16_t kFormatGif = 1;
 constexpr int16_t kFormatJpeg = 2;
+// The display kinds of the buttons a browser posts when they are pressed.
+constexpr uint8_t kButtonKind = 2;
+constexpr uint8_t kDefaultButtonKind = 28;
 
 // The variable the object is bound to.
 std::string VariableOf(const FormObject& o)
@@ -55,9 +61,9 @@ void ReleaseWebPluginAreas(VFormContext& context)
     ForEachWebArea(context, [](VFormObject_Plugin& area, const FormObject&) { area.ReleaseArea(0); });
 }
 
-WebFormPluginAreas::WebFormPluginAreas(int16_t table, int16_t formNumber, bool dialog)
+WebServedForm::WebServedForm(int16_t table, int16_t formNumber, bool dialog, bool list)
 {
-    auto context = std::make_unique<VFormContext>(table);
+    auto context = std::make_unique<VFormContext>(table, list);
     if (!context->LoadForm(formNumber))
         return;
     // The form's window: hidden, at (50, 50) to (300, 300), the running
@@ -74,7 +80,7 @@ WebFormPluginAreas::WebFormPluginAreas(int16_t table, int16_t formNumber, bool d
     InitWebPluginAreas(*fContext, dialog);
 }
 
-WebFormPluginAreas::~WebFormPluginAreas()
+WebServedForm::~WebServedForm()
 {
     if (fContext)
         ReleaseWebPluginAreas(*fContext);
@@ -84,6 +90,95 @@ WebFormPluginAreas::~WebFormPluginAreas()
         ForgetWindow(fWindow);
         TbDisposeWindow(fWindow);
     }
+}
+
+// --- events ---
+
+void WebServedForm::Broadcast(uint8_t event)
+{
+    if (fContext)
+        fContext->BroadcastEvent(event, /*skipTableMethod=*/false);
+}
+
+void WebServedForm::Timer()
+{
+    if (!fContext)
+        return;
+    FormEventExecutor executor(*fContext);
+    (void)executor.ExecuteFormEvent(kFormEventTimer, 0, nullptr, nullptr, /*notify=*/true);   // no object answers it
+}
+
+void WebServedForm::ChangePage(int16_t page)
+{
+    if (!fContext)
+        return;
+    // A page the form does not have shows its first, as the page does.
+    if (page < 1 || page > fContext->PageCount())
+        page = 1;
+    if (page == fContext->CurrentPage())
+        return;
+    // The form closes and opens again on the other page; it is not loaded
+    // again and its plug-in areas live on.
+    Broadcast(kFormEventUnload);
+    (void)fContext->SetPage(page);   // loaded: cannot fail
+    Broadcast(kFormEventLoad);
+}
+
+std::string WebServedForm::PostedButton(const std::string& posted) const
+{
+    if (!fContext || posted.empty())
+        return std::string();
+    for (VFormObjectIterator it(fContext->FormRecord()); it.Current() != nullptr; it.Next()) {
+        const FormObject& o = *it.Current();
+        if (o.kind == FormObjectKind::kActive && (o.objectType == kButtonKind || o.objectType == kDefaultButtonKind)
+            && EqualsNoCase(VariableOf(o), posted))
+            return VariableOf(o);
+    }
+    return std::string();
+}
+
+bool WebServedForm::Click(const std::string& variable)
+{
+    if (!fContext || variable.empty())
+        return false;
+    VFormObject* clicked = nullptr;
+    for (VFormObjectIterator it(fContext->FormRecord()); it.Current() != nullptr && clicked == nullptr; it.Next()) {
+        const FormObject& o = *it.Current();
+        if (o.kind == FormObjectKind::kActive && EqualsNoCase(VariableOf(o), variable))
+            clicked = fContext->ObjectOf(it.Current());
+    }
+    if (clicked == nullptr)
+        return false;
+    (void)clicked->RunObjectScript(kFormEventClick);   // the answer of a click is read by no one
+    // A served form is a form of a table, never one of the program's own
+    // dialogs: its table's method hears the click too.
+    fContext->RunTableMethod(kFormEventClick, -1, 0);
+    fContext->RunFormMethod(kFormEventClick, -1, 0);
+    return true;
+}
+
+void WebServedForm::ResetButtons()
+{
+    if (!fContext)
+        return;
+    for (VFormObjectIterator it(fContext->FormRecord()); it.Current() != nullptr; it.Next()) {
+        const FormObject& o = *it.Current();
+        const std::string variable = VariableOf(o);
+        if (o.kind == FormObjectKind::kActive && (o.objectType == kButtonKind || o.objectType == kDefaultButtonKind)
+            && !variable.empty())
+            (void)WebRunStatement(variable + ":=0");   // a variable of the stored form; one of another type keeps its value
+    }
+}
+
+void WebServedForm::RunFormMethod(uint8_t event)
+{
+    if (fContext)
+        fContext->RunFormMethod(event, -1, 0);
+}
+
+int32_t WebServedForm::TimerTicks() const
+{
+    return fContext ? fContext->TimerInterval() : 0;
 }
 
 namespace {
@@ -102,14 +197,14 @@ VFormObject_Plugin* FindArea(VFormContext* context, const std::string& variable)
 
 } // namespace
 
-int16_t WebFormPluginAreas::Shape(const std::string& variable, std::string* html)
+int16_t WebServedForm::Shape(const std::string& variable, std::string* html)
 {
     html->clear();
     VFormObject_Plugin* area = FindArea(fContext.get(), variable);
     return area != nullptr ? area->AskWebShape(html) : int16_t(0);
 }
 
-bool WebFormPluginAreas::Picture(const std::string& variable, std::string* bytes, std::string* type)
+bool WebServedForm::Picture(const std::string& variable, std::string* bytes, std::string* type)
 {
     bytes->clear();
     type->clear();
@@ -124,7 +219,7 @@ bool WebFormPluginAreas::Picture(const std::string& variable, std::string* bytes
     return true;
 }
 
-bool WebFormPluginAreas::Click(const std::string& variable, int16_t v, int16_t h)
+bool WebServedForm::AreaClick(const std::string& variable, int16_t v, int16_t h)
 {
     VFormObject_Plugin* area = FindArea(fContext.get(), variable);
     if (area == nullptr)
