@@ -3,8 +3,8 @@
 #include "forms/runtime/VFormObjectControl.h"
 
 #include "forms/runtime/ArrayListObject.h"
-#include "forms/runtime/FormDisplayText.h"
 #include "forms/runtime/FormControlClicks.h"
+#include "forms/runtime/FormDisplayText.h"
 #include "forms/runtime/FormLayout.h"
 #include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/HierListInput.h"
@@ -229,8 +229,8 @@ bool VFormObject_Control::PrepareSharedEditor(VPainter& painter, const FormObjec
     return true;
 }
 
-bool VFormObject_Control::DrawDisplayLine(VFormObject& object, VPainter& painter, const std::string& text, const Rect& rect,
-    int16_t styleOverride, int16_t alignmentCode, int32_t foreColor)
+bool VFormObject_Control::DrawDisplayLine(VFormObject& object, VPainter& painter, const std::string& text,
+    const Rect& rect, int16_t styleOverride, int16_t alignmentCode, int32_t foreColor)
 {
     const FormObject& o = *object.Description();
     if (o.font == kTbPasswordFont || painter.GetDC() == nullptr)
