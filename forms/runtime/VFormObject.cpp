@@ -1,6 +1,8 @@
 // The form object base: geometry, visibility, values and drawing.
 #include "forms/runtime/VFormObject.h"
 
+#include "forms/runtime/FormDisplayText.h"
+
 #include "forms/runtime/RowValueCache.h"
 
 #include "forms/runtime/FormControlClicks.h"
@@ -181,6 +183,13 @@ VFormObject::~VFormObject()
 {
     if (fMethodCode != nullptr)
         ReleaseMethodCode(GetScriptId(), fMethodCode, fMethodLines);
+}
+
+FormDisplayText& VFormObject::DisplayText()
+{
+    if (fDisplayText == nullptr)
+        fDisplayText = std::make_unique<FormDisplayText>();
+    return *fDisplayText;
 }
 
 // --- events and the object method ---

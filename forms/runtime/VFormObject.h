@@ -46,6 +46,7 @@ constexpr uint8_t kDisplayDefaultButton = 28;
 
 class VGridView;
 class VFormScroller;
+struct FormDisplayText;
 class VOffscreenPainter;
 
 // The pixels a border style adds round an object on every side.
@@ -390,6 +391,9 @@ public:
     // (whole lines); 0 at its first line.
     int16_t TextScrollOffset() const { return fTextScroll; }
     void SetTextScrollOffset(int16_t offset) { fTextScroll = offset; }
+    // What the object keeps to draw its text shown and not typed into
+    // (made at the first use).
+    FormDisplayText& DisplayText();
     // A tab control's first tab shown, when its row is scrolled by its
     // arrows (from 0).
     int16_t FirstVisibleTab() const { return fFirstTab; }
@@ -492,6 +496,7 @@ private:
     // Where the caret of the object's edit box stood at its last drawing.
     int32_t fEditCaret = -1;
     std::unique_ptr<VFormScroller> fTextBars;
+    std::unique_ptr<FormDisplayText> fDisplayText;
     // The picture drawn at the object's size, and what it was drawn from.
     std::unique_ptr<VOffscreenPainter> fPictureCache;
     const uint8_t* fCachedPicture = nullptr;

@@ -4,6 +4,7 @@
 
 #include "forms/runtime/ArrayListObject.h"
 #include "forms/runtime/FormControlClicks.h"
+#include "forms/runtime/FormDisplayText.h"
 #include "forms/runtime/FormLayout.h"
 #include "forms/runtime/FormObjectOperations.h"
 #include "forms/runtime/HierListInput.h"
@@ -26,6 +27,7 @@
 #include "framework/core/VText.h"
 #include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VPainter.h"
+#include "framework/graphics/VPainterGuards.h"
 #include "framework/graphics/VRect.h"
 #include "framework/util/BitFields.h"
 
@@ -227,6 +229,45 @@ bool VFormObject_Control::PrepareSharedEditor(VPainter& painter, const FormObjec
     return true;
 }
 
+bool VFormObject_Control::DrawDisplayLine(VFormObject& object, VPainter& painter, const std::string& text,
+    const Rect& rect, int16_t styleOverride, int16_t alignmentCode, int32_t foreColor)
+{
+    const FormObject& o = *object.Description();
+    if (o.font == kTbPasswordFont || painter.GetDC() == nullptr)
+        return false;
+    FormDisplayText& shown = object.DisplayText();
+    const int16_t size = o.fontSize > 0 ? o.fontSize : 12;
+    const int16_t style = styleOverride >= 0 ? styleOverride : int16_t(o.style);
+    if (shown.nativeFont == nullptr || shown.painter != &painter || shown.device != painter.GetDC()
+        || shown.font != o.font || shown.size != size || shown.style != style) {
+        std::string fontName;
+        shown.lineHeight = UseObjectTextFont(painter, o, styleOverride, &fontName);
+        NativeFont* font = painter.GetNativeFont();
+        NativeFontRetain(font);
+        NativeFontRelease(shown.nativeFont);
+        shown.nativeFont = font;
+        shown.painter = &painter;
+        shown.device = painter.GetDC();
+        shown.font = o.font;
+        shown.size = size;
+        shown.style = style;
+    }
+    const int32_t width = int32_t(rect.right) - rect.left;
+    const int32_t height = int32_t(rect.bottom) - rect.top;
+    if (int64_t(height) * 2 >= int64_t(shown.lineHeight) * 3 || !shown.line.Set(shown.nativeFont, text))
+        return false;
+    SetFormTextColor(painter, foreColor);
+    uint8_t red = 0, green = 0, blue = 0;
+    painter.GetTextColorParts(&red, &green, &blue);
+    const uint32_t colour = uint32_t(red) | (uint32_t(green) << 8) | (uint32_t(blue) << 16);
+    const NativeRichAlign align = RichAlignOf(AlignmentToEditAlignment(alignmentCode, SystemRightToLeft()));
+    VPainterClipSaver clip(painter);
+    VFormObject::UpdateEditClip(painter, rect);
+    VPainterOriginGuard origin(painter, rect.left, rect.top);
+    shown.line.Draw(painter, width, align, colour);
+    return true;
+}
+
 void VFormObject_Control::DrawTextInRect(VPainter& painter, const std::string& text, const Rect& rect, bool transparent,
     int16_t styleOverride, int16_t alignmentCode, const int32_t* colours)
 {
@@ -247,6 +288,12 @@ void VFormObject_Control::DrawTextInRect(VFormObject& object, VPainter& painter,
         SetFormFillColor(painter, back);
         painter.SetFillPattern(kPatternSolid);
         painter.FillRectXYWH(rect.left, rect.top, width, height);
+    }
+    if (sDrawingEditor != nullptr
+        && DrawDisplayLine(object, painter, text, rect, styleOverride, alignmentCode, fore)) {
+        painter.SetFontStyle(0);
+        ResetFormPen(painter);
+        return;
     }
     std::string fontName;
     const int32_t line = UseObjectTextFont(painter, o, styleOverride, &fontName);

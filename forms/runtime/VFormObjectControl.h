@@ -228,6 +228,14 @@ private:
     static bool PrepareSharedEditor(VPainter& painter, const FormObject& o, const std::string& fontName,
         const std::string& text, const Rect& rect, uint32_t options, int16_t styleOverride, int16_t alignmentCode,
         int32_t foreColor);
+    // A text of one line shown and not typed into, drawn from what the
+    // object keeps as the shared editor would draw it: the object's font is
+    // made again only when the painter or the object's font changes, and its
+    // text is laid out once a value. False when the text is not such a text
+    // (the password font, a rectangle of several lines, a text the line
+    // cannot draw as the editor): nothing is drawn then.
+    static bool DrawDisplayLine(VFormObject& object, VPainter& painter, const std::string& text, const Rect& rect,
+        int16_t styleOverride, int16_t alignmentCode, int32_t foreColor);
 
     // The object's own frame and the rich-text editor it is the field of
     // when it edits several lines; fEditFrame is the one in use (a row

@@ -1981,11 +1981,9 @@ NativeRichAlign VFrameTextEdit::GetAlignment() const
     return fRich->ParaFormat(fRich->ParagraphOf(fSelEnd)).align;
 }
 
-int32_t VFrameTextEdit::AlignOffset(int32_t lineStart, int64_t lineWidth) const
+int32_t TextEditAlignOffset(NativeRichAlign align, int32_t frameWidth, int64_t lineWidth)
 {
-    const NativeRichAlign align =
-        fRich != nullptr ? fRich->ParaFormat(fRich->ParagraphOf(lineStart)).align : fPlainAlign;
-    const int64_t room = int64_t(GetWidth()) - 2 - lineWidth;
+    const int64_t room = int64_t(frameWidth) - 2 - lineWidth;
     if (room <= 0)
         return 0;
     if (align == NativeRichAlign::kRight)
@@ -1993,6 +1991,95 @@ int32_t VFrameTextEdit::AlignOffset(int32_t lineStart, int64_t lineWidth) const
     if (align == NativeRichAlign::kCentre)
         return int32_t(room / 2);
     return 0;
+}
+
+int32_t VFrameTextEdit::AlignOffset(int32_t lineStart, int64_t lineWidth) const
+{
+    const NativeRichAlign align =
+        fRich != nullptr ? fRich->ParaFormat(fRich->ParagraphOf(lineStart)).align : fPlainAlign;
+    return TextEditAlignOffset(align, GetWidth(), lineWidth);
+}
+
+// --- the display line ---
+
+namespace {
+
+int64_t sDisplayLayouts = 0;
+
+} // namespace
+
+TextEditDisplayLine::TextEditDisplayLine() = default;
+
+TextEditDisplayLine::~TextEditDisplayLine()
+{
+    NativeFontRelease(fFont);
+}
+
+int64_t TextEditDisplayLine::LayoutsMade()
+{
+    return sDisplayLayouts;
+}
+
+bool TextEditDisplayLine::Set(NativeFont* font, const std::string& macText)
+{
+    if (fSet && font == fFont && macText == fText)
+        return fDrawable;
+    if (font != fFont) {
+        NativeFontRetain(font);
+        NativeFontRelease(fFont);
+        fFont = font;
+    }
+    fText = macText;
+    fSet = true;
+    fDrawable = false;
+    // Plain ASCII is its own UTF-16; any other text converts as the frame
+    // converts what it is given.
+    const bool ascii = std::all_of(macText.begin(), macText.end(), [](char c) { return uint8_t(c) < 0x80; });
+    if (ascii)
+        fUnits.assign(macText.begin(), macText.end());
+    else
+        fUnits = TextEditUnitsOfMacText(macText);
+    if (font == nullptr || int32_t(fUnits.size()) >= kPiecedLineUnits
+        || std::any_of(fUnits.begin(), fUnits.end(), [](char16_t unit) { return unit < u' '; }))
+        return false;
+    if (fLayout == nullptr)
+        fLayout = std::make_unique<NativeTextLayout>();
+    if (fUnits.empty()) {
+        *fLayout = NativeTextLayout();
+        fDrawable = true;
+        return true;
+    }
+    ++sDisplayLayouts;
+    const int32_t count = int32_t(fUnits.size());
+    fDrawable = fLayout->Build(font, reinterpret_cast<const uint16_t*>(fUnits.data()), count)
+        && fLayout->Length() == count && !fLayout->Glyphs().empty();
+    return fDrawable;
+}
+
+void TextEditDisplayLine::Draw(VPainter& painter, int32_t frameWidth, NativeRichAlign align, uint32_t colour) const
+{
+    NativeDCRef dc = painter.GetDC();
+    if (dc == nullptr || !fDrawable || fUnits.empty())
+        return;
+    const int32_t offset = TextEditAlignOffset(align, frameWidth, fLayout->Width());
+    // The line scrolls as a frame scrolls to keep a caret at the start in
+    // view (a frame too narrow for a caret's margin does not scroll).
+    int32_t scroll = 0;
+    const int32_t room = frameWidth - 2;
+    if (room > 2) {
+        const int32_t caretX = fLayout->CaretAt(0).x + offset;
+        if (caretX > room)
+            scroll = caretX - room;
+    }
+    const NativeBackMode mode = NativeDCSetBackMode(dc, NativeBackMode::kTransparent);
+    const NativeColor previousColour = NativeDCSetTextColor(dc, colour & 0x00FFFFFF);
+    const uint32_t previousAlign = NativeDCSetTextAlign(dc, kNativeTextAlignLeft | kNativeTextAlignTop);
+    NativeFontRef previous = NativeDCSelectFont(dc, fFont);
+    NativeDCDrawLayout(dc, painter.GetOriginX() - scroll + offset, painter.GetOriginY(), *fLayout);
+    NativeDCSelectFont(dc, previous);
+    NativeDCSetTextAlign(dc, previousAlign);
+    NativeDCSetTextColor(dc, previousColour);
+    NativeDCSetBackMode(dc, mode);
 }
 
 std::string VFrameTextEdit::GetRichText() const

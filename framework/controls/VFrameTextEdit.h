@@ -622,6 +622,43 @@ void TextEditStringFromUnits(const std::u16string& units, VString& out);
 // lacks becomes '?').
 std::u16string TextEditUnitsOfMacText(const std::string& text);
 std::string MacTextOfTextEditUnits(const std::u16string& units);
+// How far right of a frame's left a line of the width starts at the
+// alignment: the frame's last two pixels stay free, and a line that fills
+// the rest starts at the left.
+int32_t TextEditAlignOffset(NativeRichAlign align, int32_t frameWidth, int64_t lineWidth);
+
+// A text of one line drawn as a hidden, transparent frame of one line draws
+// it while it has no focus, nothing is selected and the caret stands at its
+// start: the form objects' texts shown and not typed into, drawn record
+// after record. It keeps its font and its laid-out text, and lays the text
+// out again only when the text or the font changes.
+class TextEditDisplayLine {
+public:
+    TextEditDisplayLine();
+    ~TextEditDisplayLine();
+    TextEditDisplayLine(const TextEditDisplayLine&) = delete;
+    TextEditDisplayLine& operator=(const TextEditDisplayLine&) = delete;
+
+    // The Mac text in the font (held until another one is set). False when
+    // the line cannot draw it as the frame would (no font, a control
+    // character such as a line break, a text the frame lays out in pieces,
+    // a layout without glyphs): the caller draws through a frame then.
+    bool Set(NativeFont* font, const std::string& macText);
+    // The text set last at the painter's origin, where a frame of the width
+    // draws it at the alignment, in the colour (0x00BBGGRR).
+    void Draw(VPainter& painter, int32_t frameWidth, NativeRichAlign align, uint32_t colour) const;
+    // How many times a text was laid out since the program started.
+    static int64_t LayoutsMade();
+
+private:
+    NativeFont* fFont = nullptr;
+    std::string fText;
+    std::u16string fUnits;
+    std::unique_ptr<NativeTextLayout> fLayout;
+    bool fSet = false;
+    bool fDrawable = false;
+};
+
 // The keystroke the editor reads for a toolbox key character (Mac Roman)
 // and the toolbox modifiers: Backspace, Delete, the arrows, Home and End
 // (and with returnIsKey, Return: a new line) by their key numbers, any

@@ -405,10 +405,11 @@ TEST_F(FormDrawingTest, AGroupBoxShowsTheValuesItsTitleRefersTo)
     EXPECT_GT(differing, 0) << "another title draws otherwise";
 }
 
-// The texts not typed into share one hidden editor: a redraw sends it
-// only the settings that differ from those it last took (here the font,
-// as the drawing goes from the two objects of size 12 to the one of size
-// 14 and back), and at program end it goes until a new control makes it.
+// The texts of several lines not typed into share one hidden editor: a
+// redraw sends it only the settings that differ from those it last took
+// (here the font, as the drawing goes from the two objects of size 12 to
+// the one of size 14 and back), and at program end it goes until a new
+// control makes it.
 TEST_F(FormDrawingTest, TheSharedDrawingEditorIsSentOnlyWhatChanged)
 {
     SetVariable("vOne", TextValue("one"));
@@ -419,14 +420,14 @@ TEST_F(FormDrawingTest, TheSharedDrawingEditorIsSentOnlyWhatChanged)
         const char* variable;
         int16_t top;
         int16_t size;
-    } objects[] = {{"vOne", 10, 12}, {"vTwo", 40, 12}, {"vBig", 70, 14}};
+    } objects[] = {{"vOne", 10, 12}, {"vTwo", 60, 12}, {"vBig", 110, 14}};
     for (const auto& object : objects) {
-        FormObject* o = form.AddActive(1, Rect{object.top, 10, int16_t(object.top + 20), 200}, object.variable,
+        FormObject* o = form.AddActive(1, Rect{object.top, 10, int16_t(object.top + 40), 200}, object.variable,
             kDisplayNonEnterable);
         o->font = kSansFont;
         o->fontSize = object.size;
     }
-    Show(form, 220, 100);
+    Show(form, 220, 160);
     ASSERT_NE(VFormObject_Control::SharedDrawingEditor(), nullptr);
     const int64_t before = VFormObject_Control::SharedEditorSettingsSent();
     ASSERT_TRUE(fContext->RedrawTopWindow());
@@ -437,6 +438,56 @@ TEST_F(FormDrawingTest, TheSharedDrawingEditorIsSentOnlyWhatChanged)
     other.AddActive(1, Rect{10, 10, 30, 200}, "vOne", kDisplayNonEnterable);
     Show(other, 220, 40);
     EXPECT_NE(VFormObject_Control::SharedDrawingEditor(), nullptr) << "the next control makes it again";
+}
+
+// A text of one line shown and not typed into is drawn from what its
+// object keeps, yet shows as the shared editor draws it: each value in a
+// box of one line has the pixels of the same value at the top of a box two
+// lines high (which the editor draws), left, centred and right, in plain
+// and accented text and in a number. Its layout is made once a value: a
+// redraw of the same values lays nothing out again, a new value once.
+TEST_F(FormDrawingTest, ATextOfOneLineShowsAsTheEditorDrawsIt)
+{
+    const struct {
+        const char* value;
+        int16_t alignment;
+    } cases[] = {
+        {"Ada", 8}, {"Grace Hopper, 1906", 11}, {"Caf\x8E M\x9Fller", 9}, {"R0001234", 8}, {"", 9}, {"12 345,75", 11}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " at " + std::to_string(c.alignment));
+        SetVariable("vShown", TextValue(c.value));
+        FormBuilder form(1);
+        for (const int16_t bottom : {30, 80}) {
+            FormObject* o = form.AddActive(1, Rect{int16_t(bottom - (bottom == 30 ? 20 : 40)), 10, bottom, 210},
+                "vShown", kDisplayNonEnterable);
+            o->font = kSansFont;
+            o->fontSize = 12;
+        }
+        Show(form, 220, 90);
+        for (const Point at : {Point{20, 50}, Point{60, 50}}) {
+            VFormObject* object = fContext->FindObjectAt(at, /*activeOnly=*/false);
+            ASSERT_NE(object, nullptr);
+            object->SetAlignment(c.alignment);
+        }
+        ASSERT_TRUE(fContext->RedrawTopWindow());
+        const NativeBitmapRef bitmap = Pixels();
+        const uint32_t* pixels = NativeBitmapPixels(bitmap);
+        const int32_t width = NativeBitmapWidth(bitmap);
+        int32_t inked = 0;
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 10; x < 210; ++x) {
+                ASSERT_EQ(pixels[(10 + y) * width + x], pixels[(40 + y) * width + x]) << "at " << x << ", " << y;
+                inked += pixels[(10 + y) * width + x] != pixels[10 * width + 10] ? 1 : 0;
+            }
+        EXPECT_EQ(inked > 0, c.value[0] != 0) << "the text shows";
+        const int64_t laidOut = TextEditDisplayLine::LayoutsMade();
+        ASSERT_TRUE(fContext->RedrawTopWindow());
+        EXPECT_EQ(TextEditDisplayLine::LayoutsMade(), laidOut) << "the same value is not laid out again";
+        SetVariable("vShown", TextValue(std::string(c.value) + "7"));
+        fContext->UpdateForm();
+        ASSERT_TRUE(fContext->DrawPendingUpdate());
+        EXPECT_EQ(TextEditDisplayLine::LayoutsMade(), laidOut + 1) << "a new value is laid out once";
+    }
 }
 
 // A form drawn again and again through the one painter it keeps (as a
