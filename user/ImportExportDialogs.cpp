@@ -341,6 +341,22 @@ bool ExportColumnOfField(int16_t table, int16_t field, IE_Field* column)
     return true;
 }
 
+// A column made while the export is in XML takes the XML form of its
+// values: a date's format 8 and a
+// time's format 6 (both as year-month-dayThour:minute:second, the
+// forms XML documents use); the other types keep theirs.
+constexpr int16_t kXmlDateFormat = 8;
+constexpr int16_t kXmlTimeFormat = 6;
+void TakeXmlValueFormat(uint8_t format, IE_Field* column)
+{
+    if (format != kFormatXML)
+        return;
+    if (column->type == kColumnDate)
+        column->dateTimeFormat = kXmlDateFormat;
+    else if (column->type == kColumnTime)
+        column->dateTimeFormat = kXmlTimeFormat;
+}
+
 // The export columns a form's objects give, in the form's order: a column
 // for each field (but subtables, pictures and BLOBs) and each variable.
 std::vector<IE_Field> ExportColumnsOfForm(int16_t table, int16_t position)
@@ -2447,6 +2463,7 @@ private:
         const int16_t row = fFields.selected;
         if (row <= 1 || !ExportColumnOfField(fSettings.table, SelectedKind(&fFields), &column))
             return;
+        TakeXmlValueFormat(fSettings.format, &column);
         std::vector<IE_Field>& columns = fSettings.exportColumns;
         const size_t at = fCurrent < columns.size() ? fCurrent + 1 : columns.size();
         columns.insert(columns.begin() + std::ptrdiff_t(at), column);
@@ -2470,8 +2487,10 @@ private:
         } else if (object == "b_AddAll") {
             const VTableDef* definition = TableDefOf(fSettings.table);
             for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f)
-                if (ExportColumnOfField(fSettings.table, f, &column))
+                if (ExportColumnOfField(fSettings.table, f, &column)) {
+                    TakeXmlValueFormat(fSettings.format, &column);
                     columns.push_back(column);
+                }
         } else if (object == "b_DelField") {
             // Every selected column goes (the current one when no other is).
             std::set<size_t> going = fSelected;

@@ -633,6 +633,34 @@ TEST_F(ImportExportDialogsTest, TheXmlOptionsChosenInTheExportDialogShapeTheDocu
     ExpectGolden(shot, "dialog-Export-XML");
 }
 
+// The columns made while the export is in XML write their dates in the
+// form XML documents use (year-month-dayThh:mm:ss); the document reads
+// back in xmllint.
+TEST_F(ImportExportDialogsTest, ColumnsMadeForAnXmlExportWriteTheirDatesInTheXmlForm)
+{
+    const std::string document = fFolder + "/customers-since.xml";
+    const std::string columns = "kqclient: export columns:";
+    constexpr int32_t kAddAllH = 362;
+    const std::string output = RunAnswering({"--show-dialog", "Export;Customers;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kXmlH, kFormatsV) + kqtest::kIdle + Click(w, kDelAllH, kColumnEditsV);
+             }},
+            {columns, [](const DialogWindow& w, const std::string& line) {
+                 return line == "kqclient: export columns:" ? Click(w, kAddAllH, kColumnEditsV) : kqtest::kEscapeKey;
+             }},
+            {columns + " [Customers]Name", [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kExportOkH, kExportOkV);
+             }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    std::ifstream in(document, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<Since>2015-01-01T00:00:00</Since>"), std::string::npos) << text.substr(0, 600);
+    EXPECT_NE(text.find("<Since>2018-04-22T00:00:00</Since>"), std::string::npos) << text.substr(0, 600);
+    const std::string check = "xmllint --noout '" + document + "' 2>&1";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+}
+
 TEST_F(ImportExportDialogsTest, ExportSettingsSavedToAFileLoadBackInTheNextExport)
 {
     const std::string settings = fFolder + "/dif-settings";
