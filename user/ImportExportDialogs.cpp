@@ -10,6 +10,7 @@
 
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/ChoiceListDialogs.h"
+#include "app/dialogs/DialogCodeChoices.h"
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogLayer.h"
@@ -416,32 +417,47 @@ bool OwnItemHit(const unsigned char* name, bool cancelled, bool* finished, std::
 // --- the options of the text formats ---
 
 // The options a user sets for the text formats. The delimiters and pad
-// characters are typed as character codes in the display mode that Codes
-// (b_CodeMode) steps through: the field and record delimiters (v_EndField,
-// v_EndRec), the text ending the document (v_EndFile) and the characters
-// that pad alphanumeric, numeric and date columns (v_PadAlpha, v_PadNum,
-// v_PadDate). Defaults (b_DefaultDel) puts the three delimiters back to the
-// platform's; Platform (b_Platform) steps between the platforms (shown in
-// v_Platform, not for DBF), whose delimiters it sets. Titles (b_Titles) turns the column titles on and off; the
+// characters are chosen in their pop-ups (the choice lists of character
+// codes, the last choice the codes typed) or typed as character codes in
+// the display mode chosen in a_FormDel or a_FormPad (the two show the
+// same): the field and record delimiters (a_EndField and v_EndField,
+// a_EndRec and v_EndRec), the text ending the document (a_EndFile,
+// v_EndFile) and the characters that pad alphanumeric, numeric and date
+// columns (a_PadAlpha and v_PadAlpha, a_PadNum and v_PadNum, a_PadDate and
+// v_PadDate). Defaults (b_DefaultDel) puts the three delimiters back to
+// the platform's; the platform (a_Platform, not for DBF nor XML) sets
+// them too. Titles (b_Titles) turns the column titles on and off; the
 // title line (ck_Title, its text v_Title, shown only while it is on) and
 // the line numbers (ck_LineNumber) are the export's, the first line of data
 // (v_FirstLine) the import's. A form without one of these objects keeps its setting as it is.
 class DelimiterOptions {
 public:
+    // The pop-ups' choices, once before the form opens.
+    void Fill(DialogRecord* record)
+    {
+        for (size_t slot = 0; slot < kSlotCount; ++slot)
+            (void)LoadCodeChoiceList(kChoiceLists[slot], &fChoices[slot]);   // a missing list offers no choice
+        for (const char* name : {"a_FormDel", "a_FormPad"})
+            FillDialogArrayFromStringList(record, name, kCodeModesList);
+        FillDialogArrayFromStringList(record, "a_Platform", kPlatformsList);
+    }
     void Show(DialogRecord* record, const IE_Settings& settings)
     {
-        static const char* const kModes[] = {"as characters", "in decimal", "in hexadecimal"};
         const uint8_t mode = Mode(settings);
         for (size_t slot = 0; slot < kSlotCount; ++slot) {
             SetDialogText(record, kSlots[slot], FormatCharCodes(Codes(settings, slot), mode, Separator()));
             fShown[slot] = GetDialogText(record, kSlots[slot]);
+            if (FindDialogObject(record, kPopUps[slot]) != nullptr)
+                ShowCodeChoices(record, kPopUps[slot], fChoices[slot], Codes(settings, slot));
         }
-        SetDialogText(record, "v_CodeMode", std::string("codes ") + kModes[mode - 1]);
+        for (const char* name : {"a_FormDel", "a_FormPad"})
+            SetDialogArraySelection(record, name, int16_t(mode));
         SetDialogText(record, "v_Titles", settings.columnTitles != 0 ? "column titles" : "no column titles");
-        // The platform (DBF has none): its line ends and character set.
-        SetDialogText(record, "v_Platform",
-            StringListText(kPlatformsList, settings.platform, settings.platform == kPlatformMac ? "Mac OS" : "PC"));
-        for (const char* name : {"b_Platform", "v_Platform"})
+        // The platform (DBF and XML have none): its line ends and
+        // character set.
+        SetDialogText(record, "v_Platform", "Platform");
+        SetDialogArraySelection(record, "a_Platform", int16_t(settings.platform));
+        for (const char* name : {"a_Platform", "v_Platform"})
             (void)ShowDialogObjects(record, name, false,   // shown already: nothing to do
                 settings.format != kFormatDBF && settings.format != kFormatXML);
         if (FindDialogObject(record, "ck_Title") != nullptr) {
@@ -493,14 +509,29 @@ public:
             settings.columnTitles = settings.columnTitles != 0 ? 0 : 1;
             return Hit::kDocument;
         }
-        if (object == "b_CodeMode") {
-            settings.textLayoutChoice = uint8_t(Mode(settings) % 3 + 1);
+        if (object == "a_FormDel" || object == "a_FormPad") {
+            // The codes shown in the mode chosen, in both pop-ups.
+            const int16_t mode = DialogArraySelection(record, object);
+            if (mode >= kCodesAsCharacters && mode <= kCodesHexadecimal)
+                settings.textLayoutChoice = uint8_t(mode);
             return Hit::kShown;
         }
-        if (object == "b_Platform") {
-            settings.platform = settings.platform == kPlatformMac ? kPlatformPC : kPlatformMac;
+        if (object == "a_Platform") {
+            const int16_t platform = DialogArraySelection(record, "a_Platform");
+            if (platform != kPlatformMac && platform != kPlatformPC)
+                return Hit::kShown;
+            settings.platform = uint8_t(platform);
             settings.SetDefaultDelimiters();
             return Hit::kDocument;
+        }
+        for (size_t slot = 0; slot < kSlotCount; ++slot) {
+            if (object != kPopUps[slot])
+                continue;
+            // A choice of its codes; the last one, the codes typed.
+            if (TakeCodeChoice(record, kPopUps[slot], fChoices[slot], Codes(settings, slot)))
+                return Hit::kDocument;
+            (void)FocusDialogObject(record, kSlots[slot]);   // a form without the text takes no typing
+            return Hit::kShown;
         }
         if (object == "b_DefaultDel") {
             settings.SetDefaultDelimiters();
@@ -532,6 +563,12 @@ private:
     static constexpr size_t kSlotCount = 6;
     static constexpr const char* kSlots[kSlotCount]
         = {"v_EndField", "v_EndRec", "v_EndFile", "v_PadAlpha", "v_PadNum", "v_PadDate"};
+    // Their pop-ups and the choice lists those offer.
+    static constexpr const char* kPopUps[kSlotCount]
+        = {"a_EndField", "a_EndRec", "a_EndFile", "a_PadAlpha", "a_PadNum", "a_PadDate"};
+    static constexpr int16_t kChoiceLists[kSlotCount] = {431, 432, 433, 434, 435, 436};
+    // The display modes of the codes (list 434, by mode).
+    static constexpr int16_t kCodeModesList = 434;
     // The settings' slot (constant or not, as the settings are).
     template <class Settings>
     static auto Codes(Settings& settings, size_t slot) -> decltype(&settings.fieldDelimiter[0])
@@ -569,6 +606,7 @@ private:
 
     // The texts as shown: a text left as it is keeps its codes.
     std::string fShown[kSlotCount];
+    std::vector<CodeChoice> fChoices[kSlotCount];
     std::string fShownFirstLine;
 };
 
@@ -1354,6 +1392,7 @@ protected:
         SetDialogText(Record(), "v_Format", FormatNameOf(fSettings.format));
         ShowFieldList();
         ShowRecordCount();
+        fOptions.Fill(Record());
         fOptions.Show(Record(), fSettings);
         SetDialogNumber(Record(), "ck_Create", fSettings.createTable != 0 ? 1 : 0);
         ShowImportMode();
@@ -2244,6 +2283,7 @@ protected:
         SelectKind(&fForms, fSettings.formPosition);
         SetDialogListVariable(Record(), "l_Form", fForms);
         ShowRecordCount();
+        fOptions.Fill(Record());
         fXml.Fill(Record());
         ShowOptions();
     }

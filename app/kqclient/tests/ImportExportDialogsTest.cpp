@@ -112,6 +112,9 @@ constexpr int32_t kStyleSheetV = 239;
 constexpr int32_t kReferSheetH = 580;
 constexpr int32_t kReferSheetV = 261;
 constexpr int32_t kBrowseSheetH = 942;
+// The export's platform pop-up.
+constexpr int32_t kPlatformH = 685;
+constexpr int32_t kPlatformV = 275;
 // The export's choice of the records: all of them, or the selection.
 constexpr int32_t kAllRecordsH = 140;
 constexpr int32_t kSelectionH = 250;
@@ -265,6 +268,61 @@ TEST_F(ImportExportDialogsTest, AFixedWidthImportWithItsBoundaryDraggedFillsTheF
         = SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" >= 900 ORDER BY \"Number\"");
     EXPECT_EQ(cities, (std::vector<std::string>{"901|Lakeside", "902|Hillview", "903|Bramwood"})) << output;
     ExpectGolden(shot, "dialog-Import");
+}
+
+// The delimiters chosen in their pop-ups read the document: a choice of
+// the field delimiter's list (Comma) cuts the lines, its last choice
+// (Other) takes the codes typed in the display mode chosen (characters).
+// The dialog matches tests/data/dialog-Import-pop-ups.png.
+TEST_F(ImportExportDialogsTest, TheDelimitersChosenInTheirPopUpsReadTheDocument)
+{
+    const std::string document = fFolder + "/commas.txt";
+    std::ofstream(document, std::ios::binary) << "961,Lakeside\r\n962,Hillview\r\n";
+    const std::string shot = fFolder + "/import-pop-ups.png";
+    const std::string columns = "kqclient: import columns at ";
+    const auto choose = [](const DialogWindow& w, int32_t h, int32_t v, int32_t item) {
+        return Click(w, h, v) + kqtest::Repeated("key 40 31\n", item) + kqtest::kReturnKey + kqtest::kIdle;
+    };
+    constexpr int32_t kFieldDelimiterH = 780;
+    constexpr int32_t kFieldDelimiterV = 77;
+    constexpr int32_t kCodeModeH = 805;
+    constexpr int32_t kCodeModeV = 141;
+    constexpr int32_t kDelimitersTabH = 690;
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{columns, [&](const DialogWindow& w, const std::string& line) {
+             // Cut by tabs: one column. Comma is the third choice.
+             if (ParseStrip(line).pixels.size() != 1)
+                 return kqtest::kEscapeKey;
+             return choose(w, kFieldDelimiterH, kFieldDelimiterV, 3);
+         }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 if (ParseStrip(line).pixels.size() != 2)
+                     return kqtest::kEscapeKey;
+                 // Codes as characters; Other, the sixth choice, takes the
+                 // semicolon typed, read once the other page is chosen.
+                 return choose(w, kCodeModeH, kCodeModeV, 1) + choose(w, kFieldDelimiterH, kFieldDelimiterV, 6)
+                     + kqtest::Repeated(kqtest::kBackspaceKey, 4) + kqtest::TypedKeys(";") + kqtest::kIdle
+                     + Click(w, kPaddingTabH, kPageTabV);
+             }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 // No semicolon in the lines: one column again; back on the
+                 // first page, Comma.
+                 if (ParseStrip(line).pixels.size() != 1)
+                     return kqtest::kEscapeKey;
+                 return Click(w, kDelimitersTabH, kPageTabV) + kqtest::kIdle
+                     + choose(w, kFieldDelimiterH, kFieldDelimiterV, 3);
+             }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 if (ParseStrip(line).pixels.size() != 2)
+                     return kqtest::kEscapeKey;
+                 return "screenshot " + shot + "\n" + Click(w, kImportOkH, kImportButtonsV);
+             }}});
+    EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" BETWEEN 960 AND 970 ORDER BY \"Number\""),
+        (std::vector<std::string>{"961|Lakeside", "962|Hillview"}))
+        << output;
+    ExpectGolden(shot, "dialog-Import-pop-ups");
 }
 
 // An import that names no document asks for one: the one chosen is
@@ -781,14 +839,16 @@ TEST_F(ImportExportDialogsTest, TheTextOptionsSetInTheDialogShapeTheExport)
                 return Click(w, h, v) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys(text)
                     + kqtest::kIdle;
             };
-            // DBF has no platform to press; back in text, the Mac OS
-            // platform, whose records end with 13 alone; the
+            // DBF has no platform to choose; back in text, the Mac OS
+            // platform (the first in its pop-up), whose records end with 13
+            // alone; the
             // record delimiter 10, which Defaults gives back as 13; the
             // field delimiter 9 (a tab) becomes 59 (a semicolon), the
             // document ends with the code 26; on the second page a title
             // line and line numbers; back on the first, the column titles.
             return kqtest::kIdle + Click(w, kDbfH, kFormatsV) + kqtest::kIdle + Click(w, 575, 274) + kqtest::kIdle
-                + Click(w, kTextH, kFormatsV) + kqtest::kIdle + Click(w, 575, 274) + kqtest::kIdle + typeInto(740, 113, "10") + Click(w, 575, 242)
+                + Click(w, kTextH, kFormatsV) + kqtest::kIdle + Click(w, kPlatformH, kPlatformV) + "key 40 31\nkey 13 13\n"
+                + kqtest::kIdle + typeInto(740, 113, "10") + Click(w, 575, 242)
                 + kqtest::kIdle + typeInto(740, 81, "59") + typeInto(740, 209, "26")
                 + Click(w, kExportPaddingTabH, kExportPageTabV) + kqtest::kIdle + Click(w, 800, 177)
                 + kqtest::kIdle + typeInto(970, 177, "Our customers") + Click(w, 800, 209) + kqtest::kIdle
