@@ -1588,6 +1588,12 @@ private:
     // left, the last column keeping none.
     void DeleteCurrentItem();
     void Split();
+    // The column cut at the character boundary nearest to x pixels from its
+    // item's left edge (its text starts 4 pixels in): the column keeps the
+    // characters before it, a new one after it (not imported) takes the
+    // rest and becomes current. False when the boundary is the column's own
+    // edge (nothing is cut).
+    bool SplitAt(size_t column, int32_t x);
     // The columns cut again by their widths; the items and the preview follow.
     void Recut()
     {
@@ -1932,6 +1938,12 @@ void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
         }
         if (h >= left && h < right) {
             fCurrent = c;
+            // In fixed-width text a click on the preview under an item
+            // cuts its column where it falls, between two characters.
+            if (Fixed() && v >= b.top + ItemHeight() && SplitAt(c, h - left)) {
+                RedrawDialog(Record());
+                return;
+            }
             RedrawDialog(Record());
             // The item's menu: at once from its button, else when the
             // press is held; through a form the form gives the fields.
@@ -2076,6 +2088,24 @@ void AImportDialog::Split()
     fSettings.importColumns.insert(fSettings.importColumns.begin() + std::ptrdiff_t(at + 1), added);
     fCurrent = at + 1;
     Recut();
+}
+
+bool AImportDialog::SplitAt(size_t column, int32_t x)
+{
+    constexpr int32_t kTextInset = 4;
+    const int32_t m = MWidth();
+    const int16_t width = fSettings.importColumns[column].width;
+    const int32_t boundary = (x - kTextInset + m / 2) / m;
+    if (boundary < 1 || boundary >= width)
+        return false;
+    fSettings.importColumns[column].width = int16_t(boundary);
+    IE_Field added;
+    added.type = kColumnAlpha;
+    added.width = int16_t(width - boundary);
+    fSettings.importColumns.insert(fSettings.importColumns.begin() + std::ptrdiff_t(column + 1), added);
+    fCurrent = column + 1;
+    Recut();
+    return true;
 }
 
 void AImportDialog::ReportColumns()

@@ -325,6 +325,44 @@ TEST_F(ImportExportDialogsTest, TheDelimitersChosenInTheirPopUpsReadTheDocument)
     ExpectGolden(shot, "dialog-Import-pop-ups");
 }
 
+// In fixed-width text a click on the preview under an item cuts its column
+// where it falls: the number and the name that run together become two
+// columns, imported into their fields. The strip matches
+// tests/data/dialog-Import-split-by-click.png.
+TEST_F(ImportExportDialogsTest, AClickOnTheFixedWidthPreviewCutsTheColumnThere)
+{
+    const std::string document = fFolder + "/run-together.txt";
+    std::ofstream(document, std::ios::binary) << "971Lakeside\r\n972Hillview\r\n973Bramwood\r\n";
+    const std::string shot = fFolder + "/import-split-by-click.png";
+    const std::string columns = "kqclient: import columns at ";
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kFixedH, kFormatButtonsV); }},
+            {columns, [](const DialogWindow& w, const std::string& line) {
+                 const Strip strip = ParseStrip(line);
+                 if (strip.widths != std::vector<int32_t>{11})
+                     return kqtest::kEscapeKey;
+                 // Between the third and the fourth character of the first
+                 // record's line, under the item and its width box.
+                 const int32_t m = (strip.pixels[0] - 8) / strip.widths[0];
+                 return kqtest::PointerLine("click", w.h + strip.left + 4 + 3 * m, w.v + strip.top + 70);
+             }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 const Strip strip = ParseStrip(line);
+                 if (strip.widths != std::vector<int32_t>{3, 8})
+                     return kqtest::kEscapeKey;
+                 // The first item current, then Number and Name in turn.
+                 return kqtest::PointerLine("click", w.h + strip.left + 4, w.v + strip.top + 10) + kqtest::kIdle
+                     + Click(w, kFieldsH, FieldRowV(2)) + kqtest::kIdle + Click(w, kFieldsH, FieldRowV(3))
+                     + kqtest::kIdle + "screenshot " + shot + "\n" + Click(w, kImportOkH, kImportButtonsV);
+             }}});
+    EXPECT_NE(output.find("kqclient: dialog Import: 3 records imported from " + document + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" BETWEEN 970 AND 980 ORDER BY \"Number\""),
+        (std::vector<std::string>{"971|Lakeside", "972|Hillview", "973|Bramwood"}))
+        << output;
+    ExpectGolden(shot, "dialog-Import-split-by-click");
+}
+
 // An import that names no document asks for one: the one chosen is
 // read and imported; choosing none imports nothing and is no error.
 TEST_F(ImportExportDialogsTest, AnImportNamingNoDocumentAsksForOne)
