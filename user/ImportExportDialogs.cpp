@@ -623,6 +623,9 @@ private:
 // objects pressed change an option.
 class XmlOptions {
 public:
+    // what: the dialog's direction ("import", "export"), for the lines
+    // that say the options.
+    explicit XmlOptions(const char* what) : fWhat(what) {}
     // The encodings offered.
     void Fill(DialogRecord* record)
     {
@@ -631,7 +634,7 @@ public:
         std::string offered;
         for (const std::string& encoding : fEncodings)
             offered += (offered.empty() ? "" : "; ") + encoding;
-        ReportOutputLine("export xml encodings: " + offered);
+        ReportOutputLine(std::string(fWhat) + " xml encodings: " + offered);
     }
     void Show(DialogRecord* record, IE_Settings& settings)
     {
@@ -693,7 +696,7 @@ public:
             return false;
         }
         Show(record, settings);
-        ReportOutputLine("export xml options: " + Described(settings));
+        ReportOutputLine(std::string(fWhat) + " xml options: " + Described(settings));
         return true;
     }
 
@@ -746,6 +749,7 @@ private:
         return path;
     }
 
+    const char* fWhat;
     std::vector<std::string> fEncodings;
 };
 
@@ -1394,6 +1398,8 @@ protected:
         ShowRecordCount();
         fOptions.Fill(Record());
         fOptions.Show(Record(), fSettings);
+        fXml.Fill(Record());
+        fXml.Show(Record(), fSettings);
         SetDialogNumber(Record(), "ck_Create", fSettings.createTable != 0 ? 1 : 0);
         ShowImportMode();
         FillFormRows(&fForms, fSettings.table);
@@ -1766,6 +1772,9 @@ private:
     // The columns as their fields were chosen, kept while a form gives them.
     std::vector<IE_Field> fFieldSnapshot;
     DelimiterOptions fOptions;
+    // The encoding and the replacement of special characters an XML
+    // document's settings keep (a_Encode, ck_ReplaceSP on its page).
+    XmlOptions fXml{"import"};
     size_t fCurrent = 0;
     Rect fBounds{};
     int32_t fMWidth = 0;
@@ -2233,6 +2242,9 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         (void)SaveSettingsFileOf(fSettings, /*forImport=*/true);   // reported when not written
     } else if (object == "b_Load") {
         LoadSettingsFile();
+        fXml.Show(Record(), fSettings);
+    } else if ((object == "a_Encode" || object == "ck_ReplaceSP") && fXml.Take(Record(), object, fSettings)) {
+        // kept with the settings, shown again
     } else {
         (void)TakeValidation(object);   // any other object is none of the validation's
     }
@@ -2709,7 +2721,7 @@ private:
     std::vector<IE_Field> fFieldSnapshot;
     std::string fShownName;
     DelimiterOptions fOptions;
-    XmlOptions fXml;
+    XmlOptions fXml{"export"};
     // The items' widths in pixels, outside fixed-width text.
     std::vector<int32_t> fPixels;
     // The current column, which a click on its item chooses.

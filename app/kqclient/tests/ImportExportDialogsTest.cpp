@@ -435,6 +435,54 @@ TEST_F(ImportExportDialogsTest, AnXmlDocumentIsValidatedAsItsImportDialogSays)
     ExpectGolden(shot, "dialog-Import-XML");
 }
 
+// An XML document's page also offers the encoding and the replacement of
+// special characters, which its settings keep: chosen there, a settings
+// file saved from the dialog holds them. The page matches
+// tests/data/dialog-Import-XML-encoding.png.
+TEST_F(ImportExportDialogsTest, TheEncodingChosenForAnXmlImportIsKeptInItsSettings)
+{
+    const std::string document = fFolder + "/towns.xml";
+    std::ofstream(document, std::ios::binary) << "<?xml version=\"1.0\"?>\n<Cities><City><Number>993</Number>"
+                                                 "<Name>Elmstead</Name></City></Cities>\n";
+    const std::string settings = fFolder + "/xml-settings";
+    const std::string shot = fFolder + "/import-xml-encoding.png";
+    constexpr int32_t kImportEncodingH = 805;
+    constexpr int32_t kImportEncodingV = 184;
+    constexpr int32_t kReplaceH = 700;
+    constexpr int32_t kReplaceV = 213;
+    const std::string said = "kqclient: import xml options: encoding UTF-8, names ";
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{"kqclient: import options page 3",
+             [](const DialogWindow& w, const std::string&) {
+                 // The second encoding, UTF-8.
+                 return kqtest::kIdle + Click(w, kImportEncodingH, kImportEncodingV) + "key 40 31\nkey 40 31\n"
+                     + kqtest::kReturnKey;
+             }},
+            {said + "made", [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kReplaceH, kReplaceV);
+             }},
+            {said + "as they are", [&](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + "screenshot " + shot + "\n" + Click(w, kImportSaveH, kImportButtonsV);
+             }},
+            {"kqclient: dialog shown: SaveFile at ",
+                [&](const DialogWindow&, const std::string&) {
+                    return kqtest::Repeated(kqtest::kBackspaceKey, 40) + kqtest::TypedKeys(settings) + kqtest::kReturnKey;
+                }},
+            {"kqclient: import settings saved to ",
+                [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
+    ASSERT_NE(output.find("kqclient: import settings saved to " + settings + "\n"), std::string::npos) << output;
+    std::ifstream in(settings, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The XML block: the encoding (its characters and a closing zero),
+    // then no DTD and the replacement of special characters (off).
+    const size_t at = bytes.find("UTF-8");
+    ASSERT_NE(at, std::string::npos) << output;
+    ASSERT_GT(bytes.size(), at + 7);
+    EXPECT_EQ(bytes[at + 5], '\0');
+    EXPECT_EQ(bytes[at + 7], '\0') << output;
+    ExpectGolden(shot, "dialog-Import-XML-encoding");
+}
+
 // Browse chooses another document in an open dialog: it is read in the
 // dialog's place (its format found again: delimited text after a
 // fixed-width one), and its records are the ones imported.
@@ -599,8 +647,10 @@ TEST_F(ImportExportDialogsTest, TheWidthBoxesOfAFixedWidthImportComeWithTheAdvan
             {columns, [&](const DialogWindow& w, const std::string& line) {
                  const Strip strip = ParseStrip(line);
                  widths.push_back(strip.widths);
+                 // The item pressed (a press on the preview would cut
+                 // its column) and a width typed: no box takes it.
                  return kqtest::kIdle + "screenshot " + shot + "\n"
-                     + kqtest::PointerLine("click", w.h + strip.left + 8, w.v + strip.top + 22 + 10) + kqtest::kIdle
+                     + kqtest::PointerLine("click", w.h + strip.left + 8, w.v + strip.top + 10) + kqtest::kIdle
                      + kqtest::TypedKeys("4") + kqtest::kTabKey + kqtest::kIdle + Click(w, kSplitH, kImportButtonsV);
              }},
             {columns, [&](const DialogWindow&, const std::string& line) {
