@@ -2327,6 +2327,7 @@ protected:
         ShowRecordCount();
         fOptions.Fill(Record());
         fXml.Fill(Record());
+        FillFormatPopUps();
         ShowOptions();
     }
     void AfterOpen() override
@@ -2334,6 +2335,7 @@ protected:
         // The objects shown or hidden once the form is open.
         ShowOptions();
         ShowColumnsMode();
+        ShowSelectedFormats();
         BuildOptionTabs(Record(), fSettings, "export");
         UpdateOkButton();
         RefreshPreview();
@@ -2408,6 +2410,8 @@ protected:
             }
         } else if (fXml.Take(Record(), object, fSettings)) {
             // an XML option, shown again
+        } else if (SetFieldFormat(object)) {
+            // the selected columns' format, shown in the preview
         } else {
             (void)fOptions.Take(Record(), object, fSettings);   // any other object changes no option
         }
@@ -2481,6 +2485,23 @@ private:
     // chosen becomes the column's.
     void OpenFieldMenu(DialogAreaRecord* area, size_t column, int32_t left);
     void ReportStrip();
+    // The display format pop-ups of the selected columns' types: a_FormAlpha
+    // for letters and texts, a_FormNum for numbers, a_FormDate, a_FormTime
+    // and a_FormBool; each enabled while a selected column is of its types,
+    // and showing their common format (none when they differ).
+    void FillFormatPopUps();
+    void ShowSelectedFormats();
+    // The format chosen in the pop-up becomes that of every selected
+    // column of its types; false for another object.
+    bool SetFieldFormat(const std::string& popUp);
+    // The columns selected: those chosen besides the current one, and it.
+    std::set<size_t> SelectedColumns() const
+    {
+        std::set<size_t> selected = fSelected;
+        if (fCurrent < fSettings.exportColumns.size())
+            selected.insert(fCurrent);
+        return selected;
+    }
     // The items drawn; false when there is no drawing.
     bool DrawStrip(DialogAreaRecord* area);
     // The items' height: the title, and in fixed-width text the width box.
@@ -2532,6 +2553,7 @@ private:
         for (const IE_Field& column : fSettings.exportColumns)
             said += " " + (column.HasFieldTarget() ? FieldReferenceText(column.table, column.field) : column.variable);
         ReportOutputLine(said);
+        ShowSelectedFormats();
     }
     // The table and its fields (row 1 the table), which Add and All make
     // columns of.
@@ -2874,6 +2896,7 @@ void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v, uint16_t
                     fCurrent = c;
                 }
                 fAnchor = c;
+                ShowSelectedFormats();
                 RedrawDialog(Record());
                 return;
             }
@@ -2883,12 +2906,14 @@ void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v, uint16_t
                 for (size_t k = std::min(fAnchor, c); k <= std::max(fAnchor, c); ++k)
                     fSelected.insert(k);
                 fCurrent = c;
+                ShowSelectedFormats();
                 RedrawDialog(Record());
                 return;
             }
             fSelected.clear();
             fCurrent = c;
             fAnchor = c;
+            ShowSelectedFormats();
             RedrawDialog(Record());
             // The column's field menu: at once from its button, else when
             // the press is held; through a form the form gives them.
@@ -2899,6 +2924,112 @@ void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v, uint16_t
         }
         left = right;
     }
+}
+
+// The format pop-ups: their names by the kind of format and, for the
+// dates and times, the type they serve.
+struct FormatPopUp {
+    const char* name;
+    FormatKind kind;
+    int16_t type;   // the date or the time type; 0 for the other kinds
+    int16_t list;
+};
+constexpr FormatPopUp kFormatPopUps[] = {{"a_FormAlpha", FormatKind::kText, 0, kTextFormatsList},
+    {"a_FormNum", FormatKind::kNumber, 0, kNumberFormatsList}, {"a_FormDate", FormatKind::kDateTime, kColumnDate, kDateFormatsList},
+    {"a_FormTime", FormatKind::kDateTime, kColumnTime, kTimeFormatsList},
+    {"a_FormBool", FormatKind::kBoolean, 0, kBooleanFormatsList}};
+
+// Whether a column of the type takes the pop-up's formats.
+bool TakesFormatsOf(const FormatPopUp& popUp, int16_t type)
+{
+    const DisplayFormatChoice choice = DisplayFormatsOf(type);
+    return choice.kind == popUp.kind && (popUp.type == 0 || popUp.type == type);
+}
+
+// The pop-up's elements: for letters and numbers "No format" first (the
+// column then takes none), then the formats of its list.
+std::vector<std::string> FormatPopUpElements(const FormatPopUp& popUp)
+{
+    std::vector<std::string> elements;
+    if (popUp.kind == FormatKind::kText || popUp.kind == FormatKind::kNumber)
+        elements.push_back(StringListText(kImportTextsList, kNoFormatItem, "No format"));
+    for (std::string& format : FormatsOfList(popUp.list))
+        elements.push_back(std::move(format));
+    return elements;
+}
+
+void AExportDialog::FillFormatPopUps()
+{
+    for (const FormatPopUp& popUp : kFormatPopUps) {
+        FillDialogArray(Record(), popUp.name, FormatPopUpElements(popUp));
+        (void)EnableDialogObject(Record(), popUp.name, false);   // the state stays when unchanged
+    }
+}
+
+void AExportDialog::ShowSelectedFormats()
+{
+    const std::set<size_t> selected = SelectedColumns();
+    for (const FormatPopUp& popUp : kFormatPopUps) {
+        bool any = false;
+        bool same = true;
+        const IE_Field* first = nullptr;
+        for (const size_t c : selected) {
+            const IE_Field& column = fSettings.exportColumns[c];
+            if (!TakesFormatsOf(popUp, column.type))
+                continue;
+            any = true;
+            if (first == nullptr)
+                first = &column;
+            else if (popUp.kind == FormatKind::kDateTime ? column.dateTimeFormat != first->dateTimeFormat
+                                                         : column.displayFormat != first->displayFormat)
+                same = false;
+        }
+        int16_t shown = 0;
+        if (any && same) {
+            if (popUp.kind == FormatKind::kDateTime) {
+                shown = first->dateTimeFormat;
+            } else {
+                const std::vector<std::string> elements = FormatPopUpElements(popUp);
+                const bool lead = popUp.kind != FormatKind::kBoolean;
+                if (lead && first->displayFormat.empty())
+                    shown = 1;
+                for (size_t e = lead ? 1 : 0; e < elements.size() && shown == 0; ++e)
+                    if (elements[e] == first->displayFormat)
+                        shown = int16_t(e + 1);
+            }
+        }
+        SetDialogArraySelection(Record(), popUp.name, shown);
+        (void)EnableDialogObject(Record(), popUp.name, any);   // the state stays when unchanged
+    }
+}
+
+bool AExportDialog::SetFieldFormat(const std::string& object)
+{
+    for (const FormatPopUp& popUp : kFormatPopUps) {
+        if (object != popUp.name)
+            continue;
+        const int16_t chosen = DialogArraySelection(Record(), popUp.name);
+        const std::vector<std::string> elements = FormatPopUpElements(popUp);
+        if (chosen < 1 || size_t(chosen) > elements.size())
+            return true;
+        std::string said = std::string("export format ") + popUp.name + ":";
+        for (const size_t c : SelectedColumns()) {
+            IE_Field& column = fSettings.exportColumns[c];
+            if (!TakesFormatsOf(popUp, column.type))
+                continue;
+            if (popUp.kind == FormatKind::kDateTime)
+                column.dateTimeFormat = chosen;
+            else if (popUp.kind != FormatKind::kBoolean && chosen == 1)
+                column.displayFormat.clear();
+            else
+                column.displayFormat = elements[size_t(chosen) - 1];
+            said += " " + (column.HasFieldTarget() ? FieldReferenceText(column.table, column.field) : column.variable);
+        }
+        ReportOutputLine(said);
+        ShowSelectedFormats();
+        return true;
+    }
+    return false;
 }
 
 void AExportDialog::OpenFieldMenu(DialogAreaRecord* area, size_t column, int32_t left)

@@ -807,6 +807,38 @@ TEST_F(ImportExportDialogsTest, ColumnsMadeForAnXmlExportWriteTheirDatesInTheXml
     EXPECT_EQ(std::system(check.c_str()), 0) << check;
 }
 
+// The display format pop-ups follow the columns selected in the strip: a
+// date column selected enables a_FormDate, and the format chosen there
+// shapes its values written. The page matches
+// tests/data/dialog-Export-formats.png.
+TEST_F(ImportExportDialogsTest, TheFormatChosenInAPopUpShapesTheSelectedColumns)
+{
+    const std::string document = fFolder + "/since.txt";
+    const std::string shot = fFolder + "/export-formats.png";
+    constexpr int32_t kFormDateH = 680;
+    constexpr int32_t kFormDateV = 145;
+    const std::string output = RunAnswering({"--show-dialog", "Export;Customers;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) {
+                 // The padding page; the third column, Since, selected;
+                 // the long date, the third of the date formats.
+                 return kqtest::kIdle + Click(w, kExportPaddingTabH, kExportPageTabV) + kqtest::kIdle
+                     + Click(w, kExportStripH + 2 * 100 + 10, kExportStripV + 10) + kqtest::kIdle
+                     + Click(w, kFormDateH, kFormDateV) + kqtest::Repeated("key 40 31\n", 3) + kqtest::kReturnKey;
+             }},
+            {"kqclient: export format a_FormDate: [Customers]Since", [&](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + "screenshot " + shot + "\n" + Click(w, kExportOkH, kExportOkV);
+             }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    const std::vector<std::string> lines = DocumentLines(document);
+    ASSERT_FALSE(lines.empty()) << output;
+    // Acme Tools, customer since 1 January 2015.
+    EXPECT_EQ(lines.front().rfind("Acme Tools\t10\t", 0), 0u) << lines.front();
+    EXPECT_NE(lines.front().find("2015"), std::string::npos) << lines.front();
+    EXPECT_EQ(lines.front().find("01/01/15"), std::string::npos) << lines.front();
+    ExpectGolden(shot, "dialog-Export-formats");
+}
+
 TEST_F(ImportExportDialogsTest, ExportSettingsSavedToAFileLoadBackInTheNextExport)
 {
     const std::string settings = fFolder + "/dif-settings";
