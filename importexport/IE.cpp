@@ -771,6 +771,11 @@ bool StoreTextInField(int16_t table, int16_t field, const std::string& text)
     return StoreFieldText(table, field, text);
 }
 
+bool StoreBytesInField(int16_t table, int16_t field, const std::string& bytes)
+{
+    return StoreFieldBytes(table, field, bytes);
+}
+
 int32_t IE::RecordsToExport() const
 {
     TableState* state = GetTableState(fSettings.table);

@@ -56,6 +56,10 @@ void ReportIEProblem(int16_t message, int16_t code, const std::string& text);
 // Stores a text into a field of the table's current record, converted by
 // the field's type (as an import does); false when it does not convert.
 bool StoreTextInField(int16_t table, int16_t field, const std::string& text);
+// Stores bytes as they stand into a picture or BLOB field of the table's
+// current record; false when memory runs out or the field is of another
+// type.
+bool StoreBytesInField(int16_t table, int16_t field, const std::string& bytes);
 
 struct IE_Outcome {
     int16_t ok = 0;

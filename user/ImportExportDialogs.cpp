@@ -10,6 +10,7 @@
 
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/ChoiceListDialogs.h"
+#include "app/dialogs/DialogCodeChoices.h"
 #include "app/dialogs/DialogAlerts.h"
 #include "app/dialogs/DialogArrays.h"
 #include "app/dialogs/DialogLayer.h"
@@ -341,6 +342,22 @@ bool ExportColumnOfField(int16_t table, int16_t field, IE_Field* column)
     return true;
 }
 
+// A column made while the export is in XML takes the XML form of its
+// values: a date's format 8 and a
+// time's format 6 (both as year-month-dayThour:minute:second, the
+// forms XML documents use); the other types keep theirs.
+constexpr int16_t kXmlDateFormat = 8;
+constexpr int16_t kXmlTimeFormat = 6;
+void TakeXmlValueFormat(uint8_t format, IE_Field* column)
+{
+    if (format != kFormatXML)
+        return;
+    if (column->type == kColumnDate)
+        column->dateTimeFormat = kXmlDateFormat;
+    else if (column->type == kColumnTime)
+        column->dateTimeFormat = kXmlTimeFormat;
+}
+
 // The export columns a form's objects give, in the form's order: a column
 // for each field (but subtables, pictures and BLOBs) and each variable.
 std::vector<IE_Field> ExportColumnsOfForm(int16_t table, int16_t position)
@@ -400,32 +417,47 @@ bool OwnItemHit(const unsigned char* name, bool cancelled, bool* finished, std::
 // --- the options of the text formats ---
 
 // The options a user sets for the text formats. The delimiters and pad
-// characters are typed as character codes in the display mode that Codes
-// (b_CodeMode) steps through: the field and record delimiters (v_EndField,
-// v_EndRec), the text ending the document (v_EndFile) and the characters
-// that pad alphanumeric, numeric and date columns (v_PadAlpha, v_PadNum,
-// v_PadDate). Defaults (b_DefaultDel) puts the three delimiters back to the
-// platform's; Platform (b_Platform) steps between the platforms (shown in
-// v_Platform, not for DBF), whose delimiters it sets. Titles (b_Titles) turns the column titles on and off; the
+// characters are chosen in their pop-ups (the choice lists of character
+// codes, the last choice the codes typed) or typed as character codes in
+// the display mode chosen in a_FormDel or a_FormPad (the two show the
+// same): the field and record delimiters (a_EndField and v_EndField,
+// a_EndRec and v_EndRec), the text ending the document (a_EndFile,
+// v_EndFile) and the characters that pad alphanumeric, numeric and date
+// columns (a_PadAlpha and v_PadAlpha, a_PadNum and v_PadNum, a_PadDate and
+// v_PadDate). Defaults (b_DefaultDel) puts the three delimiters back to
+// the platform's; the platform (a_Platform, not for DBF nor XML) sets
+// them too. Titles (b_Titles) turns the column titles on and off; the
 // title line (ck_Title, its text v_Title, shown only while it is on) and
 // the line numbers (ck_LineNumber) are the export's, the first line of data
 // (v_FirstLine) the import's. A form without one of these objects keeps its setting as it is.
 class DelimiterOptions {
 public:
+    // The pop-ups' choices, once before the form opens.
+    void Fill(DialogRecord* record)
+    {
+        for (size_t slot = 0; slot < kSlotCount; ++slot)
+            (void)LoadCodeChoiceList(kChoiceLists[slot], &fChoices[slot]);   // a missing list offers no choice
+        for (const char* name : {"a_FormDel", "a_FormPad"})
+            FillDialogArrayFromStringList(record, name, kCodeModesList);
+        FillDialogArrayFromStringList(record, "a_Platform", kPlatformsList);
+    }
     void Show(DialogRecord* record, const IE_Settings& settings)
     {
-        static const char* const kModes[] = {"as characters", "in decimal", "in hexadecimal"};
         const uint8_t mode = Mode(settings);
         for (size_t slot = 0; slot < kSlotCount; ++slot) {
             SetDialogText(record, kSlots[slot], FormatCharCodes(Codes(settings, slot), mode, Separator()));
             fShown[slot] = GetDialogText(record, kSlots[slot]);
+            if (FindDialogObject(record, kPopUps[slot]) != nullptr)
+                ShowCodeChoices(record, kPopUps[slot], fChoices[slot], Codes(settings, slot));
         }
-        SetDialogText(record, "v_CodeMode", std::string("codes ") + kModes[mode - 1]);
+        for (const char* name : {"a_FormDel", "a_FormPad"})
+            SetDialogArraySelection(record, name, int16_t(mode));
         SetDialogText(record, "v_Titles", settings.columnTitles != 0 ? "column titles" : "no column titles");
-        // The platform (DBF has none): its line ends and character set.
-        SetDialogText(record, "v_Platform",
-            StringListText(kPlatformsList, settings.platform, settings.platform == kPlatformMac ? "Mac OS" : "PC"));
-        for (const char* name : {"b_Platform", "v_Platform"})
+        // The platform (DBF and XML have none): its line ends and
+        // character set.
+        SetDialogText(record, "v_Platform", "Platform");
+        SetDialogArraySelection(record, "a_Platform", int16_t(settings.platform));
+        for (const char* name : {"a_Platform", "v_Platform"})
             (void)ShowDialogObjects(record, name, false,   // shown already: nothing to do
                 settings.format != kFormatDBF && settings.format != kFormatXML);
         if (FindDialogObject(record, "ck_Title") != nullptr) {
@@ -477,14 +509,29 @@ public:
             settings.columnTitles = settings.columnTitles != 0 ? 0 : 1;
             return Hit::kDocument;
         }
-        if (object == "b_CodeMode") {
-            settings.textLayoutChoice = uint8_t(Mode(settings) % 3 + 1);
+        if (object == "a_FormDel" || object == "a_FormPad") {
+            // The codes shown in the mode chosen, in both pop-ups.
+            const int16_t mode = DialogArraySelection(record, object);
+            if (mode >= kCodesAsCharacters && mode <= kCodesHexadecimal)
+                settings.textLayoutChoice = uint8_t(mode);
             return Hit::kShown;
         }
-        if (object == "b_Platform") {
-            settings.platform = settings.platform == kPlatformMac ? kPlatformPC : kPlatformMac;
+        if (object == "a_Platform") {
+            const int16_t platform = DialogArraySelection(record, "a_Platform");
+            if (platform != kPlatformMac && platform != kPlatformPC)
+                return Hit::kShown;
+            settings.platform = uint8_t(platform);
             settings.SetDefaultDelimiters();
             return Hit::kDocument;
+        }
+        for (size_t slot = 0; slot < kSlotCount; ++slot) {
+            if (object != kPopUps[slot])
+                continue;
+            // A choice of its codes; the last one, the codes typed.
+            if (TakeCodeChoice(record, kPopUps[slot], fChoices[slot], Codes(settings, slot)))
+                return Hit::kDocument;
+            (void)FocusDialogObject(record, kSlots[slot]);   // a form without the text takes no typing
+            return Hit::kShown;
         }
         if (object == "b_DefaultDel") {
             settings.SetDefaultDelimiters();
@@ -516,6 +563,12 @@ private:
     static constexpr size_t kSlotCount = 6;
     static constexpr const char* kSlots[kSlotCount]
         = {"v_EndField", "v_EndRec", "v_EndFile", "v_PadAlpha", "v_PadNum", "v_PadDate"};
+    // Their pop-ups and the choice lists those offer.
+    static constexpr const char* kPopUps[kSlotCount]
+        = {"a_EndField", "a_EndRec", "a_EndFile", "a_PadAlpha", "a_PadNum", "a_PadDate"};
+    static constexpr int16_t kChoiceLists[kSlotCount] = {431, 432, 433, 434, 435, 436};
+    // The display modes of the codes (list 434, by mode).
+    static constexpr int16_t kCodeModesList = 434;
     // The settings' slot (constant or not, as the settings are).
     template <class Settings>
     static auto Codes(Settings& settings, size_t slot) -> decltype(&settings.fieldDelimiter[0])
@@ -553,6 +606,7 @@ private:
 
     // The texts as shown: a text left as it is keeps its codes.
     std::string fShown[kSlotCount];
+    std::vector<CodeChoice> fChoices[kSlotCount];
     std::string fShownFirstLine;
 };
 
@@ -569,6 +623,9 @@ private:
 // objects pressed change an option.
 class XmlOptions {
 public:
+    // what: the dialog's direction ("import", "export"), for the lines
+    // that say the options.
+    explicit XmlOptions(const char* what) : fWhat(what) {}
     // The encodings offered.
     void Fill(DialogRecord* record)
     {
@@ -577,7 +634,7 @@ public:
         std::string offered;
         for (const std::string& encoding : fEncodings)
             offered += (offered.empty() ? "" : "; ") + encoding;
-        ReportOutputLine("export xml encodings: " + offered);
+        ReportOutputLine(std::string(fWhat) + " xml encodings: " + offered);
     }
     void Show(DialogRecord* record, IE_Settings& settings)
     {
@@ -639,7 +696,7 @@ public:
             return false;
         }
         Show(record, settings);
-        ReportOutputLine("export xml options: " + Described(settings));
+        ReportOutputLine(std::string(fWhat) + " xml options: " + Described(settings));
         return true;
     }
 
@@ -692,6 +749,7 @@ private:
         return path;
     }
 
+    const char* fWhat;
     std::vector<std::string> fEncodings;
 };
 
@@ -1338,7 +1396,10 @@ protected:
         SetDialogText(Record(), "v_Format", FormatNameOf(fSettings.format));
         ShowFieldList();
         ShowRecordCount();
+        fOptions.Fill(Record());
         fOptions.Show(Record(), fSettings);
+        fXml.Fill(Record());
+        fXml.Show(Record(), fSettings);
         SetDialogNumber(Record(), "ck_Create", fSettings.createTable != 0 ? 1 : 0);
         ShowImportMode();
         FillFormRows(&fForms, fSettings.table);
@@ -1533,6 +1594,12 @@ private:
     // left, the last column keeping none.
     void DeleteCurrentItem();
     void Split();
+    // The column cut at the character boundary nearest to x pixels from its
+    // item's left edge (its text starts 4 pixels in): the column keeps the
+    // characters before it, a new one after it (not imported) takes the
+    // rest and becomes current. False when the boundary is the column's own
+    // edge (nothing is cut).
+    bool SplitAt(size_t column, int32_t x);
     // The columns cut again by their widths; the items and the preview follow.
     void Recut()
     {
@@ -1705,6 +1772,9 @@ private:
     // The columns as their fields were chosen, kept while a form gives them.
     std::vector<IE_Field> fFieldSnapshot;
     DelimiterOptions fOptions;
+    // The encoding and the replacement of special characters an XML
+    // document's settings keep (a_Encode, ck_ReplaceSP on its page).
+    XmlOptions fXml{"import"};
     size_t fCurrent = 0;
     Rect fBounds{};
     int32_t fMWidth = 0;
@@ -1877,6 +1947,12 @@ void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
         }
         if (h >= left && h < right) {
             fCurrent = c;
+            // In fixed-width text a click on the preview under an item
+            // cuts its column where it falls, between two characters.
+            if (Fixed() && v >= b.top + ItemHeight() && SplitAt(c, h - left)) {
+                RedrawDialog(Record());
+                return;
+            }
             RedrawDialog(Record());
             // The item's menu: at once from its button, else when the
             // press is held; through a form the form gives the fields.
@@ -2023,6 +2099,24 @@ void AImportDialog::Split()
     Recut();
 }
 
+bool AImportDialog::SplitAt(size_t column, int32_t x)
+{
+    constexpr int32_t kTextInset = 4;
+    const int32_t m = MWidth();
+    const int16_t width = fSettings.importColumns[column].width;
+    const int32_t boundary = (x - kTextInset + m / 2) / m;
+    if (boundary < 1 || boundary >= width)
+        return false;
+    fSettings.importColumns[column].width = int16_t(boundary);
+    IE_Field added;
+    added.type = kColumnAlpha;
+    added.width = int16_t(width - boundary);
+    fSettings.importColumns.insert(fSettings.importColumns.begin() + std::ptrdiff_t(column + 1), added);
+    fCurrent = column + 1;
+    Recut();
+    return true;
+}
+
 void AImportDialog::ReportColumns()
 {
     if (Record() == nullptr || fBounds.right <= fBounds.left)
@@ -2148,6 +2242,9 @@ int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         (void)SaveSettingsFileOf(fSettings, /*forImport=*/true);   // reported when not written
     } else if (object == "b_Load") {
         LoadSettingsFile();
+        fXml.Show(Record(), fSettings);
+    } else if ((object == "a_Encode" || object == "ck_ReplaceSP") && fXml.Take(Record(), object, fSettings)) {
+        // kept with the settings, shown again
     } else {
         (void)TakeValidation(object);   // any other object is none of the validation's
     }
@@ -2228,7 +2325,9 @@ protected:
         SelectKind(&fForms, fSettings.formPosition);
         SetDialogListVariable(Record(), "l_Form", fForms);
         ShowRecordCount();
+        fOptions.Fill(Record());
         fXml.Fill(Record());
+        FillFormatPopUps();
         ShowOptions();
     }
     void AfterOpen() override
@@ -2236,6 +2335,7 @@ protected:
         // The objects shown or hidden once the form is open.
         ShowOptions();
         ShowColumnsMode();
+        ShowSelectedFormats();
         BuildOptionTabs(Record(), fSettings, "export");
         UpdateOkButton();
         RefreshPreview();
@@ -2310,6 +2410,8 @@ protected:
             }
         } else if (fXml.Take(Record(), object, fSettings)) {
             // an XML option, shown again
+        } else if (SetFieldFormat(object)) {
+            // the selected columns' format, shown in the preview
         } else {
             (void)fOptions.Take(Record(), object, fSettings);   // any other object changes no option
         }
@@ -2383,6 +2485,23 @@ private:
     // chosen becomes the column's.
     void OpenFieldMenu(DialogAreaRecord* area, size_t column, int32_t left);
     void ReportStrip();
+    // The display format pop-ups of the selected columns' types: a_FormAlpha
+    // for letters and texts, a_FormNum for numbers, a_FormDate, a_FormTime
+    // and a_FormBool; each enabled while a selected column is of its types,
+    // and showing their common format (none when they differ).
+    void FillFormatPopUps();
+    void ShowSelectedFormats();
+    // The format chosen in the pop-up becomes that of every selected
+    // column of its types; false for another object.
+    bool SetFieldFormat(const std::string& popUp);
+    // The columns selected: those chosen besides the current one, and it.
+    std::set<size_t> SelectedColumns() const
+    {
+        std::set<size_t> selected = fSelected;
+        if (fCurrent < fSettings.exportColumns.size())
+            selected.insert(fCurrent);
+        return selected;
+    }
     // The items drawn; false when there is no drawing.
     bool DrawStrip(DialogAreaRecord* area);
     // The items' height: the title, and in fixed-width text the width box.
@@ -2434,6 +2553,7 @@ private:
         for (const IE_Field& column : fSettings.exportColumns)
             said += " " + (column.HasFieldTarget() ? FieldReferenceText(column.table, column.field) : column.variable);
         ReportOutputLine(said);
+        ShowSelectedFormats();
     }
     // The table and its fields (row 1 the table), which Add and All make
     // columns of.
@@ -2447,6 +2567,7 @@ private:
         const int16_t row = fFields.selected;
         if (row <= 1 || !ExportColumnOfField(fSettings.table, SelectedKind(&fFields), &column))
             return;
+        TakeXmlValueFormat(fSettings.format, &column);
         std::vector<IE_Field>& columns = fSettings.exportColumns;
         const size_t at = fCurrent < columns.size() ? fCurrent + 1 : columns.size();
         columns.insert(columns.begin() + std::ptrdiff_t(at), column);
@@ -2470,8 +2591,10 @@ private:
         } else if (object == "b_AddAll") {
             const VTableDef* definition = TableDefOf(fSettings.table);
             for (int16_t f = 1; definition != nullptr && f <= definition->CountFields(); ++f)
-                if (ExportColumnOfField(fSettings.table, f, &column))
+                if (ExportColumnOfField(fSettings.table, f, &column)) {
+                    TakeXmlValueFormat(fSettings.format, &column);
                     columns.push_back(column);
+                }
         } else if (object == "b_DelField") {
             // Every selected column goes (the current one when no other is).
             std::set<size_t> going = fSelected;
@@ -2620,7 +2743,7 @@ private:
     std::vector<IE_Field> fFieldSnapshot;
     std::string fShownName;
     DelimiterOptions fOptions;
-    XmlOptions fXml;
+    XmlOptions fXml{"export"};
     // The items' widths in pixels, outside fixed-width text.
     std::vector<int32_t> fPixels;
     // The current column, which a click on its item chooses.
@@ -2773,6 +2896,7 @@ void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v, uint16_t
                     fCurrent = c;
                 }
                 fAnchor = c;
+                ShowSelectedFormats();
                 RedrawDialog(Record());
                 return;
             }
@@ -2782,12 +2906,14 @@ void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v, uint16_t
                 for (size_t k = std::min(fAnchor, c); k <= std::max(fAnchor, c); ++k)
                     fSelected.insert(k);
                 fCurrent = c;
+                ShowSelectedFormats();
                 RedrawDialog(Record());
                 return;
             }
             fSelected.clear();
             fCurrent = c;
             fAnchor = c;
+            ShowSelectedFormats();
             RedrawDialog(Record());
             // The column's field menu: at once from its button, else when
             // the press is held; through a form the form gives them.
@@ -2798,6 +2924,112 @@ void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v, uint16_t
         }
         left = right;
     }
+}
+
+// The format pop-ups: their names by the kind of format and, for the
+// dates and times, the type they serve.
+struct FormatPopUp {
+    const char* name;
+    FormatKind kind;
+    int16_t type;   // the date or the time type; 0 for the other kinds
+    int16_t list;
+};
+constexpr FormatPopUp kFormatPopUps[] = {{"a_FormAlpha", FormatKind::kText, 0, kTextFormatsList},
+    {"a_FormNum", FormatKind::kNumber, 0, kNumberFormatsList}, {"a_FormDate", FormatKind::kDateTime, kColumnDate, kDateFormatsList},
+    {"a_FormTime", FormatKind::kDateTime, kColumnTime, kTimeFormatsList},
+    {"a_FormBool", FormatKind::kBoolean, 0, kBooleanFormatsList}};
+
+// Whether a column of the type takes the pop-up's formats.
+bool TakesFormatsOf(const FormatPopUp& popUp, int16_t type)
+{
+    const DisplayFormatChoice choice = DisplayFormatsOf(type);
+    return choice.kind == popUp.kind && (popUp.type == 0 || popUp.type == type);
+}
+
+// The pop-up's elements: for letters and numbers "No format" first (the
+// column then takes none), then the formats of its list.
+std::vector<std::string> FormatPopUpElements(const FormatPopUp& popUp)
+{
+    std::vector<std::string> elements;
+    if (popUp.kind == FormatKind::kText || popUp.kind == FormatKind::kNumber)
+        elements.push_back(StringListText(kImportTextsList, kNoFormatItem, "No format"));
+    for (std::string& format : FormatsOfList(popUp.list))
+        elements.push_back(std::move(format));
+    return elements;
+}
+
+void AExportDialog::FillFormatPopUps()
+{
+    for (const FormatPopUp& popUp : kFormatPopUps) {
+        FillDialogArray(Record(), popUp.name, FormatPopUpElements(popUp));
+        (void)EnableDialogObject(Record(), popUp.name, false);   // the state stays when unchanged
+    }
+}
+
+void AExportDialog::ShowSelectedFormats()
+{
+    const std::set<size_t> selected = SelectedColumns();
+    for (const FormatPopUp& popUp : kFormatPopUps) {
+        bool any = false;
+        bool same = true;
+        const IE_Field* first = nullptr;
+        for (const size_t c : selected) {
+            const IE_Field& column = fSettings.exportColumns[c];
+            if (!TakesFormatsOf(popUp, column.type))
+                continue;
+            any = true;
+            if (first == nullptr)
+                first = &column;
+            else if (popUp.kind == FormatKind::kDateTime ? column.dateTimeFormat != first->dateTimeFormat
+                                                         : column.displayFormat != first->displayFormat)
+                same = false;
+        }
+        int16_t shown = 0;
+        if (any && same) {
+            if (popUp.kind == FormatKind::kDateTime) {
+                shown = first->dateTimeFormat;
+            } else {
+                const std::vector<std::string> elements = FormatPopUpElements(popUp);
+                const bool lead = popUp.kind != FormatKind::kBoolean;
+                if (lead && first->displayFormat.empty())
+                    shown = 1;
+                for (size_t e = lead ? 1 : 0; e < elements.size() && shown == 0; ++e)
+                    if (elements[e] == first->displayFormat)
+                        shown = int16_t(e + 1);
+            }
+        }
+        SetDialogArraySelection(Record(), popUp.name, shown);
+        (void)EnableDialogObject(Record(), popUp.name, any);   // the state stays when unchanged
+    }
+}
+
+bool AExportDialog::SetFieldFormat(const std::string& object)
+{
+    for (const FormatPopUp& popUp : kFormatPopUps) {
+        if (object != popUp.name)
+            continue;
+        const int16_t chosen = DialogArraySelection(Record(), popUp.name);
+        const std::vector<std::string> elements = FormatPopUpElements(popUp);
+        if (chosen < 1 || size_t(chosen) > elements.size())
+            return true;
+        std::string said = std::string("export format ") + popUp.name + ":";
+        for (const size_t c : SelectedColumns()) {
+            IE_Field& column = fSettings.exportColumns[c];
+            if (!TakesFormatsOf(popUp, column.type))
+                continue;
+            if (popUp.kind == FormatKind::kDateTime)
+                column.dateTimeFormat = chosen;
+            else if (popUp.kind != FormatKind::kBoolean && chosen == 1)
+                column.displayFormat.clear();
+            else
+                column.displayFormat = elements[size_t(chosen) - 1];
+            said += " " + (column.HasFieldTarget() ? FieldReferenceText(column.table, column.field) : column.variable);
+        }
+        ReportOutputLine(said);
+        ShowSelectedFormats();
+        return true;
+    }
+    return false;
 }
 
 void AExportDialog::OpenFieldMenu(DialogAreaRecord* area, size_t column, int32_t left)

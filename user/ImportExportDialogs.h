@@ -5,7 +5,8 @@
 // an item's own menu (its button, or a press held on it) gives it a field
 // or none, Delete takes the current item away, and in fixed-width text the
 // boundary between two items is dragged to set the columns' widths, the
-// preview under the strip cut again as the drag ends. The columns may instead take what a form's objects show (the
+// preview under the strip cut again as the drag ends; a click on the
+// preview cuts the column under it there. The columns may instead take what a form's objects show (the
 // Form tab), the records then saved through that form; the records are
 // added, replace the table's selection or are only read. The export
 // dialog chooses the document (typed, or in a save dialog), the records

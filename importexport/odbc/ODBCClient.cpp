@@ -208,6 +208,18 @@ bool CODBCDatabase::SupportsFunction(SQLUSMALLINT function) const
     return fFunctions[function] = asked && supported == SQL_TRUE;
 }
 
+bool CODBCDatabase::GivesResultPerParameterRow() const
+{
+    if (!fConnected)
+        return false;
+    if (fResultPerRow == 0) {
+        SQLUINTEGER selects = 0;
+        const bool said = Succeeded(SQLGetInfo(fConnection, SQL_PARAM_ARRAY_SELECTS, &selects, sizeof selects, nullptr));
+        fResultPerRow = said && selects == SQL_PAS_BATCH && SupportsFunction(SQL_API_SQLMORERESULTS) ? 1 : 2;
+    }
+    return fResultPerRow == 1;
+}
+
 CODBCRecordSet::~CODBCRecordSet()
 {
     Reset();
@@ -262,6 +274,7 @@ void CODBCRecordSet::Reset()
     if (fStatement != SQL_NULL_HSTMT)
         (void)SQLFreeHandle(SQL_HANDLE_STMT, fStatement);   // the statement goes whatever the driver answers
     fStatement = SQL_NULL_HSTMT;
+    fSet.reset();   // the statement that could read them is gone
     fColumns = 0;
     fPending = false;
     fAtEnd = false;
@@ -375,6 +388,7 @@ bool CODBCRecordSet::ExecutePrepared(const std::vector<std::unique_ptr<std::stri
     if (fPending)
         (void)SQLFreeStmt(fStatement, SQL_CLOSE);   // a cursor that will not close fails the execution below
     fPending = false;
+    DropParameterSet();
     // The values and their lengths live until the execution is done.
     std::vector<SQLLEN> lengths(parameters.size());
     SQLRETURN result = SQL_SUCCESS;
@@ -409,6 +423,7 @@ bool CODBCRecordSet::ExecutePrepared(std::vector<ODBCParameter>& parameters, COD
         }
     }
     fPending = false;
+    DropParameterSet();
     DescribeMarkers(parameters.size());
     // The buffers and their lengths live until the execution is done: a
     // parameter that comes back gets its room first; a binary input goes at
@@ -581,6 +596,7 @@ bool CODBCRecordSet::ExecuteParameterSet(const std::vector<std::vector<ODBCParam
         (void)SQLFreeStmt(fStatement, SQL_CLOSE);   // a cursor that will not close fails the execution below
         fPending = false;
     }
+    DropParameterSet();
     const SQLRETURN sized = SQLSetStmtAttr(fStatement, SQL_ATTR_PARAMSET_SIZE,
         reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(count)), 0);
     if (sized != SQL_SUCCESS) {
@@ -596,38 +612,51 @@ bool CODBCRecordSet::ExecuteParameterSet(const std::vector<std::vector<ODBCParam
     }
     DescribeMarkers(parameters);
     // Column-wise buffers, one element of the parameter's width per row;
-    // they and the row states live until the execution is done.
-    std::vector<std::vector<char>> buffers(parameters);
-    std::vector<std::vector<SQLLEN>> lengths(parameters, std::vector<SQLLEN>(count, SQL_NULL_DATA));
-    std::vector<SQLUSMALLINT> states(count, SQL_PARAM_UNUSED);
-    SQLULEN processed = 0;
-    SQLRETURN result = SQLSetStmtAttr(fStatement, SQL_ATTR_PARAM_STATUS_PTR, states.data(), 0);
+    // they and the row states live until the set's last result is read.
+    fSet = std::make_unique<ParameterSetBuffers>();
+    ParameterSetBuffers& set = *fSet;
+    set.values.resize(parameters);
+    set.lengths.assign(parameters, std::vector<SQLLEN>(count, SQL_NULL_DATA));
+    set.states.assign(count, SQL_PARAM_UNUSED);
+    SQLRETURN result = SQLSetStmtAttr(fStatement, SQL_ATTR_PARAM_STATUS_PTR, set.states.data(), 0);
     if (Succeeded(result))
-        result = SQLSetStmtAttr(fStatement, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0);
+        result = SQLSetStmtAttr(fStatement, SQL_ATTR_PARAMS_PROCESSED_PTR, &set.processed, 0);
     for (size_t p = 0; p < parameters && Succeeded(result); ++p) {
         const size_t width = widths[p];
-        buffers[p].assign(width * count, 0);
+        set.values[p].assign(width * count, 0);
         for (size_t r = 0; r < count; ++r) {
             const ODBCParameter& value = rows[r][p];
             if (value.null)
                 continue;
-            std::memcpy(buffers[p].data() + r * width, value.bytes.data(), value.bytes.size());
-            lengths[p][r] = SQLLEN(value.bytes.size());
+            std::memcpy(set.values[p].data() + r * width, value.bytes.data(), value.bytes.size());
+            set.lengths[p][r] = SQLLEN(value.bytes.size());
         }
         const MarkerType marker = TypeOfMarker(p, binary[p], /*atExecution=*/false, width);
         result = SQLBindParameter(fStatement, SQLUSMALLINT(p + 1), SQL_PARAM_INPUT,
-            binary[p] ? SQL_C_BINARY : SQL_C_CHAR, marker.type, marker.size, marker.digits, buffers[p].data(),
-            SQLLEN(width), lengths[p].data());
+            binary[p] ? SQL_C_BINARY : SQL_C_CHAR, marker.type, marker.size, marker.digits, set.values[p].data(),
+            SQLLEN(width), set.lengths[p].data());
     }
     if (Succeeded(result))
         result = Polled([&] { return SQLExecute(fStatement); });
     *whole = true;
     bool done = TakeResult(result, error);
+    // Without result columns, whatever else the driver gives for the set
+    // (the rows' counts, a later row's failure) is read now.
+    for (bool more = done && !fPending; more;) {
+        const SQLRETURN next = Polled([&] { return SQLMoreResults(fStatement); });
+        if (next == SQL_NO_DATA)
+            break;
+        if (!Succeeded(next)) {
+            *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
+            done = false;
+            break;
+        }
+    }
     // A row the driver could not run fails the set, whatever the whole
     // execution answered.
     if (done)
-        for (size_t r = 0; r < count && r < processed; ++r)
-            if (states[r] == SQL_PARAM_ERROR) {
+        for (size_t r = 0; r < count && r < set.processed; ++r)
+            if (set.states[r] == SQL_PARAM_ERROR) {
                 *error = ReadODBCDiagnostic(SQL_HANDLE_STMT, fStatement);
                 if (error->state.empty() || error->message.empty())
                     *error = CODBCError{false, "HY000", 0,
@@ -635,12 +664,48 @@ bool CODBCRecordSet::ExecuteParameterSet(const std::vector<std::vector<ODBCParam
                 done = false;
                 break;
             }
-    // The buffers go: the statement forgets them and sends single rows again.
-    (void)SQLFreeStmt(fStatement, SQL_RESET_PARAMS);   // the bindings are made anew by every execution
-    (void)SQLSetStmtAttr(fStatement, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);   // no row states are kept
-    (void)SQLSetStmtAttr(fStatement, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);   // nor the count
-    (void)SQLSetStmtAttr(fStatement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);   // one row by default
+    // A result still to read keeps the buffers; otherwise they go now.
+    if (!done || !fPending)
+        DropParameterSet();
     return done;
+}
+
+void CODBCRecordSet::DropParameterSet()
+{
+    if (!fSet)
+        return;
+    if (fStatement != SQL_NULL_HSTMT) {
+        (void)SQLFreeStmt(fStatement, SQL_RESET_PARAMS);   // the bindings are made anew by every execution
+        (void)SQLSetStmtAttr(fStatement, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);   // no row states are kept
+        (void)SQLSetStmtAttr(fStatement, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);   // nor the count
+        (void)SQLSetStmtAttr(fStatement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);   // one row by default
+    }
+    fSet.reset();
+}
+
+bool CODBCRecordSet::MoreResults(bool* got, CODBCError* error)
+{
+    *got = false;
+    if (fStatement == SQL_NULL_HSTMT)
+        return true;
+    for (;;) {
+        const SQLRETURN result = Polled([&] { return SQLMoreResults(fStatement); });
+        if (result == SQL_NO_DATA) {
+            // As at the end of a fetch: the result stays, read to its end.
+            fAtEnd = true;
+            DropParameterSet();
+            return true;
+        }
+        if (!TakeResult(result, error)) {
+            fPending = false;
+            DropParameterSet();
+            return false;
+        }
+        if (fPending) {
+            *got = true;
+            return true;
+        }
+    }
 }
 
 bool CODBCRecordSet::TakeResult(SQLRETURN result, CODBCError* error)

@@ -74,6 +74,12 @@ public:
     // Whether the driver offers the function (SQLGetFunctions), asked once
     // per connection for each.
     bool SupportsFunction(SQLUSMALLINT function) const;
+    // Whether the driver gives a selecting statement run for a set of
+    // parameter rows one result per row, read one after the other
+    // (SQL_PARAM_ARRAY_SELECTS is SQL_PAS_BATCH and SQLMoreResults is
+    // offered); asked once per connection. A driver that does not say
+    // counts as one that does not.
+    bool GivesResultPerParameterRow() const;
 
 private:
     SQLHENV fEnvironment = SQL_NULL_HENV;
@@ -84,6 +90,8 @@ private:
     mutable char fQuote = 0;
     // The functions asked about on this connection, and the answers.
     mutable std::map<SQLUSMALLINT, bool> fFunctions;
+    // The answer about results per parameter row: 0 not asked, 1 yes, 2 no.
+    mutable uint8_t fResultPerRow = 0;
 };
 
 // One column of a data source's table.
@@ -145,8 +153,17 @@ public:
     // and nothing executed, when the driver does not take that many rows at
     // once, a parameter's rows mix texts and bytes or the set's buffers would
     // take more than 64 MiB. False with the diagnostic when the execution,
-    // or one of its rows, failed.
+    // or one of its rows, failed. A statement without result columns has
+    // every result the driver gives for the set read (a row's failure the
+    // driver tells only there fails the set too); a selecting statement
+    // leaves the first row's result pending, the others following by
+    // MoreResults, its set's buffers kept until the statement is executed
+    // again or reset.
     bool ExecuteParameterSet(const std::vector<std::vector<ODBCParameter>>& rows, bool* whole, CODBCError* error);
+    // The statement's next result (SQLMoreResults): *got false when there
+    // is none (the result read last is then at its end); a result without
+    // columns (a row count) is passed over. False with the diagnostic.
+    bool MoreResults(bool* got, CODBCError* error);
     bool IsPrepared() const { return fStatement != SQL_NULL_HSTMT; }
     // The number of result columns the prepared statement will give (0
     // also when the driver does not say before the execution).
@@ -206,6 +223,9 @@ private:
     bool TakeResult(SQLRETURN result, CODBCError* error);
     bool ApplyAttributes(CODBCError* error);
     bool ColumnData(int16_t column, SQLSMALLINT cType, std::string* data, bool* null, CODBCError* error);
+    // The buffers of the parameter set last executed, unbound and dropped:
+    // the statement takes single rows again.
+    void DropParameterSet();
 
     CODBCDatabase& fDatabase;
     SQLHSTMT fStatement = SQL_NULL_HSTMT;
@@ -218,4 +238,13 @@ private:
     // Its markers' descriptions, once asked.
     bool fDescribed = false;
     std::vector<MarkerDescription> fDescriptions;
+    // The buffers a parameter set was executed with, while a result of it
+    // may still follow (the driver may read them until then).
+    struct ParameterSetBuffers {
+        std::vector<std::vector<char>> values;
+        std::vector<std::vector<SQLLEN>> lengths;
+        std::vector<SQLUSMALLINT> states;
+        SQLULEN processed = 0;
+    };
+    std::unique_ptr<ParameterSetBuffers> fSet;
 };

@@ -77,6 +77,9 @@ struct Context {
     std::vector<Target> running;
     int32_t parameterRows = 0;
     int32_t rowsRemaining = 0;
+    // The rows went as one parameter set: the results of the rows after
+    // the first follow the first's, one result each.
+    bool sentAsSet = false;
     // The table of the fields bound as result columns (0: none).
     int16_t boundTable = 0;
     int16_t code = 0;
@@ -559,8 +562,10 @@ bool ExecuteSet(Context& context, bool* whole)
     }
     CODBCError diagnostic;
     const bool done = context.statement->ExecuteParameterSet(rows, whole, &diagnostic);
-    if (*whole)
+    if (*whole) {
         context.rowsRemaining = 0;
+        context.sentAsSet = true;
+    }
     if (!done) {
         RecordError(context, kODBCErrDriver, &diagnostic);
         return false;
@@ -594,11 +599,25 @@ bool LoadRow(Context& context, bool* loaded)
             RecordError(context, kODBCErrDriver, &diagnostic);
             return false;
         }
-        // At the end of a result, the next row of the parameters runs.
-        if (got || context.rowsRemaining <= 0)
+        if (got)
             break;
-        if (!ExecuteRemainingRows(context))
+        // At the end of a result, the next row of the parameters runs; the
+        // rows of a parameter set sent whole give theirs as the
+        // statement's next results.
+        if (context.rowsRemaining > 0) {
+            if (!ExecuteRemainingRows(context))
+                return false;
+            continue;
+        }
+        if (!context.sentAsSet)
+            break;
+        bool more = false;
+        if (!context.statement->MoreResults(&more, &diagnostic)) {
+            RecordError(context, kODBCErrDriver, &diagnostic);
             return false;
+        }
+        if (!more)
+            break;
     }
     if (!got)
         return true;
@@ -611,14 +630,19 @@ bool LoadRow(Context& context, bool* loaded)
             return false;   // reported by the load
     }
     bool stored = true;
+    // The first column whose value its field did not take (0: none).
+    int16_t unstored = 0;
     for (size_t i = 0; i < context.targets.size(); ++i) {
         Target& target = context.targets[i];
         if (int16_t(i + 1) > context.statement->ColumnCount())
             break;   // a target past the result's columns takes nothing
         std::string text;
         bool null = false;
-        // A BLOB variable takes the column's bytes.
-        const bool blob = target.field == 0 && target.arrayType == 0 && CurrentType(target) == kCellBlob;
+        // A BLOB variable, and a picture or BLOB field, take the column's
+        // bytes.
+        const int16_t fieldType = target.field > 0 ? FieldTypeOf(table, target.field) : int16_t(-1);
+        const bool bytesField = fieldType == kFieldBlob || fieldType == kFieldPicture;
+        const bool blob = bytesField || (target.field == 0 && target.arrayType == 0 && CurrentType(target) == kCellBlob);
         if (!(blob ? context.statement->ColumnBytes(int16_t(i + 1), &text, &null, &diagnostic)
                    : context.statement->ColumnText(int16_t(i + 1), &text, &null, &diagnostic))) {
             RecordError(context, kODBCErrDriver, &diagnostic);
@@ -626,15 +650,25 @@ bool LoadRow(Context& context, bool* loaded)
                 UnloadCurrentRecord(table);
             return false;
         }
+        if (bytesField) {
+            if (!StoreBytesInField(table, target.field, null ? std::string() : text) && stored) {
+                stored = false;
+                unstored = int16_t(i + 1);
+            }
+            continue;
+        }
         if (blob) {
             StoreBlob(target, text);
             continue;
         }
         text = AnsiToMac(text);   // the driver's side is ANSI
         if (target.field > 0) {
-            if (FieldTypeOf(table, target.field) == kFieldDate)
+            if (fieldType == kFieldDate)
                 text = LanguageDateText(text);
-            stored = StoreTextInField(table, target.field, text) && stored;
+            if (!StoreTextInField(table, target.field, text) && stored) {
+                stored = false;
+                unstored = int16_t(i + 1);
+            }
             continue;
         }
         if (target.arrayType != 0)
@@ -644,9 +678,17 @@ bool LoadRow(Context& context, bool* loaded)
     }
     if (table > 0) {
         TableState* state = GetTableState(table);
-        if (!stored || !SaveCurrentRecord(table, nullptr, false)) {
+        if (!stored) {
+            // The row is not loaded: said, as the driver's errors are.
             UnloadCurrentRecord(table);
-            return false;   // reported by the save, or a value did not convert
+            const CODBCError diagnostic{false, "22018", 0,
+                "the value of result column " + std::to_string(unstored) + " does not go into its field"};
+            RecordError(context, kODBCErrDriver, &diagnostic);
+            return false;
+        }
+        if (!SaveCurrentRecord(table, nullptr, false)) {
+            UnloadCurrentRecord(table);
+            return false;   // reported by the save
         }
         if (state != nullptr && state->recordNumber >= 0) {
             // The loaded rows become the table's selection, in their order.
@@ -775,6 +817,7 @@ void CmdSQLExecute(CommandFrame* frame)
     context->running.clear();
     context->parameterRows = 0;
     context->rowsRemaining = 0;
+    context->sentAsSet = false;
     context->database.SetAutoCommit();
     if (parameters.empty()) {
         const bool done = context->statement->Execute(parsed.text, &diagnostic);
@@ -810,7 +853,11 @@ void CmdSQLExecute(CommandFrame* frame)
         context->parameterRows = std::max(rows, 1);
         context->rowsRemaining = context->parameterRows;
         bool whole = false;
-        if (allInput && rows > 1 && context->statement->PreparedColumnCount() == 0 && !ExecuteSet(*context, &whole))
+        // A selecting statement goes as one set only to a driver that
+        // gives each row's result in turn.
+        const bool asSet = allInput && rows > 1
+            && (context->statement->PreparedColumnCount() == 0 || context->database.GivesResultPerParameterRow());
+        if (asSet && !ExecuteSet(*context, &whole))
             return;
         if (!whole && !ExecuteRemainingRows(*context))
             return;
@@ -939,6 +986,7 @@ void CmdSQLCancelLoad(CommandFrame*)
     context->running.clear();
     context->parameterRows = 0;
     context->rowsRemaining = 0;
+    context->sentAsSet = false;
     context->executed = false;
     context->boundTable = 0;
     if (context->statement)

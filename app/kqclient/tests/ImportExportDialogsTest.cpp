@@ -112,6 +112,9 @@ constexpr int32_t kStyleSheetV = 239;
 constexpr int32_t kReferSheetH = 580;
 constexpr int32_t kReferSheetV = 261;
 constexpr int32_t kBrowseSheetH = 942;
+// The export's platform pop-up.
+constexpr int32_t kPlatformH = 685;
+constexpr int32_t kPlatformV = 275;
 // The export's choice of the records: all of them, or the selection.
 constexpr int32_t kAllRecordsH = 140;
 constexpr int32_t kSelectionH = 250;
@@ -267,6 +270,99 @@ TEST_F(ImportExportDialogsTest, AFixedWidthImportWithItsBoundaryDraggedFillsTheF
     ExpectGolden(shot, "dialog-Import");
 }
 
+// The delimiters chosen in their pop-ups read the document: a choice of
+// the field delimiter's list (Comma) cuts the lines, its last choice
+// (Other) takes the codes typed in the display mode chosen (characters).
+// The dialog matches tests/data/dialog-Import-pop-ups.png.
+TEST_F(ImportExportDialogsTest, TheDelimitersChosenInTheirPopUpsReadTheDocument)
+{
+    const std::string document = fFolder + "/commas.txt";
+    std::ofstream(document, std::ios::binary) << "961,Lakeside\r\n962,Hillview\r\n";
+    const std::string shot = fFolder + "/import-pop-ups.png";
+    const std::string columns = "kqclient: import columns at ";
+    const auto choose = [](const DialogWindow& w, int32_t h, int32_t v, int32_t item) {
+        return Click(w, h, v) + kqtest::Repeated("key 40 31\n", item) + kqtest::kReturnKey + kqtest::kIdle;
+    };
+    constexpr int32_t kFieldDelimiterH = 780;
+    constexpr int32_t kFieldDelimiterV = 77;
+    constexpr int32_t kCodeModeH = 805;
+    constexpr int32_t kCodeModeV = 141;
+    constexpr int32_t kDelimitersTabH = 690;
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{columns, [&](const DialogWindow& w, const std::string& line) {
+             // Cut by tabs: one column. Comma is the third choice.
+             if (ParseStrip(line).pixels.size() != 1)
+                 return kqtest::kEscapeKey;
+             return choose(w, kFieldDelimiterH, kFieldDelimiterV, 3);
+         }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 if (ParseStrip(line).pixels.size() != 2)
+                     return kqtest::kEscapeKey;
+                 // Codes as characters; Other, the sixth choice, takes the
+                 // semicolon typed, read once the other page is chosen.
+                 return choose(w, kCodeModeH, kCodeModeV, 1) + choose(w, kFieldDelimiterH, kFieldDelimiterV, 6)
+                     + kqtest::Repeated(kqtest::kBackspaceKey, 4) + kqtest::TypedKeys(";") + kqtest::kIdle
+                     + Click(w, kPaddingTabH, kPageTabV);
+             }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 // No semicolon in the lines: one column again; back on the
+                 // first page, Comma.
+                 if (ParseStrip(line).pixels.size() != 1)
+                     return kqtest::kEscapeKey;
+                 return Click(w, kDelimitersTabH, kPageTabV) + kqtest::kIdle
+                     + choose(w, kFieldDelimiterH, kFieldDelimiterV, 3);
+             }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 if (ParseStrip(line).pixels.size() != 2)
+                     return kqtest::kEscapeKey;
+                 return "screenshot " + shot + "\n" + Click(w, kImportOkH, kImportButtonsV);
+             }}});
+    EXPECT_NE(output.find("kqclient: dialog Import: 2 records imported from " + document + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" BETWEEN 960 AND 970 ORDER BY \"Number\""),
+        (std::vector<std::string>{"961|Lakeside", "962|Hillview"}))
+        << output;
+    ExpectGolden(shot, "dialog-Import-pop-ups");
+}
+
+// In fixed-width text a click on the preview under an item cuts its column
+// where it falls: the number and the name that run together become two
+// columns, imported into their fields. The strip matches
+// tests/data/dialog-Import-split-by-click.png.
+TEST_F(ImportExportDialogsTest, AClickOnTheFixedWidthPreviewCutsTheColumnThere)
+{
+    const std::string document = fFolder + "/run-together.txt";
+    std::ofstream(document, std::ios::binary) << "971Lakeside\r\n972Hillview\r\n973Bramwood\r\n";
+    const std::string shot = fFolder + "/import-split-by-click.png";
+    const std::string columns = "kqclient: import columns at ";
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{columns, [](const DialogWindow& w, const std::string&) { return Click(w, kFixedH, kFormatButtonsV); }},
+            {columns, [](const DialogWindow& w, const std::string& line) {
+                 const Strip strip = ParseStrip(line);
+                 if (strip.widths != std::vector<int32_t>{11})
+                     return kqtest::kEscapeKey;
+                 // Between the third and the fourth character of the first
+                 // record's line, under the item and its width box.
+                 const int32_t m = (strip.pixels[0] - 8) / strip.widths[0];
+                 return kqtest::PointerLine("click", w.h + strip.left + 4 + 3 * m, w.v + strip.top + 70);
+             }},
+            {columns, [&](const DialogWindow& w, const std::string& line) {
+                 const Strip strip = ParseStrip(line);
+                 if (strip.widths != std::vector<int32_t>{3, 8})
+                     return kqtest::kEscapeKey;
+                 // The first item current, then Number and Name in turn.
+                 return kqtest::PointerLine("click", w.h + strip.left + 4, w.v + strip.top + 10) + kqtest::kIdle
+                     + Click(w, kFieldsH, FieldRowV(2)) + kqtest::kIdle + Click(w, kFieldsH, FieldRowV(3))
+                     + kqtest::kIdle + "screenshot " + shot + "\n" + Click(w, kImportOkH, kImportButtonsV);
+             }}});
+    EXPECT_NE(output.find("kqclient: dialog Import: 3 records imported from " + document + "\n"), std::string::npos)
+        << output;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" BETWEEN 970 AND 980 ORDER BY \"Number\""),
+        (std::vector<std::string>{"971|Lakeside", "972|Hillview", "973|Bramwood"}))
+        << output;
+    ExpectGolden(shot, "dialog-Import-split-by-click");
+}
+
 // An import that names no document asks for one: the one chosen is
 // read and imported; choosing none imports nothing and is no error.
 TEST_F(ImportExportDialogsTest, AnImportNamingNoDocumentAsksForOne)
@@ -337,6 +433,54 @@ TEST_F(ImportExportDialogsTest, AnXmlDocumentIsValidatedAsItsImportDialogSays)
         (std::vector<std::string>{"991|Riverside", "992|Oakdale"}))
         << output;
     ExpectGolden(shot, "dialog-Import-XML");
+}
+
+// An XML document's page also offers the encoding and the replacement of
+// special characters, which its settings keep: chosen there, a settings
+// file saved from the dialog holds them. The page matches
+// tests/data/dialog-Import-XML-encoding.png.
+TEST_F(ImportExportDialogsTest, TheEncodingChosenForAnXmlImportIsKeptInItsSettings)
+{
+    const std::string document = fFolder + "/towns.xml";
+    std::ofstream(document, std::ios::binary) << "<?xml version=\"1.0\"?>\n<Cities><City><Number>993</Number>"
+                                                 "<Name>Elmstead</Name></City></Cities>\n";
+    const std::string settings = fFolder + "/xml-settings";
+    const std::string shot = fFolder + "/import-xml-encoding.png";
+    constexpr int32_t kImportEncodingH = 805;
+    constexpr int32_t kImportEncodingV = 184;
+    constexpr int32_t kReplaceH = 700;
+    constexpr int32_t kReplaceV = 213;
+    const std::string said = "kqclient: import xml options: encoding UTF-8, names ";
+    const std::string output = RunAnswering({"--show-dialog", "Import;Cities;" + document}, "Import",
+        {{"kqclient: import options page 3",
+             [](const DialogWindow& w, const std::string&) {
+                 // The second encoding, UTF-8.
+                 return kqtest::kIdle + Click(w, kImportEncodingH, kImportEncodingV) + "key 40 31\nkey 40 31\n"
+                     + kqtest::kReturnKey;
+             }},
+            {said + "made", [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kReplaceH, kReplaceV);
+             }},
+            {said + "as they are", [&](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + "screenshot " + shot + "\n" + Click(w, kImportSaveH, kImportButtonsV);
+             }},
+            {"kqclient: dialog shown: SaveFile at ",
+                [&](const DialogWindow&, const std::string&) {
+                    return kqtest::Repeated(kqtest::kBackspaceKey, 40) + kqtest::TypedKeys(settings) + kqtest::kReturnKey;
+                }},
+            {"kqclient: import settings saved to ",
+                [](const DialogWindow&, const std::string&) { return kqtest::kEscapeKey; }}});
+    ASSERT_NE(output.find("kqclient: import settings saved to " + settings + "\n"), std::string::npos) << output;
+    std::ifstream in(settings, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The XML block: the encoding (its characters and a closing zero),
+    // then no DTD and the replacement of special characters (off).
+    const size_t at = bytes.find("UTF-8");
+    ASSERT_NE(at, std::string::npos) << output;
+    ASSERT_GT(bytes.size(), at + 7);
+    EXPECT_EQ(bytes[at + 5], '\0');
+    EXPECT_EQ(bytes[at + 7], '\0') << output;
+    ExpectGolden(shot, "dialog-Import-XML-encoding");
 }
 
 // Browse chooses another document in an open dialog: it is read in the
@@ -503,8 +647,10 @@ TEST_F(ImportExportDialogsTest, TheWidthBoxesOfAFixedWidthImportComeWithTheAdvan
             {columns, [&](const DialogWindow& w, const std::string& line) {
                  const Strip strip = ParseStrip(line);
                  widths.push_back(strip.widths);
+                 // The item pressed (a press on the preview would cut
+                 // its column) and a width typed: no box takes it.
                  return kqtest::kIdle + "screenshot " + shot + "\n"
-                     + kqtest::PointerLine("click", w.h + strip.left + 8, w.v + strip.top + 22 + 10) + kqtest::kIdle
+                     + kqtest::PointerLine("click", w.h + strip.left + 8, w.v + strip.top + 10) + kqtest::kIdle
                      + kqtest::TypedKeys("4") + kqtest::kTabKey + kqtest::kIdle + Click(w, kSplitH, kImportButtonsV);
              }},
             {columns, [&](const DialogWindow&, const std::string& line) {
@@ -633,6 +779,66 @@ TEST_F(ImportExportDialogsTest, TheXmlOptionsChosenInTheExportDialogShapeTheDocu
     ExpectGolden(shot, "dialog-Export-XML");
 }
 
+// The columns made while the export is in XML write their dates in the
+// form XML documents use (year-month-dayThh:mm:ss); the document reads
+// back in xmllint.
+TEST_F(ImportExportDialogsTest, ColumnsMadeForAnXmlExportWriteTheirDatesInTheXmlForm)
+{
+    const std::string document = fFolder + "/customers-since.xml";
+    const std::string columns = "kqclient: export columns:";
+    constexpr int32_t kAddAllH = 362;
+    const std::string output = RunAnswering({"--show-dialog", "Export;Customers;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kXmlH, kFormatsV) + kqtest::kIdle + Click(w, kDelAllH, kColumnEditsV);
+             }},
+            {columns, [](const DialogWindow& w, const std::string& line) {
+                 return line == "kqclient: export columns:" ? Click(w, kAddAllH, kColumnEditsV) : kqtest::kEscapeKey;
+             }},
+            {columns + " [Customers]Name", [](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + Click(w, kExportOkH, kExportOkV);
+             }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    std::ifstream in(document, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<Since>2015-01-01T00:00:00</Since>"), std::string::npos) << text.substr(0, 600);
+    EXPECT_NE(text.find("<Since>2018-04-22T00:00:00</Since>"), std::string::npos) << text.substr(0, 600);
+    const std::string check = "xmllint --noout '" + document + "' 2>&1";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+}
+
+// The display format pop-ups follow the columns selected in the strip: a
+// date column selected enables a_FormDate, and the format chosen there
+// shapes its values written. The page matches
+// tests/data/dialog-Export-formats.png.
+TEST_F(ImportExportDialogsTest, TheFormatChosenInAPopUpShapesTheSelectedColumns)
+{
+    const std::string document = fFolder + "/since.txt";
+    const std::string shot = fFolder + "/export-formats.png";
+    constexpr int32_t kFormDateH = 680;
+    constexpr int32_t kFormDateV = 145;
+    const std::string output = RunAnswering({"--show-dialog", "Export;Customers;" + document}, "Export",
+        {{"kqclient: dialog shown: Export at ",
+             [](const DialogWindow& w, const std::string&) {
+                 // The padding page; the third column, Since, selected;
+                 // the long date, the third of the date formats.
+                 return kqtest::kIdle + Click(w, kExportPaddingTabH, kExportPageTabV) + kqtest::kIdle
+                     + Click(w, kExportStripH + 2 * 100 + 10, kExportStripV + 10) + kqtest::kIdle
+                     + Click(w, kFormDateH, kFormDateV) + kqtest::Repeated("key 40 31\n", 3) + kqtest::kReturnKey;
+             }},
+            {"kqclient: export format a_FormDate: [Customers]Since", [&](const DialogWindow& w, const std::string&) {
+                 return kqtest::kIdle + "screenshot " + shot + "\n" + Click(w, kExportOkH, kExportOkV);
+             }}});
+    ASSERT_NE(output.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << output;
+    const std::vector<std::string> lines = DocumentLines(document);
+    ASSERT_FALSE(lines.empty()) << output;
+    // Acme Tools, customer since 1 January 2015.
+    EXPECT_EQ(lines.front().rfind("Acme Tools\t10\t", 0), 0u) << lines.front();
+    EXPECT_NE(lines.front().find("2015"), std::string::npos) << lines.front();
+    EXPECT_EQ(lines.front().find("01/01/15"), std::string::npos) << lines.front();
+    ExpectGolden(shot, "dialog-Export-formats");
+}
+
 TEST_F(ImportExportDialogsTest, ExportSettingsSavedToAFileLoadBackInTheNextExport)
 {
     const std::string settings = fFolder + "/dif-settings";
@@ -753,14 +959,16 @@ TEST_F(ImportExportDialogsTest, TheTextOptionsSetInTheDialogShapeTheExport)
                 return Click(w, h, v) + kqtest::Repeated(kqtest::kBackspaceKey, 10) + kqtest::TypedKeys(text)
                     + kqtest::kIdle;
             };
-            // DBF has no platform to press; back in text, the Mac OS
-            // platform, whose records end with 13 alone; the
+            // DBF has no platform to choose; back in text, the Mac OS
+            // platform (the first in its pop-up), whose records end with 13
+            // alone; the
             // record delimiter 10, which Defaults gives back as 13; the
             // field delimiter 9 (a tab) becomes 59 (a semicolon), the
             // document ends with the code 26; on the second page a title
             // line and line numbers; back on the first, the column titles.
             return kqtest::kIdle + Click(w, kDbfH, kFormatsV) + kqtest::kIdle + Click(w, 575, 274) + kqtest::kIdle
-                + Click(w, kTextH, kFormatsV) + kqtest::kIdle + Click(w, 575, 274) + kqtest::kIdle + typeInto(740, 113, "10") + Click(w, 575, 242)
+                + Click(w, kTextH, kFormatsV) + kqtest::kIdle + Click(w, kPlatformH, kPlatformV) + "key 40 31\nkey 13 13\n"
+                + kqtest::kIdle + typeInto(740, 113, "10") + Click(w, 575, 242)
                 + kqtest::kIdle + typeInto(740, 81, "59") + typeInto(740, 209, "26")
                 + Click(w, kExportPaddingTabH, kExportPageTabV) + kqtest::kIdle + Click(w, 800, 177)
                 + kqtest::kIdle + typeInto(970, 177, "Our customers") + Click(w, 800, 209) + kqtest::kIdle

@@ -146,11 +146,13 @@ method "ODBC check"
     SQL execute("INSERT INTO keyed VALUES (?)")
     vKeyed:=Value to text(OK)+" "+Value to text(vODBCError)
     SQL cancel load
-    // A statement with a result runs its next row once the rows of the
-    // last are loaded.
-    Longint array(aWanted;2)
+    // A statement with a result gives the rows of each row of its
+    // parameters in turn (a row that finds none gives none): run row by
+    // row, or sent as one set to a driver that gives a result per row.
+    Longint array(aWanted;3)
     aWanted{1}:=30
-    aWanted{2}:=10
+    aWanted{2}:=99
+    aWanted{3}:=10
     Text array(aFound;0)
     SQL bind parameter(aWanted;1)
     SQL execute("SELECT name FROM many WHERE n = ?";aFound)
@@ -382,6 +384,15 @@ method "ODBC transfer"
     $at:=3000
     vKept:=vKept+" "+Value to text(Records in selection([Keepsakes]))+" "+Value to text(BLOB size($data))
     vKept:=vKept+" "+BLOB to text($data;3;$at;4)
+    // Rows loaded into a BLOB and a picture field take the columns' bytes.
+    SQL execute("SELECT label, data, photo FROM keepsakes";[Keepsakes]Label;[Keepsakes]Data;[Keepsakes]Photo)
+    SQL load rows(-1)
+    vLoadedBytes:=Value to text(OK)+" "+Value to text(Records in selection([Keepsakes]))
+    First record([Keepsakes])
+    $data:=[Keepsakes]Data
+    $at:=3000
+    vLoadedBytes:=vLoadedBytes+" "+[Keepsakes]Label+" "+Value to text(BLOB size($data))+" "+BLOB to text($data;3;$at;4)
+    SQL cancel load
     SQL execute("CREATE TABLE keepsakes_out "+$keepsakes)
     Set BLOB size($keepOut;0)
     Export through SQL([Keepsakes];"keepsakes_out";$keepOut)
@@ -522,9 +533,9 @@ protected:
         // Option 2, the most rows a statement gives, set from -1 to 1;
         // option 7 does not exist.
         EXPECT_EQ(Variable(output, "vOptions"), "1 1 9904 0");
-        // Parameter sets: three rows of arrays insert three rows; two rows
-        // of a selecting statement give the rows of both executions, in
-        // their order; different row counts 9908, no rows 9913, a variable
+        // Parameter sets: three rows of arrays insert three rows; three
+        // rows of a selecting statement give the rows of each, in their
+        // order (the second finds none); different row counts 9908, no rows 9913, a variable
         // without a value 9905, and nothing inserted by them.
         EXPECT_EQ(Variable(output, "vMany"), "1 60 2 n\xC3\xA4" "3 n\xC3\xA4" "1") << output;
         EXPECT_EQ(Variable(output, "vMoreAfter"), "True") << output;
@@ -559,6 +570,7 @@ protected:
         EXPECT_EQ(Variable(output, "vFolksName"), "F\xC3\xA4" "20") << output;
         // A BLOB and a picture field from binary columns and back.
         EXPECT_EQ(Variable(output, "vKept"), "1 1 3004 tail 1 3004 3004") << output;
+        EXPECT_EQ(Variable(output, "vLoadedBytes"), "1 1 one 3004 tail") << output;
     }
 };
 
