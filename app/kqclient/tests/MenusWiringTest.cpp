@@ -101,7 +101,10 @@ TEST_F(MenusWiringTest, TheApplicationMenuBarRunsTheItemsMethodsAndQuitStillEnds
         bool quitItem;          // ended by File > Quit (else by the Leave item)
     };
     const Case cases[] = {
-        {"Ctrl+K twice, then Ctrl+Q", "keydown 17\nkey 75 107\nkey 75 107\nkey 81 113\nkeyup 17\n", 2, true},
+        // Each Ctrl+K's method shows its alert before the next key goes: under
+        // load the keys were all taken before the first method's process ran.
+        {"Ctrl+K twice, then Ctrl+Q", "keydown 17\nkey 75 107\nidle\nkey 75 107\nidle\nkey 81 113\nkeyup 17\n", 2,
+            true},
         // Where the screenshot of the bar shows the Cities title (x 123 to
         // 161, after the Edit menu) and its first item below it.
         {"a click on Cities, then on Count cities; Cities > Leave",
