@@ -187,16 +187,33 @@ void DropCallRecord(CallRecord* record)
         delete record;
 }
 
-// One use of a call record, for as long as a run needs it.
+// One use of a call record, for as long as a run needs it: taken at once,
+// or (taken false) only once the run may run other code (Take).
 class CallRecordUse {
 public:
-    explicit CallRecordUse(CallRecord* record) : fRecord(record) { ++record->uses; }
-    ~CallRecordUse() { DropCallRecord(fRecord); }
+    explicit CallRecordUse(CallRecord* record, bool taken = true) : fRecord(record), fTaken(taken)
+    {
+        if (taken)
+            ++record->uses;
+    }
+    ~CallRecordUse()
+    {
+        if (fTaken)
+            DropCallRecord(fRecord);
+    }
     CallRecordUse(const CallRecordUse&) = delete;
     CallRecordUse& operator=(const CallRecordUse&) = delete;
+    void Take()
+    {
+        if (!fTaken) {
+            ++fRecord->uses;
+            fTaken = true;
+        }
+    }
 
 private:
     CallRecord* fRecord;
+    bool fTaken;
 };
 
 // One operand of a prepared line: a variable's record, else the constant.
@@ -1950,12 +1967,29 @@ int64_t sKeptCalls = 0;
     MethodFrame* const caller = context->frame;
     if (caller != nullptr && caller->formContext != nullptr)
         return false;
-    if (!QuietInPlaceCall(context->entryContext, call->code, call->lineCount, call->id, line))
-        return false;
     int32_t slot = -1;
     Handle bodyLine = nullptr;
-    if (!KeptParameterLine(call->code, call->lineCount, call->checks, &slot, &bodyLine) || slot >= kPlanSlots
-        || sPlans == nullptr)
+    // What the last call found of the method's way, while nothing that
+    // decides it but what the quick tests ask again can have changed.
+    if (call->foundEpoch == StatementEpoch && call->foundStamp == LineCheckStamp
+        && call->foundWays == CallWaysChanges) [[likely]] {
+        slot = call->foundPlan;
+        bodyLine = call->foundLine;
+        if (!QuietInPlaceCallAgain(context->entryContext, line)
+            || !KeptParameterLineAgain(call->code, call->checks, slot, bodyLine))
+            return false;
+    } else {
+        if (!QuietInPlaceCall(context->entryContext, call->code, call->lineCount, call->id, line))
+            return false;
+        if (!KeptParameterLine(call->code, call->lineCount, call->checks, &slot, &bodyLine) || slot >= kPlanSlots)
+            return false;
+        call->foundEpoch = StatementEpoch;
+        call->foundStamp = LineCheckStamp;
+        call->foundWays = CallWaysChanges;
+        call->foundPlan = slot;
+        call->foundLine = bodyLine;
+    }
+    if (sPlans == nullptr)
         return false;
     LinePlan* const body = &sPlans[slot];
     if (body->line != bodyLine || !body->realParameter)
@@ -2115,7 +2149,10 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
     // The method may run lines that take this plan's place in the table:
     // from here on the run reads and keeps what it needs in its record.
     const bool variables = kept || ArgumentsAreVariables(plan);
-    const CallRecordUse use(call);
+    // A call that runs its kept method's line at once runs no other line
+    // (nor anything that could take the plan's place): it takes the use
+    // only once it goes another way.
+    CallRecordUse use(call, !kept);
     plan = nullptr;
     // The target is parsed before the call, as the statement parses it.
     if (!call->alone)
@@ -2130,6 +2167,7 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
     const CallLineFound found{stackLeft, callSets};
     if (!kept || !RunKeptParameterLineCall(context, &call->kept, &result, &found)) {
         lock.Take();
+        use.Take();
         // The arguments read into the kept cells are Reals: they move to a
         // block of the call's own (a call may run the line again inside).
         if (kept && (cells = TakeCallParameters(count)) != nullptr) {
@@ -2175,6 +2213,7 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
     }
     // The result as the evaluator takes its first operand: a deep copy
     // (of a Real, its fixed fields).
+    use.Take();
     ValueCell value;
     ResetCellFields(&value);
     if (result.bytes[kCellTypeOffset] == kCellReal)

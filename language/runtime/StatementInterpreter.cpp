@@ -1156,6 +1156,7 @@ void SetInterpreterDelegate(InterpreterDelegate& delegate)
 {
     sDelegate = &delegate;
     sCallUnseen = !delegate.WatchesCalls();
+    NoteCallWaysChanged();
 }
 
 void ResetInterpreterDelegate()
@@ -1301,6 +1302,14 @@ bool KeptParameterLine(Handle code, int16_t lineCount, KeptLineChecks* kept, int
         return true;
     }
     return false;
+}
+
+bool KeptParameterLineAgain(Handle code, KeptLineChecks* kept, int32_t plan, Handle line)
+{
+    const CheckedLine& known = kept->lines[0];
+    return known.stamp == LineCheckStamp && known.plan == plan && known.line == line && *line != nullptr
+        && *code != nullptr && LastLanguageError == 0 && MarkOf(line) == 0 && CurrentProcessState()->traceMode == 0
+        && !ProcessAborted() && QuickVariableAccess() && !DebugWindowServiceInstalled();
 }
 
 void EndParameterLineMethod()
