@@ -2007,7 +2007,8 @@ int64_t sKeptCalls = 0;
     EndParameterLineMethod();
     CurrentProcessState()->callAwaitingFrame = 0;
     VKQVariables* const locals = line->sets != nullptr ? line->sets->Of(kLocalVariable) : CurrentLocalVariables();
-    if (!PassBoundProcCallOnOwnChain(locals)) {
+    // The tests above asked compiled code; the line could not change it.
+    if (!PassBoundProcCallOnOwnChain(locals, /*interpreted=*/true)) {
         MethodFrame frame;
         frame.tablePath = context->tablePath;
         frame.tableNumber = int16_t(std::abs(int32_t(context->tableNumber)));

@@ -445,7 +445,7 @@ bool QuietInPlaceCallAgain(void* contextObject, const CallLineFound* line)
         || line->stackLeft - kCallLineFramesStack < kContextMethodStackNeed - StackReserve)
         return false;
     const ProcessLanguageState* state = CurrentProcessState();
-    return (state->aborted | state->runningErrorHandler) == 0 && !MethodEntriesLogged();
+    return (state->aborted | state->runningErrorHandler | state->traceMode) == 0 && !MethodEntriesLogged();
 }
 
 void NoteProjectMethodRunInPlace()

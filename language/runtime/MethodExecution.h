@@ -290,7 +290,8 @@ bool QuietInPlaceCall(void* contextObject, Handle code, int16_t lineCount, int16
 // the statement epoch, the line-check stamp and the call ways' count that
 // still hold (the method's code and id, the ways calls are run): only what
 // may change without them is asked (the call's context, compiled code, the
-// stack, the process aborted or starting its error handler, the log).
+// stack, the process aborted, traced or starting its error handler, the
+// log).
 bool QuietInPlaceCallAgain(void* contextObject, const CallLineFound* line);
 // Counts a call run so in one step.
 void NoteProjectMethodRunInPlace();
