@@ -277,8 +277,9 @@ struct LinePlan {
     CallRecord* callRecord = nullptr;   // the call's, holding one use
     int16_t endPosition = 0;       // where the end of the line is read
     std::vector<std::vector<Step>> arguments;
-    // Each argument's step when it is a variable alone, else null (set as
-    // a call line is decoded whole).
+    // How many arguments there are, and each argument's step when it is a
+    // variable alone, else null (set as a call line is decoded whole).
+    int16_t argumentCount = 0;
     Step* argumentVariables[kMaxCallArguments] = {};
     uint8_t targetKind = 0;
     unsigned char targetName[kMaxTokenName + 1] = {};
@@ -623,6 +624,7 @@ bool DecodeElementSource(Handle code, int16_t position, LinePlan* plan)
 // The call record of a call line decoded whole: its end and its target.
 void FillCallRecord(LinePlan* plan)
 {
+    plan->argumentCount = int16_t(plan->arguments.size());
     for (size_t i = 0; i < plan->arguments.size(); ++i) {
         std::vector<Step>& argument = plan->arguments[i];
         const bool alone = argument.size() == 1 && argument[0].kind == StepKind::Variable && !argument[0].negate
@@ -853,6 +855,7 @@ void Decode(Handle code, LinePlan* plan)
     DropCallRecord(plan->callRecord);
     plan->callRecord = nullptr;
     plan->arguments.clear();
+    plan->argumentCount = 0;
     plan->depth = 0;
     plan->steps.clear();
     plan->reals = false;
@@ -1930,7 +1933,7 @@ bool StoreRealIntoElement(CallRecord* call, int32_t index, const ValueCell* valu
 // up. fixedType takes the fixed-type flag of the last variable read.
 bool EvaluateArguments(EvalContext* context, CurrentSets* sets, LinePlan* plan, Handle cells, int32_t* fixedType)
 {
-    const auto count = int16_t(plan->arguments.size());
+    const int16_t count = plan->argumentCount;
     for (int16_t filled = 0; filled < count; ++filled) {
         // A variable alone that holds a Real: what Evaluate leaves is the
         // Real read (and the variable's fixed-type flag).
@@ -2041,7 +2044,7 @@ int64_t sKeptCalls = 0;
 [[gnu::always_inline]] inline bool ReadRealArguments(CurrentSets* sets, LinePlan* plan, Handle cells,
     int32_t* fixedType)
 {
-    const auto count = int16_t(plan->arguments.size());
+    const int16_t count = plan->argumentCount;
     for (int16_t filled = 0; filled < count; ++filled) {
         Step* step = plan->argumentVariables[filled];
         if (step == nullptr)
@@ -2056,7 +2059,7 @@ int64_t sKeptCalls = 0;
 
 bool ArgumentsAreVariables(const LinePlan* plan)
 {
-    const auto count = int16_t(plan->arguments.size());
+    const int16_t count = plan->argumentCount;
     for (int16_t i = 0; i < count; ++i)
         if (plan->argumentVariables[i] == nullptr)
             return false;
@@ -2135,7 +2138,7 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
         if (!numeric)
             return false;
     }
-    const auto count = int16_t(plan->arguments.size());
+    const int16_t count = plan->argumentCount;
     // The method and the cells the line kept from its last call, when they
     // serve and every argument is a variable that holds a Real; else the
     // method is looked up and the cells taken.
