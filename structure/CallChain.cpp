@@ -14,9 +14,14 @@
 #include "structure/SharedServices.h"
 
 namespace {
-
 NullCallChainDelegate sNullDelegate;
-constinit CallChainDelegate* sDelegate = &sNullDelegate;
+} // namespace
+
+constinit CallChainDelegate* gCallChainDelegate = &sNullDelegate;
+
+namespace {
+
+CallChainDelegate*& sDelegate = gCallChainDelegate;
 // Listed with the program's delegate slots: unset while the null one holds it.
 const bool kDelegateSlotListed = (RegisterDelegateSlot("CallChainDelegate",
     [](const void*) { return sDelegate != &sNullDelegate; }, nullptr), true);
@@ -72,11 +77,6 @@ void SetCallChainDelegate(CallChainDelegate& delegate)
 void ResetCallChainDelegate()
 {
     sDelegate = &sNullDelegate;
-}
-
-CallChainDelegate& CurrentCallChainDelegate()
-{
-    return *sDelegate;
 }
 
 AStack* CurrentCallChain()

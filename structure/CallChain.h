@@ -88,7 +88,12 @@ public:
 // The delegate must outlive its use; Reset returns to the null one.
 void SetCallChainDelegate(CallChainDelegate& delegate);
 void ResetCallChainDelegate();
-CallChainDelegate& CurrentCallChainDelegate();
+// The delegate in place, read in line by every call a method makes.
+extern CallChainDelegate* gCallChainDelegate;
+inline CallChainDelegate& CurrentCallChainDelegate()
+{
+    return *gCallChainDelegate;
+}
 
 // The entries of a chain; deletes every entry's descriptor when destroyed.
 class AStackDescArray final : public VArray {

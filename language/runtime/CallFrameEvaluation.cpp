@@ -266,13 +266,13 @@ RuntimeCallChain::~RuntimeCallChain()
         sOwnChain = nullptr;
 }
 
-bool PassBoundProcCallOnOwnChain(void* locals)
+bool PassBoundProcCallOnOwnChain(void* locals, bool interpreted)
 {
     // What the delegates would answer: compiled mode is CompiledMode's,
     // the chain the processes' level's (the current language context's).
     if (sOwnChain == nullptr || &CurrentCallChainDelegate() != sOwnChain)
         return false;
-    if (CompiledCodeActive())
+    if (!interpreted && CompiledCodeActive())
         return true;
     const taskuser* context = CurrentLanguageContext();
     AStack* const chain = context != nullptr ? context->callChain : nullptr;

@@ -72,5 +72,6 @@ private:
 // delegates' calls, and the pass made when the chain has room (no method
 // context is needed then). False, nothing done, when the caller must call
 // PassBoundProcCallOnChain itself (another delegate, or a chain that must
-// grow for the entry).
-bool PassBoundProcCallOnOwnChain(void* locals);
+// grow for the entry). interpreted: the caller knows no compiled code runs
+// (it asked since, and nothing run after could change it).
+bool PassBoundProcCallOnOwnChain(void* locals, bool interpreted = false);

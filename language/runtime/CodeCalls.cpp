@@ -1653,6 +1653,7 @@ void KeepMethodCall(const CalledMethodSite* site, int16_t count, KeptMethodCall*
 {
     call->method = nullptr;
     call->master = nullptr;
+    call->foundEpoch = 0;
     if (site == nullptr || site->method == nullptr || sDialogCode || count < 0
         || count >= KeptMethodCall::kMostCells)
         return;

@@ -222,6 +222,15 @@ struct KeptMethodCall {
     KeptLineChecks* checks = nullptr;
     ValueCell cells[kMostCells] = {};
     void* master = nullptr;     // points at cells while something is kept
+    // What its last call run in one step found of the method's way (the
+    // slot of its line's decoded form and the line), under the statement
+    // epoch, the line-check stamp and the call ways' count it was found
+    // under (RunKeptParameterLineCall); 0: nothing found.
+    uint64_t foundEpoch = 0;
+    uint64_t foundStamp = 0;
+    uint64_t foundWays = 0;
+    int32_t foundPlan = -1;
+    Handle foundLine = nullptr;
 
     KeptMethodCall() = default;
     KeptMethodCall(const KeptMethodCall&) = delete;

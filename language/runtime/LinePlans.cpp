@@ -187,16 +187,33 @@ void DropCallRecord(CallRecord* record)
         delete record;
 }
 
-// One use of a call record, for as long as a run needs it.
+// One use of a call record, for as long as a run needs it: taken at once,
+// or (taken false) only once the run may run other code (Take).
 class CallRecordUse {
 public:
-    explicit CallRecordUse(CallRecord* record) : fRecord(record) { ++record->uses; }
-    ~CallRecordUse() { DropCallRecord(fRecord); }
+    explicit CallRecordUse(CallRecord* record, bool taken = true) : fRecord(record), fTaken(taken)
+    {
+        if (taken)
+            ++record->uses;
+    }
+    ~CallRecordUse()
+    {
+        if (fTaken)
+            DropCallRecord(fRecord);
+    }
     CallRecordUse(const CallRecordUse&) = delete;
     CallRecordUse& operator=(const CallRecordUse&) = delete;
+    void Take()
+    {
+        if (!fTaken) {
+            ++fRecord->uses;
+            fTaken = true;
+        }
+    }
 
 private:
     CallRecord* fRecord;
+    bool fTaken;
 };
 
 // One operand of a prepared line: a variable's record, else the constant.
@@ -260,8 +277,9 @@ struct LinePlan {
     CallRecord* callRecord = nullptr;   // the call's, holding one use
     int16_t endPosition = 0;       // where the end of the line is read
     std::vector<std::vector<Step>> arguments;
-    // Each argument's step when it is a variable alone, else null (set as
-    // a call line is decoded whole).
+    // How many arguments there are, and each argument's step when it is a
+    // variable alone, else null (set as a call line is decoded whole).
+    int16_t argumentCount = 0;
     Step* argumentVariables[kMaxCallArguments] = {};
     uint8_t targetKind = 0;
     unsigned char targetName[kMaxTokenName + 1] = {};
@@ -606,6 +624,7 @@ bool DecodeElementSource(Handle code, int16_t position, LinePlan* plan)
 // The call record of a call line decoded whole: its end and its target.
 void FillCallRecord(LinePlan* plan)
 {
+    plan->argumentCount = int16_t(plan->arguments.size());
     for (size_t i = 0; i < plan->arguments.size(); ++i) {
         std::vector<Step>& argument = plan->arguments[i];
         const bool alone = argument.size() == 1 && argument[0].kind == StepKind::Variable && !argument[0].negate
@@ -836,6 +855,7 @@ void Decode(Handle code, LinePlan* plan)
     DropCallRecord(plan->callRecord);
     plan->callRecord = nullptr;
     plan->arguments.clear();
+    plan->argumentCount = 0;
     plan->depth = 0;
     plan->steps.clear();
     plan->reals = false;
@@ -1913,7 +1933,7 @@ bool StoreRealIntoElement(CallRecord* call, int32_t index, const ValueCell* valu
 // up. fixedType takes the fixed-type flag of the last variable read.
 bool EvaluateArguments(EvalContext* context, CurrentSets* sets, LinePlan* plan, Handle cells, int32_t* fixedType)
 {
-    const auto count = int16_t(plan->arguments.size());
+    const int16_t count = plan->argumentCount;
     for (int16_t filled = 0; filled < count; ++filled) {
         // A variable alone that holds a Real: what Evaluate leaves is the
         // Real read (and the variable's fixed-type flag).
@@ -1950,12 +1970,29 @@ int64_t sKeptCalls = 0;
     MethodFrame* const caller = context->frame;
     if (caller != nullptr && caller->formContext != nullptr)
         return false;
-    if (!QuietInPlaceCall(context->entryContext, call->code, call->lineCount, call->id, line))
-        return false;
     int32_t slot = -1;
     Handle bodyLine = nullptr;
-    if (!KeptParameterLine(call->code, call->lineCount, call->checks, &slot, &bodyLine) || slot >= kPlanSlots
-        || sPlans == nullptr)
+    // What the last call found of the method's way, while nothing that
+    // decides it but what the quick tests ask again can have changed.
+    if (call->foundEpoch == StatementEpoch && call->foundStamp == LineCheckStamp
+        && call->foundWays == CallWaysChanges) [[likely]] {
+        slot = call->foundPlan;
+        bodyLine = call->foundLine;
+        if (!QuietInPlaceCallAgain(context->entryContext, line)
+            || !KeptParameterLineAgain(call->code, call->checks, slot, bodyLine))
+            return false;
+    } else {
+        if (!QuietInPlaceCall(context->entryContext, call->code, call->lineCount, call->id, line))
+            return false;
+        if (!KeptParameterLine(call->code, call->lineCount, call->checks, &slot, &bodyLine) || slot >= kPlanSlots)
+            return false;
+        call->foundEpoch = StatementEpoch;
+        call->foundStamp = LineCheckStamp;
+        call->foundWays = CallWaysChanges;
+        call->foundPlan = slot;
+        call->foundLine = bodyLine;
+    }
+    if (sPlans == nullptr)
         return false;
     LinePlan* const body = &sPlans[slot];
     if (body->line != bodyLine || !body->realParameter)
@@ -1973,7 +2010,8 @@ int64_t sKeptCalls = 0;
     EndParameterLineMethod();
     CurrentProcessState()->callAwaitingFrame = 0;
     VKQVariables* const locals = line->sets != nullptr ? line->sets->Of(kLocalVariable) : CurrentLocalVariables();
-    if (!PassBoundProcCallOnOwnChain(locals)) {
+    // The tests above asked compiled code; the line could not change it.
+    if (!PassBoundProcCallOnOwnChain(locals, /*interpreted=*/true)) {
         MethodFrame frame;
         frame.tablePath = context->tablePath;
         frame.tableNumber = int16_t(std::abs(int32_t(context->tableNumber)));
@@ -2006,7 +2044,7 @@ int64_t sKeptCalls = 0;
 [[gnu::always_inline]] inline bool ReadRealArguments(CurrentSets* sets, LinePlan* plan, Handle cells,
     int32_t* fixedType)
 {
-    const auto count = int16_t(plan->arguments.size());
+    const int16_t count = plan->argumentCount;
     for (int16_t filled = 0; filled < count; ++filled) {
         Step* step = plan->argumentVariables[filled];
         if (step == nullptr)
@@ -2021,7 +2059,7 @@ int64_t sKeptCalls = 0;
 
 bool ArgumentsAreVariables(const LinePlan* plan)
 {
-    const auto count = int16_t(plan->arguments.size());
+    const int16_t count = plan->argumentCount;
     for (int16_t i = 0; i < count; ++i)
         if (plan->argumentVariables[i] == nullptr)
             return false;
@@ -2100,7 +2138,7 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
         if (!numeric)
             return false;
     }
-    const auto count = int16_t(plan->arguments.size());
+    const int16_t count = plan->argumentCount;
     // The method and the cells the line kept from its last call, when they
     // serve and every argument is a variable that holds a Real; else the
     // method is looked up and the cells taken.
@@ -2115,7 +2153,10 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
     // The method may run lines that take this plan's place in the table:
     // from here on the run reads and keeps what it needs in its record.
     const bool variables = kept || ArgumentsAreVariables(plan);
-    const CallRecordUse use(call);
+    // A call that runs its kept method's line at once runs no other line
+    // (nor anything that could take the plan's place): it takes the use
+    // only once it goes another way.
+    CallRecordUse use(call, !kept);
     plan = nullptr;
     // The target is parsed before the call, as the statement parses it.
     if (!call->alone)
@@ -2130,6 +2171,7 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
     const CallLineFound found{stackLeft, callSets};
     if (!kept || !RunKeptParameterLineCall(context, &call->kept, &result, &found)) {
         lock.Take();
+        use.Take();
         // The arguments read into the kept cells are Reals: they move to a
         // block of the call's own (a call may run the line again inside).
         if (kept && (cells = TakeCallParameters(count)) != nullptr) {
@@ -2175,6 +2217,7 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
     }
     // The result as the evaluator takes its first operand: a deep copy
     // (of a Real, its fixed fields).
+    use.Take();
     ValueCell value;
     ResetCellFields(&value);
     if (result.bytes[kCellTypeOffset] == kCellReal)

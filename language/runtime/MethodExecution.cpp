@@ -127,6 +127,7 @@ void SetMethodExecutionDelegate(MethodExecutionDelegate& delegate)
     sDelegate = &delegate;
     gStackMeasure.hooked = delegate.MeasuresStack();
     sCallsOwnWay = delegate.PushesCalls() || delegate.RunsStatements();
+    NoteCallWaysChanged();
 }
 
 void ResetMethodExecutionDelegate()
@@ -436,6 +437,15 @@ bool QuietInPlaceCall(void* contextObject, Handle code, int16_t lineCount, int16
     if (line->stackLeft - kCallLineFramesStack < kContextMethodStackNeed - StackReserve)
         return false;
     return CurrentProcessState()->runningErrorHandler == 0 && !MethodEntriesLogged();
+}
+
+bool QuietInPlaceCallAgain(void* contextObject, const CallLineFound* line)
+{
+    if (contextObject != nullptr || CompiledCodeActive()
+        || line->stackLeft - kCallLineFramesStack < kContextMethodStackNeed - StackReserve)
+        return false;
+    const ProcessLanguageState* state = CurrentProcessState();
+    return (state->aborted | state->runningErrorHandler | state->traceMode) == 0 && !MethodEntriesLogged();
 }
 
 void NoteProjectMethodRunInPlace()

@@ -286,6 +286,13 @@ bool RunProjectMethodInPlace(MethodFrame* caller, void* tablePath, void* recordC
 // handler starting, no log of the methods. line must be given.
 bool QuietInPlaceCall(void* contextObject, Handle code, int16_t lineCount, int16_t methodId,
     const CallLineFound* line);
+// The same for a call whose method's way QuietInPlaceCall answered under
+// the statement epoch, the line-check stamp and the call ways' count that
+// still hold (the method's code and id, the ways calls are run): only what
+// may change without them is asked (the call's context, compiled code, the
+// stack, the process aborted, traced or starting its error handler, the
+// log).
+bool QuietInPlaceCallAgain(void* contextObject, const CallLineFound* line);
 // Counts a call run so in one step.
 void NoteProjectMethodRunInPlace();
 // How many calls RunProjectMethodInPlace has run (tests compare the ways).

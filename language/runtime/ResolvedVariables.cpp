@@ -23,6 +23,7 @@ uint64_t StatementEpochSource = 1;
 uint64_t StatementChanges = 0;
 int64_t CallEpochsKept = 0;
 uint64_t LineCheckStamp = 1;
+uint64_t CallWaysChanges = 0;
 uint64_t VariableSetEpoch = 1;
 
 void EnableQuickVariableAccess(bool on)

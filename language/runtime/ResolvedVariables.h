@@ -128,6 +128,17 @@ inline void MoveLineCheckStamp()
     ++LineCheckStamp;
 }
 
+// The count of changes of the ways a call may be run: a method-execution
+// delegate or an interpreter delegate handed in (whether calls are pushed
+// and run their own way, whether a hook sees a call's start and end). What
+// a call line found of a kept method's way holds while it stands with the
+// epoch and the stamp.
+extern uint64_t CallWaysChanges;
+inline void NoteCallWaysChanged()
+{
+    ++CallWaysChanges;
+}
+
 // The variable-set epoch. It moves whenever the set a variable's kind
 // designates for a running call may have changed other than by calls
 // entered and left in between: a set made or destroyed, a process's or the

@@ -1156,6 +1156,7 @@ void SetInterpreterDelegate(InterpreterDelegate& delegate)
 {
     sDelegate = &delegate;
     sCallUnseen = !delegate.WatchesCalls();
+    NoteCallWaysChanged();
 }
 
 void ResetInterpreterDelegate()
@@ -1301,6 +1302,16 @@ bool KeptParameterLine(Handle code, int16_t lineCount, KeptLineChecks* kept, int
         return true;
     }
     return false;
+}
+
+bool KeptParameterLineAgain(Handle code, KeptLineChecks* kept, int32_t plan, Handle line)
+{
+    const CheckedLine& known = kept->lines[0];
+    // The caller has asked compiled code (QuietInPlaceCallAgain), the
+    // process's trace and its abort.
+    return known.stamp == LineCheckStamp && known.plan == plan && known.line == line && *line != nullptr
+        && *code != nullptr && LastLanguageError == 0 && MarkOf(line) == 0
+        && (QuickAccessSettled || SettleQuickVariableAccess()) && !DebugWindowServiceInstalled();
 }
 
 void EndParameterLineMethod()

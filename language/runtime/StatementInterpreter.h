@@ -165,6 +165,12 @@ bool RunParameterLineMethod(MethodFrame* frame, Handle code, int16_t lineCount, 
 // the line's decoded form and the line, when the method's one line would
 // run from it now; false when the method would take the statement loop.
 bool KeptParameterLine(Handle code, int16_t lineCount, KeptLineChecks* checks, int32_t* plan, Handle* line);
+// The same for a line it answered (plan and line) under the statement
+// epoch, the line-check stamp and the call ways' count that still hold,
+// once QuietInPlaceCallAgain has answered true: the checks' form and the
+// hooks that see calls are not asked again, the line's check, its mark,
+// the error, the quick access and the debug window are.
+bool KeptParameterLineAgain(Handle code, KeptLineChecks* checks, int32_t plan, Handle line);
 // What RunParameterLineMethod does once the line ran from its form.
 void EndParameterLineMethod();
 // How many calls RunInterpretedMethodInPlace ran from their one line's

@@ -1255,6 +1255,8 @@ struct SeenCalls {
     int32_t windowServices = 0;
     int32_t entered = 0;
     int32_t left = 0;
+    int32_t pushed = 0;
+    int32_t popped = 0;
     bool handedIn = false;
 };
 SeenCalls sSeenCalls;
@@ -1274,7 +1276,21 @@ struct WatchingDebugger final : NullInterpreterDelegate {
     void LeaveCall(InterpreterContext*) override { ++sSeenCalls.left; }
 };
 
-enum class HandedIn { kDebugLog, kDebugWindow, kDebugger };
+// The method list of CountedLookups, on a delegate that takes the calls'
+// entries on a chain of its own.
+struct PushingLookups final : NullMethodExecutionDelegate {
+    bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
+    {
+        *group = 0;
+        *codeId = 1;
+        return name[0] == 13 && std::memcmp(name + 1, "Compute total", 13) == 0;
+    }
+    bool PushesCalls() override { return true; }
+    void PushCall(int16_t) override { ++sSeenCalls.pushed; }
+    void PopCall() override { ++sSeenCalls.popped; }
+};
+
+enum class HandedIn { kDebugLog, kDebugWindow, kDebugger, kCallPusher };
 HandedIn sHandedIn = HandedIn::kDebugLog;
 
 void HandInTheTool()
@@ -1292,6 +1308,11 @@ void HandInTheTool()
     case HandedIn::kDebugger:
         SetInterpreterDelegate(debugger);
         break;
+    case HandedIn::kCallPusher: {
+        static PushingLookups pusher;
+        SetMethodExecutionDelegate(pusher);
+        break;
+    }
     }
     sSeenCalls.handedIn = true;
 }
@@ -1306,7 +1327,8 @@ TEST_F(LinePlansTest, AToolHandedInBetweenTwoCallsOfOneLineSeesTheCallsAfter)
         const char* what;
         HandedIn tool;
     } cases[] = {{"the debug log", HandedIn::kDebugLog}, {"a debug window service", HandedIn::kDebugWindow},
-        {"a debugger that watches the calls", HandedIn::kDebugger}};
+        {"a debugger that watches the calls", HandedIn::kDebugger},
+        {"a method delegate that takes the calls' entries", HandedIn::kCallPusher}};
     for (const auto& c : cases) {
         for (const bool quick : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (quick ? ", quick" : ", ordinary"));
@@ -1344,6 +1366,10 @@ TEST_F(LinePlansTest, AToolHandedInBetweenTwoCallsOfOneLineSeesTheCallsAfter)
             case HandedIn::kDebugger:
                 EXPECT_EQ(sSeenCalls.entered, 3);
                 EXPECT_EQ(sSeenCalls.left, 4);
+                break;
+            case HandedIn::kCallPusher:
+                EXPECT_EQ(sSeenCalls.pushed, 3);
+                EXPECT_EQ(sSeenCalls.popped, 3);
                 break;
             }
             ResetMethodExecutionDelegate();
