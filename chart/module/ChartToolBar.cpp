@@ -64,11 +64,13 @@ constexpr Tool kTools[kChartToolCount] = {
     { 2, kObjectPolygon },     // polygon
 };
 
+// The rectangle's pixels, its last row and column included: a line one
+// pixel wide or high is a rectangle that wide or high.
 void Fill(const Rect& rect, uint32_t rgb)
 {
     ChartFill fill = FullShadeFill();
     fill.color = rgb << 8;
-    FillRectWithSpec({ rect.top, rect.left, int16_t(rect.bottom - 1), int16_t(rect.right - 1) }, fill);
+    FillRectWithSpec(rect, fill);
 }
 
 // The colour icon into the rectangle's top-left corner (nothing when it
