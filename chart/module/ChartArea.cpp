@@ -246,6 +246,8 @@ void DisposeAreaContents(Handle area)
 {
     ChartArea& record = *AreaOf(area);
     CloseAreaObjects(record);
+    ChartDisposeHandle(record.viewPositions);
+    record.viewPositions = nullptr;
     DisposeScrollBars(record);
     if (record.commandWindow != nullptr) {
         TbDisposeWindow(record.commandWindow);

@@ -14,6 +14,7 @@
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/module/ChartPalettes.h"
+#include "chart/module/ChartZoom.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartEdits.h"
 #include "chart/objects/ChartObjects.h"
@@ -88,13 +89,6 @@ struct MenuColor {
 constexpr MenuColor kMenuColors[] = { { 0, 0, 0 }, { 65535, 65535, 65535 }, { 65535, 0, 0 }, { 0, 65535, 0 },
     { 0, 0, 65535 }, { 0, 65535, 65535 }, { 65535, 0, 65535 }, { 65535, 65535, 0 } };
 
-// The areas draw no zoom box: the horizontal scroll bar takes the whole
-// bottom edge.
-bool ZoomBoxShown(const ChartArea&)
-{
-    return false;
-}
-
 bool OffscreenOrUnshown(const ChartArea& area)
 {
     return area.offscreen != 0 || area.kind == kAreaOffscreen;
@@ -160,7 +154,7 @@ Rect HorizontalScrollBarRect(const ChartArea& area)
 {
     const Rect& f = area.frameRect;
     const int16_t w = area.scrollBarWidth;
-    const bool zoom = ZoomBoxShown(area);
+    const bool zoom = ZoomBoxFlag(area);
     const int16_t left = int16_t(zoom ? f.left + 31 : f.left - 1);
     const int16_t width = int16_t(f.right - w - f.left + (zoom ? -29 : 3));
     const int16_t top = int16_t(f.bottom - w + 1);
@@ -194,9 +188,7 @@ void InvalidateGrowBox(const ChartArea& area)
 
 void InvalidateZoomBox(const ChartArea& area)
 {
-    const Rect& f = area.frameRect;
-    const int16_t w = area.scrollBarWidth;
-    Invalidate(area, { int16_t(f.bottom - w + 1), int16_t(f.left - 1), int16_t(f.bottom + 1), int16_t(f.left + 32) });
+    Invalidate(area, ZoomBoxRect(area));
 }
 
 void InvalidateRulers(const ChartArea& area)
@@ -440,7 +432,7 @@ void SetScrollBarsShown(ChartArea& area, bool on)
         Invalidate(area, VerticalScrollBarRect(area));
     }
     SetMenuItemMark(area, kViewMenu, kViewScrollBarsItem, on);
-    if (ZoomBoxShown(area))
+    if (ZoomBoxFlag(area))
         InvalidateZoomBox(area);
     InvalidateGrowBox(area);
 }
@@ -453,12 +445,22 @@ void SetRulersShown(ChartArea& area, bool on)
     InvalidateRulers(area);
 }
 
+void SetZoomBoxShown(ChartArea& area, bool on)
+{
+    SetZoomBoxFlag(area, on);
+    InvalidateZoomBox(area);
+    // The horizontal bar starts right of the box (or where the box was).
+    if (area.horizontalScrollBar != nullptr && AreaShownPart(area, kShownHorizontalScrollBar))
+        Invalidate(area, HorizontalScrollBarRect(area));
+}
+
 void ApplyViewOptions(ChartArea& area)
 {
     SetMenuBarShown(area, AreaDisplayFlag(area, kDisplayMenuBar));
     SetChartButtonShown(area, AreaShownPart(area, kShownChartButton));
     SetToolButtonsShown(area, AreaShownPart(area, kShownToolButtons));
     SetRulersShown(area, AnyRulerShown(area));
+    SetZoomBoxShown(area, ZoomBoxFlag(area));
     SetScrollBarsShown(area, AnyScrollBarShown(area));
     RelayoutArea(area);
 }
@@ -466,7 +468,9 @@ void ApplyViewOptions(ChartArea& area)
 void RelayoutArea(ChartArea& area)
 {
     FrameRectFromFormRect(area);
-    DrawAreaPage(area);   // an offscreen area draws nothing
+    // The view fitted again when its zoom fits, else kept within the
+    // bounds; the area is drawn at it (an offscreen area draws nothing).
+    RestoreAreaView(area);
 }
 
 void ViewMenuCommand(ChartArea& area, int16_t item)

@@ -36,9 +36,13 @@ void SetToolButtonsShown(ChartArea& area, bool on);
 void SetChartButtonShown(ChartArea& area, bool on);
 void SetScrollBarsShown(ChartArea& area, bool on);
 void SetRulersShown(ChartArea& area, bool on);
+// The zoom box at the left end of the horizontal scroll bar (the document
+// keeps the switch; no menu item shows it).
+void SetZoomBoxShown(ChartArea& area, bool on);
 // Applies the stored switches again, then lays the area out.
 void ApplyViewOptions(ChartArea& area);
-// The area's parts placed again and drawn at the next update.
+// The area's parts placed again, the view fitted again when its zoom fits
+// (else kept within the document bounds), and the area drawn.
 void RelayoutArea(ChartArea& area);
 // Item 1 to 5 of the View menu toggles its switch and marks the document
 // changed (item 1 only in an editable area); others do nothing.
