@@ -324,10 +324,12 @@ void SetAreaZoom(ChartArea& area, bool centre, int32_t x, int32_t y, int32_t zoo
         y = at.y;
     }
     const bool fits = zoom == FitZoom(area);
-    // The document keeps whether the zoom fits; a fit done again keeps it.
-    if (fits != AreaZoomFits(area))
+    // The document keeps whether the zoom fits; a fit done again keeps the
+    // byte as it was stored.
+    if (fits != AreaZoomFits(area)) {
         area.documentDirty = 1;
-    SetAreaZoomFits(area, fits);
+        SetAreaZoomFits(area, fits);
+    }
     ZoomToWithSaved(area, x, y, zoom);
     FollowZoomWithTextTool(area);
     DrawZoomBoxNow(area);
