@@ -537,7 +537,8 @@ void ContentClick(ChartArea& area, Point global)
     const OwnPort port(area);
     Point local = global;
     TbGlobalToLocal(&local);
-    if (TbPtInRect(local, area.contentRect)) {
+    // The box where the rulers meet takes its drags as the page does.
+    if (TbPtInRect(local, area.contentRect) || TbPtInRect(local, RulerCornerRect(area))) {
         AreaMouseDown(area, AreaPoint(area, local));
         return;
     }

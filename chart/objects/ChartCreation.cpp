@@ -6,6 +6,7 @@
 #include "chart/charts/ChartTypes.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartRulers.h"
 #include "chart/module/ChartScrolling.h"
 #include "chart/module/ChartToolBar.h"
@@ -189,6 +190,19 @@ int16_t InsertNewChart(ChartArea& area, Handle object, int16_t placement)
 
 Rect AreaContentRect(const ChartArea& area)
 {
+    Rect content = AreaRulersBase(area);
+    if (area.kind == kAreaCompact)
+        return content;
+    // The vertical ruler takes the left, the horizontal one the top.
+    if (AreaShownPart(area, kShownVerticalRuler))
+        content.left = int16_t(content.left + kVerticalRulerWidth);
+    if (AreaShownPart(area, kShownHorizontalRuler))
+        content.top = int16_t(content.top + kHorizontalRulerHeight);
+    return content;
+}
+
+Rect AreaRulersBase(const ChartArea& area)
+{
     Rect content = area.formRect;
     InsetRect(&content, 1);
     // An area in its own window keeps its tool bar above the page.
@@ -233,8 +247,9 @@ void DrawAreaPage(ChartArea& area)
     ClipChartTo(content);
     DrawObjects(area, area.objects);
     MarkSelectedObjects(area);
-    DrawAreaRulers(area);
     RestoreChartClip(clip);
+    // The rulers lie beside the content.
+    DrawAreaRulers(area);
     DrawToolBar(area);
     DrawScrollBars(area);
 }
