@@ -74,8 +74,12 @@ void AreaEvent(ChartArea& area, uint8_t* event)
         if ((input || area.kind == kAreaCompact) && WindowRequestClick(area, where))
             break;
         // An area that does not take input leaves its clicks to the form.
-        if (input)
+        // The click counts towards a double or triple click as in the
+        // area's own window (the form's points are the area's own).
+        if (input) {
+            ClickCount(uint32_t(Field<int32_t>(event, kWhenOffset)), where);
             AreaMouseDown(area, where);
+        }
         break;
     }
     case kAreaEventMouseMoved:

@@ -1254,7 +1254,7 @@ void AreaMouseDown(ChartArea& area, Point where)
     Redraw(area);   // the marks of the new selection
     // A double click opens a chart: its type dialog; the area's event
     // method takes the double click instead when it asks for it.
-    if (area.ownWindow != nullptr && gChart->doubleClickFlag != 0) {
+    if (gChart->doubleClickFlag != 0) {
         TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
         area.lastAction = kActionDoubleClick;
         if (chart && (area.actionMask & kDoubleClickActionBit) == 0) {

@@ -1,8 +1,9 @@
 // A chart document whose zoom fits the page and which shows the zoom box,
 // opened into a form's chart area through kqclient against the built
 // kqserver: the form's method opens the document (written here with the
-// module's own writer) and makes a column chart on its page. The form's
-// area shows the whole page fitted into it
+// module's own writer) and makes a column chart on its page. A double
+// click on the chart in the form opens its type dialog (cancelled). The
+// form's area shows the whole page fitted into it
 // (tests/data/kqclient-chart-zoom-form.png). The expand box opens the
 // area's window, where the page is fitted to the window and the zoom box at
 // the left end of the horizontal scroll bar shows the zoom in percent, the
@@ -48,6 +49,9 @@ constexpr int32_t kAreaTop = 10;
 constexpr int32_t kAreaRight = 730;
 constexpr int32_t kExpandBoxDH = kAreaRight - 13 + 4;
 constexpr int32_t kExpandBoxDV = kAreaTop + 2 + 4;
+// The third bar of the chart in the form (form coordinates).
+constexpr int32_t kBarDH = 420;
+constexpr int32_t kBarDV = 200;
 
 std::string Structure(const std::string& document)
 {
@@ -168,7 +172,14 @@ TEST_F(ChartZoomWindowTest, APageWhoseZoomFitsIsFittedToTheFormAndToTheWindowAtE
     int left = 0;
     int top = 0;
     ASSERT_TRUE(FormOrigin(output, &left, &top)) << output;
-    SendInput(kqtest::kIdle + "move 900 700\n" + kqtest::kIdle + "screenshot " + form + "\n"
+    // A double click on the chart in the form opens its type dialog, as in
+    // the area's window; Escape cancels it.
+    SendInput(kqtest::kIdle + kqtest::PointerLine("click", left + kBarDH, top + kBarDV)
+        + kqtest::PointerLine("click", left + kBarDH, top + kBarDV));
+    int32_t h = 0;
+    int32_t v = 0;
+    ASSERT_TRUE(NextDialog(&client, "ct_ChartType", &output, &from, &h, &v)) << output;
+    SendInput(kqtest::kEscapeKey + kqtest::kIdle + "move 900 700\n" + kqtest::kIdle + "screenshot " + form + "\n"
         + kqtest::PointerLine("click", left + kExpandBoxDH, top + kExpandBoxDV) + kqtest::kIdle + "move 900 5\n"
         + kqtest::kIdle + "screenshot " + window + "\n" + kqtest::PointerLine("click", kZoomBoxH, kTitleBoxV)
         + kqtest::kIdle + "move 900 5\n" + kqtest::kIdle + "screenshot " + zoomed + "\n");
@@ -176,8 +187,6 @@ TEST_F(ChartZoomWindowTest, APageWhoseZoomFitsIsFittedToTheFormAndToTheWindowAtE
         + "screenshot " + unzoomed + "\n" + kqtest::PointerLine("click", kCloseBoxH, kTitleBoxV) + kqtest::kIdle
         + "move 900 700\n" + kqtest::kIdle + "screenshot " + back + "\n" + kqtest::kEscapeKey);
     // The chart made on the page is a change the area asks about.
-    int32_t h = 0;
-    int32_t v = 0;
     const bool asked = NextDialog(&client, "ct_SaveChanges", &output, &from, &h, &v);
     ExpectGolden(form, "kqclient-chart-zoom-form");
     ExpectGolden(window, "kqclient-chart-zoom-window");
