@@ -11,10 +11,15 @@
 // zoom box makes the window the size of the screen, and the page is fitted
 // to it again (kqclient-chart-zoom-window-zoomed.png); zoomed back, the
 // window shows its first image again. The close box puts the area back into
-// its form, fitted as before (the form's image again).
+// its form, fitted as before (the form's image again). In the SDL window on
+// an X server of the test's own (Xvfb, driven by xdotool), the expand box
+// opens the area's window with its zoom box (white, the percentage in
+// dark text, where the horizontal bar's left arrow would be otherwise),
+// seen in captures of the window by ImageMagick's import.
 #include "app/kqclient/tests/ChartPluginLine.h"
 #include "app/kqclient/tests/ChartSaveQuestion.h"
 #include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/SdlWindowTest.h"
 
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
@@ -202,6 +207,96 @@ TEST_F(ChartZoomWindowTest, APageWhoseZoomFitsIsFittedToTheFormAndToTheWindowAtE
     FinishScripted(&client, &output);
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+}
+
+// The zoom box of the area's window on the screen: its inside, where the
+// horizontal bar's left arrow would lie without it, and the percentage's
+// place.
+constexpr int32_t kZoomBoxInsideH = 12;
+constexpr int32_t kZoomTextLeft = 14;
+constexpr int32_t kZoomTextRight = 34;
+constexpr int32_t kZoomBoxTop = 744;
+constexpr int32_t kZoomBoxBottom = 756;
+
+class ChartZoomSdlTest : public sdlwindow::SdlWindowTest {
+protected:
+    void SetUp() override
+    {
+        fShippedSample = false;
+        fUser = "Zoe";
+        fDocument = "/tmp/kq-chart-zoom-sdl-" + std::to_string(::getpid()) + ".ctdc";
+        fStructureOptions = Structure(fDocument);
+        sdlwindow::SdlWindowTest::SetUp();
+        WriteFittedDocument(fDocument);
+    }
+    void TearDown() override
+    {
+        std::remove(fDocument.c_str());
+        sdlwindow::SdlWindowTest::TearDown();
+    }
+
+    // Whether a capture of the client's window shows the zoom box: its
+    // inside white and dark text in it.
+    bool CaptureShowsZoomBox()
+    {
+        const std::string file = fFolder + "/capture.png";
+        PngImage image;
+        if (!Run(fImport, { "-window", fWindow, file }) || !LoadPng(file, &image) || image.height <= kZoomBoxBottom)
+            return false;
+        const auto at = [&](int32_t h, int32_t v) { return image.pixels[size_t(v) * size_t(image.width) + size_t(h)]; };
+        if ((at(kZoomBoxInsideH, kZoomBoxTop + 2) & 0xFFFFFF) != 0xFFFFFF)
+            return false;
+        for (int32_t v = kZoomBoxTop; v <= kZoomBoxBottom; ++v)
+            for (int32_t h = kZoomTextLeft; h <= kZoomTextRight; ++h) {
+                const uint32_t p = at(h, v);
+                if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 96)
+                    return true;
+            }
+        return false;
+    }
+
+    bool Click(int32_t h, int32_t v)
+    {
+        return Xdotool({ "mousemove", "--window", fWindow, std::to_string(h), std::to_string(v), "click", "1" });
+    }
+
+    std::string fDocument;
+    std::string fImport;
+};
+
+TEST_F(ChartZoomSdlTest, TheAreasWindowShowsItsZoomBoxInTheWindow)
+{
+    fXdotool = sdlwindow::FindProgram("xdotool");
+    fImport = sdlwindow::FindProgram("import");
+    if (fXdotool.empty() || fImport.empty())
+        GTEST_SKIP() << "xdotool or ImageMagick's import is not installed (scripts/install-deps.sh installs them): "
+                        "the chart window is not captured";
+    ASSERT_TRUE(fX.Start()) << "Xvfb did not start";
+    NativeChildProcess client;
+    ASSERT_TRUE(StartInWindow(&client));
+    std::string output;
+    // The form's method tells that the document opened (answered by Return).
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "form ready: Zooming", &output)) << output;
+    ASSERT_TRUE(FocusWindow(&client));
+    int left = 0;
+    int top = 0;
+    ASSERT_TRUE(FormOrigin(output, &left, &top)) << output;
+    ASSERT_TRUE(Click(left + kExpandBoxDH, top + kExpandBoxDV));
+    bool shown = false;
+    for (int32_t look = 0; look < 100 && !shown; ++look)
+        shown = CaptureShowsZoomBox();
+    EXPECT_TRUE(shown) << "the zoom box of the area's window\n" << output;
+    // The close box puts the area back into its form; Escape closes the
+    // form (its question answered by Return, the chart saved in the test's
+    // folder) and Ctrl+Q ends the program.
+    const size_t from = output.size();
+    ASSERT_TRUE(Click(kCloseBoxH, kTitleBoxV));
+    ASSERT_TRUE(FocusWindow(&client) && Xdotool({ "key", "Escape" }) && Xdotool({ "key", "ctrl+q" }));
+    ASSERT_TRUE(AnswerDialogsUntil(&client, "ended", &output, from)) << output;
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 }
 
 } // namespace chart_zoom_window_test
