@@ -14,6 +14,7 @@
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/module/ChartPalettes.h"
+#include "chart/module/ChartToolBar.h"
 #include "chart/module/ChartZoom.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartEdits.h"
@@ -172,11 +173,11 @@ Rect VerticalScrollBarRect(const ChartArea& area)
     return { top, left, int16_t(f.bottom - w + 2), int16_t(left + w) };
 }
 
+// The whole tool bar strip: 27 pixels high, from a pixel left of the frame
+// to a pixel right of it.
 void InvalidateToolBar(const ChartArea& area)
 {
-    Rect strip = area.frameRect;
-    strip.bottom = int16_t(strip.top + area.scrollBarWidth + 2);
-    Invalidate(area, strip);
+    Invalidate(area, ToolBarStrip(area));
 }
 
 void InvalidateGrowBox(const ChartArea& area)
