@@ -4,6 +4,8 @@
 // area record laid out in a frame of its own (no window, nothing drawn).
 #include "chart/module/ChartZoom.h"
 
+#include "chart/dialogs/ChartPageSetup.h"
+
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartMemory.h"
@@ -200,6 +202,25 @@ TEST_F(ChartZoomTest, AwayFromFullSizeTheTextToolGivesWayToTheArrow)
     SetAreaZoom(area, true, 0, 0, 0x8000);
     SetAreaZoom(area, true, 0, 0, kFullZoom);
     EXPECT_EQ(area.toolEnabled[kTextTool], 0);
+}
+
+TEST_F(ChartZoomTest, ANewDocumentSizeIsFittedAgainWhenTheZoomFits)
+{
+    ChartArea& area = *fArea;
+    InitAreaPage(area);
+    ZoomToFit(area);
+    const int32_t fitted = area.viewport.zoom;
+    ASSERT_LT(fitted, kFullZoom);
+    // A smaller document of one page: its page with the rim fits at a
+    // larger zoom, the places kept for the old size forgotten.
+    SetDocumentSize(area, 576 * kZoomPoint, 756 * kZoomPoint);
+    EXPECT_EQ(area.viewport.zoom, FitZoom(area));
+    EXPECT_GT(area.viewport.zoom, fitted);
+    EXPECT_TRUE(AreaZoomFits(area));
+    // A zoom that does not fit stays as it is.
+    SetAreaZoom(area, true, 0, 0, 0x8000);
+    SetDocumentSize(area, 1000 * kZoomPoint, 1000 * kZoomPoint);
+    EXPECT_EQ(area.viewport.zoom, 0x8000);
 }
 
 TEST(ChartViewPositions, AListKeepsOnePlacePerZoomUpToItsLimit)
