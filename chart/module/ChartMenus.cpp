@@ -128,6 +128,10 @@ Rect MenuBarStrip(const ChartArea& area)
 
 void FrameRectFromFormRect(ChartArea& area)
 {
+    // An area in its own window fills the window's port as it stands: its
+    // menus are the window's, not a bar above its frame.
+    if (area.kind == kAreaOwnWindow)
+        return;
     area.frameRect = area.formRect;
     if (area.kind == kAreaCompact)
         return;

@@ -9,6 +9,7 @@
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/module/ChartMenus.h"
 #include "chart/module/ChartScrolling.h"
 #include "chart/module/ChartToolBar.h"
 #include "chart/objects/ChartCreation.h"
@@ -221,6 +222,25 @@ TEST_F(ChartZoomTest, ANewDocumentSizeIsFittedAgainWhenTheZoomFits)
     SetAreaZoom(area, true, 0, 0, 0x8000);
     SetDocumentSize(area, 1000 * kZoomPoint, 1000 * kZoomPoint);
     EXPECT_EQ(area.viewport.zoom, 0x8000);
+}
+
+TEST_F(ChartZoomTest, ALayoutInTheAreasOwnWindowKeepsTheWindowsFrame)
+{
+    ChartArea& area = *fArea;
+    InitAreaPage(area);
+    InitAreaDisplayFlags(area);   // the menu bar flag set
+    area.kind = kAreaOwnWindow;
+    const Rect frame = area.frameRect;
+    RelayoutArea(area);
+    EXPECT_EQ(area.frameRect.top, frame.top);
+    EXPECT_EQ(area.frameRect.left, frame.left);
+    EXPECT_EQ(area.frameRect.bottom, frame.bottom);
+    EXPECT_EQ(area.frameRect.right, frame.right);
+    // In a form the frame lies inside the border, below the menu bar.
+    area.kind = kAreaEditable;
+    RelayoutArea(area);
+    EXPECT_EQ(area.frameRect.top, frame.top + 1 + 20);
+    EXPECT_EQ(area.frameRect.left, frame.left + 1);
 }
 
 TEST(ChartViewPositions, AListKeepsOnePlacePerZoomUpToItsLimit)
