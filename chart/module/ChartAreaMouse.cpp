@@ -1184,6 +1184,18 @@ bool RulerCornerClick(ChartArea& area, Point point)
 void AreaMouseDown(ChartArea& area, Point where)
 {
     const Point point = PortPoint(area, where);
+    // In a form the area's own menu bar and tool bar lie above the page.
+    if (area.ownWindow == nullptr && AreaShowsMenuBar(area) && Inside(MenuBarStrip(area), point))
+        return;
+    if (area.ownWindow == nullptr && AreaShowsToolBar(area) && Inside(ToolBarStrip(area), point)) {
+        ComputeToolRects(area);
+        if (AreaShownPart(area, kShownChartButton) && Inside(ChartButtonBox(area), point))
+            (void)ChartButtonClick(area, point);   // a press beside the button does nothing
+        else if (AreaShownPart(area, kShownToolButtons) && Inside(ToolButtonsRect(area), point))
+            ToolBarClick(area, point, gChart->doubleClickFlag != 0);
+        Redraw(area);
+        return;
+    }
     if (RulerCornerClick(area, point))
         return;
     uint8_t shape = 0;

@@ -7,6 +7,7 @@
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartMenus.h"
 #include "chart/module/ChartRulers.h"
 #include "chart/module/ChartScrolling.h"
 #include "chart/module/ChartToolBar.h"
@@ -205,6 +206,9 @@ Rect AreaRulersBase(const ChartArea& area)
 {
     Rect content = area.formRect;
     InsetRect(&content, 1);
+    // An area in a form keeps its menu bar above the page.
+    if (AreaShowsMenuBar(area))
+        content.top = std::max<int16_t>(content.top, MenuBarStrip(area).bottom);
     // An area in its own window keeps its tool bar above the page.
     if (AreaShowsToolBar(area))
         content.top = std::max<int16_t>(content.top, ToolBarStrip(area).bottom);
@@ -242,6 +246,7 @@ void DrawAreaPage(ChartArea& area)
     frame.right = int16_t(frame.right - 1);
     frame.bottom = int16_t(frame.bottom - 1);
     FrameRectWithSpec(frame, border);
+    DrawAreaMenuBar(area);
     const Rect content = AreaContentRect(area);
     void* clip = SaveChartClip();
     ClipChartTo(content);

@@ -110,9 +110,10 @@ constexpr int32_t kTipV = 300 + kRulersDV;
 constexpr int32_t kOffBarsH = 600;
 constexpr int32_t kOffBarsV = 160;
 constexpr const char* kTallestBarTip = "Eastwind Travel, Order totals, 782.98";
-// The corner where the rulers meet, and where a drag from it puts their zero.
+// The corner where the rulers meet (below the area's menu bar, 20 pixels,
+// and tool bar, 27), and where a drag from it puts their zero.
 constexpr int32_t kCornerH = 40;
-constexpr int32_t kCornerV = 100;
+constexpr int32_t kCornerV = 100 + 20 + 27;
 constexpr int32_t kOriginH = 300;
 constexpr int32_t kOriginV = 250;
 

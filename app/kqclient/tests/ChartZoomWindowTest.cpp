@@ -11,7 +11,9 @@
 // zoom box makes the window the size of the screen, and the page is fitted
 // to it again (kqclient-chart-zoom-window-zoomed.png); zoomed back, the
 // window shows its first image again. The close box puts the area back into
-// its form, fitted as before (the form's image again). In the SDL window on
+// its form, fitted as before (the form's image again). The form's own tool
+// bar (below the area's menu bar) chooses the rectangle tool, and a drag on
+// the page draws a rectangle there (kqclient-chart-zoom-form-drawn.png). In the SDL window on
 // an X server of the test's own (Xvfb, driven by xdotool), the expand box
 // opens the area's window with its zoom box (white, the percentage in
 // dark text, where the horizontal bar's left arrow would be otherwise),
@@ -54,6 +56,12 @@ constexpr int32_t kAreaTop = 10;
 constexpr int32_t kAreaRight = 730;
 constexpr int32_t kExpandBoxDH = kAreaRight - 13 + 4;
 constexpr int32_t kExpandBoxDV = kAreaTop + 2 + 4;
+// The area's tool bar in the form, below its menu bar: the rectangle
+// tool's button, and where a rectangle is drawn on the page.
+constexpr int32_t kRectangleToolDH = 133;
+constexpr int32_t kToolsDV = 44;
+constexpr int32_t kDrawDH = 300;
+constexpr int32_t kDrawDV = 150;
 // The third bar of the chart in the form (form coordinates).
 constexpr int32_t kBarDH = 420;
 constexpr int32_t kBarDV = 200;
@@ -167,6 +175,7 @@ TEST_F(ChartZoomWindowTest, APageWhoseZoomFitsIsFittedToTheFormAndToTheWindowAtE
     const std::string zoomed = fFolder + "/zoomed.png";
     const std::string unzoomed = fFolder + "/unzoomed.png";
     const std::string back = fFolder + "/back.png";
+    const std::string drawn = fFolder + "/drawn.png";
     NativeChildProcess client;
     std::string output;
     size_t from = 0;
@@ -190,7 +199,13 @@ TEST_F(ChartZoomWindowTest, APageWhoseZoomFitsIsFittedToTheFormAndToTheWindowAtE
         + kqtest::kIdle + "move 900 5\n" + kqtest::kIdle + "screenshot " + zoomed + "\n");
     SendInput(kqtest::PointerLine("click", kZoomBoxH + kZoomedDH, kTitleBoxV + kZoomedDV) + kqtest::kIdle + "move 900 5\n" + kqtest::kIdle
         + "screenshot " + unzoomed + "\n" + kqtest::PointerLine("click", kCloseBoxH, kTitleBoxV) + kqtest::kIdle
-        + "move 900 700\n" + kqtest::kIdle + "screenshot " + back + "\n" + kqtest::kEscapeKey);
+        + "move 900 700\n" + kqtest::kIdle + "screenshot " + back + "\n"
+        + kqtest::PointerLine("click", left + kRectangleToolDH, top + kToolsDV)
+        + kqtest::PointerLine("press", left + kDrawDH, top + kDrawDV)
+        + kqtest::PointerLine("move", left + kDrawDH + 50, top + kDrawDV + 40)
+        + kqtest::PointerLine("move", left + kDrawDH + 100, top + kDrawDV + 80)
+        + kqtest::PointerLine("release", left + kDrawDH + 100, top + kDrawDV + 80) + kqtest::kIdle
+        + "move 900 700\n" + kqtest::kIdle + "screenshot " + drawn + "\n" + kqtest::kEscapeKey);
     // The chart made on the page is a change the area asks about.
     const bool asked = NextDialog(&client, "ct_SaveChanges", &output, &from, &h, &v);
     ExpectGolden(form, "kqclient-chart-zoom-form");
@@ -198,6 +213,7 @@ TEST_F(ChartZoomWindowTest, APageWhoseZoomFitsIsFittedToTheFormAndToTheWindowAtE
     ExpectGolden(zoomed, "kqclient-chart-zoom-window-zoomed");
     ExpectGolden(unzoomed, "kqclient-chart-zoom-window");
     ExpectGolden(back, "kqclient-chart-zoom-form");
+    ExpectGolden(drawn, "kqclient-chart-zoom-form-drawn");
     ASSERT_TRUE(asked) << output;
     SendInput(kqtest::PointerLine("click", h + kqtest::kDontSaveH, v + kqtest::kSaveChangesButtonsV)
         + kqtest::kQuitWhenIdle);
