@@ -8,6 +8,7 @@
 #include "chart/module/ChartMemory.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartCommands.h"
+#include "chart/module/ChartZoom.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 #include "chart/objects/ChartPictureObjects.h"
@@ -115,6 +116,18 @@ bool AskToSaveChanges(ChartArea& area, bool allowCancel, bool* cancelled)
     return err == 0;
 }
 
+namespace {
+// A document read whole is shown at 100 % (documents keep whether their
+// zoom fits, not the zoom), fitted when its zoom fits, and drawn.
+void ShowReadDocument(ChartArea& area)
+{
+    SetZoom(area, kFullZoom);
+    FollowZoomWithTextTool(area);
+    RestoreAreaView(area);
+}
+
+} // namespace
+
 int16_t CmdOpenDocument(ChartArea* area, int32_t*, void** args)
 {
     const std::string path = NameOf(args, 1);
@@ -129,7 +142,7 @@ int16_t CmdOpenDocument(ChartArea* area, int32_t*, void** args)
         return err == kDocErrNotChartData ? kChartErrNotChartFile : err;
     }
     SetAreaDocumentPath(*area, path);
-    DrawAreaPage(*area);
+    ShowReadDocument(*area);
     return 0;
 }
 
@@ -251,6 +264,7 @@ void ShowPageCorner(ChartArea& area)
         SetDocOrigin(area, bounds.left, bounds.top);
     }
 }
+
 
 // The changed area shows its document again.
 void ShowChangedArea(ChartArea& area)
@@ -382,6 +396,7 @@ int16_t LoadDocumentFromHandle(ChartArea& area, bool reload, Handle handle)
         if (area.objects == nullptr)
             err = NewObjectList(0, &area.objects);
         ShowPageCorner(area);
+        ShowReadDocument(area);
     } else {
         if (reload)
             ReleaseAreaDocument(area);

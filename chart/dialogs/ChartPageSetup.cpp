@@ -5,6 +5,7 @@
 #include "chart/dialogs/ChartPrinting.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartZoom.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
@@ -63,6 +64,9 @@ void SetDocumentSize(ChartArea& area, int32_t width, int32_t height)
     const int32_t x = std::clamp<int64_t>(int64_t(area.viewport.docOriginX) + dx, bounds.left, bounds.right);
     const int32_t y = std::clamp<int64_t>(int64_t(area.viewport.docOriginY) + dy, bounds.bottom, bounds.top);
     SetDocOrigin(area, x, y);
+    ClearViewPositions(area);
+    if (AreaZoomFits(area))
+        ZoomToFit(area);   // the new page fitted to the content
 }
 
 bool RunPageSetup(ChartArea& area)

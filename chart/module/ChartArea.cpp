@@ -1,5 +1,7 @@
 #include "chart/module/ChartArea.h"
 
+#include "chart/module/ChartMenus.h"
+
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartGrid.h"
 #include "chart/module/ChartMemory.h"
@@ -187,6 +189,7 @@ void CreateArea(const unsigned char* name, const ChartAreaInit& init, const Rect
     InitAreaPage(record);
     InitAreaDisplayFlags(record);
     InitAreaGrid(record);
+    FrameRectFromFormRect(record);
     record.reference = NextReference();
     // TODO: the display, the tools, the bound field's document and the menu
     // state come with the area events and the area layout.
@@ -246,6 +249,8 @@ void DisposeAreaContents(Handle area)
 {
     ChartArea& record = *AreaOf(area);
     CloseAreaObjects(record);
+    ChartDisposeHandle(record.viewPositions);
+    record.viewPositions = nullptr;
     DisposeScrollBars(record);
     if (record.commandWindow != nullptr) {
         TbDisposeWindow(record.commandWindow);

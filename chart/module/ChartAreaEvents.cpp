@@ -1,5 +1,6 @@
 #include "chart/module/ChartAreaEvents.h"
 
+#include "chart/charts/ChartPens.h"
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/ChartTypes.h"
 #include "chart/commands/ChartDocumentCommands.h"
@@ -9,6 +10,7 @@
 #include "chart/module/ChartEntry.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/module/ChartMenus.h"
 #include "chart/module/ChartTips.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartObjects.h"
@@ -74,8 +76,12 @@ void AreaEvent(ChartArea& area, uint8_t* event)
         if ((input || area.kind == kAreaCompact) && WindowRequestClick(area, where))
             break;
         // An area that does not take input leaves its clicks to the form.
-        if (input)
+        // The click counts towards a double or triple click as in the
+        // area's own window (the form's points are the area's own).
+        if (input) {
+            ClickCount(uint32_t(Field<int32_t>(event, kWhenOffset)), where);
             AreaMouseDown(area, where);
+        }
         break;
     }
     case kAreaEventMouseMoved:
@@ -177,8 +183,23 @@ void AreaEventEntry(void** block)
     if (record.kind != kAreaPrint)
         record.hostWindowPort = gChart->hostPort;
     record.formRect = rect;
+    FrameRectFromFormRect(record);   // an area in its own window keeps its own
     const GrafPtr saved = TbGetPort();
     AreaEvent(record, event);
+    // The menus follow the selection and the step to undo: an area in a
+    // form draws its bar again when a whole menu's state changed.
+    if (IsLiveArea(area) && record.kind == kAreaEditable && (record.selectionChanged != 0 || record.menusStale != 0)) {
+        record.selectionChanged = 0;
+        record.menusStale = 0;
+        RecomputeMenuState(record);
+        // The event's page was drawn before: its bar shows the new state.
+        if (AreaShowsMenuBar(record) && record.hostWindowPort != nullptr) {
+            TbSetPort(record.hostWindowPort);
+            ChartCanvas canvas(&record, MenuBarStrip(record));
+            if (canvas.Drawing())
+                DrawAreaMenuBar(record);
+        }
+    }
     TbSetPort(saved);
     if (IsLiveArea(area) && AreaOf(area)->openWindowRequest != 0)
         ServeWindowRequest(area);   // the area runs in its own window until it is closed

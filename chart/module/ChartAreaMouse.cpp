@@ -204,6 +204,24 @@ bool WaitForDrag(const ChartArea& area, Point start, Point* mouse)
 
 constexpr uint16_t kShiftKey = 0x0200;
 
+// While a drag's mouse lies past the content's edge of an area that
+// autoscrolls, the view scrolls towards it (32 pixels a round, less at a
+// scroll bar's end): the drag's outline is taken away first (erase) and
+// drawn again after the page (draw), the drag bringing its anchor to its
+// new place. True when the view scrolled.
+template <typename Erase, typename Draw>
+bool AutoScrollDrag(ChartArea& area, Point mouse, Erase&& erase, Draw&& draw)
+{
+    int32_t dh = 0;
+    int32_t dv = 0;
+    if (!AreaDisplayFlag(area, kDisplayAutoscroll) || !AutoScrollAmount(area, mouse, &dh, &dv))
+        return false;
+    erase();
+    ScrollByPixels(area, dh, dv);
+    draw();
+    return true;
+}
+
 // The point with Shift held, as seen from the anchor: on the horizontal,
 // the vertical or a 45-degree line through it. When the two extents
 // differ by less than 0.6 of the larger, both become the larger (signs
@@ -271,10 +289,23 @@ void DragSelection(ChartArea& area, Point start)
     bool own = option();
     UpdateRulerMarks(area, mouse);
     DrawGhosts(area, objects, offset, own);
+    // The press is kept as a document point: a scroll brings it to its new
+    // place in the port, and the offset grows by what the view scrolled.
+    const DocPoint anchor = PortPointToDoc(area, start);
     // Each round takes what input came (the release too) before it waits,
     // so that what the mouse did is drawn before the next wait.
     while (TbMouseStillDown()) {
         const Point now = MouseInPort(area);
+        if (AutoScrollDrag(
+                area, now, [&] { DrawGhosts(area, objects, offset, own); },
+                [&] {
+                    start = DocPointToPort(area, anchor);
+                    mouse = now;
+                    UpdateRulerMarks(area, mouse);
+                    offset = DragOffset(start, mouse);
+                    DrawGhosts(area, objects, offset, own);
+                }))
+            continue;
         const bool nowOwn = option();
         if (now.h == mouse.h && now.v == mouse.v && nowOwn == own) {
             TbPumpInput(1);
@@ -393,8 +424,18 @@ void DragNewPolygon(ChartArea& area, Point start)
     Point mouse = start;
     if (WaitForDrag(area, start, &mouse)) {
         InvertSegment(area, start, mouse);
+        const DocPoint anchor = PortPointToDoc(area, start);
         while (TbMouseStillDown()) {
             const Point now = MouseInPort(area);
+            if (AutoScrollDrag(
+                    area, now, [&] { InvertSegment(area, start, mouse); },
+                    [&] {
+                        start = DocPointToPort(area, anchor);
+                        points.front() = start;
+                        mouse = now;
+                        InvertSegment(area, start, mouse);
+                    }))
+                continue;
             if (now.h == mouse.h && now.v == mouse.v) {
                 TbPumpInput(1);
                 continue;
@@ -510,7 +551,23 @@ void ToolCreateObject(ChartArea& area, Point start)
         mouse = place(mouse, squared);
         UpdateRulerMarks(area, mouse);
         InvertOutline(area, line, start, mouse, squared && !line);
+        // The press is kept as a document point for the scrolls.
+        const DocPoint anchor = PortPointToDoc(area, start);
         while (TbMouseStillDown()) {
+            const Point past = MouseInPort(area);
+            if (AutoScrollDrag(
+                    area, past, [&] { InvertOutline(area, line, start, mouse, squared && !line); },
+                    [&] {
+                        const Point moved = DocPointToPort(area, anchor);
+                        // A locked place moves with the page.
+                        locked.h = int16_t(locked.h + moved.h - start.h);
+                        locked.v = int16_t(locked.v + moved.v - start.v);
+                        start = moved;
+                        mouse = place(past, squared);
+                        UpdateRulerMarks(area, mouse);
+                        InvertOutline(area, line, start, mouse, squared && !line);
+                    }))
+                continue;
             TbEventRecord key{};
             while (TbGetNextEvent(TbEventMaskOf(kTbKeyDownEvent), &key)) {
                 const uint8_t c = uint8_t(key.message & 0xFF);
@@ -683,6 +740,16 @@ bool TextFrameDrag(ChartArea& area, Point start, DocRect* out)
     InvertTextFrame(area, frame);
     while (TbMouseStillDown()) {
         const Point now = MouseInPort(area);
+        // The frame is kept in document units: it stays on the page as the
+        // view scrolls.
+        if (AutoScrollDrag(
+                area, now, [&] { InvertTextFrame(area, frame); },
+                [&] {
+                    frame = SpannedFrame(anchor, SnapPointToGrid(area, PortPointToDoc(area, now)));
+                    UpdateRulerMarks(area, now);
+                    InvertTextFrame(area, frame);
+                }))
+            continue;
         const DocRect next = SpannedFrame(anchor, SnapPointToGrid(area, PortPointToDoc(area, now)));
         if (next.top == frame.top && next.left == frame.left && next.bottom == frame.bottom
             && next.right == frame.right) {
@@ -1039,11 +1106,18 @@ void DragReshape(ChartArea& area, Point start)
             Redraw(area);
             UpdateRulerMarks(area, mouse);
             Point now = MouseInPort(area);
-            while (TbMouseStillDown() && now.h == mouse.h && now.v == mouse.v) {
+            // Past the content's edge the view scrolls and the shape follows
+            // the mouse's new place on the page (the page is drawn at each
+            // step: nothing to take away first).
+            bool scrolled = false;
+            while (TbMouseStillDown() && !scrolled) {
+                scrolled = AutoScrollDrag(area, now, [] {}, [] {});
+                if (scrolled || now.h != mouse.h || now.v != mouse.v)
+                    break;
                 TbPumpInput(1);
                 now = MouseInPort(area);
             }
-            if (now.h == mouse.h && now.v == mouse.v)
+            if (!scrolled && now.h == mouse.h && now.v == mouse.v)
                 break;   // released where it last was
             mouse = now;
         }
@@ -1110,6 +1184,18 @@ bool RulerCornerClick(ChartArea& area, Point point)
 void AreaMouseDown(ChartArea& area, Point where)
 {
     const Point point = PortPoint(area, where);
+    // In a form the area's own menu bar and tool bar lie above the page.
+    if (area.ownWindow == nullptr && AreaShowsMenuBar(area) && Inside(MenuBarStrip(area), point))
+        return;
+    if (area.ownWindow == nullptr && AreaShowsToolBar(area) && Inside(ToolBarStrip(area), point)) {
+        ComputeToolRects(area);
+        if (AreaShownPart(area, kShownChartButton) && Inside(ChartButtonBox(area), point))
+            (void)ChartButtonClick(area, point);   // a press beside the button does nothing
+        else if (AreaShownPart(area, kShownToolButtons) && Inside(ToolButtonsRect(area), point))
+            ToolBarClick(area, point, gChart->doubleClickFlag != 0);
+        Redraw(area);
+        return;
+    }
     if (RulerCornerClick(area, point))
         return;
     uint8_t shape = 0;
@@ -1180,7 +1266,7 @@ void AreaMouseDown(ChartArea& area, Point where)
     Redraw(area);   // the marks of the new selection
     // A double click opens a chart: its type dialog; the area's event
     // method takes the double click instead when it asks for it.
-    if (area.ownWindow != nullptr && gChart->doubleClickFlag != 0) {
+    if (gChart->doubleClickFlag != 0) {
         TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
         area.lastAction = kActionDoubleClick;
         if (chart && (area.actionMask & kDoubleClickActionBit) == 0) {

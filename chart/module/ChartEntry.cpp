@@ -9,12 +9,14 @@
 #include "chart/module/ChartSystem.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartGeometry.h"
 #include "chart/module/ChartMenus.h"
 #include "chart/module/ChartAreaMouse.h"
 #include "chart/module/ChartRulers.h"
 #include "chart/module/ChartScrolling.h"
 #include "chart/module/ChartTips.h"
 #include "chart/module/ChartToolBar.h"
+#include "chart/module/ChartZoom.h"
 #include "chart/dialogs/ChartDialogs.h"
 
 #include "framework/core/HostParamBlock.h"
@@ -337,6 +339,7 @@ struct FormPlace {
     // The form's view of the document, given back when the window closes.
     int32_t docOriginX = 0;
     int32_t docOriginY = 0;
+    int32_t zoom = kFullZoom;
     bool toolBarShown = false;
     // The window's place before it was zoomed to the screen (global
     // content rectangle); empty while it is not zoomed.
@@ -534,7 +537,8 @@ void ContentClick(ChartArea& area, Point global)
     const OwnPort port(area);
     Point local = global;
     TbGlobalToLocal(&local);
-    if (TbPtInRect(local, area.contentRect)) {
+    // The box where the rulers meet takes its drags as the page does.
+    if (TbPtInRect(local, area.contentRect) || TbPtInRect(local, RulerCornerRect(area))) {
         AreaMouseDown(area, AreaPoint(area, local));
         return;
     }
@@ -612,6 +616,8 @@ void AreaWindowResized(ChartArea& area)
     TbSetPort(port);
     TbInvalRect(port->portRect);
     TbSetPort(saved);
+    // A zoom that fits the page fits it to the new size.
+    RestoreAreaView(area);
     EndBusy();
 }
 
@@ -928,6 +934,7 @@ int16_t OpenAreaWindow(Handle handle)
     area.formRect = area.frameRect = area.windowBounds = port->portRect;
     sFormPlace.docOriginX = area.viewport.docOriginX;
     sFormPlace.docOriginY = area.viewport.docOriginY;
+    sFormPlace.zoom = area.viewport.zoom;
     if (!CreateScrollBars(area, AreaShownPart(area, kShownHorizontalScrollBar), AreaShownPart(area, kShownVerticalScrollBar))) {
         area.kind = area.savedKind;
         area.ownWindow = nullptr;
@@ -941,6 +948,9 @@ int16_t OpenAreaWindow(Handle handle)
     }
     area.contentRect = AreaContentRect(area);
     sFormPlace.userState = {};
+    // The view: fitted to the window when the zoom fits, else where the
+    // form had it (within the document bounds).
+    RestoreAreaView(area);
     InstallWindowMenus(area);
     RecomputeMenuState(area);
     TbShowWindow(window);
@@ -964,6 +974,9 @@ void CloseAreaWindow(Handle handle)
     // The form has no scroll bars: its view is where it was.
     area.viewport.docOriginX = sFormPlace.docOriginX;
     area.viewport.docOriginY = sFormPlace.docOriginY;
+    SetZoom(area, sFormPlace.zoom);
+    FollowZoomWithTextTool(area);
+    ClearViewPositions(area);
     area.active = area.wasActive;
     area.openWindowRequest = 0;
     if (area.hostWindowPort != nullptr) {

@@ -1,5 +1,7 @@
 #include "chart/module/ChartMenus.h"
 
+#include "chart/charts/ChartAttributes.h"
+#include "chart/charts/ChartPens.h"
 #include "chart/charts/ChartRecord.h"
 #include "chart/commands/ChartCommandSupport.h"
 #include "chart/commands/ChartDrawingCommands.h"
@@ -14,6 +16,8 @@
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/module/ChartPalettes.h"
+#include "chart/module/ChartToolBar.h"
+#include "chart/module/ChartZoom.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartEdits.h"
 #include "chart/objects/ChartObjects.h"
@@ -89,13 +93,6 @@ struct MenuColor {
 constexpr MenuColor kMenuColors[] = { { 0, 0, 0 }, { 65535, 65535, 65535 }, { 65535, 0, 0 }, { 0, 65535, 0 },
     { 0, 0, 65535 }, { 0, 65535, 65535 }, { 65535, 0, 65535 }, { 65535, 65535, 0 } };
 
-// The areas draw no zoom box: the horizontal scroll bar takes the whole
-// bottom edge.
-bool ZoomBoxShown(const ChartArea&)
-{
-    return false;
-}
-
 bool OffscreenOrUnshown(const ChartArea& area)
 {
     return area.offscreen != 0 || area.kind == kAreaOffscreen;
@@ -125,15 +122,25 @@ void SetMenuItemMark(ChartArea& area, int16_t menu, int16_t item, bool on)
         TbCheckMenuItem(real, item, on);
 }
 
-// The strip under the top edge that the area's menu bar takes.
+} // namespace
+
 Rect MenuBarStrip(const ChartArea& area)
 {
     const Rect& r = area.formRect;
     return { int16_t(r.top + 1), r.left, int16_t(r.top + 1 + kMenuBarHeight), r.right };
 }
 
+bool AreaShowsMenuBar(const ChartArea& area)
+{
+    return area.kind == kAreaEditable && area.offscreen == 0 && AreaDisplayFlag(area, kDisplayMenuBar);
+}
+
 void FrameRectFromFormRect(ChartArea& area)
 {
+    // An area in its own window fills the window's port as it stands: its
+    // menus are the window's, not a bar above its frame.
+    if (area.kind == kAreaOwnWindow || area.kind == kAreaOffscreen)
+        return;
     area.frameRect = area.formRect;
     if (area.kind == kAreaCompact)
         return;
@@ -144,6 +151,8 @@ void FrameRectFromFormRect(ChartArea& area)
     if (AreaDisplayFlag(area, kDisplayMenuBar))
         area.frameRect.top = int16_t(area.frameRect.top + kMenuBarHeight);
 }
+
+namespace {
 
 bool AnyScrollBarShown(const ChartArea& area)
 {
@@ -161,7 +170,7 @@ Rect HorizontalScrollBarRect(const ChartArea& area)
 {
     const Rect& f = area.frameRect;
     const int16_t w = area.scrollBarWidth;
-    const bool zoom = ZoomBoxShown(area);
+    const bool zoom = ZoomBoxFlag(area);
     const int16_t left = int16_t(zoom ? f.left + 31 : f.left - 1);
     const int16_t width = int16_t(f.right - w - f.left + (zoom ? -29 : 3));
     const int16_t top = int16_t(f.bottom - w + 1);
@@ -179,11 +188,11 @@ Rect VerticalScrollBarRect(const ChartArea& area)
     return { top, left, int16_t(f.bottom - w + 2), int16_t(left + w) };
 }
 
+// The whole tool bar strip: 27 pixels high, from a pixel left of the frame
+// to a pixel right of it.
 void InvalidateToolBar(const ChartArea& area)
 {
-    Rect strip = area.frameRect;
-    strip.bottom = int16_t(strip.top + area.scrollBarWidth + 2);
-    Invalidate(area, strip);
+    Invalidate(area, ToolBarStrip(area));
 }
 
 void InvalidateGrowBox(const ChartArea& area)
@@ -195,9 +204,7 @@ void InvalidateGrowBox(const ChartArea& area)
 
 void InvalidateZoomBox(const ChartArea& area)
 {
-    const Rect& f = area.frameRect;
-    const int16_t w = area.scrollBarWidth;
-    Invalidate(area, { int16_t(f.bottom - w + 1), int16_t(f.left - 1), int16_t(f.bottom + 1), int16_t(f.left + 32) });
+    Invalidate(area, ZoomBoxRect(area));
 }
 
 void InvalidateRulers(const ChartArea& area)
@@ -378,6 +385,83 @@ void SelectAll(ChartArea& area)
 
 } // namespace
 
+namespace {
+
+constexpr uint32_t kMenuBarColor = 0xD4D0C8u;
+constexpr uint32_t kMenuTextColor = 0x000000u;
+constexpr uint32_t kMenuDimmedColor = 0x808080u;
+constexpr uint32_t kMenuEmbossColor = 0xFFFFFFu;
+constexpr int16_t kMenuTitleSize = 12;
+constexpr int16_t kFirstBarMenu = 2;
+constexpr int16_t kLastBarMenu = 7;
+
+void FillBar(const Rect& rect, uint32_t rgb)
+{
+    ChartFill fill = FullShadeFill();
+    fill.color = rgb << 8;
+    FillRectWithSpec(rect, fill);
+}
+
+void MenuTitleText(int16_t h, int16_t v, const unsigned char* title, uint32_t rgb)
+{
+    ChartTextStyle style;
+    style.size = kMenuTitleSize;
+    style.color = rgb << 8;
+    ApplyTextStyle(style);
+    DrawChartText(h, v, title + 1, title[0]);
+}
+
+// The expand box: a 9-pixel square with a smaller one in its top-left
+// corner (the window it opens).
+void DrawExpandBox(const Rect& box)
+{
+    const Rect inner = { int16_t(box.top + 2), int16_t(box.left + 2), int16_t(box.top + 6), int16_t(box.left + 6) };
+    FillBar(box, kMenuTextColor);
+    FillBar({ int16_t(box.top + 1), int16_t(box.left + 1), int16_t(box.bottom - 1), int16_t(box.right - 1) },
+        kMenuEmbossColor);
+    FillBar(inner, kMenuTextColor);
+}
+
+} // namespace
+
+void DrawAreaMenuBar(ChartArea& area)
+{
+    if (!AreaShowsMenuBar(area))
+        return;
+    const Rect bar = MenuBarStrip(area);
+    void* clip = SaveChartClip();
+    ClipChartTo(bar);
+    FillBar({ bar.top, int16_t(bar.left + 1), bar.bottom, int16_t(bar.right - 1) }, kMenuBarColor);
+    FillBar({ int16_t(bar.bottom - 1), bar.left, bar.bottom, int16_t(bar.right - 1) }, kMenuTextColor);
+    ChartTextStyle style;
+    style.size = kMenuTitleSize;
+    ApplyTextStyle(style);
+    const unsigned char space[2] = { 1, ' ' };
+    const int16_t gap = int16_t(2 * ChartTextWidth(space + 1, 1));
+    const int16_t baseline = int16_t(bar.bottom - 1 - CurrentFontMetrics().descent);
+    int16_t h = int16_t(bar.left + 1);
+    for (int16_t menu = kFirstBarMenu; menu <= kLastBarMenu; ++menu) {
+        MenuHandle real = reinterpret_cast<MenuHandle>(gChart->menus[menu - 1]);
+        unsigned char title[256] = {};
+        if (real != nullptr)
+            TbGetMenuTitle(real, title);
+        const int16_t left = h;
+        h = int16_t(h + gap / 2);
+        const bool enabled = (area.menuStates[menu].enabled & 1u) != 0;
+        if (!enabled)
+            MenuTitleText(int16_t(h + 1), int16_t(baseline + 1), title, kMenuEmbossColor);
+        MenuTitleText(h, baseline, title, enabled ? kMenuTextColor : kMenuDimmedColor);
+        ApplyTextStyle(style);
+        h = int16_t(h + ChartTextWidth(title + 1, title[0]) + gap - gap / 2);
+        area.menuTitleBounds[menu][0] = int16_t(left - bar.left);
+        area.menuTitleBounds[menu][1] = int16_t(h - bar.left);
+    }
+    if (area.expandBoxShown != 0)
+        DrawExpandBox({ int16_t(area.formRect.top + 2), int16_t(area.formRect.right - 13), int16_t(area.formRect.top + 11),
+            int16_t(area.formRect.right - 4) });
+    RestoreChartClip(clip);
+}
+
 void LoadModuleMenus()
 {
     for (int16_t i = 1; i <= kChartMenuCount; ++i) {
@@ -442,7 +526,7 @@ void SetScrollBarsShown(ChartArea& area, bool on)
         Invalidate(area, VerticalScrollBarRect(area));
     }
     SetMenuItemMark(area, kViewMenu, kViewScrollBarsItem, on);
-    if (ZoomBoxShown(area))
+    if (ZoomBoxFlag(area))
         InvalidateZoomBox(area);
     InvalidateGrowBox(area);
 }
@@ -455,12 +539,22 @@ void SetRulersShown(ChartArea& area, bool on)
     InvalidateRulers(area);
 }
 
+void SetZoomBoxShown(ChartArea& area, bool on)
+{
+    SetZoomBoxFlag(area, on);
+    InvalidateZoomBox(area);
+    // The horizontal bar starts right of the box (or where the box was).
+    if (area.horizontalScrollBar != nullptr && AreaShownPart(area, kShownHorizontalScrollBar))
+        Invalidate(area, HorizontalScrollBarRect(area));
+}
+
 void ApplyViewOptions(ChartArea& area)
 {
     SetMenuBarShown(area, AreaDisplayFlag(area, kDisplayMenuBar));
     SetChartButtonShown(area, AreaShownPart(area, kShownChartButton));
     SetToolButtonsShown(area, AreaShownPart(area, kShownToolButtons));
     SetRulersShown(area, AnyRulerShown(area));
+    SetZoomBoxShown(area, ZoomBoxFlag(area));
     SetScrollBarsShown(area, AnyScrollBarShown(area));
     RelayoutArea(area);
 }
@@ -468,7 +562,9 @@ void ApplyViewOptions(ChartArea& area)
 void RelayoutArea(ChartArea& area)
 {
     FrameRectFromFormRect(area);
-    DrawAreaPage(area);   // an offscreen area draws nothing
+    // The view fitted again when its zoom fits, else kept within the
+    // bounds; the area is drawn at it (an offscreen area draws nothing).
+    RestoreAreaView(area);
 }
 
 void ViewMenuCommand(ChartArea& area, int16_t item)
@@ -1116,9 +1212,20 @@ void RecomputeMenuState(ChartArea& area)
     SetItemTextFromList(kChartMenu, 1, single && kinds.chart != nullptr ? kChartTypeText : kNewChartText);
     if (selection && (has(26) || has(27)))
         NameAxes(c);
-    // The bar of an area in its own window is the program's.
+    // The bar of an area in its own window is the program's; an area in a
+    // form draws its own.
     if (wholeChanged && area.active != 0 && area.kind == kAreaOwnWindow)
         TbDrawMenuBar();
+    if (wholeChanged && area.active != 0 && AreaShowsMenuBar(area) && area.hostWindowPort != nullptr) {
+        const GrafPtr saved = TbGetPort();
+        TbSetPort(area.hostWindowPort);
+        {
+            ChartCanvas canvas(&area, MenuBarStrip(area));
+            if (canvas.Drawing())
+                DrawAreaMenuBar(area);
+        }
+        TbSetPort(saved);
+    }
 }
 
 } // namespace plotwell

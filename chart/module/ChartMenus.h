@@ -8,6 +8,8 @@
 // those menus and the commands start from. Layer: chart.
 #pragma once
 
+#include "platform/toolbox/TbPort.h"
+
 #include <cstdint>
 
 namespace plotwell {
@@ -29,6 +31,19 @@ constexpr int16_t kModuleMenuBase = 14500;
 // resources hold). A missing menu stays null.
 void LoadModuleMenus();
 
+// The strip of an editable area's own menu bar, under the form rectangle's
+// top edge, and whether the area shows it.
+Rect MenuBarStrip(const ChartArea& area);
+bool AreaShowsMenuBar(const ChartArea& area);
+// The frame of an area in a form: its form rectangle inside its border
+// line, below its menu bar when it shows one (a compact area's is its form
+// rectangle; an area in its own window keeps the window's).
+void FrameRectFromFormRect(ChartArea& area);
+// The menu bar of an area in a form: the titles of the module's menus 2 to
+// 7 (dimmed when the menu is disabled) and the expand box at its right
+// end when the area may open its own window, on the canvas open.
+void DrawAreaMenuBar(ChartArea& area);
+
 // The View menu's switches (items 1 to 5); each stores its flags, checks
 // its item and marks what is to be drawn again.
 void SetMenuBarShown(ChartArea& area, bool on);
@@ -36,9 +51,13 @@ void SetToolButtonsShown(ChartArea& area, bool on);
 void SetChartButtonShown(ChartArea& area, bool on);
 void SetScrollBarsShown(ChartArea& area, bool on);
 void SetRulersShown(ChartArea& area, bool on);
+// The zoom box at the left end of the horizontal scroll bar (the document
+// keeps the switch; no menu item shows it).
+void SetZoomBoxShown(ChartArea& area, bool on);
 // Applies the stored switches again, then lays the area out.
 void ApplyViewOptions(ChartArea& area);
-// The area's parts placed again and drawn at the next update.
+// The area's parts placed again, the view fitted again when its zoom fits
+// (else kept within the document bounds), and the area drawn.
 void RelayoutArea(ChartArea& area);
 // Item 1 to 5 of the View menu toggles its switch and marks the document
 // changed (item 1 only in an editable area); others do nothing.

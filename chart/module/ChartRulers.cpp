@@ -51,9 +51,9 @@ void Subdivide(int32_t from, int32_t to, int32_t parts, int level, std::vector<R
         ticks->push_back({ from + (to - from) * i / parts, kDeepTick, 0 });
 }
 
-Rect ContentOf(const ChartArea& area)
+Rect BaseOf(const ChartArea& area)
 {
-    return AreaContentRect(area);
+    return AreaRulersBase(area);
 }
 
 bool RulersShown(const ChartArea& area)
@@ -165,16 +165,16 @@ Rect HorizontalRulerRect(const ChartArea& area)
 {
     if (!AreaShownPart(area, kShownHorizontalRuler))
         return {};
-    const Rect c = ContentOf(area);
-    return { c.top, int16_t(c.left + kRulerWidth), int16_t(c.top + kRulerWidth), c.right };
+    const Rect b = BaseOf(area);
+    return { b.top, int16_t(b.left + kVerticalRulerWidth - 1), int16_t(b.top + kHorizontalRulerHeight), b.right };
 }
 
 Rect VerticalRulerRect(const ChartArea& area)
 {
     if (!AreaShownPart(area, kShownVerticalRuler))
         return {};
-    const Rect c = ContentOf(area);
-    return { int16_t(c.top + kRulerWidth), c.left, c.bottom, int16_t(c.left + kRulerWidth) };
+    const Rect b = BaseOf(area);
+    return { int16_t(b.top + kHorizontalRulerHeight - 1), b.left, b.bottom, int16_t(b.left + kVerticalRulerWidth) };
 }
 
 namespace {
@@ -242,8 +242,8 @@ Rect RulerCornerRect(const ChartArea& area)
 {
     if (!RulersShown(area))
         return {};
-    const Rect c = ContentOf(area);
-    return { c.top, c.left, int16_t(c.top + kRulerWidth), int16_t(c.left + kRulerWidth) };
+    const Rect b = BaseOf(area);
+    return { b.top, b.left, int16_t(b.top + kHorizontalRulerHeight), int16_t(b.left + kVerticalRulerWidth) };
 }
 
 void DrawAreaRulers(ChartArea& area)
@@ -253,11 +253,11 @@ void DrawAreaRulers(ChartArea& area)
     DrawHorizontalRuler(area, HorizontalRulerRect(area));
     DrawVerticalRuler(area, VerticalRulerRect(area));
     if (AreaShownPart(area, kShownHorizontalRuler) && AreaShownPart(area, kShownVerticalRuler)) {
-        // The corner where the rulers meet.
-        const Rect c = ContentOf(area);
+        // The corner where the rulers meet, inside the rulers' edges.
+        const Rect c = RulerCornerRect(area);
         ChartFill paper = FullShadeFill();
         paper.color = kRulerColor << 8;
-        FillRectWithSpec({ c.top, c.left, int16_t(c.top + kRulerWidth), int16_t(c.left + kRulerWidth) }, paper);
+        FillRectWithSpec({ c.top, c.left, int16_t(c.bottom - 1), int16_t(c.right - 1) }, paper);
     }
 }
 

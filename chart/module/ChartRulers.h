@@ -14,8 +14,10 @@ namespace plotwell {
 
 struct ChartArea;
 
-// The rulers' width (the horizontal one's height).
-constexpr int16_t kRulerWidth = 16;
+// The horizontal ruler's height and the vertical ruler's width: the
+// layout gives the page what is left of the frame beside them.
+constexpr int16_t kHorizontalRulerHeight = 16;
+constexpr int16_t kVerticalRulerWidth = 24;
 
 // The ruler's step: the document length of one labelled step and its
 // pixels, both doubled until the pixels reach at least minimum (the
@@ -36,11 +38,15 @@ struct RulerTick {
 std::vector<RulerTick> RulerTicks(int32_t origin, int32_t pixelStep, int32_t unitsPerStep, int32_t parts,
     int32_t start, int32_t end);
 
-// The rulers' rectangles in the area's port (empty when not shown).
+// The rulers' rectangles in the area's port (empty when not shown): from
+// the top-left of the frame less the tool bar and the scroll bars, the
+// horizontal ruler along the top from 23 pixels in, the vertical one down
+// the left from 15 pixels down, each overlapping the corner by a pixel.
 Rect HorizontalRulerRect(const ChartArea& area);
 Rect VerticalRulerRect(const ChartArea& area);
 
-// The square where the rulers meet (empty when no ruler is shown).
+// The box where the rulers meet, 24 by 16 pixels (empty when no ruler is
+// shown).
 Rect RulerCornerRect(const ChartArea& area);
 
 void DrawHorizontalRuler(ChartArea& area, const Rect& ruler);

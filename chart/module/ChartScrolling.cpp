@@ -4,6 +4,7 @@
 #include "chart/charts/ChartPens.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartZoom.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartGeometry.h"
 
@@ -107,7 +108,9 @@ Rect BarRect(const ChartArea& area, int16_t reference)
         const int16_t top = AreaShownPart(area, kShownChartButton) ? int16_t(f.top + 26) : int16_t(f.top - 1);
         return { top, int16_t(f.right - w + 1), int16_t(f.bottom - w + 2), int16_t(f.right + 1) };
     }
-    return { int16_t(f.bottom - w + 1), int16_t(f.left - 1), int16_t(f.bottom + 1), int16_t(f.right - w + 2) };
+    // The zoom box takes the left end of the bottom edge when it is shown.
+    const int16_t left = ZoomBoxFlag(area) ? int16_t(f.left + 31) : int16_t(f.left - 1);
+    return { int16_t(f.bottom - w + 1), left, int16_t(f.bottom + 1), int16_t(f.right - w + 2) };
 }
 
 // The arrows at the bar's two ends, the track between them.
@@ -439,6 +442,8 @@ void DrawScrollBars(ChartArea& area)
         px.Frame(corner, kBlack);
         px.Show();
     }
+    if (horizontal)
+        DrawZoomBox(area);
     RestoreChartClip(clip);
 }
 
@@ -517,6 +522,8 @@ void ScrollAreaBy(ChartArea& area, int32_t dx, int32_t dy)
 
 void ScrollContentBy(ChartArea& area, int32_t dh, int32_t dv)
 {
+    // A scroll forgets the places remembered for each zoom.
+    ClearViewPositions(area);
     ScrollAreaBy(area, PixelLengthToDocLarge(area, dh), -PixelLengthToDocLarge(area, dv));
     if (area.ownWindow == nullptr)
         return;

@@ -64,11 +64,13 @@ constexpr Tool kTools[kChartToolCount] = {
     { 2, kObjectPolygon },     // polygon
 };
 
+// The rectangle's pixels, its last row and column included: a line one
+// pixel wide or high is a rectangle that wide or high.
 void Fill(const Rect& rect, uint32_t rgb)
 {
     ChartFill fill = FullShadeFill();
     fill.color = rgb << 8;
-    FillRectWithSpec({ rect.top, rect.left, int16_t(rect.bottom - 1), int16_t(rect.right - 1) }, fill);
+    FillRectWithSpec(rect, fill);
 }
 
 // The colour icon into the rectangle's top-left corner (nothing when it
@@ -123,11 +125,12 @@ bool Inside(const Rect& r, Point p)
 
 void InvalidateStrip(const ChartArea& area)
 {
-    if (area.ownWindow == nullptr)
+    const GrafPtr port = area.ownWindow != nullptr ? TbGetWindowPort(area.ownWindow) : area.hostWindowPort;
+    if (port == nullptr || area.kind == kAreaOffscreen)
         return;
     const GrafPtr saved = TbGetPort();
-    TbSetPort(TbGetWindowPort(area.ownWindow));
-    TbInvalRect(ToolBarStrip(area));
+    TbSetPort(port);
+    TbInvalRect(area.ownWindow != nullptr ? ToolBarStrip(area) : area.formRect);
     TbSetPort(saved);
 }
 
@@ -159,8 +162,9 @@ int16_t ToolMakes(int8_t tool, uint8_t* shape)
 
 bool AreaShowsToolBar(const ChartArea& area)
 {
-    return area.kind == kAreaOwnWindow && area.ownWindow != nullptr
-        && (AreaShownPart(area, kShownChartButton) || AreaShownPart(area, kShownToolButtons));
+    const bool window = area.kind == kAreaOwnWindow && area.ownWindow != nullptr;
+    const bool form = area.kind == kAreaEditable && area.offscreen == 0;
+    return (window || form) && (AreaShownPart(area, kShownChartButton) || AreaShownPart(area, kShownToolButtons));
 }
 
 Rect ToolBarStrip(const ChartArea& area)

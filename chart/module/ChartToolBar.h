@@ -38,8 +38,8 @@ constexpr int16_t kCursorTextTool = 14503;
 // or a polygon.
 int16_t ToolMakes(int8_t tool, uint8_t* shape);
 
-// Whether the area shows a tool bar: an area in its own window with its
-// chart button or its tool buttons shown.
+// Whether the area shows a tool bar: an area in its own window or an
+// editable one in a form, with its chart button or its tool buttons shown.
 bool AreaShowsToolBar(const ChartArea& area);
 Rect ToolBarStrip(const ChartArea& area);
 Rect ChartButtonBox(const ChartArea& area);

@@ -6,6 +6,8 @@
 #include "chart/charts/ChartTypes.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartMenus.h"
 #include "chart/module/ChartRulers.h"
 #include "chart/module/ChartScrolling.h"
 #include "chart/module/ChartToolBar.h"
@@ -189,8 +191,24 @@ int16_t InsertNewChart(ChartArea& area, Handle object, int16_t placement)
 
 Rect AreaContentRect(const ChartArea& area)
 {
+    Rect content = AreaRulersBase(area);
+    if (area.kind == kAreaCompact)
+        return content;
+    // The vertical ruler takes the left, the horizontal one the top.
+    if (AreaShownPart(area, kShownVerticalRuler))
+        content.left = int16_t(content.left + kVerticalRulerWidth);
+    if (AreaShownPart(area, kShownHorizontalRuler))
+        content.top = int16_t(content.top + kHorizontalRulerHeight);
+    return content;
+}
+
+Rect AreaRulersBase(const ChartArea& area)
+{
     Rect content = area.formRect;
     InsetRect(&content, 1);
+    // An area in a form keeps its menu bar above the page.
+    if (AreaShowsMenuBar(area))
+        content.top = std::max<int16_t>(content.top, MenuBarStrip(area).bottom);
     // An area in its own window keeps its tool bar above the page.
     if (AreaShowsToolBar(area))
         content.top = std::max<int16_t>(content.top, ToolBarStrip(area).bottom);
@@ -228,13 +246,15 @@ void DrawAreaPage(ChartArea& area)
     frame.right = int16_t(frame.right - 1);
     frame.bottom = int16_t(frame.bottom - 1);
     FrameRectWithSpec(frame, border);
+    DrawAreaMenuBar(area);
     const Rect content = AreaContentRect(area);
     void* clip = SaveChartClip();
     ClipChartTo(content);
     DrawObjects(area, area.objects);
     MarkSelectedObjects(area);
-    DrawAreaRulers(area);
     RestoreChartClip(clip);
+    // The rulers lie beside the content.
+    DrawAreaRulers(area);
     DrawToolBar(area);
     DrawScrollBars(area);
 }

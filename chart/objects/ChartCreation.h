@@ -38,8 +38,12 @@ struct ChartSource {
 // page and redraws the area; the page takes it over, also on failure.
 [[nodiscard]] int16_t InsertNewChart(ChartArea& area, Handle object, int16_t placement);
 
-// The content rectangle of the area (its frame inside the border).
+// The content rectangle of the area: its frame inside the border, below
+// the tool bar, above and left of the shown scroll bars, right of the
+// vertical ruler and below the horizontal one when they are shown.
 Rect AreaContentRect(const ChartArea& area);
+// The same before the rulers take their parts: where the rulers lie.
+Rect AreaRulersBase(const ChartArea& area);
 // The page drawn into the area (background, then the objects in order).
 void DrawAreaPage(ChartArea& area);
 // The objects that touch the document rectangle, in list order and

@@ -26,10 +26,8 @@ struct Bar {
     int32_t bottom;
 };
 
-// The runs of columns holding the series' colour: a bar each, from its
-// highest to its lowest coloured pixel, framed by one pixel more on each
-// side (the series' pen).
-inline std::vector<Bar> BarsOf(const PngImage& image, int32_t top, int32_t bottom)
+// The runs of columns holding the series' colour, however narrow.
+inline std::vector<Bar> ColouredRunsOf(const PngImage& image, int32_t top, int32_t bottom)
 {
     std::vector<Bar> bars;
     bool inside = false;
@@ -56,6 +54,22 @@ inline std::vector<Bar> BarsOf(const PngImage& image, int32_t top, int32_t botto
         bar.bottom = std::max(bar.bottom, last);
     }
     return bars;
+}
+
+// A run this narrow is no bar: the chart button's picture in an area's
+// tool bar shows red bars of 3 pixels.
+constexpr int32_t kNarrowestBar = 5;
+
+// The runs of columns holding the series' colour: a bar each, from its
+// highest to its lowest coloured pixel, framed by one pixel more on each
+// side (the series' pen).
+inline std::vector<Bar> BarsOf(const PngImage& image, int32_t top, int32_t bottom)
+{
+    std::vector<Bar> wide;
+    for (const Bar& bar : ColouredRunsOf(image, top, bottom))
+        if (bar.right - bar.left + 1 >= kNarrowestBar)
+            wide.push_back(bar);
+    return wide;
 }
 
 // A bar's height is its coloured rows and its frame's top row; one scale k

@@ -5,7 +5,8 @@
 // parts shown and the attributes they set; the alert shows each answer.
 // A user then opens the sample's chart form (Order book > Chart of orders),
 // clicks in its chart area and presses the area's menu key Ctrl+R, which
-// shows the rulers (View > Rulers): the frame matches
+// shows the rulers (View > Rulers), which take the left and the top of the
+// area beside the page: the frame matches
 // tests/data/kqclient-chart-rulers.png, and the horizontal ruler's
 // labelled lines stand an inch (72 pixels at 100 %) apart. A drag of the
 // chart then marks the mouse's place on both rulers, dotted, while the
@@ -94,20 +95,25 @@ int32_t RulerLeft(const PngImage& image, int32_t edge)
     return -1;
 }
 
+// The rulers take the left 24 and the top 16 pixels of the area: the page
+// lies that much further right and down while they are shown.
+constexpr int32_t kRulersDH = 24;
+constexpr int32_t kRulersDV = 16;
 // Where the user presses (the tallest bar) and moves to while dragging.
-constexpr int32_t kPressH = 200;
-constexpr int32_t kPressV = 250;
-constexpr int32_t kMarkH = 231;
-constexpr int32_t kMarkV = 271;
+constexpr int32_t kPressH = 200 + kRulersDH;
+constexpr int32_t kPressV = 250 + kRulersDV;
+constexpr int32_t kMarkH = 231 + kRulersDH;
+constexpr int32_t kMarkV = 271 + kRulersDV;
 // Over the tallest bar, and the tip its data makes.
-constexpr int32_t kTipH = 232;
-constexpr int32_t kTipV = 300;
+constexpr int32_t kTipH = 232 + kRulersDH;
+constexpr int32_t kTipV = 300 + kRulersDV;
 constexpr int32_t kOffBarsH = 600;
 constexpr int32_t kOffBarsV = 160;
 constexpr const char* kTallestBarTip = "Eastwind Travel / Order totals : $782.98";
-// The corner where the rulers meet, and where a drag from it puts their zero.
+// The corner where the rulers meet (below the area's menu bar, 20 pixels,
+// and tool bar, 27), and where a drag from it puts their zero.
 constexpr int32_t kCornerH = 40;
-constexpr int32_t kCornerV = 100;
+constexpr int32_t kCornerV = 100 + 20 + 27;
 constexpr int32_t kOriginH = 300;
 constexpr int32_t kOriginV = 250;
 

@@ -412,7 +412,16 @@ constexpr int32_t kBelowPageV = 752;
 // from the page to below it scrolls the page down while the mouse stays
 // there, to the document's bottom, its frame following
 // (kqclient-chart-window-autoscrolling.png); released, it selects nothing
-// (the end image again). The close box puts the area back into its form, its view
+// (the end image again). From the top again (Home), the chart dragged
+// below the page scrolls the page down in the same way, its outline
+// following (kqclient-chart-window-drag-autoscrolling.png), and at the
+// release it moves by the drag and the scroll
+// (kqclient-chart-window-drag-autoscrolled.png); Ctrl+Z puts it back (the
+// end image); the rectangle tool dragged below the page scrolls it too
+// (kqclient-chart-window-draw-autoscrolling.png), the rectangle reaching
+// from the press's place on the page to the mouse
+// (kqclient-chart-window-draw-autoscrolled.png), and Ctrl+Z takes it away
+// (the end image). The close box puts the area back into its form, its view
 // where it was (kqclient-chart-column.png).
 TEST_F(ChartOwnWindowTest, TheWindowsScrollBarsAndPageKeysMoveThePageOverTheDocument)
 {
@@ -427,6 +436,12 @@ TEST_F(ChartOwnWindowTest, TheWindowsScrollBarsAndPageKeysMoveThePageOverTheDocu
     const std::string autoscrolling = fFolder + "/autoscrolling.png";
     const std::string autoscrolled = fFolder + "/autoscrolled.png";
     const std::string form = fFolder + "/form.png";
+    const std::string dragScrolling = fFolder + "/drag-scrolling.png";
+    const std::string dragScrolled = fFolder + "/drag-scrolled.png";
+    const std::string dragUndone = fFolder + "/drag-undone.png";
+    const std::string drawScrolling = fFolder + "/draw-scrolling.png";
+    const std::string drawScrolled = fFolder + "/draw-scrolled.png";
+    const std::string drawUndone = fFolder + "/draw-undone.png";
     const std::string kPageUpKey = "key 33 11\n";
     const std::string kPageDownKey = "key 34 12\n";
     NativeChildProcess client;
@@ -447,7 +462,18 @@ TEST_F(ChartOwnWindowTest, TheWindowsScrollBarsAndPageKeysMoveThePageOverTheDocu
         + kqtest::PointerLine("press", kEmptyH, kEmptyV) + kqtest::PointerLine("move", kEmptyH + 50, kEmptyV + 50)
         + kqtest::PointerLine("move", kEmptyH + kBelowPageDH, kBelowPageV) + kqtest::kIdle + "screenshot " + autoscrolling
         + "\n" + kqtest::PointerLine("release", kEmptyH + kBelowPageDH, kBelowPageV) + kqtest::kIdle + "screenshot "
-        + autoscrolled + "\n"
+        + autoscrolled + "\n" + kqtest::kHomeKey + kqtest::kIdle
+        + kqtest::PointerLine("press", kColumnH, kColumnV) + kqtest::PointerLine("move", kColumnH + 50, kColumnV + 50)
+        + kqtest::PointerLine("move", kColumnH + kBelowPageDH, kBelowPageV) + kqtest::kIdle + "screenshot "
+        + dragScrolling + "\n" + kqtest::PointerLine("release", kColumnH + kBelowPageDH, kBelowPageV) + kqtest::kIdle
+        + "screenshot " + dragScrolled + "\n" + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + dragUndone
+        + "\n" + kqtest::kHomeKey + kqtest::PointerLine("click", kRectangleToolH, kToolsV)
+        + kqtest::PointerLine("press", kRectangleH, kRectangleV)
+        + kqtest::PointerLine("move", kRectangleH + 50, kRectangleV + 50)
+        + kqtest::PointerLine("move", kRectangleH + kBelowPageDH, kBelowPageV) + kqtest::kIdle + "screenshot "
+        + drawScrolling + "\n" + kqtest::PointerLine("release", kRectangleH + kBelowPageDH, kBelowPageV)
+        + kqtest::kIdle + "screenshot " + drawScrolled + "\n" + kqtest::ControlLetter('z') + kqtest::kIdle
+        + "screenshot " + drawUndone + "\n" + kqtest::kHomeKey + kqtest::kIdle
         + kqtest::PointerLine("click", kCloseBoxH, kCloseBoxV) + kqtest::kIdle + "screenshot " + form + "\n"
         + kqtest::kEscapeKey);
     // The area's window changed its document's view settings: the question
@@ -469,6 +495,12 @@ TEST_F(ChartOwnWindowTest, TheWindowsScrollBarsAndPageKeysMoveThePageOverTheDocu
     ExpectGolden(home, "kqclient-chart-own-window");
     ExpectGolden(autoscrolling, "kqclient-chart-window-autoscrolling");
     ExpectGolden(autoscrolled, "kqclient-chart-window-end");
+    ExpectGolden(dragScrolling, "kqclient-chart-window-drag-autoscrolling");
+    ExpectGolden(dragScrolled, "kqclient-chart-window-drag-autoscrolled");
+    ExpectGolden(dragUndone, "kqclient-chart-window-end");
+    ExpectGolden(drawScrolling, "kqclient-chart-window-draw-autoscrolling");
+    ExpectGolden(drawScrolled, "kqclient-chart-window-draw-autoscrolled");
+    ExpectGolden(drawUndone, "kqclient-chart-window-end");
     ExpectGolden(form, "kqclient-chart-column");
 }
 

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -71,6 +73,8 @@ bool Line(uint32_t pixel)
 
 class ChartPieSampleTest : public kqtest::ChartSaveQuestionTest {};
 
+constexpr int32_t kPageTop = 60 + 32 + 48;
+
 TEST_F(ChartPieSampleTest, ThePieFormShowsEachCustomersShareOfTheOrders)
 {
     const std::string shot = fFolder + "/pie.png";
@@ -118,6 +122,10 @@ TEST_F(ChartPieSampleTest, ThePieFormShowsEachCustomersShareOfTheOrders)
         ++first;
     while (first < image.height && Coloured(at(side, first)))
         ++first;
+    // The area's menu bar and tool bar stand above its page (the chart
+    // button's picture holds colour too): the form's content starts 60 down
+    // the screen, the area 32 below it, its page 48 below the area's top.
+    first = std::max(first, kPageTop);
     int32_t left = -1;
     int32_t right = -1;
     for (int32_t x = 0; x < image.width && right < 0; ++x) {

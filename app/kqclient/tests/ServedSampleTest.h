@@ -298,6 +298,23 @@ protected:
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     }
 
+    // KQ_UPDATE_GOLDEN=1 writes the screenshot as the golden image when
+    // any pixel of it differs (a new golden image is looked at before it
+    // is kept).
+    static void UpdateGolden(const std::string& shot, const std::string& golden)
+    {
+        PngImage actual;
+        PngImage expected;
+        if (!LoadPng(shot, &actual))
+            return;
+        if (LoadPng(golden, &expected)) {
+            const ImageComparison same = CompareImages(actual, expected, 0);
+            if (same.sameSize && same.differing == 0)
+                return;
+        }
+        std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
+    }
+
     // Compares a screenshot with the golden image tests/data/NAME.png (a
     // mismatch keeps the drawing as NAME-actual.png in the test output
     // folder). Font rendering may move anti-aliased edges: a channel may
@@ -305,6 +322,8 @@ protected:
     static void ExpectGolden(const std::string& shot, const std::string& name)
     {
         constexpr ImageTolerance kTolerance = {48, 0.01};
+        if (std::getenv("KQ_UPDATE_GOLDEN") != nullptr)
+            UpdateGolden(shot, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png");
         const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
             std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png", kTolerance);
         EXPECT_TRUE(mismatch.empty()) << mismatch;
