@@ -1497,6 +1497,16 @@ void WebListenerBody(void*)
         NativeSocketClose(sServer.listenSocket);
     sServer.listenSocket = kNativeNoSocket;
     sServer.boundPort = 0;
+    // A listener that ends on its own (the program quits, or its process
+    // was asked to) lets the idle web processes go with it: none is left
+    // waiting in the pool for a connection that can no longer come.
+    for (const auto& wp : sServer.processes) {
+        if (!wp->finished && wp->idleInPool != 0) {
+            wp->quit = true;
+            wp->idleInPool = 0;
+            DelayProcess(wp->process, 0);
+        }
+    }
     TheWebPageCache().Clear();
     FreeIsapiCache();
     CloseWebLog();
