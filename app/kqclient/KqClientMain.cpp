@@ -39,7 +39,6 @@
 #include "plugins/ProgramSessionLayers.h"
 #include "plugins/ShowFormOption.h"
 #include "web/WebRequestCommands.h"
-#include "web/WebServer.h"
 #include "user/OpeningWindowOptions.h"
 #include "process/ShellSession.h"
 #include "language/commands/CommandHandlers.h"
@@ -127,9 +126,6 @@ void RegisterDatabaseLayers()
     // The session's database and the quit sequence's parts.
     static class : public ProgramSessionLayers {
         int16_t OpenDatabase() override { return OpenSessionDatabase(nullptr); }
-        // The quit winds the web processes down first: those idle in the
-        // pool are woken to end rather than waited for.
-        void StopWebServer() override { ::StopWebServer(); }
     } session;
     SetSessionLayers(session);
 
