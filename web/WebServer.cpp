@@ -1598,6 +1598,29 @@ void AbandonWebServer()
     sServer.listenSocket = kNativeNoSocket;
 }
 
+void WebProcessDisposed(int16_t process)
+{
+    if (process <= 0)
+        return;
+    for (const auto& wp : sServer.processes) {
+        if (wp->finished || wp->process != process)
+            continue;
+        // Ended by force: it is not resumed to close its connection.
+        CloseConnection(*wp);
+        wp->idleInPool = 0;
+        wp->finished = true;
+    }
+    if (sServer.listener == process) {
+        if (sServer.listenSocket != kNativeNoSocket)
+            NativeSocketClose(sServer.listenSocket);
+        sServer.listenSocket = kNativeNoSocket;
+        sServer.boundPort = 0;
+        sServer.listener = 0;
+        sServer.stopping = false;
+        sServer.stopped = false;
+    }
+}
+
 bool IsWebProcessRunning()
 {
     return CurrentWebProcess() != nullptr;
