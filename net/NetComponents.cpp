@@ -22,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -826,6 +827,7 @@ void WaitNetCompletion(NetParamBlock* block, int16_t index)
     NetParamBlock close;
     ClearBlock(&close, kNetSelClose);
     bool closeSent = false;
+    std::optional<NetWaitScope> closing;
     while (block->result > 0 || close.result > 0) {
         if (block->result <= 0) {
             RequestChannelYield();
@@ -854,6 +856,8 @@ void WaitNetCompletion(NetParamBlock* block, int16_t index)
                 closeSent = true;
                 close.link = block->link;
                 CallNetworkComponent(&close, index);
+                if (close.result > 0)
+                    closing.emplace(&close, index, NetWaitKind::kLink);
             }
         }
     }
