@@ -797,8 +797,8 @@ void AbandonProcessNetWaits(int16_t process)
         } else if (sComponents[size_t(wait.index)].entry == &TcpComponentEntry) {
             TcpComponentAbandon(sComponents[size_t(wait.index)].data, wait.block->link);
         } else {
-            // A loaded component ends the operation when the link closes;
-            // the block is then no longer looked at.
+            // A loaded component is asked to close the link, which ends
+            // the operation on it.
             NetAbandonLink(wait.block->link, wait.index);
         }
         if (wait.block->result > 0)
