@@ -7,6 +7,7 @@
 #include "transport/ServerChoice.h"
 #include "transport/TcpComponent.h"
 
+#include "framework/core/SchedulerHooks.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbTime.h"
 #include "platform/toolbox/TbTypes.h"
@@ -21,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -58,6 +60,23 @@ int64_t sPollInterval = -1;
 uint64_t sLastPollMicros = 0;
 int32_t sWaitLimit = 5 * 60 * 1000;
 std::string sLastRefusal;
+
+// The waits in progress, each under the process that waits, innermost last.
+struct NetWait {
+    int16_t process = 0;
+    NetParamBlock* block = nullptr;
+    int16_t index = 0;
+    NetWaitKind kind = NetWaitKind::kLink;
+};
+std::vector<NetWait> sWaits;
+// Blocks of the closes sent to loaded components for abandoned waits: the
+// component may answer them later, so they live until it has.
+std::vector<std::unique_ptr<NetParamBlock>> sAbandonCloses;
+
+void ForgetEndedAbandonCloses()
+{
+    std::erase_if(sAbandonCloses, [](const std::unique_ptr<NetParamBlock>& close) { return close->result <= 0; });
+}
 
 bool ValidIndex(int16_t index)
 {
@@ -190,6 +209,7 @@ void UnloadNetworkComponents()
         CallNetworkComponent(&block, int16_t(i));
     }
     sComponents.clear();
+    sAbandonCloses.clear();
     sHaveRegistry = false;
     sConnectionComponent = 0;
 }
@@ -712,10 +732,92 @@ uint64_t WaitClockMilliseconds()
 
 } // namespace
 
+NetWaitScope::NetWaitScope(NetParamBlock* block, int16_t index, NetWaitKind kind) : fBlock(block)
+{
+    const int16_t process = SchedulerCurrentProcess();
+    if (process <= 0 || block == nullptr) {
+        fBlock = nullptr;
+        return;
+    }
+    sWaits.push_back({process, block, index, kind});
+}
+
+NetWaitScope::~NetWaitScope()
+{
+    if (fBlock == nullptr)
+        return;
+    // The innermost wait of the block ends first.
+    for (size_t i = sWaits.size(); i-- > 0;) {
+        if (sWaits[i].block == fBlock) {
+            sWaits.erase(sWaits.begin() + ptrdiff_t(i));
+            return;
+        }
+    }
+}
+
+void NetAbandonLink(void* link, int16_t index)
+{
+    if (link == nullptr || !ValidIndex(index))
+        return;
+    if (sComponents[size_t(index)].entry == &TcpComponentEntry) {
+        TcpComponentAbandon(sComponents[size_t(index)].data, link);
+        // A failed link closes at once: the component keeps no block.
+        NetParamBlock close;
+        ClearBlock(&close, kNetSelClose);
+        close.link = link;
+        CallNetworkComponent(&close, index);
+        return;
+    }
+    ForgetEndedAbandonCloses();
+    auto close = std::make_unique<NetParamBlock>();
+    ClearBlock(close.get(), kNetSelClose);
+    close->link = link;
+    CallNetworkComponent(close.get(), index);
+    if (close->result > 0)
+        sAbandonCloses.push_back(std::move(close));
+}
+
+void AbandonProcessNetWaits(int16_t process)
+{
+    if (process <= 0)
+        return;
+    for (size_t i = sWaits.size(); i-- > 0;) {
+        if (i >= sWaits.size() || sWaits[i].process != process)
+            continue;
+        const NetWait wait = sWaits[i];
+        sWaits.erase(sWaits.begin() + ptrdiff_t(i));
+        if (wait.block->result <= 0 || !ValidIndex(wait.index))
+            continue;
+        if (wait.kind == NetWaitKind::kStream) {
+            // A stream's close ends its operation at once.
+            NetParamBlock close;
+            ClearBlock(&close, kNetSelAltClose);
+            close.link = wait.block->link;
+            CallNetworkComponent(&close, wait.index);
+        } else if (sComponents[size_t(wait.index)].entry == &TcpComponentEntry) {
+            TcpComponentAbandon(sComponents[size_t(wait.index)].data, wait.block->link);
+        } else {
+            // A loaded component is asked to close the link, which ends
+            // the operation on it.
+            NetAbandonLink(wait.block->link, wait.index);
+        }
+        if (wait.block->result > 0)
+            wait.block->result = kNetErrTimedOut;
+    }
+    ReleaseRecordsHeldBy(process);
+}
+
+int32_t CountProcessNetWaits(int16_t process)
+{
+    return int32_t(std::count_if(sWaits.begin(), sWaits.end(),
+        [process](const NetWait& wait) { return wait.process == process; }));
+}
+
 void WaitNetCompletion(NetParamBlock* block, int16_t index)
 {
     if (block->result <= 0)
         return;
+    const NetWaitScope registration(block, index, NetWaitKind::kLink);
     const uint64_t start = WaitClockMilliseconds();
     bool builtIn = ValidIndex(index) && sComponents[size_t(index)].entry == &TcpComponentEntry;
     // A loaded component past the limit is asked to close the link, which
@@ -725,6 +827,7 @@ void WaitNetCompletion(NetParamBlock* block, int16_t index)
     NetParamBlock close;
     ClearBlock(&close, kNetSelClose);
     bool closeSent = false;
+    std::optional<NetWaitScope> closing;
     while (block->result > 0 || close.result > 0) {
         if (block->result <= 0) {
             RequestChannelYield();
@@ -753,6 +856,8 @@ void WaitNetCompletion(NetParamBlock* block, int16_t index)
                 closeSent = true;
                 close.link = block->link;
                 CallNetworkComponent(&close, index);
+                if (close.result > 0)
+                    closing.emplace(&close, index, NetWaitKind::kLink);
             }
         }
     }

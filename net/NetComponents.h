@@ -152,6 +152,41 @@ void WaitNetCompletion(NetParamBlock* block, int16_t index);
 void SetNetWaitLimit(int32_t milliseconds);
 int32_t NetWaitLimit();
 
+// --- the waits of processes ---
+// A process that waits for a component's operation keeps the operation's
+// block on its own stack, and the component holds on to it until it writes
+// the final result. A process ended by force is never resumed: before its
+// stack goes, the scheduler abandons the process's waits
+// (AbandonProcessNetWaits), so that no component keeps a block of it and no
+// connection record stays reserved by it.
+enum class NetWaitKind : uint8_t {
+    kLink,     // an operation on a link of the component (WaitNetCompletion)
+    kStream,   // an operation on a plain stream (the SOAP client's reads and writes)
+};
+// Registers the block's wait under the running process for the scope's
+// life (nothing on the scheduler's own fiber, whose waits always end).
+class NetWaitScope {
+public:
+    NetWaitScope(NetParamBlock* block, int16_t index, NetWaitKind kind);
+    ~NetWaitScope();
+    NetWaitScope(const NetWaitScope&) = delete;
+    NetWaitScope& operator=(const NetWaitScope&) = delete;
+
+private:
+    NetParamBlock* fBlock;
+};
+// Ends every operation process n waits for: on the built-in component the
+// link forgets the block and fails (its exchange is cut short), a plain
+// stream is closed, a loaded component is asked to close the link. The
+// connection record the process held for an exchange is released and its
+// link, out of step, replaced by a new one at the next request.
+void AbandonProcessNetWaits(int16_t process);
+// Ends what is in progress on the link and closes it without waiting for
+// the component (the link may not be used again).
+void NetAbandonLink(void* link, int16_t index);
+// The waits registered for process n.
+int32_t CountProcessNetWaits(int16_t process);
+
 
 // Waits at most milliseconds for traffic on the component's sockets.
 void NetWaitForTraffic(int16_t index, int32_t milliseconds);

@@ -699,6 +699,7 @@ int16_t WriteUnsentPosted(ConnectionRecord& record)
     // In a request, too: the process takes no call-in that would wait for
     // the record it holds itself.
     record.reserved = true;
+    record.holder = SchedulerCurrentProcess();
     record.inRequest = true;
     int16_t err = SendUnsentPosted(record);
     if (err == kNetErrReconnected)
@@ -793,6 +794,7 @@ Handle NetworkAttempt(int16_t code, const void* payload, int32_t length, int16_t
     }
 
     record.reserved = true;
+    record.holder = SchedulerCurrentProcess();
     record.inRequest = true;
     gLastRequestTick = TbTickCount();
     OwnedHandle reply;
@@ -1155,6 +1157,7 @@ bool CollectPostedReply(uint64_t ticket, int16_t replyDescription, RequestResult
         return false;
     const int16_t saved = gTbProcessWords->clientError;
     record.reserved = true;
+    record.holder = SchedulerCurrentProcess();
     record.inRequest = true;
     int16_t err = DrainPosted(record, before);
     bool whole = false;
@@ -1467,6 +1470,24 @@ void CloseServerConnection()
 void RequestChannelYield()
 {
     SchedulerYieldNow();
+}
+
+void ReleaseRecordsHeldBy(int16_t process)
+{
+    ConnectionRecord& record = sMainRecord;
+    if (process <= 0 || !record.reserved || record.holder != process)
+        return;
+    // The exchange stopped somewhere between its request and the end of its
+    // reply: what the link reads next is no longer known.
+    NetAbandonLink(record.link, ConnectionComponent());
+    record.link = nullptr;
+    record.reserved = false;
+    record.inRequest = false;
+    record.holder = 0;
+    record.yieldRequest = 0;
+    record.postedRequests.clear();
+    record.unsentPosted = 0;
+    record.answerHeld = false;
 }
 
 bool ShowConnectionErrorAlert(int16_t error)

@@ -51,6 +51,7 @@ struct ConnectionRecord {
     void* secondLink = nullptr;
     uint32_t maskWord = 0;         // payload masking word; 0 = none; cleared when a link opens
     bool reserved = false;         // in use by a request or the exchange that follows it
+    int16_t holder = 0;            // the process that reserved it (while reserved)
     bool inRequest = false;
     uint64_t requestCount = 0;
     int16_t processNumber = 0;
@@ -319,6 +320,10 @@ int32_t CompareVersions(uint32_t a, uint32_t b);
 
 // Lets other processes run (the yield hook), once.
 void RequestChannelYield();
+// Process n ends without being resumed (AbandonProcessNetWaits): a
+// connection record it holds is released, and its link, whose exchange
+// was cut short, closed; the next request opens a new one.
+void ReleaseRecordsHeldBy(int16_t process);
 // The connection-error alert; true when the process is to stop. -10066
 // shows nothing.
 bool ShowConnectionErrorAlert(int16_t error);

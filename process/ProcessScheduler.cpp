@@ -933,6 +933,9 @@ void DisposeProcessFiber(int16_t n)
         return;
     }
     ForgetProcessInControl(n);
+    // A process ended by force is not resumed: the operations it waits for
+    // let go of its blocks before its stack goes.
+    AbandonProcessNetWaits(n);
     sDisposal->ProcessDisposing(n);
     DisposeProcessWindows(n);
     ReleaseProcessSemaphores(n);

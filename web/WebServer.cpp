@@ -1499,6 +1499,16 @@ void WebListenerBody(void*)
         NativeSocketClose(sServer.listenSocket);
     sServer.listenSocket = kNativeNoSocket;
     sServer.boundPort = 0;
+    // A listener that ends on its own (the program quits, or its process
+    // was asked to) lets the idle web processes go with it: none is left
+    // waiting in the pool for a connection that can no longer come.
+    for (const auto& wp : sServer.processes) {
+        if (!wp->finished && wp->idleInPool != 0) {
+            wp->quit = true;
+            wp->idleInPool = 0;
+            DelayProcess(wp->process, 0);
+        }
+    }
     TheWebPageCache().Clear();
     FreeIsapiCache();
     CloseWebLog();
@@ -1588,6 +1598,29 @@ void AbandonWebServer()
     if (sServer.listenSocket != kNativeNoSocket)
         NativeSocketClose(sServer.listenSocket);
     sServer.listenSocket = kNativeNoSocket;
+}
+
+void WebProcessDisposed(int16_t process)
+{
+    if (process <= 0)
+        return;
+    for (const auto& wp : sServer.processes) {
+        if (wp->finished || wp->process != process)
+            continue;
+        // Ended by force: it is not resumed to close its connection.
+        CloseConnection(*wp);
+        wp->idleInPool = 0;
+        wp->finished = true;
+    }
+    if (sServer.listener == process) {
+        if (sServer.listenSocket != kNativeNoSocket)
+            NativeSocketClose(sServer.listenSocket);
+        sServer.listenSocket = kNativeNoSocket;
+        sServer.boundPort = 0;
+        sServer.listener = 0;
+        sServer.stopping = false;
+        sServer.stopped = false;
+    }
 }
 
 bool IsWebProcessRunning()

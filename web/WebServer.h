@@ -65,6 +65,10 @@ void StopWebServer();
 // Closes the listening socket at once (the program's end, when no process
 // runs any more).
 void AbandonWebServer();
+// Process n is disposed of: a web process or the listener ended by force
+// (never resumed to end its own way) counts as ended, its connection or
+// listening socket closed, so that the server's stop does not wait for it.
+void WebProcessDisposed(int16_t process);
 
 bool IsWebServerRunning();
 // True when the running server's pages carry the browser's entry checks.

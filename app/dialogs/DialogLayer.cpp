@@ -375,10 +375,13 @@ bool ClickInList(DialogRecord* record, VFormObject* object, Point local, const T
     if (hier::HListClick(list, local, event.modifiers, event.when)) {
         object->Invalidate(/*force=*/false);
         RedrawDialog(record);
-        // A new selection, or a double click, ends a pass naming the list's
-        // variable; the dialog stays open.
+        // A press on an item (the list's click, as in a form), a new
+        // selection or a double click ends a pass naming the list's
+        // variable; the dialog stays open. A press on the row already
+        // selected counts too: the dialog may have moved the selection
+        // there itself, for the next press to take.
         record->doubleClick = list->doubleClickEvent != 0;
-        if (record->doubleClick || hier::HListGetSelectedItem(list) != before) {
+        if (record->doubleClick || list->itemClickedEvent != 0 || hier::HListGetSelectedItem(list) != before) {
             unsigned char name[32];
             VariableOf(record->list, name);
             EndPass(record, name, false, false);

@@ -16,17 +16,20 @@
 #include "process/ProcessScheduler.h"
 #include "process/WindowLayerDelegate.h"
 #include "structure/SharedServices.h"
+#include "web/WebServer.h"
 
 namespace {
 
-// A process disposed of takes its dialogs and plug-in windows with it, and
-// closes the data source connection it opened.
+// A process disposed of takes its dialogs and plug-in windows with it,
+// closes the data source connection it opened, and, as a web process ended
+// by force, no longer counts among the web server's.
 class ProgramProcessDisposal final : public ProcessDisposalDelegate {
 public:
     void ProcessDisposing(int16_t n) override
     {
         DialogAndWindowDisposal().ProcessDisposing(n);
         ReleaseODBCContextOf(n);
+        WebProcessDisposed(n);
     }
 };
 ProgramProcessDisposal sProcessDisposal;

@@ -8,6 +8,7 @@
 #include "process/ProcessControl.h"
 #include "process/ShellSession.h"
 #include "process/WindowTable.h"
+#include "net/NetComponents.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "protocol/FieldTypes.h"
@@ -53,8 +54,13 @@ void ForceEnd(int16_t contextNumber)
     if (context == nullptr)
         return;
     const int16_t process = context->processNumber;
-    if (process > 0)
+    if (process > 0) {
         PauseProcess(process);
+        // It is not resumed: what it waits for on the network lets go of it
+        // first, and the connection it held for an exchange is free for
+        // the teardown's own requests.
+        AbandonProcessNetWaits(process);
+    }
     // The toolbar's window is the main process's, and its owner would let it
     // go after the fiber's windows were disposed: it goes first.
     if (contextNumber == kMainContext)

@@ -262,6 +262,7 @@ void ClearEventFlags(HListRecord* list)
     list->actionTaken = 0;
     list->editedPosition = 0;
     list->doubleClickEvent = 0;
+    list->itemClickedEvent = 0;
 }
 
 // A press in the scroll bar: the arrows move one row, the track a page.
@@ -634,6 +635,7 @@ bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t whe
     if (row == list->selected && list->lastClickTicks != 0 && when - list->lastClickTicks < TbGetDoubleClickTime()) {
         list->lastClickTicks = 0;
         list->doubleClickEvent = 1;
+        list->itemClickedEvent = 1;
         if (hasChildren && list->doubleClickExpands)
             (void)HListToggleItem(list, row);   // nothing to do there is no error
         else if (Editable(list, item) && list->editOnDoubleClick)
@@ -656,6 +658,8 @@ bool HListClick(HListRecord* list, Point where, uint16_t modifiers, uint32_t whe
         }
     }
 
+    // The press is the item's click from here on.
+    list->itemClickedEvent = 1;
     const bool control = (modifiers & kTbCommandKeyModifier) != 0;
     const bool shift = (modifiers & kTbShiftKeyModifier) != 0;
     if (list->multiSelectionAllowed && control) {

@@ -105,6 +105,7 @@ struct HListRecord {
     uint8_t selectionChangedEvent = 0;
     uint8_t lineHeightChanged = 0;
     uint8_t doubleClickEvent = 0;   // the last click was a double click
+    uint8_t itemClickedEvent = 0;   // the last click hit an item's row
     // Its pictures are the structure's: it is drawn with the structure's
     // resource file current. A new item clears it.
     uint8_t useStructureResources = 0;

@@ -291,6 +291,48 @@ TEST_F(ClientServerTest, AProcessThatAskedForATurnGetsOneAtTheEndOfTheExchange)
     EXPECT_EQ(server.Stop(), 0) << server.Log();
 }
 
+// A process ended while it waits for a reply is never resumed (its stack
+// goes): the wait it registered is abandoned, so that the component keeps
+// no block of it; the record it held is released and its link, out of
+// step, replaced, so that the next request opens a new link and is
+// answered.
+bool sWaitAbandoned = false;
+
+TEST_F(ClientServerTest, AProcessEndedInItsWaitLeavesNoBlockAndTheNextRequestGoesOnANewLink)
+{
+    KqServer server({});
+    ASSERT_NE(server.Port(), 0);
+    ASSERT_EQ(Connect(server.Port()), 0);
+    void* const first = MainConnectionRecord().link;
+    ASSERT_NE(first, nullptr);
+    SchedulerHooks scheduler;
+    scheduler.currentProcess = [](void*) -> int16_t { return 2; };
+    // The first turn process 2 gives while it waits: the scheduler ends it.
+    scheduler.yieldNow = [](void*) {
+        if (sWaitAbandoned || CountProcessNetWaits(2) == 0)
+            return;
+        sWaitAbandoned = true;
+        EXPECT_TRUE(MainConnectionRecord().reserved);
+        AbandonProcessNetWaits(2);
+        EXPECT_EQ(CountProcessNetWaits(2), 0);
+    };
+    sWaitAbandoned = false;
+    SetSchedulerHooks(scheduler);
+    int16_t one = 1;
+    OwnedHandle cut(sendxrequest(req_currenttime, &one, 2, 0, 0));
+    const int16_t cutError = GetClientError();
+    SetSchedulerHooks({});
+    ASSERT_TRUE(sWaitAbandoned);
+    EXPECT_NE(cutError, 0);
+    EXPECT_FALSE(MainConnectionRecord().reserved);
+    EXPECT_EQ(MainConnectionRecord().link, nullptr);
+    OwnedHandle time(sendxrequest(req_currenttime, &one, 2, 0, 0));
+    EXPECT_EQ(GetClientError(), 0);
+    EXPECT_NE(MainConnectionRecord().link, nullptr);
+    EXPECT_EQ(CountProcessNetWaits(1), 0);
+    EXPECT_EQ(server.Stop(), 0) << server.Log();
+}
+
 TEST_F(ClientServerTest, RequestsAreLoggedInTheChosenForm)
 {
     struct Case {

@@ -13,6 +13,7 @@
 
 #if defined(KQ_FIBER_ASAN)
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 NativeFiber* gNativeCurrentFiber = nullptr;
@@ -36,6 +37,7 @@ size_t PageSize()
 [[noreturn]] void RunFiberBody(NativeFiber* fiber)
 {
     NativeFinishSwitchIntoFiber(fiber);
+    fiber->started = true;
     fiber->entry(fiber->parameter);
     fiber->finished = true;
     for (;;) {
@@ -139,6 +141,21 @@ void NativeDeleteFiber(NativeFiber* fiber)
 {
     if (fiber == nullptr || gNativeCurrentFiber != nullptr)
         return;
+#if defined(KQ_FIBER_ASAN)
+    // A fiber deleted before it finished is not unwound: what its frames
+    // held stays allocated for the program's life. The leak checker would
+    // count each such block as lost; the stack stays instead, as a root of
+    // the checker's, and read-only, so that a write into it still faults.
+    if (fiber->started && !fiber->finished) {
+        UnpoisonStack(fiber->mapping, fiber->mappingSize);
+        if (mprotect(reinterpret_cast<void*>(fiber->stackBottom), fiber->stackSize, PROT_READ) == 0)
+            __lsan_register_root_region(reinterpret_cast<void*>(fiber->stackBottom), fiber->stackSize);
+        else
+            munmap(fiber->mapping, fiber->mappingSize);
+        delete fiber;
+        return;
+    }
+#endif
     UnpoisonStack(fiber->mapping, fiber->mappingSize);
     munmap(fiber->mapping, fiber->mappingSize);
     delete fiber;

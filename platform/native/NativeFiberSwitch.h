@@ -59,6 +59,7 @@ struct alignas(64) NativeFiber {
     NativeFiberEntry entry = nullptr;
     void* parameter = nullptr;
     void* fakeStack = nullptr;
+    bool started = false;   // its body was entered
 };
 
 // The main fiber's context while a fiber runs.

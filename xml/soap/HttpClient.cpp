@@ -200,6 +200,7 @@ public:
         const auto start = std::chrono::steady_clock::now();
         const auto limit = std::chrono::seconds(std::max(timeoutSeconds, 5) + kWaitMarginSeconds);
         bool closed = false;
+        const NetWaitScope registration(block, component, NetWaitKind::kStream);
         while (block->result > 0) {
             RequestChannelYield();
             if (block->result <= 0)

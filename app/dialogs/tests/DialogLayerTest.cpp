@@ -22,6 +22,7 @@
 #include "language/commands/LanguageCommands.h"
 
 #include "language/runtime/CodeBlock.h"
+#include "language/runtime/HierList.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/LanguageRuntime.h"
@@ -51,6 +52,7 @@
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbWindows.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +158,43 @@ void DialogProcess(void*)
     run.secret = dialog->secretText;
     CloseDialog(dialog);
     run.windowGoneAfterClose = !TbIsWindow(run.window) && FindWindowIndex(run.window) == 0;
+    EndCurrentProcess();
+}
+
+// The field chooser over a list of three fields: the passes its process
+// saw end, each by the object named.
+std::vector<std::string> sChooserPasses;
+
+void ChooserProcess(void*)
+{
+    DialogRun& run = *sRun;
+    hier::HListRecord* list = hier::HListNewLanguageList(255);
+    for (const char* text : {"\x04" "Name", "\x04" "City", "\x03" "Age"}) {
+        list->lastItem = hier::HListLastItem(list);
+        (void)hier::HListAppendItem(list, reinterpret_cast<const unsigned char*>(text), 1, 0, 0, 0, 0, 0,
+            &list->firstItem, &list->lastItem);
+    }
+    DialogRecord* preset = NewDialogVariables(true);
+    ValueCell reference;
+    ResetCell(&reference);
+    SetCellType(&reference, kCellLongint);
+    SetCellLong(&reference, kCellValueOffset, list->reference);
+    (void)preset->variables->SetValue(reinterpret_cast<const unsigned char*>("\x07" "tFields"), &reference);
+    DialogRecord* dialog = OpenDialog("Select Field", kDialogModal, preset);
+    run.opened = dialog != nullptr;
+    if (dialog != nullptr) {
+        run.window = dialog->window;
+        unsigned char name[32] = {};
+        bool cancelled = false;
+        while (!RunDialog(dialog, name, &cancelled))
+            sChooserPasses.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
+        run.cancelled = cancelled;
+        CloseDialog(dialog);
+    } else {
+        CloseDialog(preset);
+    }
+    hier::HListFreeLanguageList(list);
+    run.finished = true;
     EndCurrentProcess();
 }
 
@@ -287,6 +326,33 @@ TEST_F(DialogLayerTest, AKeyOrAClickQueuedByAnotherProcessEndsTheDialogWhileThat
         EXPECT_GE(run.stepsWhileOpen, kStepsBeforeAnswer);
         EXPECT_TRUE(run.windowGoneAfterClose);
     }
+}
+
+// Every press on an item of a dialog's list ends a pass naming the list:
+// one that selects it, and one on the row already selected long after the
+// last press (no double click, no new selection) as well.
+TEST_F(DialogLayerTest, EveryPressOnAListsItemEndsAPass)
+{
+    std::unique_ptr<HeadlessFrame> frame = HeadlessFrame::Open(640, 480);
+    ASSERT_NE(frame, nullptr);
+    frame->Install();
+    sChooserPasses.clear();
+    const uint32_t later = 10 * TbGetDoubleClickTime();
+    DialogRun run;
+    run.answer_ = [later](const Rect& content) {
+        // The list's first row lies just below its top edge (34).
+        TbEventRecord first = Click(content, 60, 40);
+        first.when = 100;
+        TbEventRecord again = first;
+        again.when = 100 + later;
+        TbEventRecord second = Click(content, 60, 40 + 16);
+        second.when = 100 + 2 * later;
+        return std::vector<TbEventRecord>{first, again, second, Key(27)};
+    };
+    RunBoth(&run, &ChooserProcess);
+    EXPECT_TRUE(run.opened);
+    EXPECT_TRUE(run.cancelled);
+    EXPECT_EQ(sChooserPasses, (std::vector<std::string>{"tFields", "tFields", "tFields"}));
 }
 
 TEST_F(DialogLayerTest, ADialogClassRunsItsHooksAndACancelledRunAnswersZero)

@@ -16,7 +16,8 @@
 
 namespace bevel_title_test {
 
-using kqtest::kQuitKeys;
+using kqtest::kIdle;
+using kqtest::kQuitWhenIdle;
 using kqtest::PointerLine;
 
 std::string BevelsStructure()
@@ -74,8 +75,10 @@ TEST_F(BevelTitleTest, ADisplayFormatSetsTheBevelsTitle)
     int top = 0;
     ASSERT_EQ(std::sscanf(output.c_str() + output.rfind(line) + line.size(), "%d %d", &left, &top), 2) << output;
     const std::string shot = fFolder + "/bevels.png";
-    SendInput(PointerLine("click", left + 50, top + 110) + "move 600 500\nscreenshot " + shot + "\n"
-        + PointerLine("click", left + 190, top + 140) + kQuitKeys);
+    // The screenshot once the button's method has set the title, the quit
+    // once the form has been accepted.
+    SendInput(PointerLine("click", left + 50, top + 110) + kIdle + "move 600 500\nscreenshot " + shot + "\n"
+        + PointerLine("click", left + 190, top + 140) + kQuitWhenIdle);
     FinishScripted(&client, &output);
     EXPECT_NE(output.find("kqclient: alert: Bevels: OK 1\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;

@@ -17,7 +17,8 @@
 
 namespace combo_choice_test {
 
-using kqtest::kQuitKeys;
+using kqtest::kIdle;
+using kqtest::kQuitWhenIdle;
 using kqtest::PointerLine;
 
 std::string PickStructure()
@@ -80,8 +81,9 @@ TEST_F(ComboChoiceTest, AChoiceIsAClickThenAnEditAndAListFillsThePopup)
     ASSERT_EQ(std::sscanf(output.c_str() + output.rfind(line) + line.size(), "%d %d", &left, &top), 2) << output;
     const auto click = [left, top](int h, int v) { return PointerLine("click", left + h, top + v); };
     // The arrow is the combo box's rightmost 16 pixels; its list's rows
-    // start below the object, 17 pixels each.
-    SendInput(click(152, 20) + click(80, 56) + click(50, 150) + kQuitKeys);
+    // start below the object, 17 pixels each. Each click waits until the
+    // one before it is done: the list open, then the choice taken.
+    SendInput(click(152, 20) + kIdle + click(80, 56) + kIdle + click(50, 150) + kQuitWhenIdle);
     FinishScripted(&client, &output);
     EXPECT_NE(output.find("kqclient: alert: Pick: 1 4 45 3, combo South, cities 5, OK 1\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;

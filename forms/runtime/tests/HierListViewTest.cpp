@@ -89,6 +89,7 @@ protected:
     void ClearFlags()
     {
         fList->collapsedEvent = fList->expandedEvent = fList->selectionChangedEvent = fList->doubleClickEvent = 0;
+        fList->itemClickedEvent = 0;
     }
     std::string Flags() const
     {
@@ -97,6 +98,7 @@ protected:
         flags += fList->expandedEvent ? "E" : "";
         flags += fList->selectionChangedEvent ? "S" : "";
         flags += fList->doubleClickEvent ? "D" : "";
+        flags += fList->itemClickedEvent ? "I" : "";
         return flags;
     }
 
@@ -131,7 +133,7 @@ TEST_F(HierListViewTest, ClicksSelectOpenCloseAndDeselect)
     const uint32_t slow = TbGetDoubleClickTime() + 1;
     // The glyph column of the top level: the item is selected and opens.
     EXPECT_TRUE(HListClick(fList, Row(2, int16_t(fList->drawRect.left + 6)), 0, 100));
-    EXPECT_EQ(Flags(), "ES");
+    EXPECT_EQ(Flags(), "ESI");
     EXPECT_EQ(Selected(), "Paris");
     EXPECT_EQ(fList->visibleCount, 9);
     // A click on a text selects; a second one soon after on the same row
@@ -139,14 +141,21 @@ TEST_F(HierListViewTest, ClicksSelectOpenCloseAndDeselect)
     EXPECT_TRUE(HListClick(fList, Row(3), 0, 200));
     EXPECT_EQ(Selected(), "Marais");
     EXPECT_TRUE(HListClick(fList, Row(2), 0, 300));
-    EXPECT_EQ(Flags(), "S");
+    EXPECT_EQ(Flags(), "SI");
     EXPECT_TRUE(HListClick(fList, Row(2), 0, 301));
-    EXPECT_EQ(Flags(), "CD");
+    EXPECT_EQ(Flags(), "CDI");
     EXPECT_EQ(fList->visibleCount, 6);
     // A double click on an item without children changes nothing more.
     EXPECT_TRUE(HListClick(fList, Row(3), 0, 300 + slow));
     EXPECT_TRUE(HListClick(fList, Row(3), 0, 301 + slow));
-    EXPECT_EQ(Flags(), "D");
+    EXPECT_EQ(Flags(), "DI");
+    EXPECT_EQ(Selected(), "Brest");
+    // A press on the selected row long after the last is no double click,
+    // and changes no selection: still a click on its item.
+    EXPECT_TRUE(HListClick(fList, Row(3), 0, 301 + 3 * slow));
+    EXPECT_EQ(Flags(), "I");
+    EXPECT_TRUE(HListClick(fList, Row(3), 0, 301 + 5 * slow));
+    EXPECT_EQ(Flags(), "I");
     EXPECT_EQ(Selected(), "Brest");
     // Below the last row: nothing selected, and a selection change.
     fList->boundsRect.bottom = 400;
@@ -179,12 +188,12 @@ TEST_F(HierListViewTest, TheWindowsGlyphOpensOnlyWhenReleasedOnIt)
     EXPECT_EQ(fList->visibleCount, 6);
     inside = true;
     EXPECT_TRUE(HListClick(fList, glyph, 0, 20, &ReleasedInside, &inside));
-    EXPECT_EQ(Flags(), "ES");
+    EXPECT_EQ(Flags(), "ESI");
     EXPECT_EQ(Selected(), "Paris");
     EXPECT_EQ(fList->visibleCount, 9);
     // The text of the row beside it only selects.
     EXPECT_TRUE(HListClick(fList, Row(1), 0, 1000, &ReleasedInside, &inside));
-    EXPECT_EQ(Flags(), "S");
+    EXPECT_EQ(Flags(), "SI");
     EXPECT_EQ(fList->visibleCount, 9);
 }
 
