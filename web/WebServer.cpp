@@ -534,6 +534,12 @@ int16_t SendErrorPage(WebProcess& wp, int16_t page)
     return SendText(wp, reply);
 }
 
+// Empties the page cache and gives it the size the settings allow.
+void CacheReset()
+{
+    TheWebPageCache().CacheReset(sServer.settings.pageCache ? sServer.settings.pageCacheBytes : 0);
+}
+
 int16_t SendFile(WebProcess& wp, std::string path)
 {
     if (!path.empty() && path[0] == '/')
@@ -555,20 +561,20 @@ int16_t SendFile(WebProcess& wp, std::string path)
     TbNativeInfo info = {};
     if (cacheable) {
         // A copy: sending yields, and another process may change the cache meanwhile.
-        if (const std::vector<uint8_t>* cached = cache.Lookup(&record, now)) {
+        if (const std::vector<uint8_t>* cached = cache.CacheLookup(&record, now)) {
             data = *cached;
             haveData = true;
             if (now - record.checkTime > 60) {
                 record.checkTime = now;
                 if (ResolveURLToFile(path, &real, &info) != 0) {
-                    cache.Remove(record.name, 0, 0);
+                    cache.CacheRemove(record.name, 0, 0);
                     return kErrFileNotFound;
                 }
                 if (info.modificationSeconds != record.catalogDate) {
-                    cache.Remove(record.name, 0, 0);
+                    cache.CacheRemove(record.name, 0, 0);
                     haveData = false;
                 } else {
-                    cache.UpdateRecord(record);
+                    cache.CacheUpdateRecord(record);
                 }
             }
             modified = record.catalogDate;
@@ -593,7 +599,7 @@ int16_t SendFile(WebProcess& wp, std::string path)
             if (cacheable && !bigImage) {
                 record.catalogDate = modified;
                 record.checkTime = now;
-                justCached = cache.Add(record, data.data(), data.size(), now);
+                justCached = cache.WebCacheAdd(record, data.data(), data.size(), now);
             }
         }
     }
@@ -1183,7 +1189,7 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
         if (!sAuthentication->MayReadStatistics(wp.context->UserName(), wp.context->Password()))
             return SendUnauthorized(wp);
         if (clearCache)
-            TheWebPageCache().Reset(sServer.settings.pageCache ? sServer.settings.pageCacheBytes : 0);
+            CacheReset();
         return SendStatisticsPage(wp, htmlStatistics);
     }
     if (!url.empty() && url.back() == '/') {
@@ -1466,7 +1472,7 @@ void WebListenerBody(void*)
     sServer.stopped = false;
     OpenWebLog();
     FreeIsapiCache();
-    TheWebPageCache().Reset(sServer.settings.pageCache ? sServer.settings.pageCacheBytes : 0);
+    CacheReset();
     sServer.stopping = false;
     sServer.listener = -1;
     const uint8_t* a = sServer.settings.listenAddress;
@@ -1499,7 +1505,7 @@ void WebListenerBody(void*)
         NativeSocketClose(sServer.listenSocket);
     sServer.listenSocket = kNativeNoSocket;
     sServer.boundPort = 0;
-    TheWebPageCache().Clear();
+    TheWebPageCache().CacheClear();
     FreeIsapiCache();
     CloseWebLog();
     sServer.listener = 0;
@@ -1799,7 +1805,7 @@ std::string WebStatisticsText(bool pagesOnly)
     line("");
     line(ListItem(401, 18, "Rights records missed: ") + std::to_string(s.rightsMisses));
     line("");
-    line(ListItem(401, 19, "Page cache used (percent): ") + std::to_string(cache.Usage()));
+    line(ListItem(401, 19, "Page cache used (percent): ") + std::to_string(cache.CacheUsage()));
     line(ListItem(401, 20, "Page cache entries: ") + std::to_string(listed.size()));
     line("");
     line(ListItem(401, 22, "File") + "\t" + ListItem(401, 23, "Hits"));
