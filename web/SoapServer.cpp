@@ -380,7 +380,7 @@ bool IsSoapRequestURL(const std::string& url)
 
 std::string SoapReplyHeaders(int32_t status, int64_t contentLength, const std::string& realm)
 {
-    std::string out = WebServerName(true) + "\r\n";
+    std::string out = GetServerName(true) + "\r\n";
     out += "Date: " + FormatHTTPDate(int64_t(std::time(nullptr))) + "\r\n";
     if (status == 401)
         out += "WWW-Authenticate: Basic realm=\"" + realm + "\"\r\n";
@@ -443,7 +443,7 @@ std::string HandleSoapRequest(VWebContext& context, const std::string& body, int
     if (cell == nullptr)
         return SoapFaultReply(request.get(), kSoapFaultSender, "No such function is published on this server.");
     std::string action;
-    (void)context.GetHeaderValue("SOAPAction", &action);   // none: an empty action
+    (void)context.GetRequestHeaderValue("SOAPAction", &action);   // none: an empty action
     SetProcessSoapRequest(request.get(), cell->Name(), action);
     MethodRun run;
     RunPublishedMethod(cell, request.get(), &run);

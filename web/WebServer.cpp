@@ -44,7 +44,7 @@
 //   2. starting: fListener -1 while the listener opens its socket; a
 //      failure leaves fListenerError set and the listener ends.
 //   3. running: fListener is the listener's process number; the listener
-//      accepts and hands each connection over (HandOver).
+//      accepts and hands each connection over (WebAcceptConnection).
 //   4. stopping: StopWebServer sets fStopping and tells every web process
 //      to quit, yielding until none is left; connections get the 503 page.
 //   5. stopped flag: StopWebServer sets fStopped; the listener's loop ends,
@@ -179,7 +179,7 @@ std::string ListItem(int16_t list, int16_t item, const char* fallback)
 
 // --- sending ---
 
-int16_t SendBytes(WebProcess& wp, const void* data, size_t length)
+int16_t WebSendBytes(WebProcess& wp, const void* data, size_t length)
 {
     if (sServer.stopping)
         return 0;
@@ -218,19 +218,19 @@ int16_t SendBytes(WebProcess& wp, const void* data, size_t length)
 
 int16_t SendText(WebProcess& wp, const std::string& text)
 {
-    return SendBytes(wp, text.data(), text.size());
+    return WebSendBytes(wp, text.data(), text.size());
 }
 
 // Pieces of 8192 bytes, with a time-slice check after every (2 x
 // priority)-th piece.
-int16_t SendBuffered(WebProcess& wp, const uint8_t* data, size_t length)
+int16_t WebSendBuffered(WebProcess& wp, const uint8_t* data, size_t length)
 {
     if (wp.sendState != 0 || length == 0)
         return wp.sendState;
     const int32_t every = 2 * sServer.settings.priority;
     size_t at = 0;
     while (length - at > size_t(kSendPiece) - 1 && wp.sendState == 0) {
-        (void)SendBytes(wp, data + at, kSendPiece);   // the send state holds the error
+        (void)WebSendBytes(wp, data + at, kSendPiece);   // the send state holds the error
         at += kSendPiece;
         if (every <= 0 || ++wp.pieces >= every) {
             wp.pieces = 0;
@@ -238,7 +238,7 @@ int16_t SendBuffered(WebProcess& wp, const uint8_t* data, size_t length)
         }
     }
     if (wp.sendState == 0 && at < length)
-        (void)SendBytes(wp, data + at, length - at);   // the send state holds the error
+        (void)WebSendBytes(wp, data + at, length - at);   // the send state holds the error
     return wp.sendState;
 }
 
@@ -252,7 +252,7 @@ int16_t SendHeader(WebProcess& wp)
 
 // --- reading ---
 
-int16_t ReadRequestHeader(WebProcess& wp)
+int16_t WebReadRequest(WebProcess& wp)
 {
     const uint64_t start = Now();
     uint64_t last = start;
@@ -479,7 +479,7 @@ int32_t HoursFromGMT()
 }
 
 // The line of the request just served.
-void LogRequest(const WebProcess& wp, int64_t startSeconds)
+void WebLogRequest(const WebProcess& wp, int64_t startSeconds)
 {
     if (sServer.logFile == kTbNoFile || wp.context == nullptr || !wp.context->IsParsed())
         return;
@@ -500,12 +500,12 @@ void LogRequest(const WebProcess& wp, int64_t startSeconds)
 
 // --- replies ---
 
-void SetNoCacheFields(VHTTPHeader& header)
+void PutNoCacheHeaders(VHTTPHeader& header)
 {
     header.SetField("Pragma", "no-cache", true);
 }
 
-int16_t SendErrorPage(WebProcess& wp, int16_t page)
+int16_t WebSendErrorPage(WebProcess& wp, int16_t page)
 {
     if (wp.replySent)
         return 0;
@@ -540,7 +540,7 @@ void CacheReset()
     TheWebPageCache().CacheReset(sServer.settings.pageCache ? sServer.settings.pageCacheBytes : 0);
 }
 
-int16_t SendFile(WebProcess& wp, std::string path)
+int16_t WebSendFile(WebProcess& wp, std::string path)
 {
     if (!path.empty() && path[0] == '/')
         path.erase(0, 1);
@@ -606,7 +606,7 @@ int16_t SendFile(WebProcess& wp, std::string path)
     VHTTPHeader& header = wp.context->ReplyHeader();
     std::string since;
     int64_t sinceSeconds = 0;
-    if (!justCached && wp.context->GetHeaderValue("If-Modified-Since", &since)
+    if (!justCached && wp.context->GetRequestHeaderValue("If-Modified-Since", &since)
         && ParseHTTPDate(since.substr(0, 255), &sinceSeconds) && modified <= sinceSeconds) {
         header.SetStatus(304);
         wp.replySent = true;
@@ -622,7 +622,7 @@ int16_t SendFile(WebProcess& wp, std::string path)
         std::string reply;
         header.WriteHeader(&reply);
         reply.append(reinterpret_cast<const char*>(data.data()), data.size());
-        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(reply.data()), reply.size());   // the send state holds the error
+        (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(reply.data()), reply.size());   // the send state holds the error
         wp.replySent = true;
         return wp.sendState;
     }
@@ -638,26 +638,26 @@ int16_t SendFile(WebProcess& wp, std::string path)
                 int32_t count = kSendPiece;
                 if (TbNativeRead(file, piece.data(), &count) != 0 || count <= 0)
                     break;
-                (void)SendBytes(wp, piece.data(), size_t(count));   // the send state holds the error
+                (void)WebSendBytes(wp, piece.data(), size_t(count));   // the send state holds the error
                 done += count;
                 CheckTimeSlice();
             }
             (void)TbNativeClose(file);   // read only: nothing to lose
         } else {
-            (void)SendBuffered(wp, data.data(), data.size());   // the send state holds the error
+            (void)WebSendBuffered(wp, data.data(), data.size());   // the send state holds the error
         }
     }
     wp.replySent = true;
     return wp.sendState;
 }
 
-int16_t SendStatisticsPage(WebProcess& wp, bool pagesOnly)
+int16_t WebSendStatsPage(WebProcess& wp, bool pagesOnly)
 {
     const std::string page = WebStatisticsText(pagesOnly);
     VHTTPHeader& header = wp.context->ReplyHeader();
     header.SetField("Content-Type", "text/plain", true);
     header.SetContentLength(int64_t(page.size()));
-    SetNoCacheFields(header);
+    PutNoCacheHeaders(header);
     header.SetExpires(-1, true);
     std::string reply;
     header.WriteHeader(&reply);
@@ -669,11 +669,11 @@ int16_t SendStatisticsPage(WebProcess& wp, bool pagesOnly)
 int16_t SendTestPage(WebProcess& wp)
 {
     std::string agent;
-    (void)wp.context->GetHeaderValue("User-Agent", &agent);   // none: an empty agent
+    (void)wp.context->GetRequestHeaderValue("User-Agent", &agent);   // none: an empty agent
     const uint32_t ip = wp.peerAddress;
     const std::string address = std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "."
         + std::to_string((ip >> 8) & 255) + "." + std::to_string(ip & 255);
-    const std::string body = "Date: " + FormatHTTPDate(int64_t(std::time(nullptr))) + "\r\n" + WebServerName(true)
+    const std::string body = "Date: " + FormatHTTPDate(int64_t(std::time(nullptr))) + "\r\n" + GetServerName(true)
         + "\r\n" + "User-Agent:" + agent + " @ " + address + "\r\n";
     VHTTPHeader& header = wp.context->ReplyHeader();
     header.SetField("Pragma", "no-cache", true);
@@ -788,7 +788,7 @@ int16_t SendTagPage(WebProcess& wp, std::string path)
     VHTTPHeader& header = wp.context->ReplyHeader();
     header.SetField("Connection", "close", true);
     header.SetField("Last-Modified", FormatHTTPDate(info.modificationSeconds), false);
-    SetNoCacheFields(header);
+    PutNoCacheHeaders(header);
     if ((flags & kMimeXml) != 0 && !type.empty())
         header.SetField("Content-Type", type, true);
     else if (!WebCharSetName().empty())
@@ -798,7 +798,7 @@ int16_t SendTagPage(WebProcess& wp, std::string path)
     header.SetContentLength(int64_t(page.size()));
     (void)SendHeader(wp);   // the send state holds the error
     if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
-        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(page.data()), page.size());
+        (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(page.data()), page.size());
     wp.replySent = true;
     return wp.sendState;
 }
@@ -811,13 +811,13 @@ void BindPostedVariables(const std::string& body)
             WebAssignPostedVariable(pair.target, pair.value);
 }
 
-int16_t SendReplyAfterMethod(WebProcess& wp);
+int16_t WebReplyAfterMethod(WebProcess& wp);
 
 // A request of a browser session: served by the session's context
 // process; the reply it leaves is sent here.
 // A picture with its date (and, kept a day, its expiry) and its type; a
 // missing one has no body.
-int16_t SendPictureReply(WebProcess& wp, const WebPicture& picture)
+int16_t WebSendPicture(WebProcess& wp, const WebPicture& picture)
 {
     VHTTPHeader& header = wp.context->ReplyHeader();
     header.SetStatus(200);
@@ -830,7 +830,7 @@ int16_t SendPictureReply(WebProcess& wp, const WebPicture& picture)
     wp.replySent = true;
     (void)SendHeader(wp);   // the send state holds the error
     if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
-        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(picture.data.data()), picture.data.size());
+        (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(picture.data.data()), picture.data.size());
     return wp.sendState;
 }
 
@@ -847,7 +847,7 @@ int16_t SendMenuPicture(WebProcess& wp)
     const std::string header = "HTTP/1.0 200 OK\r\nServer: KQ_Quillon_D/2004\r\nContent-Type: image/gif\r\n\r\n";
     (void)SendText(wp, header);   // the send state holds the error
     if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
-        (void)SendBuffered(wp, data.data(), data.size());   // the send state holds the error
+        (void)WebSendBuffered(wp, data.data(), data.size());   // the send state holds the error
     return wp.sendState;
 }
 
@@ -855,7 +855,7 @@ int16_t SendMenuPicture(WebProcess& wp)
 // a page without a session, read in the web process; the web
 // authentication decides as for a method called from a URL. Anything else
 // gets the empty picture reply.
-int16_t SendImageFieldPicture(WebProcess& wp, const std::string& url)
+int16_t WebFieldPictureReply(WebProcess& wp, const std::string& url)
 {
     wp.ranLanguageCode = true;
     WebPicture picture;
@@ -864,7 +864,7 @@ int16_t SendImageFieldPicture(WebProcess& wp, const std::string& url)
     if (WebImageFieldRequestOf(wp.context->Path().substr(12), &request) && WebAuthenticateCall(CallerOf(wp), url)
         && WebFieldPicture(request.table, request.field, request.record, &pict) && WebPictureAsImage(pict, &picture))
         picture.expires = true;
-    return SendPictureReply(wp, picture);
+    return WebSendPicture(wp, picture);
 }
 
 // startPath: not empty, a new session for that URL, which no file of the
@@ -884,9 +884,9 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     request.header = wp.request.substr(0, std::min(wp.context->HeaderEnd(), wp.request.size()));
     request.caller = CallerOf(wp);
     request.timeoutTicks = sDefaultTimeoutTicks > 0 ? sDefaultTimeoutTicks : sServer.settings.contextTimeoutTicks;
-    (void)wp.context->GetHeaderValue("User-Agent", &request.userAgent);   // none: the table layout
+    (void)wp.context->GetRequestHeaderValue("User-Agent", &request.userAgent);   // none: the table layout
     request.cookies = sServer.settings.cookies;
-    request.hasHost = wp.context->GetHeaderValue("Host", &request.host);
+    request.hasHost = wp.context->GetRequestHeaderValue("Host", &request.host);
     if (request.context == 0)
         ++sServer.statistics.sessions;
     wp.ranLanguageCode = true;
@@ -896,24 +896,24 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     else
         (void)WebStartSessionForURL(request, &reply);   // the same
     if (reply.errorPage != 0)
-        return SendErrorPage(wp, reply.errorPage);
+        return WebSendErrorPage(wp, reply.errorPage);
     if (reply.picture) {
         WebPicture picture;
         picture.found = !reply.body.empty();
         picture.expires = reply.pictureExpires;
         picture.type = reply.type;
         picture.data = std::move(reply.body);
-        return SendPictureReply(wp, picture);
+        return WebSendPicture(wp, picture);
     }
     if (!reply.file.empty()) {
         wp.replyIsData = false;
         wp.replyFile = reply.file;
-        return SendReplyAfterMethod(wp);
+        return WebReplyAfterMethod(wp);
     }
     VHTTPHeader& header = wp.context->ReplyHeader();
     header.SetStatus(reply.status);
     header.SetField("Connection", "close", true);
-    SetNoCacheFields(header);
+    PutNoCacheHeaders(header);
     header.SetExpires(-1, true);
     if (reply.status == 302)
         header.SetField("Location", reply.location, true);
@@ -929,14 +929,14 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     header.SetContentLength(int64_t(reply.body.size()));
     (void)SendHeader(wp);   // the send state holds the error
     if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
-        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(reply.body.data()), reply.body.size());
+        (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(reply.body.data()), reply.body.size());
     wp.replySent = true;
     return wp.sendState;
 }
 
 // The reply the method left: a redirect, a block of data, or a file (a
 // page with tags has them done); none is the not-found page.
-int16_t SendReplyAfterMethod(WebProcess& wp)
+int16_t WebReplyAfterMethod(WebProcess& wp)
 {
     VHTTPHeader& header = wp.context->ReplyHeader();
     if (!wp.redirect.empty()) {
@@ -951,11 +951,11 @@ int16_t SendReplyAfterMethod(WebProcess& wp)
         const std::string data = wp.replyData;   // a copy: sending yields
         header.SetField("Content-Type", wp.replyType, true);
         header.SetField("Connection", "close", true);
-        SetNoCacheFields(header);
+        PutNoCacheHeaders(header);
         header.SetContentLength(int64_t(data.size()));
         (void)SendHeader(wp);   // the send state holds the error
         if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
-            (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+            (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(data.data()), data.size());
         wp.replySent = true;
         return wp.sendState;
     }
@@ -964,7 +964,7 @@ int16_t SendReplyAfterMethod(WebProcess& wp)
     const std::string file = wp.replyFile;
     if ((MimeTypeForPath(file, nullptr) & kMimeTagPage) != 0)
         return SendTagPage(wp, file);
-    return SendFile(wp, file);
+    return WebSendFile(wp, file);
 }
 
 WebProcess* CurrentWebProcess()
@@ -979,7 +979,7 @@ WebProcess* CurrentWebProcess()
 // "/KQACTION/NAME...": the form data (the body of a POST, the query of a
 // GET) bound to variables first, then the method. It sends nothing itself:
 // without a reply of the method's the request ends with page 45.
-int16_t CallMethodOfURL(WebProcess& wp, const std::string& url, const std::string* body)
+int16_t WebPostToMethod(WebProcess& wp, const std::string& url, const std::string* body)
 {
     wp.ranLanguageCode = true;
     if (body != nullptr)
@@ -989,7 +989,7 @@ int16_t CallMethodOfURL(WebProcess& wp, const std::string& url, const std::strin
     const int16_t error = WebCallMethod(url, CallerOf(wp), true, nullptr);
     if (error != 0 || wp.replySent)
         return error;
-    return SendReplyAfterMethod(wp);
+    return WebReplyAfterMethod(wp);
 }
 
 // --- the CGI gateway ---
@@ -1002,11 +1002,11 @@ std::string DottedAddress(uint32_t ip)
 
 // The program's reply: as it wrote it for an "nph-" program, else its
 // header read into the reply header before its body.
-int16_t SendScriptOutput(WebProcess& wp, const std::string& output, bool nonParsed)
+int16_t WebSendScriptOutput(WebProcess& wp, const std::string& output, bool nonParsed)
 {
     wp.replySent = true;
     if (nonParsed)
-        return SendBuffered(wp, reinterpret_cast<const uint8_t*>(output.data()), output.size());
+        return WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(output.data()), output.size());
     std::vector<std::pair<std::string, std::string>> fields;
     size_t bodyStart = 0;
     if (!ParseCgiHeader(output, &fields, &bodyStart)) {
@@ -1034,11 +1034,11 @@ int16_t SendScriptOutput(WebProcess& wp, const std::string& output, bool nonPars
     header.SetContentLength(int64_t(output.size() - bodyStart));
     (void)SendHeader(wp);   // the send state holds the error
     if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
-        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(output.data()) + bodyStart, output.size() - bodyStart);
+        (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(output.data()) + bodyStart, output.size() - bodyStart);
     return wp.sendState;
 }
 
-int16_t RunScriptGateway(WebProcess& wp, const char* method, const std::string* body)
+int16_t WebScriptGateway(WebProcess& wp, const char* method, const std::string* body)
 {
     VWebContext& context = *wp.context;
     int32_t status = 0;
@@ -1079,7 +1079,7 @@ int16_t RunScriptGateway(WebProcess& wp, const char* method, const std::string* 
             const size_t colon = text.find(':');
             if (colon != std::string::npos && colon > 0) {
                 std::string value;
-                (void)context.GetHeaderValue(text.substr(0, colon), &value);   // absent: empty
+                (void)context.GetRequestHeaderValue(text.substr(0, colon), &value);   // absent: empty
                 request.fields.emplace_back(text.substr(0, colon), value);
             }
             line = end;
@@ -1103,18 +1103,18 @@ int16_t RunScriptGateway(WebProcess& wp, const char* method, const std::string* 
         }
     }
     if (status == 0)
-        return SendScriptOutput(wp, output, nonParsed);
+        return WebSendScriptOutput(wp, output, nonParsed);
     switch (status) {
     case 403:
-        return SendErrorPage(wp, 54);
+        return WebSendErrorPage(wp, 54);
     case 404:
-        return SendErrorPage(wp, 45);
+        return WebSendErrorPage(wp, 45);
     case 502:
-        return SendErrorPage(wp, 55);
+        return WebSendErrorPage(wp, 55);
     case 504:
-        return SendErrorPage(wp, 53);
+        return WebSendErrorPage(wp, 53);
     default:
-        return SendErrorPage(wp, 51);
+        return WebSendErrorPage(wp, 51);
     }
 }
 
@@ -1126,7 +1126,7 @@ int16_t RunScriptGateway(WebProcess& wp, const char* method, const std::string* 
 // request's header and the two addresses, after the authentication step;
 // the reply it left is sent (none: the not-found page). In the contextual
 // mode the URL opens a session whose context process runs the method.
-int16_t BeginSession(WebProcess& wp, const std::string& url)
+int16_t WebBeginSession(WebProcess& wp, const std::string& url)
 {
     wp.ranLanguageCode = true;
     // The URL as the method gets it: its query stays.
@@ -1146,21 +1146,21 @@ int16_t BeginSession(WebProcess& wp, const std::string& url)
     (void)WebRunDatabaseMethod(kWebConnectionMethodKind, args, false, nullptr);   // none: nothing ran, nothing to send
     if (wp.replySent)
         return 0;
-    return SendReplyAfterMethod(wp);
+    return WebReplyAfterMethod(wp);
 }
 
 // --- dispatch ---
 
-int16_t DispatchURL(WebProcess& wp, std::string url)
+int16_t WebDispatchURL(WebProcess& wp, std::string url)
 {
     wp.replySent = false;
     CheckTimeSlice();
     if (FindText("/cgi-bin/", url) >= 0)
-        return RunScriptGateway(wp, "GET", nullptr);
+        return WebScriptGateway(wp, "GET", nullptr);
     if (StartsWithNoCase(url, "/KQSSI"))
-        return SendErrorPage(wp, 54);
+        return WebSendErrorPage(wp, 54);
     if (StartsWithNoCase(url, "/KQImgField/"))
-        return SendImageFieldPicture(wp, url);
+        return WebFieldPictureReply(wp, url);
     if (IsWsdlURL(url)) {
         wp.replySent = true;
         return SendText(wp, GenerateWsdl(*wp.context, sServer.settings, sServer.boundPort, false));
@@ -1172,13 +1172,13 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
     if (StartsWithNoCase(url, "/KQBLANK"))
         return SendBlankPage(wp);
     if (StartsWithNoCase(url, "/KQACTION/"))
-        return CallMethodOfURL(wp, url, nullptr);
+        return WebPostToMethod(wp, url, nullptr);
     if (const std::string& path = wp.context->Path(); StartsWithNoCase(path, "/KQimg/KQmenupict")
         && (path.size() == 17 || path[17] == '/'))
         return SendMenuPicture(wp);
     // Pictures of the structure and the program need no session.
     if (StartsWithNoCase(url, "/KQimg/") && wp.context->ContextNumber() == 0)
-        return SendPictureReply(wp, WebPictureOfPath(wp.context->Path()));
+        return WebSendPicture(wp, WebPictureOfPath(wp.context->Path()));
     if (IsContextualRequest(wp.context->Path(), wp.context->ContextNumber()))
         return ServeContextual(wp, false, std::string());
     if (StartsWithNoCase(url, "/KQCGI/") || StartsWithNoCase(url, "/KQCGI?"))
@@ -1190,11 +1190,11 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
             return SendUnauthorized(wp);
         if (clearCache)
             CacheReset();
-        return SendStatisticsPage(wp, htmlStatistics);
+        return WebSendStatsPage(wp, htmlStatistics);
     }
     if (!url.empty() && url.back() == '/') {
         if (sServer.settings.homePage.empty())
-            return BeginSession(wp, url);
+            return WebBeginSession(wp, url);
         url += sServer.settings.homePage;
     }
     std::string copy = url;
@@ -1209,16 +1209,16 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
     // Pages with tags go out with their tags done.
     if ((flags & kMimeServerPage) != 0) {
         const int16_t result = SendTagPage(wp, copy);
-        return result == kErrFileNotFound && !wp.replySent ? BeginSession(wp, url) : result;
+        return result == kErrFileNotFound && !wp.replySent ? WebBeginSession(wp, url) : result;
     }
-    const int16_t result = SendFile(wp, copy);
+    const int16_t result = WebSendFile(wp, copy);
     if (result == 0 || result == kErrNoMemory || (result >= -10051 && result <= -10000) || wp.replySent)
         return result;
     // A file that could not be sent: the URL starts a session.
-    return BeginSession(wp, url);
+    return WebBeginSession(wp, url);
 }
 
-int16_t DispatchPost(WebProcess& wp)
+int16_t WebDispatchPost(WebProcess& wp)
 {
     wp.replySent = false;
     std::string body;
@@ -1238,10 +1238,10 @@ int16_t DispatchPost(WebProcess& wp)
     if (StartsWithNoCase(url, "/KQSSI"))
         return kErrFileNotFound;
     if (FindText("/cgi-bin/", url) >= 0)
-        return RunScriptGateway(wp, "POST", &body);
+        return WebScriptGateway(wp, "POST", &body);
     // The posted variables are bound; a method URL runs its method.
     if (StartsWithNoCase(url, "/KQACTION/"))
-        return CallMethodOfURL(wp, url, &body);
+        return WebPostToMethod(wp, url, &body);
     if (IsContextualRequest(wp.context->Path(), wp.context->ContextNumber()))
         return ServeContextual(wp, true, body);
     wp.ranLanguageCode = true;
@@ -1295,14 +1295,14 @@ void ServeConnection(WebProcess& wp)
     wp.request.clear();
     ++sServer.statistics.requests;
     const int64_t startSeconds = int64_t(std::time(nullptr));
-    const int16_t read = ReadRequestHeader(wp);
+    const int16_t read = WebReadRequest(wp);
     if (read == 0) {
         VWebContext& context = *wp.context;
         context.Parse(wp.request);
         int16_t result = 0;
         switch (context.Kind()) {
         case kRequestGet:
-            result = DispatchURL(wp, context.URL());
+            result = WebDispatchURL(wp, context.URL());
             break;
         case kRequestHead:
             context.ReplyHeader().SetContentLength(0);
@@ -1311,7 +1311,7 @@ void ServeConnection(WebProcess& wp)
             break;
         case kRequestPost:
         case kRequestOther:
-            result = DispatchPost(wp);
+            result = WebDispatchPost(wp);
             break;
         default: {
             static const char kBody[] = "HTTP/1.0 400 Bad request";
@@ -1329,11 +1329,11 @@ void ServeConnection(WebProcess& wp)
         if (result != kErrTooLarge) {
             const int16_t page = result == 0 && wp.replySent ? 0 : PageOfResult(result);
             if (page != 0)
-                (void)SendErrorPage(wp, page);   // the connection closes either way
+                (void)WebSendErrorPage(wp, page);   // the connection closes either way
         }
     }
     CloseConnection(wp);
-    LogRequest(wp, startSeconds);
+    WebLogRequest(wp, startSeconds);
     wp.request.clear();
     wp.request.shrink_to_fit();
 }
@@ -1362,7 +1362,7 @@ void DropFinishedProcesses()
     });
 }
 
-WebProcess* PickIdleProcess()
+WebProcess* WebPickIdleProcess()
 {
     WebProcess* best = nullptr;
     for (const auto& wp : sServer.processes) {
@@ -1374,14 +1374,14 @@ WebProcess* PickIdleProcess()
     return best;
 }
 
-bool CanCreateProcess()
+bool WebCanCreateProcess()
 {
     const int32_t count = CountLive(false, false);
     sServer.statistics.highestProcessCount = std::max(sServer.statistics.highestProcessCount, count);
     return sServer.settings.processMaximum <= 0 || count < sServer.settings.processMaximum;
 }
 
-void WebProcessBody(void* argument)
+void WebProcessMain(void* argument)
 {
     auto* wp = static_cast<WebProcess*>(argument);
     wp->process = CurrentProcessNumber();
@@ -1422,52 +1422,52 @@ void WebProcessBody(void* argument)
 }
 
 // The literal 503 reply on a connection no web process takes; never waits.
-void Send503(int32_t socket)
+void WebSend503(int32_t socket)
 {
     bool found = false;
     std::string body = ResourceText(FourCC("Html"), 56, &found);
     if (!found)
         body = "<H1>HTTP/1.0 503 Service Unavailable<H1>";
-    const std::string reply = "HTTP/1.0 503 Service Unavailable\r\n" + WebServerName(true) + "\r\nContent-Length: "
+    const std::string reply = "HTTP/1.0 503 Service Unavailable\r\n" + GetServerName(true) + "\r\nContent-Length: "
         + std::to_string(body.size()) + "\r\nContent-Type: text/html\r\n\r\n" + body;
     // One try: the listener never waits for a connection it refuses.
     (void)NativeSocketWrite(socket, reply.data(), int32_t(reply.size()));
 }
 
-void HandOver(int32_t socket, uint32_t peer)
+void WebAcceptConnection(int32_t socket, uint32_t peer)
 {
     NoteActivity();
     DropFinishedProcesses();
     if (sServer.stopping) {
-        Send503(socket);
+        WebSend503(socket);
         NativeSocketClose(socket);
         return;
     }
     (void)NativeSocketSetNoDelay(socket, true);   // only a matter of speed
-    if (WebProcess* idle = PickIdleProcess()) {
+    if (WebProcess* idle = WebPickIdleProcess()) {
         idle->socket = socket;
         idle->peerAddress = peer;
         idle->idleInPool = 0;   // wakes it
         return;
     }
-    if (CanCreateProcess()) {
+    if (WebCanCreateProcess()) {
         auto wp = std::make_unique<WebProcess>();
         wp->socket = socket;
         wp->peerAddress = peer;
         WebProcess* raw = wp.get();
         sServer.processes.push_back(std::move(wp));
         static const unsigned char kName[] = "\x0bWeb process";
-        if (NewLanguageProcess(&WebProcessBody, -1, GetDefaultStackSize(kWebProcessStackClass), kName, false,
+        if (NewLanguageProcess(&WebProcessMain, -1, GetDefaultStackSize(kWebProcessStackClass), kName, false,
                 kWebProcessKind, raw) != 0)
             return;
         raw->socket = kNativeNoSocket;
         raw->finished = true;
     }
-    Send503(socket);
+    WebSend503(socket);
     NativeSocketClose(socket);
 }
 
-void WebListenerBody(void*)
+void WebListenerProcess(void*)
 {
     sServer.stopped = false;
     OpenWebLog();
@@ -1494,7 +1494,7 @@ void WebListenerBody(void*)
             if (socket < 0)
                 break;
             accepted = true;
-            HandOver(socket, peer);
+            WebAcceptConnection(socket, peer);
         }
         if (!accepted)
             WaitTurn();
@@ -1551,7 +1551,7 @@ bool WebServerStart(const WebServerSettings& settings, const WebServerStartOptio
     sServer.webFolder = SetUpWebFolder();
     static const unsigned char kName[] = "\x0aWeb server";
     const uint32_t serial = sServer.startSerial;
-    const int16_t made = NewLanguageProcess(&WebListenerBody, 1, kListenerStack, kName, false, kInternalProcessKind);
+    const int16_t made = NewLanguageProcess(&WebListenerProcess, 1, kListenerStack, kName, false, kInternalProcessKind);
     if (made == 0)
         return false;
     while (sServer.startSerial == serial)
@@ -1686,7 +1686,7 @@ bool WebSendRawReply(const std::string& bytes)
     WebProcess* wp = CurrentWebProcess();
     if (wp == nullptr || wp->socket == kNativeNoSocket)
         return false;
-    (void)SendBuffered(*wp, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());   // the send state holds the error
+    (void)WebSendBuffered(*wp, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());   // the send state holds the error
     wp->replySent = true;
     return true;
 }
