@@ -89,8 +89,10 @@ struct WebContextReply {
 // True for the URLs a session serves: a reference, or a method keyword
 // that opens one.
 bool IsContextualRequest(const std::string& path, int32_t context);
-// Serves the request; 0, or -1 when the session could not be reached.
-int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* reply);
+// Serve a GET or a POST of a session (the request's post flag is set to
+// match); 0, or -1 when the session could not be reached.
+int16_t WebContextGet(const WebContextRequest& request, WebContextReply* reply);
+int16_t WebContextPost(const WebContextRequest& request, WebContextReply* reply);
 // Starts a session for a URL no file of the web folder answers (the
 // contextual mode), after the authentication step: its context process
 // runs the database's web connection method with the URL, and the browser

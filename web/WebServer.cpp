@@ -892,7 +892,7 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     wp.ranLanguageCode = true;
     WebContextReply reply;
     if (startPath.empty())
-        (void)ServeContextRequest(request, &reply);   // a failure leaves its error page in the reply
+        (void)(post ? WebContextPost(request, &reply) : WebContextGet(request, &reply));   // a failure leaves its error page in the reply
     else
         (void)WebStartSessionForURL(request, &reply);   // the same
     if (reply.errorPage != 0)
