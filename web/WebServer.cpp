@@ -75,16 +75,16 @@ constexpr uint64_t kBusyWindowMs = 50;
 
 struct WebProcess {
     int16_t process = 0;
-    int32_t socket = kNativeNoSocket;
-    uint32_t peerAddress = 0;
+    int32_t webConnection = kNativeNoSocket;
+    uint32_t webRemoteAddress = 0;
     int16_t idleInPool = 0;
     uint32_t poolSince = 0;
     bool quit = false;
     bool finished = false;
-    std::unique_ptr<VWebContext> context;
-    std::string request;
+    std::unique_ptr<VWebContext> webContext;
+    std::string requestBuffer;
     bool replySent = false;
-    int16_t sendState = 0;
+    int16_t readStatus = 0;
     int64_t bytesSent = 0;
     int32_t pieces = 0;
     // The reply a method left: a file, a block with its type, a redirect.
@@ -183,14 +183,14 @@ int16_t WebSendBytes(WebProcess& wp, const void* data, size_t length)
 {
     if (sServer.stopping)
         return 0;
-    if (wp.sendState != 0)
-        return wp.sendState;
+    if (wp.readStatus != 0)
+        return wp.readStatus;
     const auto* bytes = static_cast<const uint8_t*>(data);
     size_t sent = 0;
     uint64_t last = Now();
     while (sent < length) {
         const int32_t chunk = int32_t(std::min<size_t>(length - sent, 1 << 20));
-        const int32_t n = NativeSocketWrite(wp.socket, bytes + sent, chunk);
+        const int32_t n = NativeSocketWrite(wp.webConnection, bytes + sent, chunk);
         if (n > 0) {
             sent += size_t(n);
             wp.bytesSent += n;
@@ -199,17 +199,17 @@ int16_t WebSendBytes(WebProcess& wp, const void* data, size_t length)
             continue;
         }
         if (n != kNativeSocketWouldBlock) {
-            wp.sendState = kErrConnectionGone;
-            return wp.sendState;
+            wp.readStatus = kErrConnectionGone;
+            return wp.readStatus;
         }
         if (int64_t(Now() - last) > ConnectionTimeoutMs()) {
-            wp.sendState = kErrConnectionTimedOut;
-            return wp.sendState;
+            wp.readStatus = kErrConnectionTimedOut;
+            return wp.readStatus;
         }
         // A stop under way does not wait for a peer that reads nothing.
         if (sServer.stopping || wp.quit || QuitRequested) {
-            wp.sendState = kErrConnectionGone;
-            return wp.sendState;
+            wp.readStatus = kErrConnectionGone;
+            return wp.readStatus;
         }
         WaitTurn();
     }
@@ -225,11 +225,11 @@ int16_t SendText(WebProcess& wp, const std::string& text)
 // priority)-th piece.
 int16_t WebSendBuffered(WebProcess& wp, const uint8_t* data, size_t length)
 {
-    if (wp.sendState != 0 || length == 0)
-        return wp.sendState;
+    if (wp.readStatus != 0 || length == 0)
+        return wp.readStatus;
     const int32_t every = 2 * sServer.settings.priority;
     size_t at = 0;
-    while (length - at > size_t(kSendPiece) - 1 && wp.sendState == 0) {
+    while (length - at > size_t(kSendPiece) - 1 && wp.readStatus == 0) {
         (void)WebSendBytes(wp, data + at, kSendPiece);   // the send state holds the error
         at += kSendPiece;
         if (every <= 0 || ++wp.pieces >= every) {
@@ -237,16 +237,16 @@ int16_t WebSendBuffered(WebProcess& wp, const uint8_t* data, size_t length)
             CheckTimeSlice();
         }
     }
-    if (wp.sendState == 0 && at < length)
+    if (wp.readStatus == 0 && at < length)
         (void)WebSendBytes(wp, data + at, length - at);   // the send state holds the error
-    return wp.sendState;
+    return wp.readStatus;
 }
 
 // The header into a buffer, then sent.
 int16_t SendHeader(WebProcess& wp)
 {
     std::string header;
-    wp.context->ReplyHeader().WriteHeader(&header);
+    wp.webContext->ReplyHeader().WriteHeader(&header);
     return SendText(wp, header);
 }
 
@@ -259,15 +259,15 @@ int16_t WebReadRequest(WebProcess& wp)
     const int64_t timeout = ConnectionTimeoutMs();
     char buffer[4096];
     while (true) {
-        const int32_t n = NativeSocketRead(wp.socket, buffer, sizeof buffer);
+        const int32_t n = NativeSocketRead(wp.webConnection, buffer, sizeof buffer);
         if (n > 0) {
-            const size_t from = wp.request.size() > 3 ? wp.request.size() - 3 : 0;
-            wp.request.append(buffer, size_t(n));
+            const size_t from = wp.requestBuffer.size() > 3 ? wp.requestBuffer.size() - 3 : 0;
+            wp.requestBuffer.append(buffer, size_t(n));
             last = Now();
             NoteActivity();
-            if (wp.request.find("\r\n\r\n", from) != std::string::npos)
+            if (wp.requestBuffer.find("\r\n\r\n", from) != std::string::npos)
                 return 0;
-            if (wp.request.size() > size_t(kWebHeaderLimit) || wp.request.size() > size_t(sServer.settings.requestMaximum))
+            if (wp.requestBuffer.size() > size_t(kWebHeaderLimit) || wp.requestBuffer.size() > size_t(sServer.settings.requestMaximum))
                 return kErrTooLarge;
             continue;
         }
@@ -285,8 +285,8 @@ int16_t WebReadRequest(WebProcess& wp)
 // The body after the header, up to the request's Content-Length.
 int16_t ReadRequestBody(WebProcess& wp, std::string* body)
 {
-    const int64_t length = wp.context->RequestContentLength();
-    *body = wp.request.substr(std::min(wp.context->HeaderEnd(), wp.request.size()));
+    const int64_t length = wp.webContext->RequestContentLength();
+    *body = wp.requestBuffer.substr(std::min(wp.webContext->HeaderEnd(), wp.requestBuffer.size()));
     if (length <= 0)
         return 0;
     const int64_t limit = std::min<int64_t>(sServer.settings.requestMaximum, kWebBodyLimit);
@@ -297,7 +297,7 @@ int16_t ReadRequestBody(WebProcess& wp, std::string* body)
     const int64_t timeout = ConnectionTimeoutMs();
     char buffer[4096];
     while (int64_t(body->size()) < length) {
-        const int32_t n = NativeSocketRead(wp.socket, buffer,
+        const int32_t n = NativeSocketRead(wp.webConnection, buffer,
             int32_t(std::min<int64_t>(sizeof buffer, length - int64_t(body->size()))));
         if (n > 0) {
             body->append(buffer, size_t(n));
@@ -481,19 +481,19 @@ int32_t HoursFromGMT()
 // The line of the request just served.
 void WebLogRequest(const WebProcess& wp, int64_t startSeconds)
 {
-    if (sServer.logFile == kTbNoFile || wp.context == nullptr || !wp.context->IsParsed())
+    if (sServer.logFile == kTbNoFile || wp.webContext == nullptr || !wp.webContext->IsParsed())
         return;
     WebLogRecord record;
-    record.clientAddress = wp.peerAddress;
-    record.user = wp.context->UserName();
+    record.clientAddress = wp.webRemoteAddress;
+    record.user = wp.webContext->UserName();
     for (char& c : record.user)
         if (c == '\n' || c == '\r' || c == ' ')
             c = '_';
     record.seconds = startSeconds;
     record.hoursFromGMT = HoursFromGMT();
-    record.requestLine = wp.request.substr(0, std::min<size_t>(wp.request.find_first_of("\r\n"), 255));
-    record.status = wp.context->ReplyHeader().GetStatus();
-    record.bytes = wp.replySent ? wp.context->ReplyHeader().GetContentLength() : 0;
+    record.requestLine = wp.requestBuffer.substr(0, std::min<size_t>(wp.requestBuffer.find_first_of("\r\n"), 255));
+    record.status = wp.webContext->ReplyHeader().GetStatus();
+    record.bytes = wp.replySent ? wp.webContext->ReplyHeader().GetContentLength() : 0;
     sServer.logBuffer += WebLogLine(record);
     FlushWebLog(/*force=*/false);
 }
@@ -522,7 +522,7 @@ int16_t WebSendErrorPage(WebProcess& wp, int16_t page)
         status = 503;
     bool found = false;
     const std::string body = ResourceText(FourCC("Html"), page, &found);
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetStatus(status);
     header.SetField("Connection", "close", true);
     header.SetContentLength(int64_t(body.size()));
@@ -603,10 +603,10 @@ int16_t WebSendFile(WebProcess& wp, std::string path)
             }
         }
     }
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     std::string since;
     int64_t sinceSeconds = 0;
-    if (!justCached && wp.context->GetRequestHeaderValue("If-Modified-Since", &since)
+    if (!justCached && wp.webContext->GetRequestHeaderValue("If-Modified-Since", &since)
         && ParseHTTPDate(since.substr(0, 255), &sinceSeconds) && modified <= sinceSeconds) {
         header.SetStatus(304);
         wp.replySent = true;
@@ -617,24 +617,24 @@ int16_t WebSendFile(WebProcess& wp, std::string path)
     header.SetContentLength(size);
     header.SetField("Last-Modified", FormatHTTPDate(modified), true);
     header.SetField("Connection", "close", true);
-    if (!large && wp.context->Kind() != kRequestHead) {
+    if (!large && wp.webContext->Kind() != kRequestHead) {
         // A small file goes out with its header, in the same pieces.
         std::string reply;
         header.WriteHeader(&reply);
         reply.append(reinterpret_cast<const char*>(data.data()), data.size());
         (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(reply.data()), reply.size());   // the send state holds the error
         wp.replySent = true;
-        return wp.sendState;
+        return wp.readStatus;
     }
     (void)SendHeader(wp);   // the send state holds the error
-    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead) {
+    if (wp.readStatus == 0 && wp.webContext->Kind() != kRequestHead) {
         if (large) {
             int32_t file = kTbNoFile;
             if (TbNativeOpen(real.c_str(), kTbNativeRead, &file) != 0)
                 return kErrFileNotFound;
             std::vector<uint8_t> piece(kSendPiece);
             int64_t done = 0;
-            while (wp.sendState == 0 && done < size) {
+            while (wp.readStatus == 0 && done < size) {
                 int32_t count = kSendPiece;
                 if (TbNativeRead(file, piece.data(), &count) != 0 || count <= 0)
                     break;
@@ -648,13 +648,13 @@ int16_t WebSendFile(WebProcess& wp, std::string path)
         }
     }
     wp.replySent = true;
-    return wp.sendState;
+    return wp.readStatus;
 }
 
 int16_t WebSendStatsPage(WebProcess& wp, bool pagesOnly)
 {
     const std::string page = WebStatisticsText(pagesOnly);
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetField("Content-Type", "text/plain", true);
     header.SetContentLength(int64_t(page.size()));
     PutNoCacheHeaders(header);
@@ -669,13 +669,13 @@ int16_t WebSendStatsPage(WebProcess& wp, bool pagesOnly)
 int16_t SendTestPage(WebProcess& wp)
 {
     std::string agent;
-    (void)wp.context->GetRequestHeaderValue("User-Agent", &agent);   // none: an empty agent
-    const uint32_t ip = wp.peerAddress;
+    (void)wp.webContext->GetRequestHeaderValue("User-Agent", &agent);   // none: an empty agent
+    const uint32_t ip = wp.webRemoteAddress;
     const std::string address = std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "."
         + std::to_string((ip >> 8) & 255) + "." + std::to_string(ip & 255);
     const std::string body = "Date: " + FormatHTTPDate(int64_t(std::time(nullptr))) + "\r\n" + GetServerName(true)
         + "\r\n" + "User-Agent:" + agent + " @ " + address + "\r\n";
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetField("Pragma", "no-cache", true);
     header.SetField("Content-Type", "text/plain", true);
     header.SetContentLength(int64_t(body.size()));
@@ -689,7 +689,7 @@ int16_t SendTestPage(WebProcess& wp)
 int16_t SendBlankPage(WebProcess& wp)
 {
     static const char kBody[] = "<HTML>\r\n<HEAD>\r\n<TITLE>\r\n&nbsp;\r\n</TITLE>\r\n</HEAD>\r\n<BODY>\r\n</BODY>\r\n</HTML>\r\n";
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetField("Content-Type", "text/html;Charset=ISO-8859-1", true);
     header.SetContentLength(int64_t(sizeof kBody - 1));
     std::string reply;
@@ -701,7 +701,7 @@ int16_t SendBlankPage(WebProcess& wp)
 
 int16_t SendUnauthorized(WebProcess& wp)
 {
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetStatus(401);
     header.SetContentLength(0);
     header.SetField("Connection", "close", true);
@@ -714,8 +714,8 @@ int16_t SendUnauthorized(WebProcess& wp)
 WebCaller CallerOf(WebProcess& wp)
 {
     WebCaller caller;
-    caller.user = wp.context->UserName();
-    caller.password = wp.context->Password();
+    caller.user = wp.webContext->UserName();
+    caller.password = wp.webContext->Password();
     caller.passwordsOn = sServer.settings.passwordOptions[0] != 0;
     return caller;
 }
@@ -785,7 +785,7 @@ int16_t SendTagPage(WebProcess& wp, std::string path)
         return 0;
     std::string type;
     const int32_t flags = MimeTypeForPath(path, &type);
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetField("Connection", "close", true);
     header.SetField("Last-Modified", FormatHTTPDate(info.modificationSeconds), false);
     PutNoCacheHeaders(header);
@@ -797,10 +797,10 @@ int16_t SendTagPage(WebProcess& wp, std::string path)
         header.SetField("Content-Type", "text/html", true);
     header.SetContentLength(int64_t(page.size()));
     (void)SendHeader(wp);   // the send state holds the error
-    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
+    if (wp.readStatus == 0 && wp.webContext->Kind() != kRequestHead)
         (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(page.data()), page.size());
     wp.replySent = true;
-    return wp.sendState;
+    return wp.readStatus;
 }
 
 void BindPostedVariables(const std::string& body)
@@ -819,7 +819,7 @@ int16_t WebReplyAfterMethod(WebProcess& wp);
 // missing one has no body.
 int16_t WebSendPicture(WebProcess& wp, const WebPicture& picture)
 {
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetStatus(200);
     header.SetField("Last-Modified", FormatHTTPDate(int64_t(std::time(nullptr))), true);
     if (picture.expires)
@@ -829,9 +829,9 @@ int16_t WebSendPicture(WebProcess& wp, const WebPicture& picture)
     header.SetContentLength(int64_t(picture.data.size()));
     wp.replySent = true;
     (void)SendHeader(wp);   // the send state holds the error
-    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
+    if (wp.readStatus == 0 && wp.webContext->Kind() != kRequestHead)
         (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(picture.data.data()), picture.data.size());
-    return wp.sendState;
+    return wp.readStatus;
 }
 
 // "/KQimg/KQmenupict": the file "menu.gif" of the database's folder, sent
@@ -846,9 +846,9 @@ int16_t SendMenuPicture(WebProcess& wp)
     wp.replySent = true;
     const std::string header = "HTTP/1.0 200 OK\r\nServer: KQ_Quillon_D/2004\r\nContent-Type: image/gif\r\n\r\n";
     (void)SendText(wp, header);   // the send state holds the error
-    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
+    if (wp.readStatus == 0 && wp.webContext->Kind() != kRequestHead)
         (void)WebSendBuffered(wp, data.data(), data.size());   // the send state holds the error
-    return wp.sendState;
+    return wp.readStatus;
 }
 
 // "/KQImgField/T.F.R-...": the picture field F of record R of table T for
@@ -861,7 +861,7 @@ int16_t WebFieldPictureReply(WebProcess& wp, const std::string& url)
     WebPicture picture;
     WebFieldPictureRequest request;
     std::string pict;
-    if (WebImageFieldRequestOf(wp.context->Path().substr(12), &request) && WebAuthenticateCall(CallerOf(wp), url)
+    if (WebImageFieldRequestOf(wp.webContext->Path().substr(12), &request) && WebAuthenticateCall(CallerOf(wp), url)
         && WebFieldPicture(request.table, request.field, request.record, &pict) && WebPictureAsImage(pict, &picture))
         picture.expires = true;
     return WebSendPicture(wp, picture);
@@ -873,20 +873,20 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
 {
     WebContextRequest request;
     request.post = post;
-    request.path = startPath.empty() ? wp.context->Path() : startPath;
-    request.context = wp.context->ContextNumber();
-    request.sequence = wp.context->SequenceNumber();
-    request.firstQueryNumber = wp.context->FirstQueryNumber();
-    request.secondQueryNumber = wp.context->SecondQueryNumber();
+    request.path = startPath.empty() ? wp.webContext->Path() : startPath;
+    request.context = wp.webContext->ContextNumber();
+    request.sequence = wp.webContext->SequenceNumber();
+    request.firstQueryNumber = wp.webContext->FirstQueryNumber();
+    request.secondQueryNumber = wp.webContext->SecondQueryNumber();
     request.body = body;
-    request.peerAddress = wp.peerAddress;
-    request.localAddress = NativeSocketLocalAddress(wp.socket);
-    request.header = wp.request.substr(0, std::min(wp.context->HeaderEnd(), wp.request.size()));
+    request.peerAddress = wp.webRemoteAddress;
+    request.localAddress = NativeSocketLocalAddress(wp.webConnection);
+    request.header = wp.requestBuffer.substr(0, std::min(wp.webContext->HeaderEnd(), wp.requestBuffer.size()));
     request.caller = CallerOf(wp);
     request.timeoutTicks = sDefaultTimeoutTicks > 0 ? sDefaultTimeoutTicks : sServer.settings.contextTimeoutTicks;
-    (void)wp.context->GetRequestHeaderValue("User-Agent", &request.userAgent);   // none: the table layout
+    (void)wp.webContext->GetRequestHeaderValue("User-Agent", &request.userAgent);   // none: the table layout
     request.cookies = sServer.settings.cookies;
-    request.hasHost = wp.context->GetRequestHeaderValue("Host", &request.host);
+    request.hasHost = wp.webContext->GetRequestHeaderValue("Host", &request.host);
     if (request.context == 0)
         ++sServer.statistics.sessions;
     wp.ranLanguageCode = true;
@@ -910,7 +910,7 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
         wp.replyFile = reply.file;
         return WebReplyAfterMethod(wp);
     }
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetStatus(reply.status);
     header.SetField("Connection", "close", true);
     PutNoCacheHeaders(header);
@@ -928,17 +928,17 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
         header.SetField("Content-Type", reply.type, true);
     header.SetContentLength(int64_t(reply.body.size()));
     (void)SendHeader(wp);   // the send state holds the error
-    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
+    if (wp.readStatus == 0 && wp.webContext->Kind() != kRequestHead)
         (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(reply.body.data()), reply.body.size());
     wp.replySent = true;
-    return wp.sendState;
+    return wp.readStatus;
 }
 
 // The reply the method left: a redirect, a block of data, or a file (a
 // page with tags has them done); none is the not-found page.
 int16_t WebReplyAfterMethod(WebProcess& wp)
 {
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     if (!wp.redirect.empty()) {
         header.SetStatus(302);
         header.SetField("Location", wp.redirect, true);
@@ -954,10 +954,10 @@ int16_t WebReplyAfterMethod(WebProcess& wp)
         PutNoCacheHeaders(header);
         header.SetContentLength(int64_t(data.size()));
         (void)SendHeader(wp);   // the send state holds the error
-        if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
+        if (wp.readStatus == 0 && wp.webContext->Kind() != kRequestHead)
             (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(data.data()), data.size());
         wp.replySent = true;
-        return wp.sendState;
+        return wp.readStatus;
     }
     if (wp.replyFile.empty())
         return kErrFileNotFound;
@@ -984,8 +984,8 @@ int16_t WebPostToMethod(WebProcess& wp, const std::string& url, const std::strin
     wp.ranLanguageCode = true;
     if (body != nullptr)
         BindPostedVariables(*body);
-    else if (wp.context->HasQuery())
-        BindPostedVariables(wp.context->RawQuery());
+    else if (wp.webContext->HasQuery())
+        BindPostedVariables(wp.webContext->RawQuery());
     const int16_t error = WebCallMethod(url, CallerOf(wp), true, nullptr);
     if (error != 0 || wp.replySent)
         return error;
@@ -1013,7 +1013,7 @@ int16_t WebSendScriptOutput(WebProcess& wp, const std::string& output, bool nonP
         fields.clear();
         bodyStart = 0;
     }
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     bool statusGiven = false;
     for (const auto& field : fields) {
         if (EqualsNoCase(field.first, "Status")) {
@@ -1033,14 +1033,14 @@ int16_t WebSendScriptOutput(WebProcess& wp, const std::string& output, bool nonP
     header.SetField("Connection", "close", true);
     header.SetContentLength(int64_t(output.size() - bodyStart));
     (void)SendHeader(wp);   // the send state holds the error
-    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
+    if (wp.readStatus == 0 && wp.webContext->Kind() != kRequestHead)
         (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(output.data()) + bodyStart, output.size() - bodyStart);
-    return wp.sendState;
+    return wp.readStatus;
 }
 
 int16_t WebScriptGateway(WebProcess& wp, const char* method, const std::string* body)
 {
-    VWebContext& context = *wp.context;
+    VWebContext& context = *wp.webContext;
     int32_t status = 0;
     WebCgiScript script;
     std::string file;
@@ -1069,7 +1069,7 @@ int16_t WebScriptGateway(WebProcess& wp, const char* method, const std::string* 
         const size_t space = request.url.find(' ');
         request.url = space == std::string::npos ? std::string() : request.url.substr(space + 1);
         request.url = request.url.substr(0, request.url.find(' '));
-        request.header = wp.request.substr(0, context.HeaderEnd());
+        request.header = wp.requestBuffer.substr(0, context.HeaderEnd());
         size_t line = request.header.find('\n');
         while (line != std::string::npos && line + 1 < request.header.size()) {
             const size_t end = request.header.find('\n', line + 1);
@@ -1087,8 +1087,8 @@ int16_t WebScriptGateway(WebProcess& wp, const char* method, const std::string* 
         if (body != nullptr)
             request.body = *body;
         request.user = context.UserName();
-        request.serverAddress = DottedAddress(NativeSocketLocalAddress(wp.socket));
-        request.remoteAddress = DottedAddress(wp.peerAddress);
+        request.serverAddress = DottedAddress(NativeSocketLocalAddress(wp.webConnection));
+        request.remoteAddress = DottedAddress(wp.webRemoteAddress);
         request.port = sServer.boundPort;
         const std::string name = file.substr(file.rfind('/') + 1);
         nonParsed = name.size() > 3 && StartsWithNoCase(name, "nph-");
@@ -1139,10 +1139,10 @@ int16_t WebBeginSession(WebProcess& wp, const std::string& url)
         return kErrFileNotFound;
     WebDatabaseMethodArgs args;
     args.url = path.substr(0, kWebMaxCellText);
-    args.header = wp.request.substr(0, std::min(wp.context->HeaderEnd(), kWebMaxCellText));
-    args.browserAddress = DottedAddress(wp.peerAddress);
-    args.serverAddress = DottedAddress(NativeSocketLocalAddress(wp.socket));
-    args.user = wp.context->UserName();
+    args.header = wp.requestBuffer.substr(0, std::min(wp.webContext->HeaderEnd(), kWebMaxCellText));
+    args.browserAddress = DottedAddress(wp.webRemoteAddress);
+    args.serverAddress = DottedAddress(NativeSocketLocalAddress(wp.webConnection));
+    args.user = wp.webContext->UserName();
     (void)WebRunDatabaseMethod(kWebConnectionMethodKind, args, false, nullptr);   // none: nothing ran, nothing to send
     if (wp.replySent)
         return 0;
@@ -1163,7 +1163,7 @@ int16_t WebDispatchURL(WebProcess& wp, std::string url)
         return WebFieldPictureReply(wp, url);
     if (IsWsdlURL(url)) {
         wp.replySent = true;
-        return SendText(wp, GenerateWsdl(*wp.context, sServer.settings, sServer.boundPort, false));
+        return SendText(wp, GenerateWsdl(*wp.webContext, sServer.settings, sServer.boundPort, false));
     }
     if (StartsWithNoCase(url, "/KQWSDL") && (url.size() == 7 || url[7] == '/'))
         return kErrFileNotFound;
@@ -1173,20 +1173,20 @@ int16_t WebDispatchURL(WebProcess& wp, std::string url)
         return SendBlankPage(wp);
     if (StartsWithNoCase(url, "/KQACTION/"))
         return WebPostToMethod(wp, url, nullptr);
-    if (const std::string& path = wp.context->Path(); StartsWithNoCase(path, "/KQimg/KQmenupict")
+    if (const std::string& path = wp.webContext->Path(); StartsWithNoCase(path, "/KQimg/KQmenupict")
         && (path.size() == 17 || path[17] == '/'))
         return SendMenuPicture(wp);
     // Pictures of the structure and the program need no session.
-    if (StartsWithNoCase(url, "/KQimg/") && wp.context->ContextNumber() == 0)
-        return WebSendPicture(wp, WebPictureOfPath(wp.context->Path()));
-    if (IsContextualRequest(wp.context->Path(), wp.context->ContextNumber()))
+    if (StartsWithNoCase(url, "/KQimg/") && wp.webContext->ContextNumber() == 0)
+        return WebSendPicture(wp, WebPictureOfPath(wp.webContext->Path()));
+    if (IsContextualRequest(wp.webContext->Path(), wp.webContext->ContextNumber()))
         return ServeContextual(wp, false, std::string());
     if (StartsWithNoCase(url, "/KQCGI/") || StartsWithNoCase(url, "/KQCGI?"))
         return kErrFileNotFound;   // sessions have no start here
     const bool clearCache = StartsWithNoCase(url, "/KQCACHECLEAR");
     const bool htmlStatistics = StartsWithNoCase(url, "/KQHTMLSTATS");
     if (StartsWithNoCase(url, "/KQSTATS") || htmlStatistics || clearCache) {
-        if (!sAuthentication->MayReadStatistics(wp.context->UserName(), wp.context->Password()))
+        if (!sAuthentication->MayReadStatistics(wp.webContext->UserName(), wp.webContext->Password()))
             return SendUnauthorized(wp);
         if (clearCache)
             CacheReset();
@@ -1222,19 +1222,19 @@ int16_t WebDispatchPost(WebProcess& wp)
 {
     wp.replySent = false;
     std::string body;
-    if (IsSoapRequestURL(wp.context->URL())) {
-        const bool tooBig = wp.context->RequestContentLength() >= sServer.settings.requestMaximum;
+    if (IsSoapRequestURL(wp.webContext->URL())) {
+        const bool tooBig = wp.webContext->RequestContentLength() >= sServer.settings.requestMaximum;
         const int16_t soapRead = tooBig ? int16_t(0) : ReadRequestBody(wp, &body);
         if (soapRead == kErrTooLarge)
             return soapRead;
         wp.replySent = true;
-        return SendText(wp, HandleSoapRequest(*wp.context, body, soapRead, sServer.settings));
+        return SendText(wp, HandleSoapRequest(*wp.webContext, body, soapRead, sServer.settings));
     }
     const int16_t read = ReadRequestBody(wp, &body);
     if (read != 0)
         return read;
     wp.body = body;
-    const std::string url = wp.context->URL();
+    const std::string url = wp.webContext->URL();
     if (StartsWithNoCase(url, "/KQSSI"))
         return kErrFileNotFound;
     if (FindText("/cgi-bin/", url) >= 0)
@@ -1242,7 +1242,7 @@ int16_t WebDispatchPost(WebProcess& wp)
     // The posted variables are bound; a method URL runs its method.
     if (StartsWithNoCase(url, "/KQACTION/"))
         return WebPostToMethod(wp, url, &body);
-    if (IsContextualRequest(wp.context->Path(), wp.context->ContextNumber()))
+    if (IsContextualRequest(wp.webContext->Path(), wp.webContext->ContextNumber()))
         return ServeContextual(wp, true, body);
     wp.ranLanguageCode = true;
     BindPostedVariables(body);
@@ -1272,33 +1272,33 @@ int16_t PageOfResult(int16_t result)
 
 void CloseConnection(WebProcess& wp)
 {
-    if (wp.socket != kNativeNoSocket)
-        NativeSocketClose(wp.socket);
-    wp.socket = kNativeNoSocket;
+    if (wp.webConnection != kNativeNoSocket)
+        NativeSocketClose(wp.webConnection);
+    wp.webConnection = kNativeNoSocket;
 }
 
 void ServeConnection(WebProcess& wp)
 {
-    if (wp.context == nullptr)
-        wp.context = std::make_unique<VWebContext>();
+    if (wp.webContext == nullptr)
+        wp.webContext = std::make_unique<VWebContext>();
     else
-        wp.context->Reset();
+        wp.webContext->Reset();
     wp.replySent = false;
     wp.replyFile.clear();
     wp.replyIsData = false;
     wp.replyData.clear();
     wp.redirect.clear();
     wp.body.clear();
-    wp.sendState = 0;
+    wp.readStatus = 0;
     wp.bytesSent = 0;
     wp.pieces = 0;
-    wp.request.clear();
+    wp.requestBuffer.clear();
     ++sServer.statistics.requests;
     const int64_t startSeconds = int64_t(std::time(nullptr));
     const int16_t read = WebReadRequest(wp);
     if (read == 0) {
-        VWebContext& context = *wp.context;
-        context.Parse(wp.request);
+        VWebContext& context = *wp.webContext;
+        context.Parse(wp.requestBuffer);
         int16_t result = 0;
         switch (context.Kind()) {
         case kRequestGet:
@@ -1334,8 +1334,8 @@ void ServeConnection(WebProcess& wp)
     }
     CloseConnection(wp);
     WebLogRequest(wp, startSeconds);
-    wp.request.clear();
-    wp.request.shrink_to_fit();
+    wp.requestBuffer.clear();
+    wp.requestBuffer.shrink_to_fit();
 }
 
 // --- the pool ---
@@ -1400,7 +1400,7 @@ void WebProcessMain(void* argument)
             YieldNow();
             DelayProcess(wp->process, 0);
             SetProcessWaitFlag(nullptr);
-            if (wp->idleInPool == 0 && wp->socket != kNativeNoSocket) {
+            if (wp->idleInPool == 0 && wp->webConnection != kNativeNoSocket) {
                 handed = true;
                 break;
             }
@@ -1414,7 +1414,7 @@ void WebProcessMain(void* argument)
             break;
     }
     CloseConnection(*wp);
-    wp->context.reset();
+    wp->webContext.reset();
     // A message no page showed ends with the process.
     WebForgetMessage(wp->process);
     wp->finished = true;
@@ -1445,22 +1445,22 @@ void WebAcceptConnection(int32_t socket, uint32_t peer)
     }
     (void)NativeSocketSetNoDelay(socket, true);   // only a matter of speed
     if (WebProcess* idle = WebPickIdleProcess()) {
-        idle->socket = socket;
-        idle->peerAddress = peer;
+        idle->webConnection = socket;
+        idle->webRemoteAddress = peer;
         idle->idleInPool = 0;   // wakes it
         return;
     }
     if (WebCanCreateProcess()) {
         auto wp = std::make_unique<WebProcess>();
-        wp->socket = socket;
-        wp->peerAddress = peer;
+        wp->webConnection = socket;
+        wp->webRemoteAddress = peer;
         WebProcess* raw = wp.get();
         sServer.processes.push_back(std::move(wp));
         static const unsigned char kName[] = "\x0bWeb process";
         if (NewLanguageProcess(&WebProcessMain, -1, GetDefaultStackSize(kWebProcessStackClass), kName, false,
                 kWebProcessKind, raw) != 0)
             return;
-        raw->socket = kNativeNoSocket;
+        raw->webConnection = kNativeNoSocket;
         raw->finished = true;
     }
     WebSend503(socket);
@@ -1656,14 +1656,14 @@ bool WebRequestBody(std::string* body)
 bool WebCurrentRequest(WebRequestView* view)
 {
     WebProcess* wp = CurrentWebProcess();
-    if (wp == nullptr || wp->context == nullptr)
+    if (wp == nullptr || wp->webContext == nullptr)
         return false;
-    const VWebContext& context = *wp->context;
+    const VWebContext& context = *wp->webContext;
     view->kind = context.Kind();
     view->method = context.Method();
     view->version = context.Version();
     view->url = context.URL();
-    view->headerText = wp->request.substr(0, std::min(context.HeaderEnd(), wp->request.size()));
+    view->headerText = wp->requestBuffer.substr(0, std::min(context.HeaderEnd(), wp->requestBuffer.size()));
     view->body = wp->body;
     view->names.clear();
     view->values.clear();
@@ -1678,13 +1678,13 @@ bool WebCurrentRequest(WebRequestView* view)
 VHTTPHeader* WebCurrentReplyHeader()
 {
     WebProcess* wp = CurrentWebProcess();
-    return wp != nullptr && wp->context != nullptr ? &wp->context->ReplyHeader() : nullptr;
+    return wp != nullptr && wp->webContext != nullptr ? &wp->webContext->ReplyHeader() : nullptr;
 }
 
 bool WebSendRawReply(const std::string& bytes)
 {
     WebProcess* wp = CurrentWebProcess();
-    if (wp == nullptr || wp->socket == kNativeNoSocket)
+    if (wp == nullptr || wp->webConnection == kNativeNoSocket)
         return false;
     (void)WebSendBuffered(*wp, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());   // the send state holds the error
     wp->replySent = true;

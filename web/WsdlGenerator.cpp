@@ -106,7 +106,7 @@ std::string GenerateWsdl(VWebContext& context, const WebServerSettings& settings
     if (!XmlLibraryInitialize()) {
         std::string head;
         WriteReplyStatusLine(&head, kHttpVersion11, 500, "XML parser not Loaded");
-        return head + SoapReplyHeaders(500, 0, "");
+        return head + WriteReplyHeaders(500, 0, "");
     }
     const std::string service = Escaped(settings.soapService);
     const std::string ns = Escaped(settings.soapNamespace.empty() ? kDefaultSoapNamespace : settings.soapNamespace);
