@@ -247,7 +247,7 @@ bool LeavePage(WebSession& session, const std::string& path, bool withoutContext
     session.webPendingBlobFlag = true;
     session.webPendingBlobType = "text/html";
     session.pendingData = withoutContext ? std::move(page)
-                                         : WebRewriteSessionLinks(page, MakeContextReference(session),
+                                         : WebRewriteLinks(page, MakeContextReference(session),
                                                slash == std::string::npos ? path : path.substr(slash + 1));
     session.webPendingFile.clear();
     return true;
@@ -708,7 +708,7 @@ int16_t WebMatchContextKeyword(WebSession& session, const WebContextRequest& req
         } else if (IsMethodKeyword(keyword) && WebCheckSequence(session, request.sequence, true)) {
             for (const WebPostedPair& pair : WebDecodeFormPost(request.body).pairs)
                 if (pair.kind == WebPostedKind::kProcessVariable)
-                    WebAssignPostedVariable(pair.name, pair.value);
+                    WebBindPostedVariable(pair.name, pair.value);
             session.webCommandText = request.path.substr(0, kMaxMethodText);
             if (!Post(session, kWebCommandMethod))
                 return -1;
@@ -952,7 +952,7 @@ int16_t WebContextPost(const WebContextRequest& request, WebContextReply* reply)
 int16_t WebStartSessionForURL(const WebContextRequest& request, WebContextReply* reply)
 {
     *reply = WebContextReply();
-    if (!WebAuthenticateCall(request.caller, request.path)) {
+    if (!AuthenticateWebUser(request.caller, request.path)) {
         reply->errorPage = kWebPageNotFound;
         return 0;
     }
@@ -992,7 +992,7 @@ bool WebSessionSetReplyData(const std::string& type, const std::string& data, bo
     session->webPendingBlobType = type;
     // An HTML text leads back to the session.
     session->pendingData = EqualsNoCase(type, "text/html") && !withoutContext
-        ? WebRewriteSessionLinks(data, MakeContextReference(*session), "")
+        ? WebRewriteLinks(data, MakeContextReference(*session), "")
         : data;
     session->webPendingFile.clear();
     return true;
@@ -1167,7 +1167,7 @@ std::string PageHead(const std::string& title, const WebLinkMode& links, int32_t
     body.timerTicks = timerTicks;
     body.background = background;
     std::string bodyLine;
-    WebAppendPageBody(&bodyLine, body);
+    WritePageBody(&bodyLine, body);
     return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
            "<HTML>\n<HEAD>\n"
         + WebBaseElement(links) + "<META http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\n"
@@ -1215,7 +1215,7 @@ WebFormPageInput SessionPageInput(int16_t table, const std::string& reference, c
         if (!WebReadFolderFile(name, text))
             return false;
         const size_t slash = name.rfind('/');
-        *text = WebRewriteSessionLinks(WebProcessTagsOfText(*text), reference,
+        *text = WebRewriteLinks(WebProcessTagsOfText(*text), reference,
             slash == std::string::npos ? name : name.substr(slash + 1));
         return true;
     };
@@ -1413,7 +1413,7 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
     events.Header(table);
     if (served != nullptr)
         input.timerTicks = served->TimerTicks();
-    WebAppendPageBody(&b, input);
+    WritePageBody(&b, input);
     const SelectionRows shown = RowsToShow(table, limits);
     b += fragment(rows.sections[kWebListHeader]) + "<BR><BR>\r\n\r\n";
     b += "<TABLE Border Cellpadding=\"10\">\r\n<TR>\r\n<TH>\r\n</TH>\r\n";
@@ -1449,7 +1449,7 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
 
 } // namespace
 
-std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
+std::string WriteSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
     const std::string& userAgent, const WebLinkMode* givenLinks, WebServedForm* served)
 {
     const WebLinkMode links = givenLinks != nullptr ? *givenLinks : WebLinkMode();
@@ -1520,7 +1520,7 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     }
     input.tickCount = [] { return TbTickCount(); };
     std::string formPage;
-    if (WebFormDataEntryPage(input, &formPage))
+    if (WriteDataEntryPage(input, &formPage))
         return formPage;
     // A table without a form that loads: every field it shows, in a list,
     // under the pictures of a form stored in the form editor's format.
@@ -1601,7 +1601,7 @@ int WebApplyDataEntry(int16_t table, const std::string& body, bool fields, const
             value = value.substr(0, size_t(std::max<int16_t>(definition->AlphaLength(int16_t(f)), 0)));
         // The value reaches the field through a variable: posted text is
         // never read as code.
-        WebAssignPostedVariable("vKQWebEntry", value);
+        WebBindPostedVariable("vKQWebEntry", value);
         const std::string reference = FieldReference(table, *definition, int16_t(f));
         std::string source = "vKQWebEntry";
         switch (type) {
@@ -1711,7 +1711,7 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
         case kWebCommandFormPage: {
             const WebLinkMode links = LinkModeOf(session);
             session.webCommandBody = kind == kWebFormList
-                ? WebSelectionPage(table, MakeContextReference(session), session.limits, session.userAgent, &links, served.get())
+                ? WriteSelectionPage(table, MakeContextReference(session), session.limits, session.userAgent, &links, served.get())
                 : WebDataEntryPage(table, MakeContextReference(session), session.userAgent, session.form.page, served.get(),
                       &links, formNumber);
             break;
@@ -1911,7 +1911,7 @@ std::string RewrittenLink(const std::string& value, const std::string& reference
 
 } // namespace
 
-std::string WebRewriteSessionLinks(const std::string& page, const std::string& reference, const std::string& pageName)
+std::string WebRewriteLinks(const std::string& page, const std::string& reference, const std::string& pageName)
 {
     std::string out;
     out.reserve(page.size() + page.size() / 8);

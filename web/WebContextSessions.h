@@ -165,7 +165,7 @@ bool WebSessionSetTimeout(int32_t ticks);
 // of HTML 4.0 for the browsers that take positioned blocks, else 3.2.
 // links: absolute links when null. areas: the live plug-in areas of the
 // list form (null: none answers).
-std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
+std::string WriteSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
     const std::string& userAgent = "", const WebLinkMode* links = nullptr, WebServedForm* areas = nullptr);
 // The page of the table's input form (positioned blocks for the browsers
 // that take them); a table whose form does not load gets every field it
@@ -189,4 +189,4 @@ int WebApplyDataEntry(int16_t table, const std::string& body, bool fields, const
 // the reference. Links with "//", other schemes, picture links of
 // variables and fields, CGI links and values above 255 characters stay.
 // pageName: the page's own file (for a link that is only a fragment).
-std::string WebRewriteSessionLinks(const std::string& page, const std::string& reference, const std::string& pageName);
+std::string WebRewriteLinks(const std::string& page, const std::string& reference, const std::string& pageName);

@@ -179,7 +179,7 @@ const VTableDef* TableDefinition(int16_t table)
     return structure->TableDef(table);
 }
 
-bool WriteStaticText(const WebFormPageInput& input, const FormObject& o, std::string* b)
+bool WriteStaticTextObject(const WebFormPageInput& input, const FormObject& o, std::string* b)
 {
     // "{name}" stands for a page of the web folder, written in its place.
     if (!o.title.empty() && o.title[0] == '{') {
@@ -271,7 +271,7 @@ bool IsNumericFieldType(uint8_t type)
 
 // The check of a field's input: numbers by the object's limits, alpha and
 // numbers mandatory by the field's definition.
-std::string FieldCheckHandler(const WebFormPageInput& input, const FormObject& o, const VTableDef& definition,
+std::string AppendFieldCheckHandler(const WebFormPageInput& input, const FormObject& o, const VTableDef& definition,
     int16_t field)
 {
     if (!input.entryChecks)
@@ -295,7 +295,7 @@ std::string VariableCheckHandler(const WebFormPageInput& input, const FormObject
     return CheckHandler(o, numeric, false);
 }
 
-bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
+bool WriteFieldObject(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
 {
     const uint8_t tableNumber = Block8(o, kFieldObjectTable);
     const int16_t table = tableNumber == 0 ? input.table : int16_t(tableNumber);
@@ -333,7 +333,7 @@ bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string*
     OpenFontColorTag(b, o.foreColor);
     if (type == kFieldText && rows >= 2) {
         Line(b, "<TEXTAREA Name=" + std::string(1, Q) + Escaped(name) + Q + " rows=" + std::to_string(rows)
-                + " cols=" + std::to_string(columns) + FieldCheckHandler(input, o, *definition, field) + ">");
+                + " cols=" + std::to_string(columns) + AppendFieldCheckHandler(input, o, *definition, field) + ">");
         *b += TextLines(value, false);
         Line(b, "</TEXTAREA>");
     } else {
@@ -342,13 +342,13 @@ bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string*
         const int32_t maximum = MaximumLength(type, definition->AlphaLength(field));
         if (maximum > 0)
             element += " Maxlength=\"" + std::to_string(maximum) + "\"";
-        Line(b, element + FieldCheckHandler(input, o, *definition, field) + ">");
+        Line(b, element + AppendFieldCheckHandler(input, o, *definition, field) + ">");
     }
     CloseFontTag(b, o.foreColor);
     return true;
 }
 
-bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
+bool WriteActiveObject(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
 {
     const std::string variable = ActiveName(o);
     if (variable.empty())
@@ -508,7 +508,7 @@ const FormObject* FindOverlappingButtonObject(const FormObject& object, const Fo
 // no turn of the session); its frame gives its size. Over a picture
 // button it is an image input named by its place, whose clicks the post
 // carries.
-bool WritePicture(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
+bool WritePictureObject(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
 {
     const std::string number = std::to_string(ObjectNumber(input, o));
     // In cookie mode the link ends at the number: the page's BASE names
@@ -559,7 +559,7 @@ bool IsObjectRendered(const FormObject& o, bool positioned)
 
 // The layout rectangle: tab controls and group boxes are 20 pixels high,
 // a rectangle of no width or height gets one pixel.
-Rect LayoutRect(const FormObject& o)
+Rect ObjectLayoutRect(const FormObject& o)
 {
     Rect r = o.bounds;
     if ((o.kind == FormObjectKind::kActive && o.objectType == kShowTabs) || o.kind == FormObjectKind::kGroupBox)
@@ -616,7 +616,7 @@ void WriteSequentially(const WebFormPageInput& input, const std::vector<const Fo
     }
 }
 
-void WriteTableLayout(const WebFormPageInput& input, const std::vector<const FormObject*>& objects, std::string* b)
+void WriteTableLayoutPage(const WebFormPageInput& input, const std::vector<const FormObject*>& objects, std::string* b)
 {
     if (objects.empty())
         return;
@@ -717,7 +717,7 @@ void WriteStyleSheet(const std::vector<const FormObject*>& objects, bool message
     int32_t leftmost = INT32_MAX;
     for (const FormObject* o : objects) {
         ++id;
-        const Rect r = LayoutRect(*o);
+        const Rect r = ObjectLayoutRect(*o);
         if (Width(r) <= 0 || Height(r) <= 0)
             continue;
         lowest = std::max<int32_t>(lowest, r.bottom);
@@ -773,13 +773,13 @@ void WriteStyleSheet(const std::vector<const FormObject*>& objects, bool message
     Line(b, "</STYLE>");
 }
 
-void WritePositionedBlocks(const WebFormPageInput& input, const std::vector<const FormObject*>& objects,
+void WritePositionedLayoutPage(const WebFormPageInput& input, const std::vector<const FormObject*>& objects,
     std::string* b)
 {
     int32_t id = 0;
     for (const FormObject* o : objects) {
         ++id;
-        const Rect r = LayoutRect(*o);
+        const Rect r = ObjectLayoutRect(*o);
         std::string element;
         (void)WriteFormObjectElement(input, *o, &element);   // no element: no block
         if (element.empty() || Width(r) < 1 || Height(r) < 1)
@@ -852,12 +852,12 @@ bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& obj
 {
     switch (object.kind) {
     case FormObjectKind::kField:
-        return WriteField(input, object, buffer, row);
+        return WriteFieldObject(input, object, buffer, row);
     case FormObjectKind::kPicture:
-        return WritePicture(input, object, buffer, row);
+        return WritePictureObject(input, object, buffer, row);
     case FormObjectKind::kStaticText:
     case FormObjectKind::kGroupBox:
-        return WriteStaticText(input, object, buffer);
+        return WriteStaticTextObject(input, object, buffer);
     case FormObjectKind::kRectangle:
         if (input.positioned)
             *buffer += "<B></B>";
@@ -868,7 +868,7 @@ bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& obj
         Line(buffer, "<HR>");
         return true;
     case FormObjectKind::kActive:
-        return WriteActive(input, object, buffer, row);
+        return WriteActiveObject(input, object, buffer, row);
     default:
         return false;
     }
@@ -926,7 +926,7 @@ std::string WebBaseElement(const WebLinkMode& mode)
     return "<BASE HREF=\"" + mode.base + "\">\r\n";
 }
 
-void WebAppendPageBody(std::string* buffer, const WebFormPageInput& input)
+void WritePageBody(std::string* buffer, const WebFormPageInput& input)
 {
     const std::string background
         = input.background.empty() ? std::string() : std::string(" BACKGROUND =") + Q + input.background + Q;
@@ -952,7 +952,7 @@ void WebAppendPageBody(std::string* buffer, const WebFormPageInput& input)
     Line(buffer, "</script>");
 }
 
-bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page)
+bool WriteDataEntryPage(const WebFormPageInput& input, std::string* page)
 {
     const WebLoadedForm form(input.table, input.formNumber, input.page);
     if (form.First() == nullptr)
@@ -983,7 +983,7 @@ bool WebFormObjectsPage(const WebFormPageInput& given, const FormObject* first, 
     if (input.positioned)
         WriteStyleSheet(objects, !input.message.empty(), &b);
     Line(&b, "</HEAD>");
-    WebAppendPageBody(&b, input);
+    WritePageBody(&b, input);
     if (input.entryChecks)
         AppendFieldCheckScript(&b);
     Line(&b, "<FORM Method=\"POST\" Action=\""
@@ -991,9 +991,9 @@ bool WebFormObjectsPage(const WebFormPageInput& given, const FormObject* first, 
                 "KQdataentry/" + std::to_string(input.table) + "/" + std::to_string(input.formNumber), input.reference)
             + "\">");
     if (input.positioned)
-        WritePositionedBlocks(input, objects, &b);
+        WritePositionedLayoutPage(input, objects, &b);
     else
-        WriteTableLayout(input, objects, &b);
+        WriteTableLayoutPage(input, objects, &b);
     if (input.positioned && !input.message.empty()) {
         // Escaped: the message may carry what a method was given.
         Line(&b, "<DIV CLASS=xmessage>");
@@ -1164,7 +1164,7 @@ void WebFormObjectsFragment(const WebFormPageInput& given, const FormObject* fir
     input.first = first;
     input.fragment = true;
     input.positioned = false;
-    WriteTableLayout(input, RenderedObjects(first, false), out);
+    WriteTableLayoutPage(input, RenderedObjects(first, false), out);
 }
 
 bool WebIsObjectRendered(const FormObject& object, bool positioned)

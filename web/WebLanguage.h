@@ -37,7 +37,7 @@ struct WebCaller {
 // web passwords for a request without a user name: it gets the URL as $1,
 // the user name and password as $5 and $6 (no password when the
 // structure's own check passed) and refuses with a False $0.
-bool WebAuthenticateCall(const WebCaller& caller, const std::string& url = std::string());
+bool AuthenticateWebUser(const WebCaller& caller, const std::string& url = std::string());
 // The web database methods' arguments: $1 the URL, $2 the request's
 // header, $3 the browser's and $4 the server's address ("a.b.c.d"), $5 and
 // $6 the user name and password.
@@ -86,7 +86,7 @@ void WebRunPlainMethod(const std::string& name);
 // Assigns a posted value to the process variable of that name ("." read
 // as "_"), converted to the variable's type; names that are not plain
 // variable names are ignored.
-void WebAssignPostedVariable(const std::string& name, const std::string& value);
+void WebBindPostedVariable(const std::string& name, const std::string& value);
 // The picture a process variable of the running process holds (a plain
 // variable name, never an expression), without its placement trailer;
 // false for a variable that holds none.

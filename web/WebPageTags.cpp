@@ -114,7 +114,7 @@ private:
     std::string WebTagAction(const std::string& tag);
     void Unterminated(TagKind kind, bool named, std::string* out);
     // 16 bytes of the tag from the offset and the missing-end message.
-    void TagError(const std::string& text, size_t at, std::string* out);
+    void AppendTagError(const std::string& text, size_t at, std::string* out);
     std::string LoopMessage(int16_t code);
 
     WebTagHost& fHost;
@@ -212,7 +212,7 @@ void TagPass::Unterminated(TagKind kind, bool named, std::string* out)
         *out += item.substr(0, percent) + "--&gt;";
 }
 
-void TagPass::TagError(const std::string& text, size_t at, std::string* out)
+void TagPass::AppendTagError(const std::string& text, size_t at, std::string* out)
 {
     *out += Escape(text.substr(at, 16));
     *out += " : ";
@@ -418,7 +418,7 @@ void TagPass::WebTagIf(const std::string& text, const Block& block, size_t tagCl
     } else if (block.elseAt != std::string::npos) {
         const size_t elseClose = text.find("-->", block.elseAt + block.elseKeyword);
         if (elseClose == std::string::npos || elseClose > block.end)
-            TagError(text, block.elseAt, out);
+            AppendTagError(text, block.elseAt, out);
         else
             Blocks(text.substr(elseClose + 3, block.end - elseClose - 3), out, depth + 1);
     }
@@ -460,7 +460,7 @@ void TagPass::Blocks(const std::string& text, std::string* out, int32_t depth)
             // An opening tag without its end tag.
             out->append(text, copy, block.start - copy);
             if (tagClose == std::string::npos) {
-                TagError(text, block.start, out);
+                AppendTagError(text, block.start, out);
                 Simple(text.substr(block.start), out);
                 return;
             }
@@ -478,7 +478,7 @@ void TagPass::Blocks(const std::string& text, std::string* out, int32_t depth)
         Simple(text.substr(copy, block.start - copy), out);
         const size_t endClose = text.find("-->", block.end + block.endKeyword);
         if (tagClose == std::string::npos || tagClose > block.end) {
-            TagError(text, block.start, out);
+            AppendTagError(text, block.start, out);
         } else if (depth >= kWebTagMaxDepth) {
             *out += name + Escape(text.substr(block.start + block.keyword, tagClose - block.start - block.keyword))
                 + "--&gt; : " + fHost.Message(kWebTagMessagesList, 15, "blocks nested too deep");
@@ -491,7 +491,7 @@ void TagPass::Blocks(const std::string& text, std::string* out, int32_t depth)
                 WebTagLoop(text, block, tagClose, argument, out, depth);
         }
         if (endClose == std::string::npos) {
-            TagError(text, block.end, out);
+            AppendTagError(text, block.end, out);
             Simple(text.substr(block.end), out);
             return;
         }

@@ -808,7 +808,7 @@ void BindPostedVariables(const std::string& body)
     RunCompilerWebMethod();
     for (const WebPostedPair& pair : WebDecodeFormPost(body).pairs)
         if (pair.kind == WebPostedKind::kProcessVariable || pair.kind == WebPostedKind::kOther)
-            WebAssignPostedVariable(pair.target, pair.value);
+            WebBindPostedVariable(pair.target, pair.value);
 }
 
 int16_t WebReplyAfterMethod(WebProcess& wp);
@@ -861,7 +861,7 @@ int16_t WebFieldPictureReply(WebProcess& wp, const std::string& url)
     WebPicture picture;
     WebFieldPictureRequest request;
     std::string pict;
-    if (WebImageFieldRequestOf(wp.webContext->Path().substr(12), &request) && WebAuthenticateCall(CallerOf(wp), url)
+    if (WebImageFieldRequestOf(wp.webContext->Path().substr(12), &request) && AuthenticateWebUser(CallerOf(wp), url)
         && WebFieldPicture(request.table, request.field, request.record, &pict) && WebPictureAsImage(pict, &picture))
         picture.expires = true;
     return WebSendPicture(wp, picture);
@@ -1009,7 +1009,7 @@ int16_t WebSendScriptOutput(WebProcess& wp, const std::string& output, bool nonP
         return WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(output.data()), output.size());
     std::vector<std::pair<std::string, std::string>> fields;
     size_t bodyStart = 0;
-    if (!ParseCgiHeader(output, &fields, &bodyStart)) {
+    if (!ParseWrittenHeader(output, &fields, &bodyStart)) {
         fields.clear();
         bodyStart = 0;
     }
@@ -1135,7 +1135,7 @@ int16_t WebBeginSession(WebProcess& wp, const std::string& url)
         path.erase(0, 1);
     if (!sServer.settings.nonContextual)
         return ServeContextual(wp, false, std::string(), path.substr(0, kWebMaxCellText));
-    if (!WebAuthenticateCall(CallerOf(wp), path))
+    if (!AuthenticateWebUser(CallerOf(wp), path))
         return kErrFileNotFound;
     WebDatabaseMethodArgs args;
     args.url = path.substr(0, kWebMaxCellText);
