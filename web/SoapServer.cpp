@@ -258,7 +258,8 @@ std::string LanguageErrorText(int16_t code)
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-std::string Reply(int32_t status, const std::string& body, const std::string& realm)
+// The status line and the reply headers, then the body.
+std::string WriteReplyHead(int32_t status, const std::string& body, const std::string& realm)
 {
     std::string head;
     WriteReplyStatusLine(&head, kHttpVersion11, status, nullptr);
@@ -407,7 +408,7 @@ std::string WriteSoapFault(const SOAP_Handlers* request, int32_t kind, const std
         body += "\t\t<faultstring>" + text + "</faultstring>\n";
     }
     body += "\t</SOAP-ENV:Fault>\n</SOAP-ENV:Body>\n</SOAP-ENV:Envelope>";
-    return Reply(500, MacToUtf8(body), "");
+    return WriteReplyHead(500, MacToUtf8(body), "");
 }
 
 std::string HandleSoapRequest(VWebContext& context, const std::string& body, int16_t readError,
@@ -458,7 +459,7 @@ std::string HandleSoapRequest(VWebContext& context, const std::string& body, int
         reply = WriteSoapFault(request.get(), request->GetFaultKind(), request->GetFaultText());
     } else {
         const bool document = FindText("/KQSOAP/DOC", url) == 0;
-        reply = Reply(200, MacToUtf8(WriteSoapResponse(request.get(), cell, run, document)), "");
+        reply = WriteReplyHead(200, MacToUtf8(WriteSoapResponse(request.get(), cell, run, document)), "");
     }
     ClearValue(&run.result);
     SetProcessSoapRequest(nullptr, "", "");

@@ -690,18 +690,239 @@ std::string AreaVariableOfSegment(const std::string& segment)
     return segment.substr(separator + 1, 31);
 }
 
+// What a keyword's handler answers when the session's reply follows it;
+// otherwise its answer is the request's result (0, or -1 when the session
+// could not be reached).
+constexpr int16_t kContextReplyFollows = 1;
+
+// A method the URL names, run in the session's process; a refused method
+// changes nothing, not even the sequence.
+int16_t WebRunMethod(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    if (!WebMethodCallable(request.path, request.caller)) {
+        reply->errorPage = kWebPageNotFound;
+        return 0;
+    }
+    if (!WebCheckSequence(session, request.sequence, true)) {
+        reply->errorPage = kWebPageSequence;
+        return 0;
+    }
+    session.webCommandText = request.path.substr(0, kMaxMethodText);
+    if (!Post(session, kWebCommandMethod))
+        return -1;
+    return kContextReplyFollows;
+}
+
+// A data-entry page posted: its values go to the form the session shows.
+int16_t WebDataEntryPost(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    if (!WebCheckSequence(session, request.sequence, false)) {
+        reply->errorPage = kWebPageSequence;
+        return 0;
+    }
+    session.webCommandBody = request.body;
+    if (session.form.kind == 0 || !Post(session, kWebCommandDataEntry))
+        return session.ended ? int16_t(-1) : int16_t(0);
+    return kContextReplyFollows;
+}
+
+// "KQfile", "KQframe" and "KQBin": a file of the web folder, the first two
+// with the session's tags and links, "KQBin" as it is.
+int16_t WebSendFileInContext(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    if (!EqualsNoCase(keyword, "KQframe") && !WebCheckSequence(session, request.sequence, true)) {
+        reply->errorPage = kWebPageSequence;
+        return 0;
+    }
+    // The path after the keyword; "_" first marks one from the web
+    // folder's top.
+    std::string path = request.path.substr(std::min(request.path.size(), keyword.size() + 2));
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    if (!path.empty() && path[0] == '_')
+        path.erase(0, 1);
+    if (EqualsNoCase(keyword, "KQBin")) {
+        reply->file = path;
+        return 0;
+    }
+    session.webCommandText = path;
+    if (!Post(session, kWebCommandSendPage))
+        return -1;
+    return kContextReplyFollows;
+}
+
+// A record of the list the session shows, by its number.
+int16_t WebShowRecord(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    if (!WebCheckSequence(session, request.sequence, false)) {
+        reply->errorPage = kWebPageSequence;
+        return 0;
+    }
+    session.webCommandNumber = std::atoi(Segment(request.path, 1).c_str());
+    if (session.form.kind != 0 && !Post(session, kWebCommandShowRecord))
+        return -1;
+    return kContextReplyFollows;
+}
+
+// A page of the selection the session shows.
+int16_t WebSelectionPage(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    if (!WebCheckSequence(session, request.sequence, false)) {
+        reply->errorPage = kWebPageSequence;
+        return 0;
+    }
+    // Page n of the selection.
+    const int32_t n = std::atoi(Segment(request.path, 1).c_str());
+    if (n - 1 >= 0 && session.limits.rowsPerPage > 0 && n - 1 <= INT32_MAX / session.limits.rowsPerPage)
+        session.limits.firstRow = (n - 1) * session.limits.rowsPerPage;
+    return kContextReplyFollows;
+}
+
+// An item of the session's menu bar.
+int16_t WebRunMenuItem(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    if (!WebCheckSequence(session, request.sequence, false)) {
+        reply->errorPage = kWebPageSequence;
+        return 0;
+    }
+    // "bar-menu-item"; an item that does not exist, has no method or
+    // whose method the user may not run posts nothing.
+    std::string method;
+    if (MenuItemOfSegment(Segment(request.path, 1), &method) && WebPlainMethodAllowed(method)) {
+        session.webCommandText = method;
+        if (!Post(session, kWebCommandMenuItem))
+            return -1;
+    }
+    return kContextReplyFollows;
+}
+
+// A picture of a page of the session.
+int16_t WebPictureReply(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    // A picture of the structure, the program or a menu bar; those of
+    // the session's form, records and variables are not kept for a
+    // browser here and come back empty.
+    WebPicture picture = WebPictureOfPath(request.path);
+    // "KQVar.NAME" or "KQVar-NAME": the picture a variable of the
+    // session holds, read in its process; "KQlayout/N" the picture
+    // object N of the form it shows; "KQfield" and "T-F" (or "/T-F"),
+    // "*R" after it for record R, the picture of a field.
+    const std::string segment = Segment(request.path, 1);
+    const std::string variable = PictureVariableOfSegment(segment);
+    int16_t command = 0;
+    if (!picture.found && !variable.empty()) {
+        command = kWebCommandVariablePicture;
+        session.webCommandText = variable;
+    } else if (EqualsNoCase(segment, "KQlayout")) {
+        command = kWebCommandLayoutPicture;
+        session.webCommandNumber = WebSegmentNumber(Segment(request.path, 2));
+    } else if (StartsWithNoCase(segment, "KQfield")) {
+        command = kWebCommandFieldPicture;
+        session.webCommandText = segment.size() > 8 ? segment.substr(8) : Segment(request.path, 2);
+    }
+    if (command != 0) {
+        session.webCommandBody.clear();
+        session.bodyType.clear();
+        if (!Post(session, command))
+            return -1;
+        if (!session.bodyType.empty() && !session.webCommandBody.empty()) {
+            // An image file as the plug-in of an area made it.
+            picture.found = true;
+            picture.expires = true;
+            picture.type = session.bodyType;
+            picture.data = session.webCommandBody;
+        } else if (WebPictureAsImage(session.webCommandBody, &picture)) {
+            picture.expires = true;
+        }
+        session.webCommandBody.clear();
+        session.bodyType.clear();
+    }
+    reply->picture = true;
+    reply->pictureExpires = picture.expires;
+    reply->type = picture.type;
+    reply->body = picture.data;
+    return 0;
+}
+
+// A page of a tab control of the form the session shows.
+int16_t WebSwitchTab(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    if (!WebCheckSequence(session, request.sequence, false)) {
+        reply->errorPage = kWebPageSequence;
+        return 0;
+    }
+    // "KQTab/NAME=PAGE": the tab control's page to show.
+    session.webCommandNumber = 0;
+    session.webCommandText = request.path.substr(std::min(request.path.size(), keyword.size() + 2));
+    if (session.form.kind != 0 && !session.webCommandText.empty() && !Post(session, kWebCommandTab))
+        return -1;
+    return kContextReplyFollows;
+}
+
+// A click on the image map of a plug-in area of the form's page: "?x,y"
+// after the link is the point, which the area gets; then the page again.
+int16_t WebAreaClick(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    const std::string variable = AreaVariableOfSegment(Segment(request.path, 1));
+    if (session.form.kind != 0 && !variable.empty()) {
+        session.webCommandText = variable;
+        session.clickH = int16_t(std::clamp<int32_t>(request.firstQueryNumber, 0, INT16_MAX));
+        session.clickV = int16_t(std::clamp<int32_t>(request.secondQueryNumber, 0, INT16_MAX));
+        if (!Post(session, kWebCommandAreaClick))
+            return -1;
+    }
+    return kContextReplyFollows;
+}
+
+// A page's timer asks for the form again, its values as they stand now;
+// the timer's link carries no sequence number to check.
+int16_t WebRefresh(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    if (session.form.kind != 0 && !Post(session, kWebCommandRefresh))
+        return -1;
+    return kContextReplyFollows;
+}
+
+// The browser takes the session's number again from the page that follows.
+int16_t WebResync(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    return kContextReplyFollows;
+}
+
+// The browser's window closes; a session that still shows a form or has a
+// page or a redirect waiting lives on.
+int16_t WebClosePage(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    if (session.form.kind != 0 || !session.webRedirectURL.empty()) {
+        reply->status = 204;
+        return 0;
+    }
+    session.quit = true;
+    session.webWaiting = 0;
+    Wake(session.contextProcess);
+    reply->body = "<HTML>\r\n<BODY onload=\"window.close();\">\r\n</BODY>\r\n</HTML>\r\n";
+    return 0;
+}
+
 int16_t WebMatchContextKeyword(WebSession& session, const WebContextRequest& request, WebContextReply* reply)
 {
     const std::string keyword = Segment(request.path, 0);
+    int16_t result = kContextReplyFollows;
     if (request.post) {
         if (EqualsNoCase(keyword, "KQdataentry")) {
-            if (!WebCheckSequence(session, request.sequence, false)) {
-                reply->errorPage = kWebPageSequence;
-                return 0;
-            }
-            session.webCommandBody = request.body;
-            if (session.form.kind == 0 || !Post(session, kWebCommandDataEntry))
-                return session.ended ? int16_t(-1) : int16_t(0);
+            result = WebDataEntryPost(session, request, keyword, reply);
         } else if (IsMethodKeyword(keyword) && !WebMethodCallable(request.path, request.caller)) {
             reply->errorPage = kWebPageNotFound;
             return 0;
@@ -734,157 +955,33 @@ int16_t WebMatchContextKeyword(WebSession& session, const WebContextRequest& req
         MenuBarReply(session, reply);
         return 0;
     } else if (IsMethodKeyword(keyword)) {
-        // A refused method changes nothing, not even the sequence.
-        if (!WebMethodCallable(request.path, request.caller)) {
-            reply->errorPage = kWebPageNotFound;
-            return 0;
-        }
-        if (!WebCheckSequence(session, request.sequence, true)) {
-            reply->errorPage = kWebPageSequence;
-            return 0;
-        }
-        session.webCommandText = request.path.substr(0, kMaxMethodText);
-        if (!Post(session, kWebCommandMethod))
-            return -1;
+        result = WebRunMethod(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQfile") || EqualsNoCase(keyword, "KQframe") || EqualsNoCase(keyword, "KQBin")) {
-        if (!EqualsNoCase(keyword, "KQframe") && !WebCheckSequence(session, request.sequence, true)) {
-            reply->errorPage = kWebPageSequence;
-            return 0;
-        }
-        // The path after the keyword; "_" first marks one from the web
-        // folder's top.
-        std::string path = request.path.substr(std::min(request.path.size(), keyword.size() + 2));
-        while (!path.empty() && path.back() == '/')
-            path.pop_back();
-        if (!path.empty() && path[0] == '_')
-            path.erase(0, 1);
-        if (EqualsNoCase(keyword, "KQBin")) {
-            reply->file = path;
-            return 0;
-        }
-        session.webCommandText = path;
-        if (!Post(session, kWebCommandSendPage))
-            return -1;
+        result = WebSendFileInContext(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQdisprec")) {
-        if (!WebCheckSequence(session, request.sequence, false)) {
-            reply->errorPage = kWebPageSequence;
-            return 0;
-        }
-        session.webCommandNumber = std::atoi(Segment(request.path, 1).c_str());
-        if (session.form.kind != 0 && !Post(session, kWebCommandShowRecord))
-            return -1;
+        result = WebShowRecord(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQDisplaySel")) {
-        if (!WebCheckSequence(session, request.sequence, false)) {
-            reply->errorPage = kWebPageSequence;
-            return 0;
-        }
-        // Page n of the selection.
-        const int32_t n = std::atoi(Segment(request.path, 1).c_str());
-        if (n - 1 >= 0 && session.limits.rowsPerPage > 0 && n - 1 <= INT32_MAX / session.limits.rowsPerPage)
-            session.limits.firstRow = (n - 1) * session.limits.rowsPerPage;
+        result = WebSelectionPage(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQmenu")) {
-        if (!WebCheckSequence(session, request.sequence, false)) {
-            reply->errorPage = kWebPageSequence;
-            return 0;
-        }
-        // "bar-menu-item"; an item that does not exist, has no method or
-        // whose method the user may not run posts nothing.
-        std::string method;
-        if (MenuItemOfSegment(Segment(request.path, 1), &method) && WebPlainMethodAllowed(method)) {
-            session.webCommandText = method;
-            if (!Post(session, kWebCommandMenuItem))
-                return -1;
-        }
+        result = WebRunMenuItem(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQimg")) {
-        // A picture of the structure, the program or a menu bar; those of
-        // the session's form, records and variables are not kept for a
-        // browser here and come back empty.
-        WebPicture picture = WebPictureOfPath(request.path);
-        // "KQVar.NAME" or "KQVar-NAME": the picture a variable of the
-        // session holds, read in its process; "KQlayout/N" the picture
-        // object N of the form it shows; "KQfield" and "T-F" (or "/T-F"),
-        // "*R" after it for record R, the picture of a field.
-        const std::string segment = Segment(request.path, 1);
-        const std::string variable = PictureVariableOfSegment(segment);
-        int16_t command = 0;
-        if (!picture.found && !variable.empty()) {
-            command = kWebCommandVariablePicture;
-            session.webCommandText = variable;
-        } else if (EqualsNoCase(segment, "KQlayout")) {
-            command = kWebCommandLayoutPicture;
-            session.webCommandNumber = WebSegmentNumber(Segment(request.path, 2));
-        } else if (StartsWithNoCase(segment, "KQfield")) {
-            command = kWebCommandFieldPicture;
-            session.webCommandText = segment.size() > 8 ? segment.substr(8) : Segment(request.path, 2);
-        }
-        if (command != 0) {
-            session.webCommandBody.clear();
-            session.bodyType.clear();
-            if (!Post(session, command))
-                return -1;
-            if (!session.bodyType.empty() && !session.webCommandBody.empty()) {
-                // An image file as the plug-in of an area made it.
-                picture.found = true;
-                picture.expires = true;
-                picture.type = session.bodyType;
-                picture.data = session.webCommandBody;
-            } else if (WebPictureAsImage(session.webCommandBody, &picture)) {
-                picture.expires = true;
-            }
-            session.webCommandBody.clear();
-            session.bodyType.clear();
-        }
-        reply->picture = true;
-        reply->pictureExpires = picture.expires;
-        reply->type = picture.type;
-        reply->body = picture.data;
-        return 0;
+        result = WebPictureReply(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQTab")) {
-        if (!WebCheckSequence(session, request.sequence, false)) {
-            reply->errorPage = kWebPageSequence;
-            return 0;
-        }
-        // "KQTab/NAME=PAGE": the tab control's page to show.
-        session.webCommandNumber = 0;
-        session.webCommandText = request.path.substr(std::min(request.path.size(), keyword.size() + 2));
-        if (session.form.kind != 0 && !session.webCommandText.empty() && !Post(session, kWebCommandTab))
-            return -1;
+        result = WebSwitchTab(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQmap")) {
-        // A click on the image map of a plug-in area of the form's page:
-        // "?x,y" after the link is the point, which the area gets; then the
-        // page again.
-        const std::string variable = AreaVariableOfSegment(Segment(request.path, 1));
-        if (session.form.kind != 0 && !variable.empty()) {
-            session.webCommandText = variable;
-            session.clickH = int16_t(std::clamp<int32_t>(request.firstQueryNumber, 0, INT16_MAX));
-            session.clickV = int16_t(std::clamp<int32_t>(request.secondQueryNumber, 0, INT16_MAX));
-            if (!Post(session, kWebCommandAreaClick))
-                return -1;
-        }
+        result = WebAreaClick(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQRefresh")) {
-        // A page's timer asks for the form again, its values as they stand
-        // now; the timer's link carries no sequence number to check.
-        if (session.form.kind != 0 && !Post(session, kWebCommandRefresh))
-            return -1;
+        result = WebRefresh(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQresync")) {
-        // The browser takes the session's number again from the page
-        // that follows.
+        result = WebResync(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQProcess")) {
-        // The browser's window closes; a session that still shows a form
-        // or has a page or a redirect waiting lives on.
-        if (session.form.kind != 0 || !session.webRedirectURL.empty()) {
-            reply->status = 204;
-            return 0;
-        }
-        session.quit = true;
-        session.webWaiting = 0;
-        Wake(session.contextProcess);
-        reply->body = "<HTML>\r\n<BODY onload=\"window.close();\">\r\n</BODY>\r\n</HTML>\r\n";
-        return 0;
+        result = WebClosePage(session, request, keyword, reply);
     } else {
         reply->errorPage = kWebPageNotFound;
         return 0;
     }
+    if (result != kContextReplyFollows)
+        return result;
     ContextReply(session, reply, request.path == "/" || request.path.empty());
     return 0;
 }

@@ -221,21 +221,29 @@ int16_t SendText(WebProcess& wp, const std::string& text)
     return WebSendBytes(wp, text.data(), text.size());
 }
 
+// True after every (2 x priority)-th piece sent (after every piece with
+// priority 0); the count restarts then.
+bool CountSentPiece(WebProcess& wp)
+{
+    const int32_t every = 2 * sServer.settings.priority;
+    if (every > 0 && ++wp.pieces < every)
+        return false;
+    wp.pieces = 0;
+    return true;
+}
+
 // Pieces of 8192 bytes, with a time-slice check after every (2 x
 // priority)-th piece.
 int16_t WebSendBuffered(WebProcess& wp, const uint8_t* data, size_t length)
 {
     if (wp.readStatus != 0 || length == 0)
         return wp.readStatus;
-    const int32_t every = 2 * sServer.settings.priority;
     size_t at = 0;
     while (length - at > size_t(kSendPiece) - 1 && wp.readStatus == 0) {
         (void)WebSendBytes(wp, data + at, kSendPiece);   // the send state holds the error
         at += kSendPiece;
-        if (every <= 0 || ++wp.pieces >= every) {
-            wp.pieces = 0;
+        if (CountSentPiece(wp))
             CheckTimeSlice();
-        }
     }
     if (wp.readStatus == 0 && at < length)
         (void)WebSendBytes(wp, data + at, length - at);   // the send state holds the error
@@ -540,6 +548,16 @@ void CacheReset()
     TheWebPageCache().CacheReset(sServer.settings.pageCache ? sServer.settings.pageCacheBytes : 0);
 }
 
+// True when the request's "If-Modified-Since" date is not before the
+// file's modification date; false without the field or a date in it.
+bool IsNotModifiedSince(const WebProcess& wp, int64_t modified)
+{
+    std::string since;
+    int64_t sinceSeconds = 0;
+    return wp.webContext->GetRequestHeaderValue("If-Modified-Since", &since)
+        && ParseHTTPDate(since.substr(0, 255), &sinceSeconds) && modified <= sinceSeconds;
+}
+
 int16_t WebSendFile(WebProcess& wp, std::string path)
 {
     if (!path.empty() && path[0] == '/')
@@ -604,10 +622,7 @@ int16_t WebSendFile(WebProcess& wp, std::string path)
         }
     }
     VHTTPHeader& header = wp.webContext->ReplyHeader();
-    std::string since;
-    int64_t sinceSeconds = 0;
-    if (!justCached && wp.webContext->GetRequestHeaderValue("If-Modified-Since", &since)
-        && ParseHTTPDate(since.substr(0, 255), &sinceSeconds) && modified <= sinceSeconds) {
+    if (!justCached && IsNotModifiedSince(wp, modified)) {
         header.SetStatus(304);
         wp.replySent = true;
         return SendHeader(wp);
