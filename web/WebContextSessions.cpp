@@ -81,8 +81,8 @@ struct WebSession {
     // The page or data a method left for the browser.
     bool webPendingBlobFlag = false;
     std::string webPendingBlobType;
-    std::string pendingData;
     std::string webPendingFile;
+    std::string webPendingPage;
     bool pendingNotFound = false;
     // The start gate.
     int16_t startGate = 0;
@@ -246,10 +246,10 @@ bool LeavePage(WebSession& session, const std::string& path, bool withoutContext
     const size_t slash = path.rfind('/');
     session.webPendingBlobFlag = true;
     session.webPendingBlobType = "text/html";
-    session.pendingData = withoutContext ? std::move(page)
+    session.webPendingFile = withoutContext ? std::move(page)
                                          : WebRewriteLinks(page, MakeContextReference(session),
                                                slash == std::string::npos ? path : path.substr(slash + 1));
-    session.webPendingFile.clear();
+    session.webPendingPage.clear();
     return true;
 }
 
@@ -307,7 +307,7 @@ void RunConnectionMethod(WebSession& session)
     session.webBusy = 0;
 }
 
-void RunContextProcessBody(void*)
+void ContextProcessEntry(void*)
 {
     WebSession* session = sStarting;
     sStarting = nullptr;
@@ -374,7 +374,7 @@ WebSession* StartContextProcess(const WebContextRequest& request)
     unsigned char pascal[32];
     pascal[0] = uint8_t(std::min<size_t>(name.size(), 31));
     std::copy_n(name.data(), pascal[0], pascal + 1);
-    if (NewLanguageProcess(&RunContextProcessBody, -1, GetDefaultStackSize(kContextStackClass), pascal, false,
+    if (NewLanguageProcess(&ContextProcessEntry, -1, GetDefaultStackSize(kContextStackClass), pascal, false,
             kInternalProcessKind, raw) == 0) {
         sStarting = nullptr;
         sSessions.erase(number);
@@ -498,19 +498,19 @@ void ContextReply(WebSession& session, WebContextReply* reply, bool home)
         reply->errorPage = kWebPageNotFound;
         return;
     }
-    if (session.webPendingBlobFlag || !session.webPendingFile.empty()) {
+    if (session.webPendingBlobFlag || !session.webPendingPage.empty()) {
         if (session.webNextSequence == -1)
             session.webNextSequence = session.sequenceNumber;
         if (session.webPendingBlobFlag) {
             reply->type = session.webPendingBlobType.empty() ? "application/octet-stream" : session.webPendingBlobType;
-            reply->body = std::move(session.pendingData);
+            reply->body = std::move(session.webPendingFile);
         } else {
-            reply->file = session.webPendingFile;
+            reply->file = session.webPendingPage;
         }
         session.webPendingBlobFlag = false;
         session.webPendingBlobType.clear();
-        session.pendingData.clear();
         session.webPendingFile.clear();
+        session.webPendingPage.clear();
         return;
     }
     if (session.form.kind != 0 && session.form.waiting) {
@@ -937,7 +937,7 @@ int16_t WebMatchContextKeyword(WebSession& session, const WebContextRequest& req
     } else if (request.path == "/" || request.path.empty()) {
         // The session's page as it stands; with nothing waiting, its menu
         // bar, through the home keyword.
-        const bool waiting = !session.webRedirectURL.empty() || session.webPendingBlobFlag || !session.webPendingFile.empty()
+        const bool waiting = !session.webRedirectURL.empty() || session.webPendingBlobFlag || !session.webPendingPage.empty()
             || session.pendingNotFound || (session.form.kind != 0 && session.form.waiting);
         if (!waiting) {
             MenuBarListing listing;
@@ -1049,7 +1049,7 @@ int16_t WebContextPost(const WebContextRequest& request, WebContextReply* reply)
 int16_t WebStartSessionForURL(const WebContextRequest& request, WebContextReply* reply)
 {
     *reply = WebContextReply();
-    if (!AuthenticateWebUser(request.caller, request.path)) {
+    if (!WebAuthenticateCall(request.caller, request.path)) {
         reply->errorPage = kWebPageNotFound;
         return 0;
     }
@@ -1088,10 +1088,10 @@ bool WebSessionSetReplyData(const std::string& type, const std::string& data, bo
     session->webPendingBlobFlag = true;
     session->webPendingBlobType = type;
     // An HTML text leads back to the session.
-    session->pendingData = EqualsNoCase(type, "text/html") && !withoutContext
+    session->webPendingFile = EqualsNoCase(type, "text/html") && !withoutContext
         ? WebRewriteLinks(data, MakeContextReference(*session), "")
         : data;
-    session->webPendingFile.clear();
+    session->webPendingPage.clear();
     return true;
 }
 
@@ -1103,8 +1103,8 @@ bool WebSessionSetReplyFile(const std::string& path, bool withoutContext)
     if (!path.empty() && (MimeTypeForPath(path, nullptr) & kMimeTagPage) != 0)
         return LeavePage(*session, path, withoutContext);
     session->webPendingBlobFlag = false;
-    session->pendingData.clear();
-    session->webPendingFile = path;
+    session->webPendingFile.clear();
+    session->webPendingPage = path;
     return true;
 }
 
@@ -1239,7 +1239,7 @@ bool IsCancelButton(const std::string& variable)
 }
 
 // A field's text for the form's page: booleans as true or false.
-std::string FormFieldText(int16_t table, int16_t field)
+std::string WebFieldText(int16_t table, int16_t field)
 {
     const VTableDef* definition = TableDefinition(table);
     if (definition == nullptr)
@@ -1285,7 +1285,7 @@ WebFormPageInput SessionPageInput(int16_t table, const std::string& reference, c
     input.reference = reference;
     input.links = links;
     input.entryChecks = WebEntryChecksOn();
-    input.fieldText = &FormFieldText;
+    input.fieldText = &WebFieldText;
     input.variableText = [](const std::string& name, std::string* text) { return WebEvaluateText(name, text); };
     input.variableIsPicture = [](const std::string& name) {
         std::string picture;
@@ -1638,7 +1638,7 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
         const uint8_t type = definition->FieldType(f);
         if (!IsShownType(type))
             continue;
-        const std::string inputName = "KQField-" + std::to_string(table) + "-" + std::to_string(f);
+        const std::string inputName = MakeFieldInputName(table, f);
         const std::string value = FieldValueText(table, *definition, f);
         page += "<TR>\n<TD><LABEL for=\"" + inputName + "\">" + Html(FieldName(*definition, f))
             + "</LABEL></TD>\n<TD>";

@@ -304,7 +304,7 @@ bool WriteFieldObject(const WebFormPageInput& input, const FormObject& o, std::s
     if (definition == nullptr || !definition->IsValidField(field))
         return true;
     const uint8_t type = definition->FieldType(field);
-    const std::string name = "KQField-" + std::to_string(table) + "-" + std::to_string(field);
+    const std::string name = MakeFieldInputName(table, field);
     const std::string value = input.fieldText ? input.fieldText(table, field) : std::string();
     if (type == kFieldBoolean) {
         WriteBooleanFieldInput(b, name, o.title.empty() ? std::string() : o.title, value == "true");
@@ -1165,6 +1165,11 @@ void WebFormObjectsFragment(const WebFormPageInput& given, const FormObject* fir
     input.fragment = true;
     input.positioned = false;
     WriteTableLayoutPage(input, RenderedObjects(first, false), out);
+}
+
+std::string MakeFieldInputName(int16_t table, int16_t field)
+{
+    return "KQField-" + std::to_string(table) + "-" + std::to_string(field);
 }
 
 bool WebIsObjectRendered(const FormObject& object, bool positioned)

@@ -163,6 +163,8 @@ void WebFormObjectsFragment(const WebFormPageInput& input, const FormObject* fir
 
 // True when the object appears in a page (positioned: laid out in blocks).
 bool WebIsObjectRendered(const FormObject& object, bool positioned);
+// The name of a field's input, "KQField-T-F", which a post names it by.
+std::string MakeFieldInputName(int16_t table, int16_t field);
 
 // The script of the entry checks: check_min_num, check_max_num and
 // check_null, each alerting with the program's message.

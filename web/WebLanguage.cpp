@@ -362,7 +362,7 @@ void WebForgetMessage(int16_t process)
     sWebMessages.erase(process);
 }
 
-bool AuthenticateWebUser(const WebCaller& caller, const std::string& url)
+bool WebAuthenticateCall(const WebCaller& caller, const std::string& url)
 {
     // A message left by an earlier call is not this one's.
     WebForgetMessage(CurrentProcessNumber());
@@ -409,7 +409,7 @@ int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fro
             name = PercentDecode(name);
         name = name.substr(0, 80).substr(0, kMaxMethodName);
     }
-    if (!AuthenticateWebUser(caller, text)) {
+    if (!WebAuthenticateCall(caller, text)) {
         status = 5;
     } else if (nameEnd == std::string::npos || !FindMethod(name, &method)
         || (method.flags & kMethodFlagCallableFromWeb) == 0) {
@@ -464,7 +464,7 @@ bool WebMethodCallable(const std::string& url, const WebCaller& caller)
         end = head.size();
     const std::string name = head.substr(first + 1, end - first - 1).substr(0, 80).substr(0, kMaxMethodName);
     MethodEntry method;
-    return AuthenticateWebUser(caller) && FindMethod(name, &method) && (method.flags & kMethodFlagCallableFromWeb) != 0
+    return WebAuthenticateCall(caller) && FindMethod(name, &method) && (method.flags & kMethodFlagCallableFromWeb) != 0
         && (method.group == 0 || UserInGroup(method.group));
 }
 
@@ -713,7 +713,7 @@ bool WebLanguageTagHost::WebLoopStep(const std::string& given, int32_t n, WebLoo
     // A project method: turns while it answers True.
     MethodEntry method;
     if (FindMethod(argument, &method)) {
-        if (n == 0 && !AuthenticateWebUser(fCaller)) {
+        if (n == 0 && !WebAuthenticateCall(fCaller)) {
             turn->error = 5;
             return false;
         }

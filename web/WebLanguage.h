@@ -37,7 +37,7 @@ struct WebCaller {
 // web passwords for a request without a user name: it gets the URL as $1,
 // the user name and password as $5 and $6 (no password when the
 // structure's own check passed) and refuses with a False $0.
-bool AuthenticateWebUser(const WebCaller& caller, const std::string& url = std::string());
+bool WebAuthenticateCall(const WebCaller& caller, const std::string& url = std::string());
 // The web database methods' arguments: $1 the URL, $2 the request's
 // header, $3 the browser's and $4 the server's address ("a.b.c.d"), $5 and
 // $6 the user name and password.

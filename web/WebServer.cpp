@@ -876,7 +876,7 @@ int16_t WebFieldPictureReply(WebProcess& wp, const std::string& url)
     WebPicture picture;
     WebFieldPictureRequest request;
     std::string pict;
-    if (WebImageFieldRequestOf(wp.webContext->Path().substr(12), &request) && AuthenticateWebUser(CallerOf(wp), url)
+    if (WebImageFieldRequestOf(wp.webContext->Path().substr(12), &request) && WebAuthenticateCall(CallerOf(wp), url)
         && WebFieldPicture(request.table, request.field, request.record, &pict) && WebPictureAsImage(pict, &picture))
         picture.expires = true;
     return WebSendPicture(wp, picture);
@@ -1150,7 +1150,7 @@ int16_t WebBeginSession(WebProcess& wp, const std::string& url)
         path.erase(0, 1);
     if (!sServer.settings.nonContextual)
         return ServeContextual(wp, false, std::string(), path.substr(0, kWebMaxCellText));
-    if (!AuthenticateWebUser(CallerOf(wp), path))
+    if (!WebAuthenticateCall(CallerOf(wp), path))
         return kErrFileNotFound;
     WebDatabaseMethodArgs args;
     args.url = path.substr(0, kWebMaxCellText);

@@ -36,8 +36,8 @@ WebCaller Caller(const std::string& user, const std::string& password, bool pass
 TEST(WebAuthenticationTest, TheLoginCheckIsTheDelegates)
 {
     ResetWebAuthenticationDelegate();
-    EXPECT_TRUE(AuthenticateWebUser(Caller("", "", false)));
-    EXPECT_FALSE(AuthenticateWebUser(Caller("Ann", "secret", true))) << "the null delegate refuses";
+    EXPECT_TRUE(WebAuthenticateCall(Caller("", "", false)));
+    EXPECT_FALSE(WebAuthenticateCall(Caller("Ann", "secret", true))) << "the null delegate refuses";
 
     OneUserLogin login;
     SetWebAuthenticationDelegate(login);
@@ -55,7 +55,7 @@ TEST(WebAuthenticationTest, TheLoginCheckIsTheDelegates)
         {Caller(longName, longPassword, true), false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AuthenticateWebUser(c.caller), c.passes) << c.caller.user << ":" << c.caller.password;
+        EXPECT_EQ(WebAuthenticateCall(c.caller), c.passes) << c.caller.user << ":" << c.caller.password;
     const std::vector<std::string> expected = {"Ann:secret", "Ann:wrong", longName.substr(0, 31) + ":" + longPassword.substr(0, 31)};
     EXPECT_EQ(login.asked, expected) << "asked only with passwords on and a name, cut to 31 bytes";
     ResetWebAuthenticationDelegate();
