@@ -1255,7 +1255,7 @@ std::string Html(const std::string& text)
     return WebEncodeText(text, kEncodeHtml, false, true);
 }
 
-std::string PageHead(const std::string& title, const WebLinkMode& links, int32_t timerTicks = 0,
+std::string WritePageHead(const std::string& title, const WebLinkMode& links, int32_t timerTicks = 0,
     const std::string& reference = std::string(), const std::string& background = std::string())
 {
     WebFormPageInput body;
@@ -1562,7 +1562,7 @@ std::string WriteSelectionPage(int16_t table, const std::string& reference, cons
     if (WebListLines lines; const int16_t formNumber = ListFormOf(table, &lines))
         events = ListFormEvents(WebLoadedForm(table, formNumber), served);
     events.Header(table);
-    std::string page = PageHead("Display Selection: " + name, links, served != nullptr ? served->TimerTicks() : 0,
+    std::string page = WritePageHead("Display Selection: " + name, links, served != nullptr ? served->TimerTicks() : 0,
         reference);
     const SelectionRows shown = RowsToShow(table, limits);
     page += "<TABLE Border=\"1\" Cellpadding=\"10\">\n<TR>\n<TH></TH>\n";
@@ -1627,7 +1627,7 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     if (WebChunkFormPictures(table, input.formNumber, shownPage, &pictures))
         WebChunkPictureElements(input, pictures, &background, &pictureElements);
     const VTableDef* definition = TableDefinition(table);
-    std::string page = PageHead(TableName(table), links, served != nullptr ? served->TimerTicks() : 0, reference,
+    std::string page = WritePageHead(TableName(table), links, served != nullptr ? served->TimerTicks() : 0, reference,
         background);
     if (!pictureElements.empty())
         page += "<P>\n" + pictureElements + "</P>\n";
@@ -1768,7 +1768,7 @@ std::string PostedButton(const WebServedForm& served, const std::string& body)
 // until the browser accepts or cancels it, or the session ends.
 // formNumber: the form of a dialog (the input form's and the list form's
 // are the table's).
-int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newRecord, bool* accepted,
+int16_t ServeDialogOverWeb(WebSession& session, int16_t kind, int16_t table, bool newRecord, bool* accepted,
     int16_t formNumber = 0)
 {
     *accepted = false;
@@ -1817,7 +1817,7 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
             if (kind == kWebFormList && WebRunStatement("Go to selected record(" + tableRef + ";"
                                  + std::to_string(session.webCommandNumber + 1) + ")")) {
                 bool entered = false;
-                (void)ServeForm(session, kWebFormInput, table, false, &entered);   // the list goes on either way
+                (void)ServeDialogOverWeb(session, kWebFormInput, table, false, &entered);   // the list goes on either way
             }
             break;
         case kWebCommandDataEntry: {
@@ -1932,7 +1932,7 @@ int16_t WebServeInputForm(int16_t table, bool newRecord, bool* accepted)
         *accepted = false;
         return -1;
     }
-    return ServeForm(*session, kWebFormInput, table, newRecord, accepted);
+    return ServeDialogOverWeb(*session, kWebFormInput, table, newRecord, accepted);
 }
 
 int16_t WebServeListForm(int16_t table, bool* accepted)
@@ -1942,7 +1942,7 @@ int16_t WebServeListForm(int16_t table, bool* accepted)
         *accepted = false;
         return -1;
     }
-    return ServeForm(*session, kWebFormList, table, false, accepted);
+    return ServeDialogOverWeb(*session, kWebFormList, table, false, accepted);
 }
 
 int16_t WebServeDialogForm(int16_t table, int16_t formNumber, bool* accepted)
@@ -1952,7 +1952,7 @@ int16_t WebServeDialogForm(int16_t table, int16_t formNumber, bool* accepted)
         *accepted = false;
         return -1;
     }
-    return ServeForm(*session, kWebFormDialog, table, false, accepted, formNumber);
+    return ServeDialogOverWeb(*session, kWebFormDialog, table, false, accepted, formNumber);
 }
 
 namespace {

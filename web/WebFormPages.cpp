@@ -847,6 +847,19 @@ bool IsMozillaBrowser(const std::string& userAgent)
     return userAgent.find("Mozilla/4") != std::string::npos || userAgent.find("Mozilla/5") != std::string::npos;
 }
 
+namespace {
+
+// A line thin enough for a row of its own becomes a rule; false for any other.
+bool AppendRuleForLine(std::string* buffer, const FormObject& object)
+{
+    if (Height(object.bounds) >= kCell)
+        return false;
+    Line(buffer, "<HR>");
+    return true;
+}
+
+} // namespace
+
 bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& object, std::string* buffer,
     const Rect& row)
 {
@@ -863,10 +876,7 @@ bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& obj
             *buffer += "<B></B>";
         return input.positioned;
     case FormObjectKind::kLine:
-        if (Height(object.bounds) >= kCell)
-            return false;
-        Line(buffer, "<HR>");
-        return true;
+        return AppendRuleForLine(buffer, object);
     case FormObjectKind::kActive:
         return WriteActiveObject(input, object, buffer, row);
     default:
