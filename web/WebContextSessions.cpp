@@ -1823,7 +1823,7 @@ int16_t ServeDialogOverWeb(WebSession& session, int16_t kind, int16_t table, boo
         case kWebCommandDataEntry: {
             // Only the button the post presses reads 1.
             if (served != nullptr)
-                served->ResetButtons();
+                served->ResetPostedControls();
             // A click on a picture presses the picture button under it.
             const std::string clicked = entry
                 ? PictureButtonClicked(table, formNumber, session.form.page, session.webCommandBody)
@@ -1843,7 +1843,7 @@ int16_t ServeDialogOverWeb(WebSession& session, int16_t kind, int16_t table, boo
             // The values are in: the clicked object's method, the table's
             // and the form's hear the click.
             if (served != nullptr && !(clicked.empty() && pressed.empty()))
-                (void)served->Click(clicked.empty() ? pressed : clicked);   // the button is the form's
+                (void)served->RunClickMethods(clicked.empty() ? pressed : clicked);   // the button is the form's
             if (kind == kWebFormInput && answer == 1) {
                 *accepted = WebRunStatement("Save record(" + tableRef + ")");
                 done = true;
