@@ -782,7 +782,7 @@ std::string RunPageTags(WebProcess& wp, const std::string& page, const std::stri
     return WebRunTagPasses(page, host, context);
 }
 
-int16_t SendTagPage(WebProcess& wp, std::string path)
+int16_t WebSendPageFile(WebProcess& wp, std::string path)
 {
     if (!path.empty() && path[0] == '/')
         path.erase(0, 1);
@@ -978,7 +978,7 @@ int16_t WebReplyAfterMethod(WebProcess& wp)
         return kErrFileNotFound;
     const std::string file = wp.replyFile;
     if ((MimeTypeForPath(file, nullptr) & kMimeTagPage) != 0)
-        return SendTagPage(wp, file);
+        return WebSendPageFile(wp, file);
     return WebSendFile(wp, file);
 }
 
@@ -1009,7 +1009,7 @@ int16_t WebPostToMethod(WebProcess& wp, const std::string& url, const std::strin
 
 // --- the CGI gateway ---
 
-std::string DottedAddress(uint32_t ip)
+std::string IPv4ToText(uint32_t ip)
 {
     return std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "." + std::to_string((ip >> 8) & 255)
         + "." + std::to_string(ip & 255);
@@ -1102,8 +1102,8 @@ int16_t WebScriptGateway(WebProcess& wp, const char* method, const std::string* 
         if (body != nullptr)
             request.body = *body;
         request.user = context.UserName();
-        request.serverAddress = DottedAddress(NativeSocketLocalAddress(wp.webConnection));
-        request.remoteAddress = DottedAddress(wp.webRemoteAddress);
+        request.serverAddress = IPv4ToText(NativeSocketLocalAddress(wp.webConnection));
+        request.remoteAddress = IPv4ToText(wp.webRemoteAddress);
         request.port = sServer.boundPort;
         const std::string name = file.substr(file.rfind('/') + 1);
         nonParsed = name.size() > 3 && StartsWithNoCase(name, "nph-");
@@ -1155,8 +1155,8 @@ int16_t WebBeginSession(WebProcess& wp, const std::string& url)
     WebDatabaseMethodArgs args;
     args.url = path.substr(0, kWebMaxCellText);
     args.header = wp.requestBuffer.substr(0, std::min(wp.webContext->HeaderEnd(), kWebMaxCellText));
-    args.browserAddress = DottedAddress(wp.webRemoteAddress);
-    args.serverAddress = DottedAddress(NativeSocketLocalAddress(wp.webConnection));
+    args.browserAddress = IPv4ToText(wp.webRemoteAddress);
+    args.serverAddress = IPv4ToText(NativeSocketLocalAddress(wp.webConnection));
     args.user = wp.webContext->UserName();
     (void)WebRunDatabaseMethod(kWebConnectionMethodKind, args, false, nullptr);   // none: nothing ran, nothing to send
     if (wp.replySent)
@@ -1223,7 +1223,7 @@ int16_t WebDispatchURL(WebProcess& wp, std::string url)
         return kErrFileNotFound;
     // Pages with tags go out with their tags done.
     if ((flags & kMimeServerPage) != 0) {
-        const int16_t result = SendTagPage(wp, copy);
+        const int16_t result = WebSendPageFile(wp, copy);
         return result == kErrFileNotFound && !wp.replySent ? WebBeginSession(wp, url) : result;
     }
     const int16_t result = WebSendFile(wp, copy);
@@ -1840,8 +1840,7 @@ std::string WebLogLine(const WebLogRecord& record)
     std::snprintf(when, sizeof when, "[%02d/%s/%04d:%02d:%02d:%02d %c%02d00]", parts.day,
         kMonths[(parts.month + 11) % 12], parts.year, parts.hour, parts.minute, parts.second,
         record.hoursFromGMT >= 0 ? '+' : '-', record.hoursFromGMT >= 0 ? record.hoursFromGMT : -record.hoursFromGMT);
-    return std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "." + std::to_string((ip >> 8) & 255)
-        + "." + std::to_string(ip & 255) + " " + (record.identity.empty() ? "-" : record.identity) + " "
+    return IPv4ToText(ip) + " " + (record.identity.empty() ? "-" : record.identity) + " "
         + (record.user.empty() ? "-" : record.user) + " " + when + " \"" + record.requestLine + "\" "
         + std::to_string(record.status) + " " + std::to_string(record.bytes) + "\n";
 }
