@@ -486,22 +486,36 @@ int32_t HoursFromGMT()
     return sServer.hoursFromGMT;
 }
 
-// The line of the request just served.
-void WebLogRequest(const WebProcess& wp, int64_t startSeconds)
+// The log record of a request as it arrives: its client and its time.
+WebLogRecord BeginLogRecord(const WebProcess& wp)
 {
-    if (sServer.logFile == kTbNoFile || wp.webContext == nullptr || !wp.webContext->IsParsed())
-        return;
     WebLogRecord record;
     record.clientAddress = wp.webRemoteAddress;
-    record.user = wp.webContext->UserName();
-    for (char& c : record.user)
+    record.seconds = int64_t(std::time(nullptr));
+    return record;
+}
+
+// The rest of the record once the request was served: the user, the
+// request line, the status and the bytes of the reply. False when there is
+// nothing to log (no log file, or no request that could be read).
+bool EndLogRecord(const WebProcess& wp, WebLogRecord* record)
+{
+    if (sServer.logFile == kTbNoFile || wp.webContext == nullptr || !wp.webContext->IsParsed())
+        return false;
+    record->user = wp.webContext->UserName();
+    for (char& c : record->user)
         if (c == '\n' || c == '\r' || c == ' ')
             c = '_';
-    record.seconds = startSeconds;
-    record.hoursFromGMT = HoursFromGMT();
-    record.requestLine = wp.requestBuffer.substr(0, std::min<size_t>(wp.requestBuffer.find_first_of("\r\n"), 255));
-    record.status = wp.webContext->ReplyHeader().GetStatus();
-    record.bytes = wp.replySent ? wp.webContext->ReplyHeader().GetContentLength() : 0;
+    record->hoursFromGMT = HoursFromGMT();
+    record->requestLine = wp.requestBuffer.substr(0, std::min<size_t>(wp.requestBuffer.find_first_of("\r\n"), 255));
+    record->status = wp.webContext->ReplyHeader().GetStatus();
+    record->bytes = wp.replySent ? wp.webContext->ReplyHeader().GetContentLength() : 0;
+    return true;
+}
+
+// The line of the request just served.
+void WebLogRequest(const WebLogRecord& record)
+{
     sServer.logBuffer += WebLogLine(record);
     FlushWebLog(/*force=*/false);
 }
@@ -1309,7 +1323,7 @@ void ServeConnection(WebProcess& wp)
     wp.pieces = 0;
     wp.requestBuffer.clear();
     ++sServer.statistics.requests;
-    const int64_t startSeconds = int64_t(std::time(nullptr));
+    WebLogRecord logRecord = BeginLogRecord(wp);
     const int16_t read = WebReadRequest(wp);
     if (read == 0) {
         VWebContext& context = *wp.webContext;
@@ -1348,7 +1362,8 @@ void ServeConnection(WebProcess& wp)
         }
     }
     CloseConnection(wp);
-    WebLogRequest(wp, startSeconds);
+    if (EndLogRecord(wp, &logRecord))
+        WebLogRequest(logRecord);
     wp.requestBuffer.clear();
     wp.requestBuffer.shrink_to_fit();
 }
