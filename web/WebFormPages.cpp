@@ -60,23 +60,22 @@ std::string Escaped(const std::string& text)
     return WebEncodeText(text, kEncodeHtml, false, true);
 }
 
-// The text's lines escaped, joined by "<BR>" (kind 1) or by line ends.
-std::string TextLines(const std::string& text, bool breaks)
+// Appends the text's lines escaped, joined by "<BR>" (breaks) or by line
+// ends.
+void WebAppendText(std::string* out, const std::string& text, bool breaks)
 {
-    std::string out;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = text.size();
         if (start > 0)
-            out += breaks ? "<BR>" : kLineEnd;
-        out += Escaped(text.substr(start, end - start));
+            *out += breaks ? "<BR>" : kLineEnd;
+        *out += Escaped(text.substr(start, end - start));
         if (end == text.size())
             break;
         start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
-    return out;
 }
 
 int16_t Block16(const FormObject& o, int32_t offset)
@@ -200,7 +199,7 @@ bool WriteStaticTextObject(const WebFormPageInput& input, const FormObject& o, s
     if (o.style & kStyleItalic)
         *b += "<I>";
     OpenFontColorTag(b, o.foreColor);
-    *b += TextLines(o.title, true);
+    WebAppendText(b, o.title, true);
     if (o.style & kStyleItalic)
         *b += "</I>";
     if (o.style & kStyleBold)
@@ -216,7 +215,7 @@ bool WriteDisplayOnly(const FormObject& o, const std::string& value, std::string
 {
     OpenFontColorTag(b, o.foreColor);
     OpenStyles(b, o.style);
-    *b += TextLines(value, true);
+    WebAppendText(b, value, true);
     CloseStyles(b, o.style);
     CloseFontTag(b, o.foreColor);
     return true;
@@ -334,11 +333,12 @@ bool WriteFieldObject(const WebFormPageInput& input, const FormObject& o, std::s
     if (type == kFieldText && rows >= 2) {
         Line(b, "<TEXTAREA Name=" + std::string(1, Q) + Escaped(name) + Q + " rows=" + std::to_string(rows)
                 + " cols=" + std::to_string(columns) + AppendFieldCheckHandler(input, o, *definition, field) + ">");
-        *b += TextLines(value, false);
+        WebAppendText(b, value, false);
         Line(b, "</TEXTAREA>");
     } else {
-        std::string element = "<INPUT Type=\"text\" Name=\"" + Escaped(name) + "\" Value=\"" + TextLines(value, false)
-            + "\" Size=\"" + std::to_string(columns) + "\"";
+        std::string element = "<INPUT Type=\"text\" Name=\"" + Escaped(name) + "\" Value=\"";
+        WebAppendText(&element, value, false);
+        element += "\" Size=\"" + std::to_string(columns) + "\"";
         const int32_t maximum = MaximumLength(type, definition->AlphaLength(field));
         if (maximum > 0)
             element += " Maxlength=\"" + std::to_string(maximum) + "\"";
@@ -376,12 +376,15 @@ bool WriteActiveObject(const WebFormPageInput& input, const FormObject& o, std::
             Line(b, "<TEXTAREA Name=\"" + webName + "\" rows=" + std::to_string(rows) + " cols="
                     + std::to_string(columns) + VariableCheckHandler(input, o, defined, value) + ">");
             if (defined)
-                *b += TextLines(value, false);
+                WebAppendText(b, value, false);
             Line(b, "</TEXTAREA>");
         } else {
             std::string element = "<INPUT Type=\"text\" Name=\"" + webName + "\"";
-            if (defined)
-                element += " Value=\"" + TextLines(value, false) + "\"";
+            if (defined) {
+                element += " Value=\"";
+                WebAppendText(&element, value, false);
+                element += "\"";
+            }
             Line(b, element + " Size=\"" + std::to_string(columns) + "\" Maxlength=\"80\""
                     + VariableCheckHandler(input, o, defined, value) + ">");
         }
