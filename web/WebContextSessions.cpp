@@ -778,8 +778,9 @@ int16_t WebSelectionPage(WebSession& session, const WebContextRequest& request, 
     }
     // Page n of the selection.
     const int32_t n = std::atoi(Segment(request.path, 1).c_str());
-    if (n - 1 >= 0 && session.limits.rowsPerPage > 0 && n - 1 <= INT32_MAX / session.limits.rowsPerPage)
-        session.limits.firstRow = (n - 1) * session.limits.rowsPerPage;
+    const int32_t perPage = session.limits.selectionRowsPerPage;
+    if (n - 1 >= 0 && perPage > 0 && n - 1 <= INT32_MAX / perPage)
+        session.limits.selectionFirstRow = (n - 1) * perPage;
     return kContextReplyFollows;
 }
 
@@ -1122,12 +1123,12 @@ bool WebSessionSetListLimits(const WebListLimits& limits)
     WebSession* session = RunningSession();
     if (session == nullptr)
         return false;
-    session->limits.rowsPerPage = limits.rowsPerPage;
+    session->limits.selectionRowsPerPage = limits.rowsPerPage;
     if (limits.pageLinks != -1)
-        session->limits.pageLinks = limits.pageLinks;
+        session->limits.selectionPageLinks = limits.pageLinks;
     if (limits.iconGiven) {
-        session->limits.iconId = limits.iconId;
-        session->limits.defaultIcon = limits.iconId == 0;
+        session->limits.recordIconId = limits.iconId;
+        session->limits.recordIconDefault = limits.iconId == 0;
     }
     return true;
 }
@@ -1334,9 +1335,9 @@ SelectionRows RowsToShow(int16_t table, const WebSelectionLimits& limits)
         && WebEvaluateText("Records in selection([" + TableName(table) + "])", &countText))
         rows.n = std::max(std::atoi(countText.c_str()), 0);
     rows.count = rows.n;
-    if (limits.rowsPerPage > 0 && rows.n > 0) {
-        rows.first = std::clamp(limits.firstRow, 0, rows.n - 1);
-        rows.count = std::min(limits.rowsPerPage, rows.n - rows.first);
+    if (limits.selectionRowsPerPage > 0 && rows.n > 0) {
+        rows.first = std::clamp(limits.selectionFirstRow, 0, rows.n - 1);
+        rows.count = std::min(limits.selectionRowsPerPage, rows.n - rows.first);
     }
     return rows;
 }
@@ -1346,10 +1347,11 @@ SelectionRows RowsToShow(int16_t table, const WebSelectionLimits& limits)
 std::string RecordIconTag(const WebSelectionLimits& limits)
 {
     std::string pict;
-    const bool found = limits.defaultIcon ? WebProgramPicture(kRecordIconId, &pict)
-                                          : WebStructurePicture(kPictType, limits.iconId, &pict);
-    std::string icon = std::string("<IMG Src=\"") + (limits.defaultIcon ? "/KQimg/KQtrueres/996"
-                                                     : "/KQimg/kqres/" + std::to_string(limits.iconId)) + "\"";
+    const bool found = limits.recordIconDefault ? WebProgramPicture(kRecordIconId, &pict)
+                                                : WebStructurePicture(kPictType, limits.recordIconId, &pict);
+    std::string icon = std::string("<IMG Src=\"") + (limits.recordIconDefault ? "/KQimg/KQtrueres/996"
+                                                           : "/KQimg/kqres/" + std::to_string(limits.recordIconId))
+        + "\"";
     int32_t width = 0;
     int32_t height = 0;
     if (found && WebPictureFrameSize(pict, &width, &height))
@@ -1361,12 +1363,13 @@ std::string RecordIconTag(const WebSelectionLimits& limits)
 std::string PageLinks(const SelectionRows& rows, const WebSelectionLimits& limits, const std::string& reference,
     const WebLinkMode& mode)
 {
-    if (limits.rowsPerPage <= 0 || rows.n <= limits.rowsPerPage)
+    if (limits.selectionRowsPerPage <= 0 || rows.n <= limits.selectionRowsPerPage)
         return std::string();
-    const int32_t pages = std::min((rows.n + limits.rowsPerPage - 1) / limits.rowsPerPage, std::max(limits.pageLinks, 0));
+    const int32_t pages = std::min((rows.n + limits.selectionRowsPerPage - 1) / limits.selectionRowsPerPage,
+        std::max(limits.selectionPageLinks, 0));
     std::string links;
     for (int32_t k = 1; k <= pages; ++k) {
-        if (k - 1 == rows.first / limits.rowsPerPage)
+        if (k - 1 == rows.first / limits.selectionRowsPerPage)
             links += std::to_string(k) + " ";
         else
             links += "<A Href=\"" + WebSessionLink(mode, "KQDisplaySel/" + std::to_string(k), reference) + "\">"

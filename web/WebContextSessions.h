@@ -139,13 +139,13 @@ int16_t WebServeDialogForm(int16_t table, int16_t formNumber, bool* accepted);
 // 0 or less rows: the whole selection) with links to at most pageLinks
 // pages of the selection.
 struct WebSelectionLimits {
-    int32_t rowsPerPage = 20;
-    int32_t pageLinks = 20;
-    int32_t firstRow = 0;
+    int32_t selectionRowsPerPage = 20;
+    int32_t selectionPageLinks = 20;
+    int32_t selectionFirstRow = 0;
     // The picture of each row's link: the program's record icon, or the
     // structure's picture of that number.
-    bool defaultIcon = true;
-    int16_t iconId = 0;
+    bool recordIconDefault = true;
+    int16_t recordIconId = 0;
 };
 // What "Set web list limits" gives: the rows of a page, and when given the
 // most page links and the record icon (0: the program's).
