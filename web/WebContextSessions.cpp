@@ -93,7 +93,7 @@ struct WebSession {
     std::string userAgent;   // of the request being served
     // Cookie mode: the session's pages link relative to a BASE made of the
     // Host of the request being served.
-    bool cookies = false;
+    bool webCookies = false;
     bool hasHost = false;
     std::string host;
     std::string url;         // of the request that started the session
@@ -185,10 +185,10 @@ bool IsHostName(const std::string& host)
 WebLinkMode LinkModeOf(WebSession& session)
 {
     WebLinkMode mode;
-    if (!session.cookies)
+    if (!session.webCookies)
         return mode;
     if (!session.hasHost || !IsHostName(session.host)) {
-        session.cookies = false;
+        session.webCookies = false;
         return mode;
     }
     mode.relative = true;
@@ -365,7 +365,7 @@ WebSession* StartContextProcess(const WebContextRequest& request)
     session->url = request.path;
     session->header = request.header.substr(0, kMaxFieldValue);
     session->webLocalAddress = request.localAddress;
-    session->cookies = request.cookies;
+    session->webCookies = request.cookies;
     session->sessionTimeout = request.timeoutTicks > 0 ? request.timeoutTicks : 18000;
     WebSession* raw = session.get();
     sSessions[number] = std::move(session);
