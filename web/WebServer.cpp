@@ -216,6 +216,21 @@ int16_t WebSendBytes(WebProcess& wp, const void* data, size_t length)
     return 0;
 }
 
+// The four bytes of an address from the highest, joined by ".".
+std::string IPv4ToText(uint32_t ip)
+{
+    return std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "." + std::to_string((ip >> 8) & 255)
+        + "." + std::to_string(ip & 255);
+}
+
+// The request's "User-Agent" value; empty without one.
+std::string GetUserAgent(const WebProcess& wp)
+{
+    std::string agent;
+    (void)wp.webContext->GetRequestHeaderValue("User-Agent", &agent);   // none: the empty agent
+    return agent;
+}
+
 int16_t SendText(WebProcess& wp, const std::string& text)
 {
     return WebSendBytes(wp, text.data(), text.size());
@@ -697,11 +712,8 @@ int16_t WebSendStatsPage(WebProcess& wp, bool pagesOnly)
 
 int16_t SendTestPage(WebProcess& wp)
 {
-    std::string agent;
-    (void)wp.webContext->GetRequestHeaderValue("User-Agent", &agent);   // none: an empty agent
-    const uint32_t ip = wp.webRemoteAddress;
-    const std::string address = std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "."
-        + std::to_string((ip >> 8) & 255) + "." + std::to_string(ip & 255);
+    const std::string agent = GetUserAgent(wp);
+    const std::string address = IPv4ToText(wp.webRemoteAddress);
     const std::string body = "Date: " + FormatHTTPDate(int64_t(std::time(nullptr))) + "\r\n" + GetServerName(true)
         + "\r\n" + "User-Agent:" + agent + " @ " + address + "\r\n";
     VHTTPHeader& header = wp.webContext->ReplyHeader();
@@ -913,7 +925,7 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     request.header = wp.requestBuffer.substr(0, std::min(wp.webContext->HeaderEnd(), wp.requestBuffer.size()));
     request.caller = CallerOf(wp);
     request.timeoutTicks = sDefaultTimeoutTicks > 0 ? sDefaultTimeoutTicks : sServer.settings.contextTimeoutTicks;
-    (void)wp.webContext->GetRequestHeaderValue("User-Agent", &request.userAgent);   // none: the table layout
+    request.userAgent = GetUserAgent(wp);   // empty without one: the table layout
     request.cookies = sServer.settings.cookies;
     request.hasHost = wp.webContext->GetRequestHeaderValue("Host", &request.host);
     if (request.context == 0)
@@ -1022,12 +1034,6 @@ int16_t WebPostToMethod(WebProcess& wp, const std::string& url, const std::strin
 }
 
 // --- the CGI gateway ---
-
-std::string IPv4ToText(uint32_t ip)
-{
-    return std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "." + std::to_string((ip >> 8) & 255)
-        + "." + std::to_string(ip & 255);
-}
 
 // The program's reply: as it wrote it for an "nph-" program, else its
 // header read into the reply header before its body.
