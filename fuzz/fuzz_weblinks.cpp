@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::string page(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::string name = (data[0] & 1) != 0 ? "index.html" : "";
-    const std::string out = WebRewriteSessionLinks(page, "1234567.89", name);
+    const std::string out = WebRewriteLinks(page, "1234567.89", name);
     // A value of n bytes becomes at most a prefix, 3n encoded bytes, the
     // page's name and the reference.
     if (out.size() > page.size() * 8 + 4096)

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VHTTPHeader& header = context.ReplyHeader();
     if (context.IsParsed()) {
         std::string value;
-        (void)context.GetHeaderValue("If-Modified-Since", &value);
+        (void)context.GetRequestHeaderValue("If-Modified-Since", &value);
         int64_t seconds = 0;
         (void)ParseHTTPDate(value, &seconds);
         header.SetField("X-Path", context.Path(), false);

@@ -31,7 +31,7 @@ public:
         *text = expression + format;
         return true;
     }
-    int Condition(const std::string& expression) override
+    int WebEvalIfCondition(const std::string& expression) override
     {
         if (expression.empty())
             return -1;
@@ -49,13 +49,13 @@ public:
         *page = "<!--KQINCLUDE " + name + "-->";
         return name.size() % 2 == 0;
     }
-    bool LoopStep(const std::string& argument, int32_t n, WebLoopTurn* turn) override
+    bool WebLoopStep(const std::string& argument, int32_t n, WebLoopTurn* turn) override
     {
         turn->error = int16_t(argument.size() % 7);
         turn->table = n % 2 == 0 ? int16_t(1) : int16_t(-1);
         return n <= int32_t(argument.size() % 4);
     }
-    void LoopRestore(const WebLoopTurn&) override {}
+    void WebLoopRestoreTable(const WebLoopTurn&) override {}
     std::string Message(int16_t list, int16_t item, const char* fallback) override
     {
         return item % 2 == 0 ? std::string(fallback) : "item " + std::to_string(list) + "/" + std::to_string(item) + " %1 ^";

@@ -55,7 +55,7 @@ void WriteReplyStatusLine(std::string* out, int16_t version, int32_t status, con
     *out += "\r\n";
 }
 
-std::string WebServerName(bool withLabel)
+std::string GetServerName(bool withLabel)
 {
     return withLabel ? "Server: KQ_Quillon_D/2004" : "KQ_Quillon_D/2004";
 }
@@ -156,7 +156,7 @@ void VHTTPHeader::WriteHeader(std::string* out)
         fStatus = 302;
     WriteReplyStatusLine(out, fVersion, fStatus, nullptr);
     if (!HasField("Server"))
-        *out += WebServerName(true) + "\r\n";
+        *out += GetServerName(true) + "\r\n";
     if (!HasField("Date"))
         *out += "Date: " + FormatHTTPDate(int64_t(std::time(nullptr))) + "\r\n";
     if (fStatus == 401 && !HasField("WWW-Authenticate"))

@@ -65,6 +65,6 @@ const char* ReplyStatusReason(int32_t status);
 // "HTTP/1.x STATUS REASON\r\n" into out.
 void WriteReplyStatusLine(std::string* out, int16_t version, int32_t status, const char* reason);
 // The server's name, with "Server: " before it when labelled.
-std::string WebServerName(bool withLabel);
+std::string GetServerName(bool withLabel);
 // The name of the structure that the 401 realm names; set by the server.
 void SetWebRealmName(const std::string& name);

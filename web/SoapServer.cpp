@@ -190,7 +190,7 @@ struct MethodRun {
 };
 
 // Runs the method of the cell with the request's parameters.
-void RunPublishedMethod(ProcInfoCell* cell, SOAP_Handlers* request, MethodRun* run)
+void CallSoapMethod(ProcInfoCell* cell, SOAP_Handlers* request, MethodRun* run)
 {
     ResetCell(&run->result);
     const int16_t id = cell->MethodId();
@@ -258,15 +258,16 @@ std::string LanguageErrorText(int16_t code)
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-std::string Reply(int32_t status, const std::string& body, const std::string& realm)
+// The status line and the reply headers, then the body.
+std::string WriteReplyHead(int32_t status, const std::string& body, const std::string& realm)
 {
     std::string head;
     WriteReplyStatusLine(&head, kHttpVersion11, status, nullptr);
-    head += SoapReplyHeaders(status, int64_t(body.size()), realm);
+    head += WriteReplyHeaders(status, int64_t(body.size()), realm);
     return head + body;
 }
 
-void WriteArrayItems(const ValueCell* array, bool document, std::string* out)
+void WriteSoapArrayItems(const ValueCell* array, bool document, std::string* out)
 {
     const int32_t count = ArrayCount(array);
     for (int32_t i = 1; i <= count; ++i) {
@@ -280,7 +281,7 @@ void WriteArrayItems(const ValueCell* array, bool document, std::string* out)
     }
 }
 
-std::string ResponseEnvelope(SOAP_Handlers* request, ProcInfoCell* cell, MethodRun& run, bool document)
+std::string WriteSoapResponse(SOAP_Handlers* request, ProcInfoCell* cell, MethodRun& run, bool document)
 {
     std::string body = IsSoap12(request) ? kSoap12Envelope : kSoap11Envelope;
     std::string arrays;
@@ -327,14 +328,14 @@ std::string ResponseEnvelope(SOAP_Handlers* request, ProcInfoCell* cell, MethodR
             ++arrayNumber;
             if (document) {
                 body += "\t<ns1:" + name + ">";
-                WriteArrayItems(value, true, &body);
+                WriteSoapArrayItems(value, true, &body);
                 body += "\t</ns1:" + name + ">";
             } else {
                 body += "\t<" + name + " href=\"#ref-" + std::to_string(arrayNumber) + "\"/>";
                 const char* item = XsdTypeName(type, 0);
                 arrays += "<SOAP-ENC:Array id=\"ref-" + std::to_string(arrayNumber) + "\" SOAP-ENC:arrayType=\"xsd:"
                     + std::string(item != nullptr ? item : "string") + "[" + std::to_string(ArrayCount(value)) + "]\">";
-                WriteArrayItems(value, false, &arrays);
+                WriteSoapArrayItems(value, false, &arrays);
                 arrays += "</SOAP-ENC:Array>";
             }
         } else {
@@ -378,9 +379,9 @@ bool IsSoapRequestURL(const std::string& url)
     return FindText("/KQSOAP", url) == 0;
 }
 
-std::string SoapReplyHeaders(int32_t status, int64_t contentLength, const std::string& realm)
+std::string WriteReplyHeaders(int32_t status, int64_t contentLength, const std::string& realm)
 {
-    std::string out = WebServerName(true) + "\r\n";
+    std::string out = GetServerName(true) + "\r\n";
     out += "Date: " + FormatHTTPDate(int64_t(std::time(nullptr))) + "\r\n";
     if (status == 401)
         out += "WWW-Authenticate: Basic realm=\"" + realm + "\"\r\n";
@@ -392,7 +393,7 @@ std::string SoapReplyHeaders(int32_t status, int64_t contentLength, const std::s
     return out;
 }
 
-std::string SoapFaultReply(const SOAP_Handlers* request, int32_t kind, const std::string& message)
+std::string WriteSoapFault(const SOAP_Handlers* request, int32_t kind, const std::string& message)
 {
     const bool soap12 = IsSoap12(request);
     const std::string text = message.empty() ? "Undefined error." : XmlEscaped(message);
@@ -407,58 +408,58 @@ std::string SoapFaultReply(const SOAP_Handlers* request, int32_t kind, const std
         body += "\t\t<faultstring>" + text + "</faultstring>\n";
     }
     body += "\t</SOAP-ENV:Fault>\n</SOAP-ENV:Body>\n</SOAP-ENV:Envelope>";
-    return Reply(500, MacToUtf8(body), "");
+    return WriteReplyHead(500, MacToUtf8(body), "");
 }
 
 std::string HandleSoapRequest(VWebContext& context, const std::string& body, int16_t readError,
     const WebServerSettings& settings)
 {
     if (readError != 0)
-        return SoapFaultReply(nullptr, kSoapFaultReceiver, "Connection Problem.");
+        return WriteSoapFault(nullptr, kSoapFaultReceiver, "Connection Problem.");
     const int64_t length = context.RequestContentLength();
     if (length >= settings.requestMaximum)
-        return SoapFaultReply(nullptr, kSoapFaultSender, "Request too big. Processing denied.");
+        return WriteSoapFault(nullptr, kSoapFaultSender, "Request too big. Processing denied.");
     if (length <= 0 || body.empty())
-        return SoapFaultReply(nullptr, kSoapFaultSender, "No XML was provided.");
+        return WriteSoapFault(nullptr, kSoapFaultSender, "No XML was provided.");
     std::unique_ptr<SOAP_Handlers> request = ParseSoapMessage(body.data(), body.size());
     if (request == nullptr)
-        return SoapFaultReply(nullptr, kSoapFaultReceiver, "Out Of Memory.");
+        return WriteSoapFault(nullptr, kSoapFaultReceiver, "Out Of Memory.");
     if (request->ErrorState() == SOAP_Handlers::kNotWellFormed)
-        return SoapFaultReply(nullptr, kSoapFaultSender, request->ErrorText());
+        return WriteSoapFault(nullptr, kSoapFaultSender, request->ErrorText());
     if (!XmlLibraryInitialize())
-        return SoapFaultReply(request.get(), kSoapFaultReceiver, "Xerces dll not loaded.");
+        return WriteSoapFault(request.get(), kSoapFaultReceiver, "Xerces dll not loaded.");
     if (!settings.soapAllowed)
-        return SoapFaultReply(request.get(), kSoapFaultReceiver, "SOAP is not activated on this Server.");
+        return WriteSoapFault(request.get(), kSoapFaultReceiver, "SOAP is not activated on this Server.");
     const std::string url = context.URL();
     if (url.empty())
-        return SoapFaultReply(request.get(), kSoapFaultSender, "Bad Url.");
+        return WriteSoapFault(request.get(), kSoapFaultSender, "Bad Url.");
     if (!IsSoapRequestURL(url))
-        return SoapFaultReply(request.get(), kSoapFaultSender, "SOAP Urls must start with /KQSOAP");
+        return WriteSoapFault(request.get(), kSoapFaultSender, "SOAP Urls must start with /KQSOAP");
 
     // The method.
     const std::string method = request->ResponseName();
     if (method.empty())
-        return SoapFaultReply(request.get(), kSoapFaultSender, "Bad Request.");
+        return WriteSoapFault(request.get(), kSoapFaultSender, "Bad Request.");
     ProcInfoCell* cell = PublishedMethodRegistry != nullptr ? PublishedMethodRegistry->FindCellByName(method) : nullptr;
     if (cell == nullptr)
-        return SoapFaultReply(request.get(), kSoapFaultSender, "No such function is published on this server.");
+        return WriteSoapFault(request.get(), kSoapFaultSender, "No such function is published on this server.");
     std::string action;
-    (void)context.GetHeaderValue("SOAPAction", &action);   // none: an empty action
+    (void)context.GetRequestHeaderValue("SOAPAction", &action);   // none: an empty action
     SetProcessSoapRequest(request.get(), cell->Name(), action);
     MethodRun run;
-    RunPublishedMethod(cell, request.get(), &run);
+    CallSoapMethod(cell, request.get(), &run);
     std::string reply;
     if (!run.ran) {
-        reply = SoapFaultReply(request.get(), kSoapFaultReceiver, "A problem occurred while calling the remote method.");
+        reply = WriteSoapFault(request.get(), kSoapFaultReceiver, "A problem occurred while calling the remote method.");
     } else if (LastLanguageError != 0) {
         const int16_t error = LastLanguageError;
         LastLanguageError = 0;
-        reply = SoapFaultReply(request.get(), kSoapFaultReceiver, LanguageErrorText(error));
+        reply = WriteSoapFault(request.get(), kSoapFaultReceiver, LanguageErrorText(error));
     } else if (!request->GetFaultText().empty()) {
-        reply = SoapFaultReply(request.get(), request->GetFaultKind(), request->GetFaultText());
+        reply = WriteSoapFault(request.get(), request->GetFaultKind(), request->GetFaultText());
     } else {
         const bool document = FindText("/KQSOAP/DOC", url) == 0;
-        reply = Reply(200, MacToUtf8(ResponseEnvelope(request.get(), cell, run, document)), "");
+        reply = WriteReplyHead(200, MacToUtf8(WriteSoapResponse(request.get(), cell, run, document)), "");
     }
     ClearValue(&run.result);
     SetProcessSoapRequest(nullptr, "", "");

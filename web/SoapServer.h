@@ -32,12 +32,12 @@ std::string HandleSoapRequest(VWebContext& context, const std::string& body, int
 bool IsSoapRequestURL(const std::string& url);
 
 // A fault reply: SOAP 1.2 form when the request is one, else SOAP 1.1.
-std::string SoapFaultReply(const SOAP_Handlers* request, int32_t kind, const std::string& message);
+std::string WriteSoapFault(const SOAP_Handlers* request, int32_t kind, const std::string& message);
 
 // The reply head's fields after the status line: Server, Date, the Basic
 // realm for 401, Content-Length and Content-type for a body, the custom
 // fields, and the empty line.
-std::string SoapReplyHeaders(int32_t status, int64_t contentLength, const std::string& realm);
+std::string WriteReplyHeaders(int32_t status, int64_t contentLength, const std::string& realm);
 
 // The XSD type of a language value type, given its declared type (a BLOB
 // declared as text is a string).

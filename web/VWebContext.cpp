@@ -233,7 +233,7 @@ void VWebContext::Parse(const std::string& request)
         return;
     }
     std::string length;
-    if (GetHeaderValue("Content-Length", &length)) {
+    if (GetRequestHeaderValue("Content-Length", &length)) {
         char* end = nullptr;
         const long long value = std::strtoll(length.c_str(), &end, 10);
         fContentLength = end != length.c_str() && value >= 0 ? value : -1;
@@ -338,7 +338,7 @@ std::string VWebContext::URL() const
     return fHasQuery ? fPath + "?" + fQuery : fPath;
 }
 
-bool VWebContext::GetHeaderValue(const std::string& name, std::string* value) const
+bool VWebContext::GetRequestHeaderValue(const std::string& name, std::string* value) const
 {
     for (size_t i = 0; i < fHeaderNames.size(); ++i) {
         if (EqualsNoCase(fHeaderNames[i], name)) {
@@ -367,7 +367,7 @@ void VWebContext::ParseAuthorization()
         return;
     fAuthorizationParsed = true;
     std::string value;
-    if (!GetHeaderValue("Authorization", &value))
+    if (!GetRequestHeaderValue("Authorization", &value))
         return;
     size_t i = 0;
     while (i < value.size() && IsBlank(uint8_t(value[i])))

@@ -67,8 +67,8 @@ public:
     // Where the header block ends in the request bytes.
     size_t HeaderEnd() const { return fHeaderEnd; }
 
-    int32_t CountHeaderFields() const { return int32_t(fHeaderNames.size()); }
-    bool GetHeaderValue(const std::string& name, std::string* value) const;
+    int32_t GetRequestHeaderCount() const { return int32_t(fHeaderNames.size()); }
+    bool GetRequestHeaderValue(const std::string& name, std::string* value) const;
 
     // From the Basic Authorization field, at most 31 characters each.
     const std::string& UserName();

@@ -200,7 +200,7 @@ int32_t RunCgiProgram(const std::string& file, bool perl, const std::vector<std:
     return output->empty() ? 500 : 0;
 }
 
-bool ParseCgiHeader(const std::string& output, std::vector<std::pair<std::string, std::string>>* fields,
+bool ParseWrittenHeader(const std::string& output, std::vector<std::pair<std::string, std::string>>* fields,
     size_t* bodyStart)
 {
     size_t at = 0;

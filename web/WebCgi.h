@@ -57,5 +57,5 @@ int32_t RunCgiProgram(const std::string& file, bool perl, const std::vector<std:
 // Splits a program's output at its header (lines up to an empty one):
 // the fields in order and the offset of the body; false when the output
 // starts with no header.
-bool ParseCgiHeader(const std::string& output, std::vector<std::pair<std::string, std::string>>* fields,
+bool ParseWrittenHeader(const std::string& output, std::vector<std::pair<std::string, std::string>>* fields,
     size_t* bodyStart);

@@ -56,33 +56,33 @@ constexpr int16_t kWebFormList = 2;
 constexpr int16_t kWebFormDialog = 3;
 
 struct WebSession {
-    int32_t number = 0;
-    int32_t sequence = 0;
-    int32_t nextSequence = -1;
-    uint32_t peerAddress = 0;
-    int32_t timeoutTicks = 18000;
-    int16_t process = 0;
+    int32_t sessionNumber = 0;
+    int32_t sequenceNumber = 0;
+    int32_t webNextSequence = -1;
+    uint32_t webRemoteAddress = 0;
+    int32_t sessionTimeout = 18000;
+    int16_t contextProcess = 0;
     // The command slot.
-    int16_t owner = 0;
-    int16_t waiting = 0;
-    int16_t busy = 0;
-    int16_t command = 0;
-    int32_t commandNumber = 0;
-    int16_t menuBar = 0;   // the bar the session shows; 0: bar 1
-    std::string commandText;
+    int16_t webOwner = 0;
+    int16_t webWaiting = 0;
+    int16_t webBusy = 0;
+    int16_t webCommand = 0;
+    int32_t webCommandNumber = 0;
+    int16_t webCurrentMenuBar = 0;   // the bar the session shows; 0: bar 1
+    std::string webCommandText;
     // The click of an image map (from the picture's top left).
     int16_t clickV = 0;
     int16_t clickH = 0;
-    std::string body;   // a post's body in; a page out
+    std::string webCommandBody;   // a post's body in; a page out
     // The type of a picture body: empty for 'PICT' bytes, else the
     // browser's type of the image file it holds.
     std::string bodyType;
-    std::string redirect;
+    std::string webRedirectURL;
     // The page or data a method left for the browser.
-    bool pendingIsData = false;
-    std::string pendingType;
-    std::string pendingData;
-    std::string pendingFile;
+    bool webPendingBlobFlag = false;
+    std::string webPendingBlobType;
+    std::string webPendingFile;
+    std::string webPendingPage;
     bool pendingNotFound = false;
     // The start gate.
     int16_t startGate = 0;
@@ -93,12 +93,12 @@ struct WebSession {
     std::string userAgent;   // of the request being served
     // Cookie mode: the session's pages link relative to a BASE made of the
     // Host of the request being served.
-    bool cookies = false;
+    bool webCookies = false;
     bool hasHost = false;
     std::string host;
     std::string url;         // of the request that started the session
     std::string header;      // its header
-    uint32_t localAddress = 0;
+    uint32_t webLocalAddress = 0;
 };
 
 std::map<int32_t, std::unique_ptr<WebSession>> sSessions;
@@ -160,9 +160,9 @@ int32_t DrawSessionNumber()
     return 0;
 }
 
-std::string ReferenceOf(const WebSession& session)
+std::string MakeContextReference(const WebSession& session)
 {
-    return std::to_string(session.number) + "." + std::to_string(session.sequence);
+    return std::to_string(session.sessionNumber) + "." + std::to_string(session.sequenceNumber);
 }
 
 // A Host header a BASE address may be made of: a host name or address and
@@ -185,14 +185,14 @@ bool IsHostName(const std::string& host)
 WebLinkMode LinkModeOf(WebSession& session)
 {
     WebLinkMode mode;
-    if (!session.cookies)
+    if (!session.webCookies)
         return mode;
     if (!session.hasHost || !IsHostName(session.host)) {
-        session.cookies = false;
+        session.webCookies = false;
         return mode;
     }
     mode.relative = true;
-    mode.base = "http://" + session.host + "/%23%23" + ReferenceOf(session) + "/";
+    mode.base = "http://" + session.host + "/%23%23" + MakeContextReference(session) + "/";
     return mode;
 }
 
@@ -201,24 +201,24 @@ WebLinkMode LinkModeOf(WebSession& session)
 // or the program's end.
 int16_t WaitForWebCommand(WebSession& session)
 {
-    session.busy = 0;
-    session.waiting = 1;
-    Wake(session.owner);
-    const bool answered = WaitForZero(&session.waiting, uint32_t(session.timeoutTicks));
+    session.webBusy = 0;
+    session.webWaiting = 1;
+    Wake(session.webOwner);
+    const bool answered = WaitForZero(&session.webWaiting, uint32_t(session.sessionTimeout));
     if (!answered || session.quit || AskedToQuit()) {
         if (!answered)
             ReportLine("web session ended: its time-out passed");
-        session.waiting = 0;
+        session.webWaiting = 0;
         session.quit = true;
         return 0;
     }
-    return session.command;
+    return session.webCommand;
 }
 
-void RunMethodCommand(WebSession& session)
+void RunWebCommandMethod(WebSession& session)
 {
-    const std::string text = session.commandText;
-    session.commandText.clear();
+    const std::string text = session.webCommandText;
+    session.webCommandText.clear();
     // The method's web flag, its group and the authentication are checked
     // by the call as for "/KQACTION/".
     WebCaller caller;
@@ -229,8 +229,8 @@ void RunMethodCommand(WebSession& session)
 // without arguments.
 void RunMenuItemCommand(WebSession& session)
 {
-    const std::string name = session.commandText;
-    session.commandText.clear();
+    const std::string name = session.webCommandText;
+    session.webCommandText.clear();
     WebRunPlainMethod(name);
 }
 
@@ -244,19 +244,19 @@ bool LeavePage(WebSession& session, const std::string& path, bool withoutContext
         return false;
     page = WebProcessTagsOfText(page);
     const size_t slash = path.rfind('/');
-    session.pendingIsData = true;
-    session.pendingType = "text/html";
-    session.pendingData = withoutContext ? std::move(page)
-                                         : WebRewriteSessionLinks(page, ReferenceOf(session),
+    session.webPendingBlobFlag = true;
+    session.webPendingBlobType = "text/html";
+    session.webPendingFile = withoutContext ? std::move(page)
+                                         : WebRewriteLinks(page, MakeContextReference(session),
                                                slash == std::string::npos ? path : path.substr(slash + 1));
-    session.pendingFile.clear();
+    session.webPendingPage.clear();
     return true;
 }
 
 void SendPageCommand(WebSession& session)
 {
-    const std::string path = session.commandText;
-    session.commandText.clear();
+    const std::string path = session.webCommandText;
+    session.webCommandText.clear();
     if (!LeavePage(session, path, /*withoutContext=*/false))
         session.pendingNotFound = true;
 }
@@ -264,10 +264,10 @@ void SendPageCommand(WebSession& session)
 // The picture a variable of the running session's process holds.
 void VariablePictureCommand(WebSession& session)
 {
-    const std::string name = session.commandText;
-    session.commandText.clear();
-    if (!WebVariablePicture(name, &session.body))
-        session.body.clear();
+    const std::string name = session.webCommandText;
+    session.webCommandText.clear();
+    if (!WebVariablePicture(name, &session.webCommandBody))
+        session.webCommandBody.clear();
 }
 
 int16_t InputFormNumber(int16_t table);
@@ -277,14 +277,14 @@ int16_t InputFormNumber(int16_t table);
 // time of the read: the current record is made current again after it.
 void FieldPictureCommand(WebSession& session)
 {
-    const std::string text = session.commandText;
-    session.commandText.clear();
-    session.body.clear();
+    const std::string text = session.webCommandText;
+    session.webCommandText.clear();
+    session.webCommandBody.clear();
     WebFieldPictureRequest request;
     if (!WebFieldPictureRequestOf(text, &request))
         return;
     const int16_t table = request.table == 0 ? session.form.table : request.table;
-    (void)WebFieldPicture(table, request.field, request.record, &session.body);   // none: an empty reply
+    (void)WebFieldPicture(table, request.field, request.record, &session.webCommandBody);   // none: an empty reply
 }
 
 // The database's web connection method opens the session: the URL and
@@ -294,17 +294,17 @@ void RunConnectionMethod(WebSession& session)
 {
     WebDatabaseMethodArgs args;
     args.url = session.url;
-    const uint32_t ip = session.peerAddress;
+    const uint32_t ip = session.webRemoteAddress;
     const auto dotted = [](uint32_t a) {
         return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255)
             + "." + std::to_string(a & 255);
     };
     args.browserAddress = dotted(ip);
-    args.serverAddress = dotted(session.localAddress);
+    args.serverAddress = dotted(session.webLocalAddress);
     args.header = session.header;
-    session.busy = 1;
+    session.webBusy = 1;
     (void)WebRunDatabaseMethod(kWebConnectionMethodKind, args, false, nullptr);   // none: nothing to run
-    session.busy = 0;
+    session.webBusy = 0;
 }
 
 void ContextProcessEntry(void*)
@@ -315,15 +315,15 @@ void ContextProcessEntry(void*)
         EndCurrentProcess();
         return;
     }
-    session->process = CurrentProcessNumber();
-    sByProcess[session->process] = session;
+    session->contextProcess = CurrentProcessNumber();
+    sByProcess[session->contextProcess] = session;
     session->startGate = 1;
-    (void)WaitForZero(&session->startGate, uint32_t(session->timeoutTicks));   // a gate never opened: the first wait ends it
+    (void)WaitForZero(&session->startGate, uint32_t(session->sessionTimeout));   // a gate never opened: the first wait ends it
     RunConnectionMethod(*session);
     while (!session->quit && !AskedToQuit()) {
         const int16_t command = WaitForWebCommand(*session);
         if (command == kWebCommandMethod)
-            RunMethodCommand(*session);
+            RunWebCommandMethod(*session);
         else if (command == kWebCommandMenuItem)
             RunMenuItemCommand(*session);
         else if (command == kWebCommandSendPage)
@@ -333,15 +333,15 @@ void ContextProcessEntry(void*)
         else if (command == kWebCommandFieldPicture)
             FieldPictureCommand(*session);
         else if (command == kWebCommandLayoutPicture)
-            session->body.clear();   // no form shown: no picture of one
-        session->command = 0;
+            session->webCommandBody.clear();   // no form shown: no picture of one
+        session->webCommand = 0;
     }
-    session->busy = 0;
-    session->waiting = 0;
+    session->webBusy = 0;
+    session->webWaiting = 0;
     session->ended = true;
-    Wake(session->owner);
-    sByProcess.erase(session->process);
-    WebForgetMessage(session->process);
+    Wake(session->webOwner);
+    sByProcess.erase(session->contextProcess);
+    WebForgetMessage(session->contextProcess);
     EndCurrentProcess();
 }
 
@@ -349,24 +349,24 @@ void DropEndedSessions()
 {
     std::erase_if(sSessions, [](const auto& entry) {
         const WebSession& session = *entry.second;
-        return session.ended && session.owner == 0 && !IsProcessInUse(session.process);
+        return session.ended && session.webOwner == 0 && !IsProcessInUse(session.contextProcess);
     });
 }
 
-WebSession* StartSession(const WebContextRequest& request)
+WebSession* StartContextProcess(const WebContextRequest& request)
 {
     DropEndedSessions();
     const int32_t number = DrawSessionNumber();
     if (number == 0)
         return nullptr;
     auto session = std::make_unique<WebSession>();
-    session->number = number;
-    session->peerAddress = request.peerAddress;
+    session->sessionNumber = number;
+    session->webRemoteAddress = request.peerAddress;
     session->url = request.path;
     session->header = request.header.substr(0, kMaxFieldValue);
-    session->localAddress = request.localAddress;
-    session->cookies = request.cookies;
-    session->timeoutTicks = request.timeoutTicks > 0 ? request.timeoutTicks : 18000;
+    session->webLocalAddress = request.localAddress;
+    session->webCookies = request.cookies;
+    session->sessionTimeout = request.timeoutTicks > 0 ? request.timeoutTicks : 18000;
     WebSession* raw = session.get();
     sSessions[number] = std::move(session);
     sStarting = raw;
@@ -384,53 +384,53 @@ WebSession* StartSession(const WebContextRequest& request)
     while (raw->startGate == 0 && !raw->ended)
         YieldNow();
     raw->startGate = 0;
-    Wake(raw->process);
-    while (raw->waiting == 0 && !raw->ended)
+    Wake(raw->contextProcess);
+    while (raw->webWaiting == 0 && !raw->ended)
         YieldNow();
     return raw->ended ? nullptr : raw;
 }
 
-bool Attach(WebSession& session)
+bool AttachContextProcess(WebSession& session)
 {
     const int16_t self = CurrentProcessNumber();
-    if (session.owner != 0 && session.owner != self && !WaitForZero(&session.owner, kAttachWaitTicks))
+    if (session.webOwner != 0 && session.webOwner != self && !WaitForZero(&session.webOwner, kAttachWaitTicks))
         return false;
     if (session.ended || session.quit)
         return false;
-    session.owner = self;
+    session.webOwner = self;
     return true;
 }
 
-void Detach(WebSession& session)
+void DetachContextProcess(WebSession& session)
 {
-    if (session.owner == CurrentProcessNumber())
-        session.owner = 0;   // a web process waiting to attach looks again within a second
+    if (session.webOwner == CurrentProcessNumber())
+        session.webOwner = 0;   // a web process waiting to attach looks again within a second
     CheckTimeSlice();
 }
 
 // Posts a command and waits until the context process handled it.
 bool Post(WebSession& session, int16_t command)
 {
-    if (!WaitForZero(&session.busy, 0) || session.ended)
+    if (!WaitForZero(&session.webBusy, 0) || session.ended)
         return false;
-    session.command = command;
-    session.busy = 1;
-    session.waiting = 0;
-    Wake(session.process);
-    (void)WaitForZero(&session.busy, 0);   // only the program's end cuts it short: seen by the caller
+    session.webCommand = command;
+    session.webBusy = 1;
+    session.webWaiting = 0;
+    Wake(session.contextProcess);
+    (void)WaitForZero(&session.webBusy, 0);   // only the program's end cuts it short: seen by the caller
     return !session.ended;
 }
 
 // The sequence check: the request's number must be the session's; with
 // allowLater any number not below the highest still accepted passes.
-bool CheckSequence(WebSession& session, int32_t sequence, bool allowLater)
+bool WebCheckSequence(WebSession& session, int32_t sequence, bool allowLater)
 {
-    if (sequence == session.sequence) {
-        ++session.sequence;
+    if (sequence == session.sequenceNumber) {
+        ++session.sequenceNumber;
         return true;
     }
-    if (allowLater && session.nextSequence != -1 && sequence >= session.nextSequence) {
-        ++session.sequence;
+    if (allowLater && session.webNextSequence != -1 && sequence >= session.webNextSequence) {
+        ++session.sequenceNumber;
         return true;
     }
     return false;
@@ -481,15 +481,15 @@ void MenuBarReply(WebSession& session, WebContextReply* reply);
 void ContextReply(WebSession& session, WebContextReply* reply, bool home)
 {
     const bool ended = session.ended;
-    if (!session.redirect.empty()) {
+    if (!session.webRedirectURL.empty()) {
         reply->status = 302;
-        reply->location = session.redirect;
-        session.redirect.clear();
+        reply->location = session.webRedirectURL;
+        session.webRedirectURL.clear();
         // A session sent elsewhere ends, unless it was its own page.
         if (!ended && !home) {
             session.quit = true;
-            session.waiting = 0;
-            Wake(session.process);
+            session.webWaiting = 0;
+            Wake(session.contextProcess);
         }
         return;
     }
@@ -498,35 +498,35 @@ void ContextReply(WebSession& session, WebContextReply* reply, bool home)
         reply->errorPage = kWebPageNotFound;
         return;
     }
-    if (session.pendingIsData || !session.pendingFile.empty()) {
-        if (session.nextSequence == -1)
-            session.nextSequence = session.sequence;
-        if (session.pendingIsData) {
-            reply->type = session.pendingType.empty() ? "application/octet-stream" : session.pendingType;
-            reply->body = std::move(session.pendingData);
+    if (session.webPendingBlobFlag || !session.webPendingPage.empty()) {
+        if (session.webNextSequence == -1)
+            session.webNextSequence = session.sequenceNumber;
+        if (session.webPendingBlobFlag) {
+            reply->type = session.webPendingBlobType.empty() ? "application/octet-stream" : session.webPendingBlobType;
+            reply->body = std::move(session.webPendingFile);
         } else {
-            reply->file = session.pendingFile;
+            reply->file = session.webPendingPage;
         }
-        session.pendingIsData = false;
-        session.pendingType.clear();
-        session.pendingData.clear();
-        session.pendingFile.clear();
+        session.webPendingBlobFlag = false;
+        session.webPendingBlobType.clear();
+        session.webPendingFile.clear();
+        session.webPendingPage.clear();
         return;
     }
     if (session.form.kind != 0 && session.form.waiting) {
-        session.nextSequence = -1;
+        session.webNextSequence = -1;
         const int16_t command = session.form.kind == kWebFormList ? kWebCommandSelectionPage : kWebCommandFormPage;
-        session.body.clear();
+        session.webCommandBody.clear();
         if (!Post(session, command)) {
             reply->errorPage = kWebPageNoContext;
             return;
         }
-        reply->body = std::move(session.body);
-        session.body.clear();
+        reply->body = std::move(session.webCommandBody);
+        session.webCommandBody.clear();
         return;
     }
-    if (session.nextSequence == -1)
-        session.nextSequence = session.sequence;
+    if (session.webNextSequence == -1)
+        session.webNextSequence = session.sequenceNumber;
     if (session.form.kind != 0) {
         reply->status = 204;
         return;
@@ -541,8 +541,8 @@ void ContextReply(WebSession& session, WebContextReply* reply, bool home)
         + WebListItem(401, 3, "Session") + "</TITLE>\n</HEAD>\n<BODY BGCOLOR=\"#EEEEEE\">\n<P>"
         + WebListItem(401, 4, "Nothing more to show.") + "</P>\n</BODY>\n</HTML>\n";
     session.quit = true;
-    session.waiting = 0;
-    Wake(session.process);
+    session.webWaiting = 0;
+    Wake(session.contextProcess);
 }
 
 // The method of the menu item a "bar-menu-item" segment names (decimal
@@ -580,7 +580,7 @@ std::string Escaped(const std::string& text)
 // The page of the session's menu bar: its menus in rows of at most five,
 // a title cell over a cell of items each; an item the user may choose is
 // a link that runs it in the session, the others are grey.
-std::string MenuBarPage(int16_t bar, const MenuBarListing& listing, WebSession& session)
+std::string WebMenuBarPage(int16_t bar, const MenuBarListing& listing, WebSession& session)
 {
     const WebLinkMode links = LinkModeOf(session);
     std::string b;
@@ -621,7 +621,7 @@ std::string MenuBarPage(int16_t bar, const MenuBarListing& listing, WebSession& 
                         + WebSessionLink(links,
                             "KQmenu/" + std::to_string(bar) + "-" + std::to_string(first + i + 1) + "-"
                                 + std::to_string(j + 1),
-                            ReferenceOf(session))
+                            MakeContextReference(session))
                         + "\">" + text + "</A>");
                 else
                     line("<BR><FONT COLOR=\"#777777\">" + text + "</FONT>");
@@ -647,24 +647,24 @@ std::string MenuBarPage(int16_t bar, const MenuBarListing& listing, WebSession& 
 void EndSession(WebSession& session)
 {
     session.quit = true;
-    session.waiting = 0;
-    Wake(session.process);
+    session.webWaiting = 0;
+    Wake(session.contextProcess);
 }
 
 // The menu-bar page of the session, or, without the bar, page 49 and the
 // session's end.
 void MenuBarReply(WebSession& session, WebContextReply* reply)
 {
-    const int16_t bar = session.menuBar == 0 ? int16_t(1) : session.menuBar;
+    const int16_t bar = session.webCurrentMenuBar == 0 ? int16_t(1) : session.webCurrentMenuBar;
     MenuBarListing listing;
     if (!ReadMenuBarListing(bar, &SecurityStructureResource, &listing)) {
         reply->errorPage = kWebPageNoMenuBar;
         EndSession(session);
         return;
     }
-    if (session.nextSequence == -1)
-        session.nextSequence = session.sequence;
-    reply->body = MenuBarPage(bar, listing, session);
+    if (session.webNextSequence == -1)
+        session.webNextSequence = session.sequenceNumber;
+    reply->body = WebMenuBarPage(bar, listing, session);
 }
 
 // The variable of a picture link's "KQVar.NAME" or "KQVar-NAME" segment
@@ -690,212 +690,304 @@ std::string AreaVariableOfSegment(const std::string& segment)
     return segment.substr(separator + 1, 31);
 }
 
-int16_t ServeKeyword(WebSession& session, const WebContextRequest& request, WebContextReply* reply)
+// What a keyword's handler answers when the session's reply follows it;
+// otherwise its answer is the request's result (0, or -1 when the session
+// could not be reached).
+constexpr int16_t kContextReplyFollows = 1;
+
+// A method the URL names, run in the session's process; a refused method
+// changes nothing, not even the sequence.
+int16_t WebRunMethod(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    if (!WebMethodCallable(request.path, request.caller)) {
+        reply->errorPage = kWebPageNotFound;
+        return 0;
+    }
+    if (!WebCheckSequence(session, request.sequence, true)) {
+        reply->errorPage = kWebPageSequence;
+        return 0;
+    }
+    session.webCommandText = request.path.substr(0, kMaxMethodText);
+    if (!Post(session, kWebCommandMethod))
+        return -1;
+    return kContextReplyFollows;
+}
+
+// A data-entry page posted: its values go to the form the session shows.
+int16_t WebDataEntryPost(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    if (!WebCheckSequence(session, request.sequence, false)) {
+        reply->errorPage = kWebPageSequence;
+        return 0;
+    }
+    session.webCommandBody = request.body;
+    if (session.form.kind == 0 || !Post(session, kWebCommandDataEntry))
+        return session.ended ? int16_t(-1) : int16_t(0);
+    return kContextReplyFollows;
+}
+
+// "KQfile", "KQframe" and "KQBin": a file of the web folder, the first two
+// with the session's tags and links, "KQBin" as it is.
+int16_t WebSendFileInContext(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    if (!EqualsNoCase(keyword, "KQframe") && !WebCheckSequence(session, request.sequence, true)) {
+        reply->errorPage = kWebPageSequence;
+        return 0;
+    }
+    // The path after the keyword; "_" first marks one from the web
+    // folder's top.
+    std::string path = request.path.substr(std::min(request.path.size(), keyword.size() + 2));
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    if (!path.empty() && path[0] == '_')
+        path.erase(0, 1);
+    if (EqualsNoCase(keyword, "KQBin")) {
+        reply->file = path;
+        return 0;
+    }
+    session.webCommandText = path;
+    if (!Post(session, kWebCommandSendPage))
+        return -1;
+    return kContextReplyFollows;
+}
+
+// A record of the list the session shows, by its number.
+int16_t WebShowRecord(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    if (!WebCheckSequence(session, request.sequence, false)) {
+        reply->errorPage = kWebPageSequence;
+        return 0;
+    }
+    session.webCommandNumber = std::atoi(Segment(request.path, 1).c_str());
+    if (session.form.kind != 0 && !Post(session, kWebCommandShowRecord))
+        return -1;
+    return kContextReplyFollows;
+}
+
+// A page of the selection the session shows.
+int16_t WebSelectionPage(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    if (!WebCheckSequence(session, request.sequence, false)) {
+        reply->errorPage = kWebPageSequence;
+        return 0;
+    }
+    // Page n of the selection.
+    const int32_t n = std::atoi(Segment(request.path, 1).c_str());
+    const int32_t perPage = session.limits.selectionRowsPerPage;
+    if (n - 1 >= 0 && perPage > 0 && n - 1 <= INT32_MAX / perPage)
+        session.limits.selectionFirstRow = (n - 1) * perPage;
+    return kContextReplyFollows;
+}
+
+// An item of the session's menu bar.
+int16_t WebRunMenuItem(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    if (!WebCheckSequence(session, request.sequence, false)) {
+        reply->errorPage = kWebPageSequence;
+        return 0;
+    }
+    // "bar-menu-item"; an item that does not exist, has no method or
+    // whose method the user may not run posts nothing.
+    std::string method;
+    if (MenuItemOfSegment(Segment(request.path, 1), &method) && WebPlainMethodAllowed(method)) {
+        session.webCommandText = method;
+        if (!Post(session, kWebCommandMenuItem))
+            return -1;
+    }
+    return kContextReplyFollows;
+}
+
+// A picture of a page of the session.
+int16_t WebPictureReply(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    // A picture of the structure, the program or a menu bar; those of
+    // the session's form, records and variables are not kept for a
+    // browser here and come back empty.
+    WebPicture picture = WebPictureOfPath(request.path);
+    // "KQVar.NAME" or "KQVar-NAME": the picture a variable of the
+    // session holds, read in its process; "KQlayout/N" the picture
+    // object N of the form it shows; "KQfield" and "T-F" (or "/T-F"),
+    // "*R" after it for record R, the picture of a field.
+    const std::string segment = Segment(request.path, 1);
+    const std::string variable = PictureVariableOfSegment(segment);
+    int16_t command = 0;
+    if (!picture.found && !variable.empty()) {
+        command = kWebCommandVariablePicture;
+        session.webCommandText = variable;
+    } else if (EqualsNoCase(segment, "KQlayout")) {
+        command = kWebCommandLayoutPicture;
+        session.webCommandNumber = WebSegmentNumber(Segment(request.path, 2));
+    } else if (StartsWithNoCase(segment, "KQfield")) {
+        command = kWebCommandFieldPicture;
+        session.webCommandText = segment.size() > 8 ? segment.substr(8) : Segment(request.path, 2);
+    }
+    if (command != 0) {
+        session.webCommandBody.clear();
+        session.bodyType.clear();
+        if (!Post(session, command))
+            return -1;
+        if (!session.bodyType.empty() && !session.webCommandBody.empty()) {
+            // An image file as the plug-in of an area made it.
+            picture.found = true;
+            picture.expires = true;
+            picture.type = session.bodyType;
+            picture.data = session.webCommandBody;
+        } else if (WebPictureAsImage(session.webCommandBody, &picture)) {
+            picture.expires = true;
+        }
+        session.webCommandBody.clear();
+        session.bodyType.clear();
+    }
+    reply->picture = true;
+    reply->pictureExpires = picture.expires;
+    reply->type = picture.type;
+    reply->body = picture.data;
+    return 0;
+}
+
+// A page of a tab control of the form the session shows.
+int16_t WebSwitchTab(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    if (!WebCheckSequence(session, request.sequence, false)) {
+        reply->errorPage = kWebPageSequence;
+        return 0;
+    }
+    // "KQTab/NAME=PAGE": the tab control's page to show.
+    session.webCommandNumber = 0;
+    session.webCommandText = request.path.substr(std::min(request.path.size(), keyword.size() + 2));
+    if (session.form.kind != 0 && !session.webCommandText.empty() && !Post(session, kWebCommandTab))
+        return -1;
+    return kContextReplyFollows;
+}
+
+// A click on the image map of a plug-in area of the form's page: "?x,y"
+// after the link is the point, which the area gets; then the page again.
+int16_t WebAreaClick(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    const std::string variable = AreaVariableOfSegment(Segment(request.path, 1));
+    if (session.form.kind != 0 && !variable.empty()) {
+        session.webCommandText = variable;
+        session.clickH = int16_t(std::clamp<int32_t>(request.firstQueryNumber, 0, INT16_MAX));
+        session.clickV = int16_t(std::clamp<int32_t>(request.secondQueryNumber, 0, INT16_MAX));
+        if (!Post(session, kWebCommandAreaClick))
+            return -1;
+    }
+    return kContextReplyFollows;
+}
+
+// A page's timer asks for the form again, its values as they stand now;
+// the timer's link carries no sequence number to check.
+int16_t WebRefresh(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    if (session.form.kind != 0 && !Post(session, kWebCommandRefresh))
+        return -1;
+    return kContextReplyFollows;
+}
+
+// The browser takes the session's number again from the page that follows.
+int16_t WebResync(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    return kContextReplyFollows;
+}
+
+// The browser's window closes; a session that still shows a form or has a
+// page or a redirect waiting lives on.
+int16_t WebClosePage(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    if (session.form.kind != 0 || !session.webRedirectURL.empty()) {
+        reply->status = 204;
+        return 0;
+    }
+    session.quit = true;
+    session.webWaiting = 0;
+    Wake(session.contextProcess);
+    reply->body = "<HTML>\r\n<BODY onload=\"window.close();\">\r\n</BODY>\r\n</HTML>\r\n";
+    return 0;
+}
+
+int16_t WebMatchContextKeyword(WebSession& session, const WebContextRequest& request, WebContextReply* reply)
 {
     const std::string keyword = Segment(request.path, 0);
+    int16_t result = kContextReplyFollows;
     if (request.post) {
         if (EqualsNoCase(keyword, "KQdataentry")) {
-            if (!CheckSequence(session, request.sequence, false)) {
-                reply->errorPage = kWebPageSequence;
-                return 0;
-            }
-            session.body = request.body;
-            if (session.form.kind == 0 || !Post(session, kWebCommandDataEntry))
-                return session.ended ? int16_t(-1) : int16_t(0);
+            result = WebDataEntryPost(session, request, keyword, reply);
         } else if (IsMethodKeyword(keyword) && !WebMethodCallable(request.path, request.caller)) {
             reply->errorPage = kWebPageNotFound;
             return 0;
-        } else if (IsMethodKeyword(keyword) && CheckSequence(session, request.sequence, true)) {
+        } else if (IsMethodKeyword(keyword) && WebCheckSequence(session, request.sequence, true)) {
             for (const WebPostedPair& pair : WebDecodeFormPost(request.body).pairs)
                 if (pair.kind == WebPostedKind::kProcessVariable)
-                    WebAssignPostedVariable(pair.name, pair.value);
-            session.commandText = request.path.substr(0, kMaxMethodText);
+                    WebBindPostedVariable(pair.name, pair.value);
+            session.webCommandText = request.path.substr(0, kMaxMethodText);
             if (!Post(session, kWebCommandMethod))
                 return -1;
         }
     } else if (request.path == "/" || request.path.empty()) {
         // The session's page as it stands; with nothing waiting, its menu
         // bar, through the home keyword.
-        const bool waiting = !session.redirect.empty() || session.pendingIsData || !session.pendingFile.empty()
+        const bool waiting = !session.webRedirectURL.empty() || session.webPendingBlobFlag || !session.webPendingPage.empty()
             || session.pendingNotFound || (session.form.kind != 0 && session.form.waiting);
         if (!waiting) {
             MenuBarListing listing;
-            if (!ReadMenuBarListing(session.menuBar == 0 ? int16_t(1) : session.menuBar, &SecurityStructureResource,
+            if (!ReadMenuBarListing(session.webCurrentMenuBar == 0 ? int16_t(1) : session.webCurrentMenuBar, &SecurityStructureResource,
                     &listing)) {
                 reply->errorPage = kWebPageNoMenuBar;
                 EndSession(session);
                 return 0;
             }
             reply->status = 302;
-            reply->location = "/KQHome/%23%23" + ReferenceOf(session);
+            reply->location = "/KQHome/%23%23" + MakeContextReference(session);
             return 0;
         }
     } else if (EqualsNoCase(keyword, "KQHome")) {
         MenuBarReply(session, reply);
         return 0;
     } else if (IsMethodKeyword(keyword)) {
-        // A refused method changes nothing, not even the sequence.
-        if (!WebMethodCallable(request.path, request.caller)) {
-            reply->errorPage = kWebPageNotFound;
-            return 0;
-        }
-        if (!CheckSequence(session, request.sequence, true)) {
-            reply->errorPage = kWebPageSequence;
-            return 0;
-        }
-        session.commandText = request.path.substr(0, kMaxMethodText);
-        if (!Post(session, kWebCommandMethod))
-            return -1;
+        result = WebRunMethod(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQfile") || EqualsNoCase(keyword, "KQframe") || EqualsNoCase(keyword, "KQBin")) {
-        if (!EqualsNoCase(keyword, "KQframe") && !CheckSequence(session, request.sequence, true)) {
-            reply->errorPage = kWebPageSequence;
-            return 0;
-        }
-        // The path after the keyword; "_" first marks one from the web
-        // folder's top.
-        std::string path = request.path.substr(std::min(request.path.size(), keyword.size() + 2));
-        while (!path.empty() && path.back() == '/')
-            path.pop_back();
-        if (!path.empty() && path[0] == '_')
-            path.erase(0, 1);
-        if (EqualsNoCase(keyword, "KQBin")) {
-            reply->file = path;
-            return 0;
-        }
-        session.commandText = path;
-        if (!Post(session, kWebCommandSendPage))
-            return -1;
+        result = WebSendFileInContext(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQdisprec")) {
-        if (!CheckSequence(session, request.sequence, false)) {
-            reply->errorPage = kWebPageSequence;
-            return 0;
-        }
-        session.commandNumber = std::atoi(Segment(request.path, 1).c_str());
-        if (session.form.kind != 0 && !Post(session, kWebCommandShowRecord))
-            return -1;
+        result = WebShowRecord(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQDisplaySel")) {
-        if (!CheckSequence(session, request.sequence, false)) {
-            reply->errorPage = kWebPageSequence;
-            return 0;
-        }
-        // Page n of the selection.
-        const int32_t n = std::atoi(Segment(request.path, 1).c_str());
-        if (n - 1 >= 0 && session.limits.rowsPerPage > 0 && n - 1 <= INT32_MAX / session.limits.rowsPerPage)
-            session.limits.firstRow = (n - 1) * session.limits.rowsPerPage;
+        result = WebSelectionPage(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQmenu")) {
-        if (!CheckSequence(session, request.sequence, false)) {
-            reply->errorPage = kWebPageSequence;
-            return 0;
-        }
-        // "bar-menu-item"; an item that does not exist, has no method or
-        // whose method the user may not run posts nothing.
-        std::string method;
-        if (MenuItemOfSegment(Segment(request.path, 1), &method) && WebPlainMethodAllowed(method)) {
-            session.commandText = method;
-            if (!Post(session, kWebCommandMenuItem))
-                return -1;
-        }
+        result = WebRunMenuItem(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQimg")) {
-        // A picture of the structure, the program or a menu bar; those of
-        // the session's form, records and variables are not kept for a
-        // browser here and come back empty.
-        WebPicture picture = WebPictureOfPath(request.path);
-        // "KQVar.NAME" or "KQVar-NAME": the picture a variable of the
-        // session holds, read in its process; "KQlayout/N" the picture
-        // object N of the form it shows; "KQfield" and "T-F" (or "/T-F"),
-        // "*R" after it for record R, the picture of a field.
-        const std::string segment = Segment(request.path, 1);
-        const std::string variable = PictureVariableOfSegment(segment);
-        int16_t command = 0;
-        if (!picture.found && !variable.empty()) {
-            command = kWebCommandVariablePicture;
-            session.commandText = variable;
-        } else if (EqualsNoCase(segment, "KQlayout")) {
-            command = kWebCommandLayoutPicture;
-            session.commandNumber = WebSegmentNumber(Segment(request.path, 2));
-        } else if (StartsWithNoCase(segment, "KQfield")) {
-            command = kWebCommandFieldPicture;
-            session.commandText = segment.size() > 8 ? segment.substr(8) : Segment(request.path, 2);
-        }
-        if (command != 0) {
-            session.body.clear();
-            session.bodyType.clear();
-            if (!Post(session, command))
-                return -1;
-            if (!session.bodyType.empty() && !session.body.empty()) {
-                // An image file as the plug-in of an area made it.
-                picture.found = true;
-                picture.expires = true;
-                picture.type = session.bodyType;
-                picture.data = session.body;
-            } else if (WebPictureAsImage(session.body, &picture)) {
-                picture.expires = true;
-            }
-            session.body.clear();
-            session.bodyType.clear();
-        }
-        reply->picture = true;
-        reply->pictureExpires = picture.expires;
-        reply->type = picture.type;
-        reply->body = picture.data;
-        return 0;
+        result = WebPictureReply(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQTab")) {
-        if (!CheckSequence(session, request.sequence, false)) {
-            reply->errorPage = kWebPageSequence;
-            return 0;
-        }
-        // "KQTab/NAME=PAGE": the tab control's page to show.
-        session.commandNumber = 0;
-        session.commandText = request.path.substr(std::min(request.path.size(), keyword.size() + 2));
-        if (session.form.kind != 0 && !session.commandText.empty() && !Post(session, kWebCommandTab))
-            return -1;
+        result = WebSwitchTab(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQmap")) {
-        // A click on the image map of a plug-in area of the form's page:
-        // "?x,y" after the link is the point, which the area gets; then the
-        // page again.
-        const std::string variable = AreaVariableOfSegment(Segment(request.path, 1));
-        if (session.form.kind != 0 && !variable.empty()) {
-            session.commandText = variable;
-            session.clickH = int16_t(std::clamp<int32_t>(request.firstQueryNumber, 0, INT16_MAX));
-            session.clickV = int16_t(std::clamp<int32_t>(request.secondQueryNumber, 0, INT16_MAX));
-            if (!Post(session, kWebCommandAreaClick))
-                return -1;
-        }
+        result = WebAreaClick(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQRefresh")) {
-        // A page's timer asks for the form again, its values as they stand
-        // now; the timer's link carries no sequence number to check.
-        if (session.form.kind != 0 && !Post(session, kWebCommandRefresh))
-            return -1;
+        result = WebRefresh(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQresync")) {
-        // The browser takes the session's number again from the page
-        // that follows.
+        result = WebResync(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQProcess")) {
-        // The browser's window closes; a session that still shows a form
-        // or has a page or a redirect waiting lives on.
-        if (session.form.kind != 0 || !session.redirect.empty()) {
-            reply->status = 204;
-            return 0;
-        }
-        session.quit = true;
-        session.waiting = 0;
-        Wake(session.process);
-        reply->body = "<HTML>\r\n<BODY onload=\"window.close();\">\r\n</BODY>\r\n</HTML>\r\n";
-        return 0;
+        result = WebClosePage(session, request, keyword, reply);
     } else {
         reply->errorPage = kWebPageNotFound;
         return 0;
     }
+    if (result != kContextReplyFollows)
+        return result;
     ContextReply(session, reply, request.path == "/" || request.path.empty());
     return 0;
 }
 
-} // namespace
-
-bool IsContextualRequest(const std::string& path, int32_t context)
-{
-    return context != 0 || IsMethodKeyword(Segment(path, 0));
-}
-
+// A request of a session, a GET or a POST as the request says.
 int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* reply)
 {
     *reply = WebContextReply();
@@ -907,17 +999,17 @@ int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* r
         }
         // A new session: the browser is sent to the same URL with the
         // session's reference.
-        WebSession* session = StartSession(request);
+        WebSession* session = StartContextProcess(request);
         if (session == nullptr) {
             reply->errorPage = kWebPageNoContext;
             return -1;
         }
         reply->status = 302;
-        reply->location = EncodedPath(request.path, false) + "/%23%23" + ReferenceOf(*session);
+        reply->location = EncodedPath(request.path, false) + "/%23%23" + MakeContextReference(*session);
         return 0;
     }
     const auto found = sSessions.find(request.context);
-    if (found == sSessions.end() || found->second->ended || found->second->peerAddress != request.peerAddress) {
+    if (found == sSessions.end() || found->second->ended || found->second->webRemoteAddress != request.peerAddress) {
         reply->errorPage = kWebPageNoContext;
         return -1;
     }
@@ -925,13 +1017,34 @@ int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* r
     session.userAgent = request.userAgent;
     session.hasHost = request.hasHost;
     session.host = request.host;
-    if (!Attach(session)) {
+    if (!AttachContextProcess(session)) {
         reply->errorPage = kWebPageNoContext;
         return -1;
     }
-    const int16_t result = ServeKeyword(session, request, reply);
-    Detach(session);
+    const int16_t result = WebMatchContextKeyword(session, request, reply);
+    DetachContextProcess(session);
     return result;
+}
+
+} // namespace
+
+bool IsContextualRequest(const std::string& path, int32_t context)
+{
+    return context != 0 || IsMethodKeyword(Segment(path, 0));
+}
+
+int16_t WebContextGet(const WebContextRequest& request, WebContextReply* reply)
+{
+    WebContextRequest get = request;
+    get.post = false;
+    return ServeContextRequest(get, reply);
+}
+
+int16_t WebContextPost(const WebContextRequest& request, WebContextReply* reply)
+{
+    WebContextRequest post = request;
+    post.post = true;
+    return ServeContextRequest(post, reply);
 }
 
 int16_t WebStartSessionForURL(const WebContextRequest& request, WebContextReply* reply)
@@ -941,13 +1054,13 @@ int16_t WebStartSessionForURL(const WebContextRequest& request, WebContextReply*
         reply->errorPage = kWebPageNotFound;
         return 0;
     }
-    WebSession* session = StartSession(request);
+    WebSession* session = StartContextProcess(request);
     if (session == nullptr) {
         reply->errorPage = kWebPageNoContext;
         return -1;
     }
     reply->status = 302;
-    reply->location = "/%23%23" + ReferenceOf(*session) + "/";
+    reply->location = "/%23%23" + MakeContextReference(*session) + "/";
     return 0;
 }
 
@@ -955,8 +1068,8 @@ void EndWebSessions()
 {
     for (auto& [number, session] : sSessions) {
         session->quit = true;
-        session->waiting = 0;
-        Wake(session->process);
+        session->webWaiting = 0;
+        Wake(session->contextProcess);
     }
 }
 
@@ -973,13 +1086,13 @@ bool WebSessionSetReplyData(const std::string& type, const std::string& data, bo
     WebSession* session = RunningSession();
     if (session == nullptr)
         return false;
-    session->pendingIsData = true;
-    session->pendingType = type;
+    session->webPendingBlobFlag = true;
+    session->webPendingBlobType = type;
     // An HTML text leads back to the session.
-    session->pendingData = EqualsNoCase(type, "text/html") && !withoutContext
-        ? WebRewriteSessionLinks(data, ReferenceOf(*session), "")
+    session->webPendingFile = EqualsNoCase(type, "text/html") && !withoutContext
+        ? WebRewriteLinks(data, MakeContextReference(*session), "")
         : data;
-    session->pendingFile.clear();
+    session->webPendingPage.clear();
     return true;
 }
 
@@ -990,9 +1103,9 @@ bool WebSessionSetReplyFile(const std::string& path, bool withoutContext)
         return false;
     if (!path.empty() && (MimeTypeForPath(path, nullptr) & kMimeTagPage) != 0)
         return LeavePage(*session, path, withoutContext);
-    session->pendingIsData = false;
-    session->pendingData.clear();
-    session->pendingFile = path;
+    session->webPendingBlobFlag = false;
+    session->webPendingFile.clear();
+    session->webPendingPage = path;
     return true;
 }
 
@@ -1001,7 +1114,7 @@ bool WebSessionSetRedirect(const std::string& url)
     WebSession* session = RunningSession();
     if (session == nullptr)
         return false;
-    session->redirect = url;
+    session->webRedirectURL = url;
     return true;
 }
 
@@ -1010,12 +1123,12 @@ bool WebSessionSetListLimits(const WebListLimits& limits)
     WebSession* session = RunningSession();
     if (session == nullptr)
         return false;
-    session->limits.rowsPerPage = limits.rowsPerPage;
+    session->limits.selectionRowsPerPage = limits.rowsPerPage;
     if (limits.pageLinks != -1)
-        session->limits.pageLinks = limits.pageLinks;
+        session->limits.selectionPageLinks = limits.pageLinks;
     if (limits.iconGiven) {
-        session->limits.iconId = limits.iconId;
-        session->limits.defaultIcon = limits.iconId == 0;
+        session->limits.recordIconId = limits.iconId;
+        session->limits.recordIconDefault = limits.iconId == 0;
     }
     return true;
 }
@@ -1025,7 +1138,7 @@ bool WebSessionSetTimeout(int32_t ticks)
     WebSession* session = RunningSession();
     if (session == nullptr)
         return false;
-    session->timeoutTicks = ticks;
+    session->sessionTimeout = ticks;
     return true;
 }
 
@@ -1039,7 +1152,7 @@ bool WebRunningSessionReference(std::string* reference)
     const WebSession* session = RunningSession();
     if (session == nullptr)
         return false;
-    *reference = ReferenceOf(*session);
+    *reference = MakeContextReference(*session);
     return true;
 }
 
@@ -1127,7 +1240,7 @@ bool IsCancelButton(const std::string& variable)
 }
 
 // A field's text for the form's page: booleans as true or false.
-std::string FormFieldText(int16_t table, int16_t field)
+std::string WebFieldText(int16_t table, int16_t field)
 {
     const VTableDef* definition = TableDefinition(table);
     if (definition == nullptr)
@@ -1143,7 +1256,7 @@ std::string Html(const std::string& text)
     return WebEncodeText(text, kEncodeHtml, false, true);
 }
 
-std::string PageHead(const std::string& title, const WebLinkMode& links, int32_t timerTicks = 0,
+std::string WritePageHead(const std::string& title, const WebLinkMode& links, int32_t timerTicks = 0,
     const std::string& reference = std::string(), const std::string& background = std::string())
 {
     WebFormPageInput body;
@@ -1152,7 +1265,7 @@ std::string PageHead(const std::string& title, const WebLinkMode& links, int32_t
     body.timerTicks = timerTicks;
     body.background = background;
     std::string bodyLine;
-    WebAppendPageBody(&bodyLine, body);
+    WritePageBody(&bodyLine, body);
     return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
            "<HTML>\n<HEAD>\n"
         + WebBaseElement(links) + "<META http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\n"
@@ -1173,7 +1286,7 @@ WebFormPageInput SessionPageInput(int16_t table, const std::string& reference, c
     input.reference = reference;
     input.links = links;
     input.entryChecks = WebEntryChecksOn();
-    input.fieldText = &FormFieldText;
+    input.fieldText = &WebFieldText;
     input.variableText = [](const std::string& name, std::string* text) { return WebEvaluateText(name, text); };
     input.variableIsPicture = [](const std::string& name) {
         std::string picture;
@@ -1200,7 +1313,7 @@ WebFormPageInput SessionPageInput(int16_t table, const std::string& reference, c
         if (!WebReadFolderFile(name, text))
             return false;
         const size_t slash = name.rfind('/');
-        *text = WebRewriteSessionLinks(WebProcessTagsOfText(*text), reference,
+        *text = WebRewriteLinks(WebProcessTagsOfText(*text), reference,
             slash == std::string::npos ? name : name.substr(slash + 1));
         return true;
     };
@@ -1222,9 +1335,9 @@ SelectionRows RowsToShow(int16_t table, const WebSelectionLimits& limits)
         && WebEvaluateText("Records in selection([" + TableName(table) + "])", &countText))
         rows.n = std::max(std::atoi(countText.c_str()), 0);
     rows.count = rows.n;
-    if (limits.rowsPerPage > 0 && rows.n > 0) {
-        rows.first = std::clamp(limits.firstRow, 0, rows.n - 1);
-        rows.count = std::min(limits.rowsPerPage, rows.n - rows.first);
+    if (limits.selectionRowsPerPage > 0 && rows.n > 0) {
+        rows.first = std::clamp(limits.selectionFirstRow, 0, rows.n - 1);
+        rows.count = std::min(limits.selectionRowsPerPage, rows.n - rows.first);
     }
     return rows;
 }
@@ -1234,10 +1347,11 @@ SelectionRows RowsToShow(int16_t table, const WebSelectionLimits& limits)
 std::string RecordIconTag(const WebSelectionLimits& limits)
 {
     std::string pict;
-    const bool found = limits.defaultIcon ? WebProgramPicture(kRecordIconId, &pict)
-                                          : WebStructurePicture(kPictType, limits.iconId, &pict);
-    std::string icon = std::string("<IMG Src=\"") + (limits.defaultIcon ? "/KQimg/KQtrueres/996"
-                                                     : "/KQimg/kqres/" + std::to_string(limits.iconId)) + "\"";
+    const bool found = limits.recordIconDefault ? WebProgramPicture(kRecordIconId, &pict)
+                                                : WebStructurePicture(kPictType, limits.recordIconId, &pict);
+    std::string icon = std::string("<IMG Src=\"") + (limits.recordIconDefault ? "/KQimg/KQtrueres/996"
+                                                           : "/KQimg/kqres/" + std::to_string(limits.recordIconId))
+        + "\"";
     int32_t width = 0;
     int32_t height = 0;
     if (found && WebPictureFrameSize(pict, &width, &height))
@@ -1249,12 +1363,13 @@ std::string RecordIconTag(const WebSelectionLimits& limits)
 std::string PageLinks(const SelectionRows& rows, const WebSelectionLimits& limits, const std::string& reference,
     const WebLinkMode& mode)
 {
-    if (limits.rowsPerPage <= 0 || rows.n <= limits.rowsPerPage)
+    if (limits.selectionRowsPerPage <= 0 || rows.n <= limits.selectionRowsPerPage)
         return std::string();
-    const int32_t pages = std::min((rows.n + limits.rowsPerPage - 1) / limits.rowsPerPage, std::max(limits.pageLinks, 0));
+    const int32_t pages = std::min((rows.n + limits.selectionRowsPerPage - 1) / limits.selectionRowsPerPage,
+        std::max(limits.selectionPageLinks, 0));
     std::string links;
     for (int32_t k = 1; k <= pages; ++k) {
-        if (k - 1 == rows.first / limits.rowsPerPage)
+        if (k - 1 == rows.first / limits.selectionRowsPerPage)
             links += std::to_string(k) + " ";
         else
             links += "<A Href=\"" + WebSessionLink(mode, "KQDisplaySel/" + std::to_string(k), reference) + "\">"
@@ -1398,7 +1513,7 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
     events.Header(table);
     if (served != nullptr)
         input.timerTicks = served->TimerTicks();
-    WebAppendPageBody(&b, input);
+    WritePageBody(&b, input);
     const SelectionRows shown = RowsToShow(table, limits);
     b += fragment(rows.sections[kWebListHeader]) + "<BR><BR>\r\n\r\n";
     b += "<TABLE Border Cellpadding=\"10\">\r\n<TR>\r\n<TH>\r\n</TH>\r\n";
@@ -1434,7 +1549,7 @@ bool ListFormSelectionPage(int16_t table, const std::string& reference, const We
 
 } // namespace
 
-std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
+std::string WriteSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
     const std::string& userAgent, const WebLinkMode* givenLinks, WebServedForm* served)
 {
     const WebLinkMode links = givenLinks != nullptr ? *givenLinks : WebLinkMode();
@@ -1450,7 +1565,7 @@ std::string WebSelectionPage(int16_t table, const std::string& reference, const 
     if (WebListLines lines; const int16_t formNumber = ListFormOf(table, &lines))
         events = ListFormEvents(WebLoadedForm(table, formNumber), served);
     events.Header(table);
-    std::string page = PageHead("Display Selection: " + name, links, served != nullptr ? served->TimerTicks() : 0,
+    std::string page = WritePageHead("Display Selection: " + name, links, served != nullptr ? served->TimerTicks() : 0,
         reference);
     const SelectionRows shown = RowsToShow(table, limits);
     page += "<TABLE Border=\"1\" Cellpadding=\"10\">\n<TR>\n<TH></TH>\n";
@@ -1505,7 +1620,7 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     }
     input.tickCount = [] { return TbTickCount(); };
     std::string formPage;
-    if (WebFormDataEntryPage(input, &formPage))
+    if (WriteDataEntryPage(input, &formPage))
         return formPage;
     // A table without a form that loads: every field it shows, in a list,
     // under the pictures of a form stored in the form editor's format.
@@ -1515,7 +1630,7 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     if (WebChunkFormPictures(table, input.formNumber, shownPage, &pictures))
         WebChunkPictureElements(input, pictures, &background, &pictureElements);
     const VTableDef* definition = TableDefinition(table);
-    std::string page = PageHead(TableName(table), links, served != nullptr ? served->TimerTicks() : 0, reference,
+    std::string page = WritePageHead(TableName(table), links, served != nullptr ? served->TimerTicks() : 0, reference,
         background);
     if (!pictureElements.empty())
         page += "<P>\n" + pictureElements + "</P>\n";
@@ -1526,7 +1641,7 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
         const uint8_t type = definition->FieldType(f);
         if (!IsShownType(type))
             continue;
-        const std::string inputName = "KQField-" + std::to_string(table) + "-" + std::to_string(f);
+        const std::string inputName = MakeFieldInputName(table, f);
         const std::string value = FieldValueText(table, *definition, f);
         page += "<TR>\n<TD><LABEL for=\"" + inputName + "\">" + Html(FieldName(*definition, f))
             + "</LABEL></TD>\n<TD>";
@@ -1586,7 +1701,7 @@ int WebApplyDataEntry(int16_t table, const std::string& body, bool fields, const
             value = value.substr(0, size_t(std::max<int16_t>(definition->AlphaLength(int16_t(f)), 0)));
         // The value reaches the field through a variable: posted text is
         // never read as code.
-        WebAssignPostedVariable("vKQWebEntry", value);
+        WebBindPostedVariable("vKQWebEntry", value);
         const std::string reference = FieldReference(table, *definition, int16_t(f));
         std::string source = "vKQWebEntry";
         switch (type) {
@@ -1656,7 +1771,7 @@ std::string PostedButton(const WebServedForm& served, const std::string& body)
 // until the browser accepts or cancels it, or the session ends.
 // formNumber: the form of a dialog (the input form's and the list form's
 // are the table's).
-int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newRecord, bool* accepted,
+int16_t ServeDialogOverWeb(WebSession& session, int16_t kind, int16_t table, bool newRecord, bool* accepted,
     int16_t formNumber = 0)
 {
     *accepted = false;
@@ -1695,43 +1810,43 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
         case kWebCommandSelectionPage:
         case kWebCommandFormPage: {
             const WebLinkMode links = LinkModeOf(session);
-            session.body = kind == kWebFormList
-                ? WebSelectionPage(table, ReferenceOf(session), session.limits, session.userAgent, &links, served.get())
-                : WebDataEntryPage(table, ReferenceOf(session), session.userAgent, session.form.page, served.get(),
+            session.webCommandBody = kind == kWebFormList
+                ? WriteSelectionPage(table, MakeContextReference(session), session.limits, session.userAgent, &links, served.get())
+                : WebDataEntryPage(table, MakeContextReference(session), session.userAgent, session.form.page, served.get(),
                       &links, formNumber);
             break;
         }
         case kWebCommandShowRecord:
             if (kind == kWebFormList && WebRunStatement("Go to selected record(" + tableRef + ";"
-                                 + std::to_string(session.commandNumber + 1) + ")")) {
+                                 + std::to_string(session.webCommandNumber + 1) + ")")) {
                 bool entered = false;
-                (void)ServeForm(session, kWebFormInput, table, false, &entered);   // the list goes on either way
+                (void)ServeDialogOverWeb(session, kWebFormInput, table, false, &entered);   // the list goes on either way
             }
             break;
         case kWebCommandDataEntry: {
             // Only the button the post presses reads 1.
             if (served != nullptr)
-                served->ResetButtons();
+                served->ResetPostedControls();
             // A click on a picture presses the picture button under it.
             const std::string clicked = entry
-                ? PictureButtonClicked(table, formNumber, session.form.page, session.body)
+                ? PictureButtonClicked(table, formNumber, session.form.page, session.webCommandBody)
                 : std::string();
             if (!clicked.empty())
                 (void)WebRunStatement(clicked + ":=1");   // a button of the stored form: its variable takes the press
             // A button the browser posts as it is pressed: its variable, as
             // the form names it, takes the press.
-            const std::string pressed = clicked.empty() && served != nullptr ? PostedButton(*served, session.body)
+            const std::string pressed = clicked.empty() && served != nullptr ? PostedButton(*served, session.webCommandBody)
                                                                              : std::string();
             if (!pressed.empty())
                 (void)WebRunStatement(pressed + ":=1");   // a button of the stored form
             // A dialog's fields go to the record as it is, which it does
             // not save.
-            const int answer = WebApplyDataEntry(table, session.body, entry, clicked);
-            session.body.clear();
+            const int answer = WebApplyDataEntry(table, session.webCommandBody, entry, clicked);
+            session.webCommandBody.clear();
             // The values are in: the clicked object's method, the table's
             // and the form's hear the click.
             if (served != nullptr && !(clicked.empty() && pressed.empty()))
-                (void)served->Click(clicked.empty() ? pressed : clicked);   // the button is the form's
+                (void)served->RunClickMethods(clicked.empty() ? pressed : clicked);   // the button is the form's
             if (kind == kWebFormInput && answer == 1) {
                 *accepted = WebRunStatement("Save record(" + tableRef + ")");
                 done = true;
@@ -1744,10 +1859,10 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
         case kWebCommandTab: {
             // "NAME=PAGE": the page the tab control shows; a page the
             // form does not have shows the first.
-            const size_t equals = session.commandText.rfind('=');
+            const size_t equals = session.webCommandText.rfind('=');
             const int32_t page = equals == std::string::npos ? 0
-                                                              : WebSegmentNumber(session.commandText.substr(equals + 1));
-            session.commandText.clear();
+                                                              : WebSegmentNumber(session.webCommandText.substr(equals + 1));
+            session.webCommandText.clear();
             if (page >= 1 && page <= INT16_MAX) {
                 if (served != nullptr)
                     served->ChangePage(int16_t(page));
@@ -1761,7 +1876,7 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
                 served->Timer();
             break;
         case kWebCommandMethod:
-            RunMethodCommand(session);
+            RunWebCommandMethod(session);
             break;
         case kWebCommandSendPage:
             SendPageCommand(session);
@@ -1769,23 +1884,23 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
         case kWebCommandVariablePicture: {
             // A variable that holds no picture may be the reference of a
             // chart area of the form's page: the chart module's picture.
-            const std::string name = session.commandText;
+            const std::string name = session.webCommandText;
             VariablePictureCommand(session);
-            const std::string area = session.body.empty()
+            const std::string area = session.webCommandBody.empty()
                 ? WebFormChartAreaVariable(table, formNumber, entry ? session.form.page : int16_t(1), name)
                 : std::string();
             int32_t reference = 0;
             if (!area.empty() && WebVariableLong(area, &reference))
-                (void)WebChartPicture(reference, &session.body);   // none: an empty reply
+                (void)WebChartPicture(reference, &session.webCommandBody);   // none: an empty reply
             // Else the variable may be that of a plug-in area: its picture.
-            if (session.body.empty() && served != nullptr)
-                (void)served->Picture(name, &session.body, &session.bodyType);   // none: an empty reply
+            if (session.webCommandBody.empty() && served != nullptr)
+                (void)served->Picture(name, &session.webCommandBody, &session.bodyType);   // none: an empty reply
             break;
         }
         case kWebCommandAreaClick:
             if (served != nullptr)
-                (void)served->AreaClick(session.commandText, session.clickV, session.clickH);   // no such area: the page again
-            session.commandText.clear();
+                (void)served->AreaClick(session.webCommandText, session.clickV, session.clickH);   // no such area: the page again
+            session.webCommandText.clear();
             break;
         case kWebCommandFieldPicture:
             FieldPictureCommand(session);
@@ -1793,14 +1908,14 @@ int16_t ServeForm(WebSession& session, int16_t kind, int16_t table, bool newReco
         case kWebCommandLayoutPicture: {
             // Of the input form's page shown, or of the list form's page.
             if (!WebFormObjectPicture(table, formNumber, entry ? session.form.page : int16_t(1),
-                    session.commandNumber, &session.body))
-                session.body.clear();
+                    session.webCommandNumber, &session.webCommandBody))
+                session.webCommandBody.clear();
             break;
         }
         default:
             break;
         }
-        session.command = 0;
+        session.webCommand = 0;
     }
     if (served != nullptr)
         served->Broadcast(kFormEventUnload);
@@ -1820,7 +1935,7 @@ int16_t WebServeInputForm(int16_t table, bool newRecord, bool* accepted)
         *accepted = false;
         return -1;
     }
-    return ServeForm(*session, kWebFormInput, table, newRecord, accepted);
+    return ServeDialogOverWeb(*session, kWebFormInput, table, newRecord, accepted);
 }
 
 int16_t WebServeListForm(int16_t table, bool* accepted)
@@ -1830,7 +1945,7 @@ int16_t WebServeListForm(int16_t table, bool* accepted)
         *accepted = false;
         return -1;
     }
-    return ServeForm(*session, kWebFormList, table, false, accepted);
+    return ServeDialogOverWeb(*session, kWebFormList, table, false, accepted);
 }
 
 int16_t WebServeDialogForm(int16_t table, int16_t formNumber, bool* accepted)
@@ -1840,7 +1955,7 @@ int16_t WebServeDialogForm(int16_t table, int16_t formNumber, bool* accepted)
         *accepted = false;
         return -1;
     }
-    return ServeForm(*session, kWebFormDialog, table, false, accepted, formNumber);
+    return ServeDialogOverWeb(*session, kWebFormDialog, table, false, accepted, formNumber);
 }
 
 namespace {
@@ -1896,7 +2011,7 @@ std::string RewrittenLink(const std::string& value, const std::string& reference
 
 } // namespace
 
-std::string WebRewriteSessionLinks(const std::string& page, const std::string& reference, const std::string& pageName)
+std::string WebRewriteLinks(const std::string& page, const std::string& reference, const std::string& pageName)
 {
     std::string out;
     out.reserve(page.size() + page.size() / 8);

@@ -89,8 +89,10 @@ struct WebContextReply {
 // True for the URLs a session serves: a reference, or a method keyword
 // that opens one.
 bool IsContextualRequest(const std::string& path, int32_t context);
-// Serves the request; 0, or -1 when the session could not be reached.
-int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* reply);
+// Serve a GET or a POST of a session (the request's post flag is set to
+// match); 0, or -1 when the session could not be reached.
+int16_t WebContextGet(const WebContextRequest& request, WebContextReply* reply);
+int16_t WebContextPost(const WebContextRequest& request, WebContextReply* reply);
 // Starts a session for a URL no file of the web folder answers (the
 // contextual mode), after the authentication step: its context process
 // runs the database's web connection method with the URL, and the browser
@@ -137,13 +139,13 @@ int16_t WebServeDialogForm(int16_t table, int16_t formNumber, bool* accepted);
 // 0 or less rows: the whole selection) with links to at most pageLinks
 // pages of the selection.
 struct WebSelectionLimits {
-    int32_t rowsPerPage = 20;
-    int32_t pageLinks = 20;
-    int32_t firstRow = 0;
+    int32_t selectionRowsPerPage = 20;
+    int32_t selectionPageLinks = 20;
+    int32_t selectionFirstRow = 0;
     // The picture of each row's link: the program's record icon, or the
     // structure's picture of that number.
-    bool defaultIcon = true;
-    int16_t iconId = 0;
+    bool recordIconDefault = true;
+    int16_t recordIconId = 0;
 };
 // What "Set web list limits" gives: the rows of a page, and when given the
 // most page links and the record icon (0: the program's).
@@ -163,7 +165,7 @@ bool WebSessionSetTimeout(int32_t ticks);
 // of HTML 4.0 for the browsers that take positioned blocks, else 3.2.
 // links: absolute links when null. areas: the live plug-in areas of the
 // list form (null: none answers).
-std::string WebSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
+std::string WriteSelectionPage(int16_t table, const std::string& reference, const WebSelectionLimits& limits,
     const std::string& userAgent = "", const WebLinkMode* links = nullptr, WebServedForm* areas = nullptr);
 // The page of the table's input form (positioned blocks for the browsers
 // that take them); a table whose form does not load gets every field it
@@ -187,4 +189,4 @@ int WebApplyDataEntry(int16_t table, const std::string& body, bool fields, const
 // the reference. Links with "//", other schemes, picture links of
 // variables and fields, CGI links and values above 255 characters stay.
 // pageName: the page's own file (for a link that is only a fragment).
-std::string WebRewriteSessionLinks(const std::string& page, const std::string& reference, const std::string& pageName);
+std::string WebRewriteLinks(const std::string& page, const std::string& reference, const std::string& pageName);

@@ -60,23 +60,22 @@ std::string Escaped(const std::string& text)
     return WebEncodeText(text, kEncodeHtml, false, true);
 }
 
-// The text's lines escaped, joined by "<BR>" (kind 1) or by line ends.
-std::string TextLines(const std::string& text, bool breaks)
+// Appends the text's lines escaped, joined by "<BR>" (breaks) or by line
+// ends.
+void WebAppendText(std::string* out, const std::string& text, bool breaks)
 {
-    std::string out;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = text.size();
         if (start > 0)
-            out += breaks ? "<BR>" : kLineEnd;
-        out += Escaped(text.substr(start, end - start));
+            *out += breaks ? "<BR>" : kLineEnd;
+        *out += Escaped(text.substr(start, end - start));
         if (end == text.size())
             break;
         start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
-    return out;
 }
 
 int16_t Block16(const FormObject& o, int32_t offset)
@@ -179,7 +178,7 @@ const VTableDef* TableDefinition(int16_t table)
     return structure->TableDef(table);
 }
 
-bool WriteStaticText(const WebFormPageInput& input, const FormObject& o, std::string* b)
+bool WriteStaticTextObject(const WebFormPageInput& input, const FormObject& o, std::string* b)
 {
     // "{name}" stands for a page of the web folder, written in its place.
     if (!o.title.empty() && o.title[0] == '{') {
@@ -200,7 +199,7 @@ bool WriteStaticText(const WebFormPageInput& input, const FormObject& o, std::st
     if (o.style & kStyleItalic)
         *b += "<I>";
     OpenFontColorTag(b, o.foreColor);
-    *b += TextLines(o.title, true);
+    WebAppendText(b, o.title, true);
     if (o.style & kStyleItalic)
         *b += "</I>";
     if (o.style & kStyleBold)
@@ -216,7 +215,7 @@ bool WriteDisplayOnly(const FormObject& o, const std::string& value, std::string
 {
     OpenFontColorTag(b, o.foreColor);
     OpenStyles(b, o.style);
-    *b += TextLines(value, true);
+    WebAppendText(b, value, true);
     CloseStyles(b, o.style);
     CloseFontTag(b, o.foreColor);
     return true;
@@ -271,7 +270,7 @@ bool IsNumericFieldType(uint8_t type)
 
 // The check of a field's input: numbers by the object's limits, alpha and
 // numbers mandatory by the field's definition.
-std::string FieldCheckHandler(const WebFormPageInput& input, const FormObject& o, const VTableDef& definition,
+std::string AppendFieldCheckHandler(const WebFormPageInput& input, const FormObject& o, const VTableDef& definition,
     int16_t field)
 {
     if (!input.entryChecks)
@@ -295,7 +294,7 @@ std::string VariableCheckHandler(const WebFormPageInput& input, const FormObject
     return CheckHandler(o, numeric, false);
 }
 
-bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
+bool WriteFieldObject(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
 {
     const uint8_t tableNumber = Block8(o, kFieldObjectTable);
     const int16_t table = tableNumber == 0 ? input.table : int16_t(tableNumber);
@@ -304,7 +303,7 @@ bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string*
     if (definition == nullptr || !definition->IsValidField(field))
         return true;
     const uint8_t type = definition->FieldType(field);
-    const std::string name = "KQField-" + std::to_string(table) + "-" + std::to_string(field);
+    const std::string name = MakeFieldInputName(table, field);
     const std::string value = input.fieldText ? input.fieldText(table, field) : std::string();
     if (type == kFieldBoolean) {
         WriteBooleanFieldInput(b, name, o.title.empty() ? std::string() : o.title, value == "true");
@@ -333,22 +332,23 @@ bool WriteField(const WebFormPageInput& input, const FormObject& o, std::string*
     OpenFontColorTag(b, o.foreColor);
     if (type == kFieldText && rows >= 2) {
         Line(b, "<TEXTAREA Name=" + std::string(1, Q) + Escaped(name) + Q + " rows=" + std::to_string(rows)
-                + " cols=" + std::to_string(columns) + FieldCheckHandler(input, o, *definition, field) + ">");
-        *b += TextLines(value, false);
+                + " cols=" + std::to_string(columns) + AppendFieldCheckHandler(input, o, *definition, field) + ">");
+        WebAppendText(b, value, false);
         Line(b, "</TEXTAREA>");
     } else {
-        std::string element = "<INPUT Type=\"text\" Name=\"" + Escaped(name) + "\" Value=\"" + TextLines(value, false)
-            + "\" Size=\"" + std::to_string(columns) + "\"";
+        std::string element = "<INPUT Type=\"text\" Name=\"" + Escaped(name) + "\" Value=\"";
+        WebAppendText(&element, value, false);
+        element += "\" Size=\"" + std::to_string(columns) + "\"";
         const int32_t maximum = MaximumLength(type, definition->AlphaLength(field));
         if (maximum > 0)
             element += " Maxlength=\"" + std::to_string(maximum) + "\"";
-        Line(b, element + FieldCheckHandler(input, o, *definition, field) + ">");
+        Line(b, element + AppendFieldCheckHandler(input, o, *definition, field) + ">");
     }
     CloseFontTag(b, o.foreColor);
     return true;
 }
 
-bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
+bool WriteActiveObject(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
 {
     const std::string variable = ActiveName(o);
     if (variable.empty())
@@ -376,12 +376,15 @@ bool WriteActive(const WebFormPageInput& input, const FormObject& o, std::string
             Line(b, "<TEXTAREA Name=\"" + webName + "\" rows=" + std::to_string(rows) + " cols="
                     + std::to_string(columns) + VariableCheckHandler(input, o, defined, value) + ">");
             if (defined)
-                *b += TextLines(value, false);
+                WebAppendText(b, value, false);
             Line(b, "</TEXTAREA>");
         } else {
             std::string element = "<INPUT Type=\"text\" Name=\"" + webName + "\"";
-            if (defined)
-                element += " Value=\"" + TextLines(value, false) + "\"";
+            if (defined) {
+                element += " Value=\"";
+                WebAppendText(&element, value, false);
+                element += "\"";
+            }
             Line(b, element + " Size=\"" + std::to_string(columns) + "\" Maxlength=\"80\""
                     + VariableCheckHandler(input, o, defined, value) + ">");
         }
@@ -508,7 +511,7 @@ const FormObject* FindOverlappingButtonObject(const FormObject& object, const Fo
 // no turn of the session); its frame gives its size. Over a picture
 // button it is an image input named by its place, whose clicks the post
 // carries.
-bool WritePicture(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
+bool WritePictureObject(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
 {
     const std::string number = std::to_string(ObjectNumber(input, o));
     // In cookie mode the link ends at the number: the page's BASE names
@@ -559,7 +562,7 @@ bool IsObjectRendered(const FormObject& o, bool positioned)
 
 // The layout rectangle: tab controls and group boxes are 20 pixels high,
 // a rectangle of no width or height gets one pixel.
-Rect LayoutRect(const FormObject& o)
+Rect ObjectLayoutRect(const FormObject& o)
 {
     Rect r = o.bounds;
     if ((o.kind == FormObjectKind::kActive && o.objectType == kShowTabs) || o.kind == FormObjectKind::kGroupBox)
@@ -616,7 +619,7 @@ void WriteSequentially(const WebFormPageInput& input, const std::vector<const Fo
     }
 }
 
-void WriteTableLayout(const WebFormPageInput& input, const std::vector<const FormObject*>& objects, std::string* b)
+void WriteTableLayoutPage(const WebFormPageInput& input, const std::vector<const FormObject*>& objects, std::string* b)
 {
     if (objects.empty())
         return;
@@ -717,7 +720,7 @@ void WriteStyleSheet(const std::vector<const FormObject*>& objects, bool message
     int32_t leftmost = INT32_MAX;
     for (const FormObject* o : objects) {
         ++id;
-        const Rect r = LayoutRect(*o);
+        const Rect r = ObjectLayoutRect(*o);
         if (Width(r) <= 0 || Height(r) <= 0)
             continue;
         lowest = std::max<int32_t>(lowest, r.bottom);
@@ -773,13 +776,13 @@ void WriteStyleSheet(const std::vector<const FormObject*>& objects, bool message
     Line(b, "</STYLE>");
 }
 
-void WritePositionedBlocks(const WebFormPageInput& input, const std::vector<const FormObject*>& objects,
+void WritePositionedLayoutPage(const WebFormPageInput& input, const std::vector<const FormObject*>& objects,
     std::string* b)
 {
     int32_t id = 0;
     for (const FormObject* o : objects) {
         ++id;
-        const Rect r = LayoutRect(*o);
+        const Rect r = ObjectLayoutRect(*o);
         std::string element;
         (void)WriteFormObjectElement(input, *o, &element);   // no element: no block
         if (element.empty() || Width(r) < 1 || Height(r) < 1)
@@ -847,28 +850,38 @@ bool IsMozillaBrowser(const std::string& userAgent)
     return userAgent.find("Mozilla/4") != std::string::npos || userAgent.find("Mozilla/5") != std::string::npos;
 }
 
+namespace {
+
+// A line thin enough for a row of its own becomes a rule; false for any other.
+bool AppendRuleForLine(std::string* buffer, const FormObject& object)
+{
+    if (Height(object.bounds) >= kCell)
+        return false;
+    Line(buffer, "<HR>");
+    return true;
+}
+
+} // namespace
+
 bool WriteFormObjectElement(const WebFormPageInput& input, const FormObject& object, std::string* buffer,
     const Rect& row)
 {
     switch (object.kind) {
     case FormObjectKind::kField:
-        return WriteField(input, object, buffer, row);
+        return WriteFieldObject(input, object, buffer, row);
     case FormObjectKind::kPicture:
-        return WritePicture(input, object, buffer, row);
+        return WritePictureObject(input, object, buffer, row);
     case FormObjectKind::kStaticText:
     case FormObjectKind::kGroupBox:
-        return WriteStaticText(input, object, buffer);
+        return WriteStaticTextObject(input, object, buffer);
     case FormObjectKind::kRectangle:
         if (input.positioned)
             *buffer += "<B></B>";
         return input.positioned;
     case FormObjectKind::kLine:
-        if (Height(object.bounds) >= kCell)
-            return false;
-        Line(buffer, "<HR>");
-        return true;
+        return AppendRuleForLine(buffer, object);
     case FormObjectKind::kActive:
-        return WriteActive(input, object, buffer, row);
+        return WriteActiveObject(input, object, buffer, row);
     default:
         return false;
     }
@@ -926,7 +939,7 @@ std::string WebBaseElement(const WebLinkMode& mode)
     return "<BASE HREF=\"" + mode.base + "\">\r\n";
 }
 
-void WebAppendPageBody(std::string* buffer, const WebFormPageInput& input)
+void WritePageBody(std::string* buffer, const WebFormPageInput& input)
 {
     const std::string background
         = input.background.empty() ? std::string() : std::string(" BACKGROUND =") + Q + input.background + Q;
@@ -952,7 +965,7 @@ void WebAppendPageBody(std::string* buffer, const WebFormPageInput& input)
     Line(buffer, "</script>");
 }
 
-bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page)
+bool WriteDataEntryPage(const WebFormPageInput& input, std::string* page)
 {
     const WebLoadedForm form(input.table, input.formNumber, input.page);
     if (form.First() == nullptr)
@@ -983,7 +996,7 @@ bool WebFormObjectsPage(const WebFormPageInput& given, const FormObject* first, 
     if (input.positioned)
         WriteStyleSheet(objects, !input.message.empty(), &b);
     Line(&b, "</HEAD>");
-    WebAppendPageBody(&b, input);
+    WritePageBody(&b, input);
     if (input.entryChecks)
         AppendFieldCheckScript(&b);
     Line(&b, "<FORM Method=\"POST\" Action=\""
@@ -991,9 +1004,9 @@ bool WebFormObjectsPage(const WebFormPageInput& given, const FormObject* first, 
                 "KQdataentry/" + std::to_string(input.table) + "/" + std::to_string(input.formNumber), input.reference)
             + "\">");
     if (input.positioned)
-        WritePositionedBlocks(input, objects, &b);
+        WritePositionedLayoutPage(input, objects, &b);
     else
-        WriteTableLayout(input, objects, &b);
+        WriteTableLayoutPage(input, objects, &b);
     if (input.positioned && !input.message.empty()) {
         // Escaped: the message may carry what a method was given.
         Line(&b, "<DIV CLASS=xmessage>");
@@ -1164,7 +1177,12 @@ void WebFormObjectsFragment(const WebFormPageInput& given, const FormObject* fir
     input.first = first;
     input.fragment = true;
     input.positioned = false;
-    WriteTableLayout(input, RenderedObjects(first, false), out);
+    WriteTableLayoutPage(input, RenderedObjects(first, false), out);
+}
+
+std::string MakeFieldInputName(int16_t table, int16_t field)
+{
+    return "KQField-" + std::to_string(table) + "-" + std::to_string(field);
 }
 
 bool WebIsObjectRendered(const FormObject& object, bool positioned)

@@ -116,7 +116,7 @@ void WebChunkPictureElements(const WebFormPageInput& input, const std::vector<Fo
 // script of its timer when it has one: the page's link back to the
 // session's refresh keyword, "KQREFRESH" in cookie mode, else
 // "/KQREFRESH/%23%23" with the session's number and ".0".
-void WebAppendPageBody(std::string* buffer, const WebFormPageInput& input);
+void WritePageBody(std::string* buffer, const WebFormPageInput& input);
 
 // A form of the table loaded for a moment: the chain of one of its pages
 // (one it lacks: the first), freed with it.
@@ -152,7 +152,7 @@ bool IsMozillaBrowser(const std::string& userAgent);
 // The whole page of the form's objects (the input's page of the form and
 // its page-0 objects); false, and nothing written, when the form's description
 // cannot be loaded or holds no object.
-bool WebFormDataEntryPage(const WebFormPageInput& input, std::string* page);
+bool WriteDataEntryPage(const WebFormPageInput& input, std::string* page);
 
 // The same page of a chain of objects.
 bool WebFormObjectsPage(const WebFormPageInput& input, const FormObject* first, std::string* page);
@@ -163,6 +163,8 @@ void WebFormObjectsFragment(const WebFormPageInput& input, const FormObject* fir
 
 // True when the object appears in a page (positioned: laid out in blocks).
 bool WebIsObjectRendered(const FormObject& object, bool positioned);
+// The name of a field's input, "KQField-T-F", which a post names it by.
+std::string MakeFieldInputName(int16_t table, int16_t field);
 
 // The script of the entry checks: check_min_num, check_max_num and
 // check_null, each alerting with the program's message.

@@ -17,7 +17,7 @@ namespace {
 constexpr size_t kTransmitPiece = 16384;
 constexpr size_t kMappedPathLimit = 259;
 
-struct CachedLibrary {
+struct DLLCachedData {
     std::string path;
     NativeLibrary library;
     PFN_GETEXTENSIONVERSION getVersion = nullptr;
@@ -25,12 +25,12 @@ struct CachedLibrary {
     PFN_TERMINATEEXTENSION terminate = nullptr;
 };
 
-std::vector<std::unique_ptr<CachedLibrary>> sCache;
+std::vector<std::unique_ptr<DLLCachedData>> sCache;
 
 enum class OrderKind { kWrite = 1, kRead = 2, kTransmit = 3 };
 
 // An asynchronous order the extension gave; carried out by the serving loop.
-struct AsyncOrder {
+struct AsyncIOOrder {
     OrderKind kind = OrderKind::kWrite;
     void* buffer = nullptr;
     DWORD bytes = 0;
@@ -53,7 +53,7 @@ struct Connection {
     bool done = false;
     PFN_HSE_IO_COMPLETION completion = nullptr;
     void* completionContext = nullptr;
-    std::unique_ptr<AsyncOrder> pending;
+    std::unique_ptr<AsyncIOOrder> pending;
     std::string webFolder;
     // The control block's texts: they live as long as the request.
     std::string method, query, pathInfo, pathTranslated, contentType;
@@ -105,7 +105,7 @@ bool IsPost(const Connection& connection)
 // one not carried out yet.
 void PendStoredOrder(Connection& connection, OrderKind kind, void* buffer, DWORD bytes)
 {
-    auto order = std::make_unique<AsyncOrder>();
+    auto order = std::make_unique<AsyncIOOrder>();
     order->kind = kind;
     order->buffer = buffer;
     order->bytes = bytes;
@@ -221,7 +221,7 @@ BOOL ServerSupportFunction(HCONN handle, DWORD request, LPVOID buffer, LPDWORD s
         const PFN_HSE_IO_COMPLETION completion = info->pfnHseIO != nullptr ? info->pfnHseIO : connection.completion;
         if (completion == nullptr || (info->dwFlags & HSE_IO_ASYNC) == 0)
             return Fail(ERROR_INVALID_PARAMETER);
-        auto order = std::make_unique<AsyncOrder>();
+        auto order = std::make_unique<AsyncIOOrder>();
         order->kind = OrderKind::kTransmit;
         order->completion = completion;
         order->context = info->pfnHseIO != nullptr ? info->pContext : connection.completionContext;
@@ -268,7 +268,7 @@ BOOL ServerSupportFunction(HCONN handle, DWORD request, LPVOID buffer, LPDWORD s
 }
 
 // Carries out the pending order: the completion's count and error.
-void CarryOut(Connection& connection, const AsyncOrder& order, DWORD* count, DWORD* error)
+void CarryOut(Connection& connection, const AsyncIOOrder& order, DWORD* count, DWORD* error)
 {
     *count = 0;
     *error = ERROR_SUCCESS;
@@ -322,12 +322,12 @@ void CarryOut(Connection& connection, const AsyncOrder& order, DWORD* count, DWO
     }
 }
 
-CachedLibrary* LoadExtension(const std::string& path)
+DLLCachedData* LoadIsapiExtension(const std::string& path)
 {
     for (const auto& cached : sCache)
         if (cached->path == path)
             return cached.get();
-    auto entry = std::make_unique<CachedLibrary>();
+    auto entry = std::make_unique<DLLCachedData>();
     if (!entry->library.Load(path.c_str()))
         return nullptr;
     entry->getVersion = reinterpret_cast<PFN_GETEXTENSIONVERSION>(entry->library.Symbol("GetExtensionVersion"));
@@ -351,7 +351,7 @@ int32_t RunIsapiExtension(const std::string& path, const std::vector<std::string
     const std::string& body, const std::string& webFolder, const std::function<void()>& wait, std::string* output)
 {
     output->clear();
-    CachedLibrary* library = LoadExtension(path);
+    DLLCachedData* library = LoadIsapiExtension(path);
     if (library == nullptr)
         return 404;
     auto connection = std::make_unique<Connection>();
@@ -398,7 +398,7 @@ int32_t RunIsapiExtension(const std::string& path, const std::vector<std::string
                 break;
             }
             if (connection->pending != nullptr) {
-                const std::unique_ptr<AsyncOrder> order = std::move(connection->pending);
+                const std::unique_ptr<AsyncIOOrder> order = std::move(connection->pending);
                 DWORD count = 0;
                 DWORD error = 0;
                 CarryOut(*connection, *order, &count, &error);

@@ -496,7 +496,7 @@ bool WebVariableLong(const std::string& name, int32_t* value)
     return true;
 }
 
-void WebAssignPostedVariable(const std::string& given, const std::string& value)
+void WebBindPostedVariable(const std::string& given, const std::string& value)
 {
     std::string name = given;
     std::replace(name.begin(), name.end(), '.', '_');
@@ -657,7 +657,7 @@ bool WebLanguageTagHost::Value(const std::string& expression, const std::string&
     return true;
 }
 
-int WebLanguageTagHost::Condition(const std::string& expression)
+int WebLanguageTagHost::WebEvalIfCondition(const std::string& expression)
 {
     ValueCell cell;
     const int16_t error = Evaluate(expression, &cell);
@@ -679,7 +679,7 @@ bool WebLanguageTagHost::Include(const std::string& name, const WebPageContext& 
     return fIncluder && fIncluder(name, context, page);
 }
 
-bool WebLanguageTagHost::LoopStep(const std::string& given, int32_t n, WebLoopTurn* turn)
+bool WebLanguageTagHost::WebLoopStep(const std::string& given, int32_t n, WebLoopTurn* turn)
 {
     const std::string argument = Trim(given);
     turn->error = 1;
@@ -759,7 +759,7 @@ bool WebLanguageTagHost::LoopStep(const std::string& given, int32_t n, WebLoopTu
     return RunStatement(argument + ":=" + std::to_string(n));
 }
 
-void WebLanguageTagHost::LoopRestore(const WebLoopTurn& turn)
+void WebLanguageTagHost::WebLoopRestoreTable(const WebLoopTurn& turn)
 {
     if (turn.table >= 0 && !fLoopTable.empty())
         (void)RunStatement("Unload record(" + fLoopTable + ")");   // nothing to unload is no fault

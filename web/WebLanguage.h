@@ -86,7 +86,7 @@ void WebRunPlainMethod(const std::string& name);
 // Assigns a posted value to the process variable of that name ("." read
 // as "_"), converted to the variable's type; names that are not plain
 // variable names are ignored.
-void WebAssignPostedVariable(const std::string& name, const std::string& value);
+void WebBindPostedVariable(const std::string& name, const std::string& value);
 // The picture a process variable of the running process holds (a plain
 // variable name, never an expression), without its placement trailer;
 // false for a variable that holds none.
@@ -114,11 +114,11 @@ public:
     WebLanguageTagHost(const WebCaller& caller, Includer includer);
 
     bool Value(const std::string& expression, const std::string& format, std::string* text, bool* raw) override;
-    int Condition(const std::string& expression) override;
+    int WebEvalIfCondition(const std::string& expression) override;
     bool Action(const std::string& tagText, std::string* result) override;
     bool Include(const std::string& name, const WebPageContext& context, std::string* page) override;
-    bool LoopStep(const std::string& argument, int32_t n, WebLoopTurn* turn) override;
-    void LoopRestore(const WebLoopTurn& turn) override;
+    bool WebLoopStep(const std::string& argument, int32_t n, WebLoopTurn* turn) override;
+    void WebLoopRestoreTable(const WebLoopTurn& turn) override;
     std::string Message(int16_t list, int16_t item, const char* fallback) override;
 
 private:

@@ -23,7 +23,7 @@ std::list<WebPageCache::Entry>::iterator WebPageCache::Find(const WebCacheRecord
     return fEntries.end();
 }
 
-const std::vector<uint8_t>* WebPageCache::Lookup(WebCacheRecord* record, uint32_t now)
+const std::vector<uint8_t>* WebPageCache::CacheLookup(WebCacheRecord* record, uint32_t now)
 {
     auto it = Find(*record);
     const std::vector<uint8_t>* found = nullptr;
@@ -45,14 +45,14 @@ const std::vector<uint8_t>* WebPageCache::Lookup(WebCacheRecord* record, uint32_
     return found;
 }
 
-void WebPageCache::UpdateRecord(const WebCacheRecord& record)
+void WebPageCache::CacheUpdateRecord(const WebCacheRecord& record)
 {
     auto it = Find(record);
     if (it != fEntries.end())
         it->record = record;
 }
 
-void WebPageCache::Remove(const std::string& name, int16_t volume, int32_t folder)
+void WebPageCache::CacheRemove(const std::string& name, int16_t volume, int32_t folder)
 {
     WebCacheRecord record;
     record.name = name;
@@ -65,7 +65,7 @@ void WebPageCache::Remove(const std::string& name, int16_t volume, int32_t folde
     fEntries.erase(it);
 }
 
-bool WebPageCache::MakeRoom(int64_t bytes)
+bool WebPageCache::CacheMakeRoom(int64_t bytes)
 {
     const int64_t cost = EntryCost(bytes);
     if (fLimit < cost)
@@ -77,11 +77,11 @@ bool WebPageCache::MakeRoom(int64_t bytes)
     return fLimit - fUsed >= cost;
 }
 
-bool WebPageCache::Add(const WebCacheRecord& record, const uint8_t* data, size_t size, uint32_t now)
+bool WebPageCache::WebCacheAdd(const WebCacheRecord& record, const uint8_t* data, size_t size, uint32_t now)
 {
-    if (!MakeRoom(int64_t(size)))
+    if (!CacheMakeRoom(int64_t(size)))
         return false;
-    Remove(record.name, record.volume, record.folder);
+    CacheRemove(record.name, record.volume, record.folder);
     Entry entry;
     entry.record = record;
     entry.lastHit = now;
@@ -91,20 +91,20 @@ bool WebPageCache::Add(const WebCacheRecord& record, const uint8_t* data, size_t
     return true;
 }
 
-void WebPageCache::Clear()
+void WebPageCache::CacheClear()
 {
     fEntries.clear();
     fUsed = 0;
     fLimit = 0;
 }
 
-void WebPageCache::Reset(int64_t limit)
+void WebPageCache::CacheReset(int64_t limit)
 {
-    Clear();
+    CacheClear();
     fLimit = limit < 0 ? 0 : limit;
 }
 
-int32_t WebPageCache::Usage() const
+int32_t WebPageCache::CacheUsage() const
 {
     if (fLimit < 1024)
         return 0;

@@ -2,7 +2,7 @@
 // files it sends, ordered by hit count (most hits first); when room is
 // needed the least-hit entries go first. An entry counts its data and a
 // 290-byte header, rounded to 4 bytes, against the limit. A data pointer
-// handed out by Lookup is valid only until the cache changes (until the
+// handed out by CacheLookup is valid only until the cache changes (until the
 // caller yields). One thread: changed only between yields.
 #pragma once
 
@@ -34,23 +34,23 @@ public:
 
     // The entry's data on a hit (its record copied back, its hit counted);
     // null on a miss.
-    const std::vector<uint8_t>* Lookup(WebCacheRecord* record, uint32_t now);
-    void UpdateRecord(const WebCacheRecord& record);
-    void Remove(const std::string& name, int16_t volume, int32_t folder);
+    const std::vector<uint8_t>* CacheLookup(WebCacheRecord* record, uint32_t now);
+    void CacheUpdateRecord(const WebCacheRecord& record);
+    void CacheRemove(const std::string& name, int16_t volume, int32_t folder);
     // Frees room for an entry of that many bytes; false when it cannot fit.
-    bool MakeRoom(int64_t bytes);
+    bool CacheMakeRoom(int64_t bytes);
     // Adds an entry at the tail when there is room; false otherwise.
-    bool Add(const WebCacheRecord& record, const uint8_t* data, size_t size, uint32_t now);
+    bool WebCacheAdd(const WebCacheRecord& record, const uint8_t* data, size_t size, uint32_t now);
     // Frees every entry; the limit becomes 0.
-    void Clear();
+    void CacheClear();
     // Clears and sets the limit.
-    void Reset(int64_t limit);
+    void CacheReset(int64_t limit);
 
     int64_t Limit() const { return fLimit; }
     int64_t Used() const { return fUsed; }
     int32_t Count() const { return int32_t(fEntries.size()); }
     // Percent of the limit used, 0 when the cache is off.
-    int32_t Usage() const;
+    int32_t CacheUsage() const;
     // From the head: the names and hit counts.
     const std::list<Entry>& Entries() const { return fEntries; }
 

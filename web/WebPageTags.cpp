@@ -91,11 +91,17 @@ std::string ReplacePercent(std::string text, const std::string& with)
     return text;
 }
 
+struct Block;
+
 class TagPass {
 public:
     TagPass(WebTagHost& host, const WebPageContext& context) : fHost(host), fContext(context) {}
 
     void Blocks(const std::string& text, std::string* out, int32_t depth);
+    void WebTagIf(const std::string& text, const Block& block, size_t tagClose, const std::string& argument,
+        std::string* out, int32_t depth);
+    void WebTagLoop(const std::string& text, const Block& block, size_t tagClose, const std::string& argument,
+        std::string* out, int32_t depth);
     void Simple(const std::string& text, std::string* out);
 
 private:
@@ -103,12 +109,12 @@ private:
     {
         return WebEncodeText(text, kEncodeHtml, false, fContext.extendedCharacters);
     }
-    std::string ValueTag(const std::string& tag, TagKind kind, size_t argumentStart);
-    std::string IncludeTag(const std::string& tag, size_t argumentStart);
-    std::string ActionTag(const std::string& tag);
+    std::string WebTagValue(const std::string& tag, TagKind kind, size_t argumentStart);
+    std::string WebTagInclude(const std::string& tag, size_t argumentStart);
+    std::string WebTagAction(const std::string& tag);
     void Unterminated(TagKind kind, bool named, std::string* out);
     // 16 bytes of the tag from the offset and the missing-end message.
-    void TagError(const std::string& text, size_t at, std::string* out);
+    void AppendTagError(const std::string& text, size_t at, std::string* out);
     std::string LoopMessage(int16_t code);
 
     WebTagHost& fHost;
@@ -116,7 +122,7 @@ private:
     int64_t fTurns = 0;
 };
 
-std::string TagPass::ValueTag(const std::string& tag, TagKind kind, size_t argumentStart)
+std::string TagPass::WebTagValue(const std::string& tag, TagKind kind, size_t argumentStart)
 {
     const size_t closing = kind == kBracketValue ? 1 : 3;
     if (tag.size() < (kind == kBracketValue ? 3u : 14u) || tag.size() < argumentStart + closing)
@@ -148,7 +154,7 @@ std::string TagPass::ValueTag(const std::string& tag, TagKind kind, size_t argum
     return kind == kHtmlValue ? text : Escape(text);
 }
 
-std::string TagPass::IncludeTag(const std::string& tag, size_t argumentStart)
+std::string TagPass::WebTagInclude(const std::string& tag, size_t argumentStart)
 {
     std::string name;
     if (!fContext.noIncludes && tag.size() >= argumentStart + 3)
@@ -164,7 +170,7 @@ std::string TagPass::IncludeTag(const std::string& tag, size_t argumentStart)
         + fHost.Message(kWebIncludeMessagesList, 56, "the page cannot be included");
 }
 
-std::string TagPass::ActionTag(const std::string& tag)
+std::string TagPass::WebTagAction(const std::string& tag)
 {
     if (tag.size() < 17)
         return std::string();
@@ -206,7 +212,7 @@ void TagPass::Unterminated(TagKind kind, bool named, std::string* out)
         *out += item.substr(0, percent) + "--&gt;";
 }
 
-void TagPass::TagError(const std::string& text, size_t at, std::string* out)
+void TagPass::AppendTagError(const std::string& text, size_t at, std::string* out)
 {
     *out += Escape(text.substr(at, 16));
     *out += " : ";
@@ -264,7 +270,7 @@ void TagPass::Simple(const std::string& text, std::string* out)
                 return;
             }
             out->append(text, copy, open - copy);
-            *out += ValueTag(text.substr(open, close + 1 - open), kBracketValue, 1);
+            *out += WebTagValue(text.substr(open, close + 1 - open), kBracketValue, 1);
             copy = scan = close + 1;
             continue;
         }
@@ -296,14 +302,14 @@ void TagPass::Simple(const std::string& text, std::string* out)
         switch (kind) {
         case kValue:
         case kHtmlValue:
-            *out += ValueTag(tag, kind, argumentStart);
+            *out += WebTagValue(tag, kind, argumentStart);
             break;
         case kAction:
         case kScript:
-            *out += ActionTag(tag);
+            *out += WebTagAction(tag);
             break;
         case kInclude:
-            *out += IncludeTag(tag, argumentStart);
+            *out += WebTagInclude(tag, argumentStart);
             break;
         default:
             break;
@@ -397,6 +403,51 @@ bool FindBlock(const std::string& text, size_t from, Block* block)
     return true;
 }
 
+// The if level: the branch the condition picks, passed down a level.
+void TagPass::WebTagIf(const std::string& text, const Block& block, size_t tagClose, const std::string& argument,
+    std::string* out, int32_t depth)
+{
+    const char* const name = "&lt;!--KQIF ";
+    const int condition = fHost.WebEvalIfCondition(argument);
+    if (condition < 0) {
+        *out += name + Escape(argument) + "--&gt; : "
+            + fHost.Message(kWebLanguageMessagesList, 55, "the condition is no Boolean");
+    } else if (condition > 0) {
+        const size_t branchEnd = block.elseAt != std::string::npos ? block.elseAt : block.end;
+        Blocks(text.substr(tagClose + 3, branchEnd - tagClose - 3), out, depth + 1);
+    } else if (block.elseAt != std::string::npos) {
+        const size_t elseClose = text.find("-->", block.elseAt + block.elseKeyword);
+        if (elseClose == std::string::npos || elseClose > block.end)
+            AppendTagError(text, block.elseAt, out);
+        else
+            Blocks(text.substr(elseClose + 3, block.end - elseClose - 3), out, depth + 1);
+    }
+}
+
+// The loop level: the body once per turn, passed down a level.
+void TagPass::WebTagLoop(const std::string& text, const Block& block, size_t tagClose, const std::string& argument,
+    std::string* out, int32_t depth)
+{
+    const char* const name = "&lt;!--KQLOOP ";
+    const std::string body = text.substr(tagClose + 3, block.end - tagClose - 3);
+    WebLoopTurn turn;
+    if (fHost.WebLoopStep(argument, 0, &turn)) {
+        for (int32_t n = 1; out->size() < kPageOutputLimit && fTurns < fContext.maxTurns; ++n) {
+            ++fTurns;
+            WebLoopTurn step;
+            const bool more = fHost.WebLoopStep(argument, n, &step);
+            turn = step;
+            if (!more)
+                break;
+            Blocks(body, out, depth + 1);
+            if (step.table >= 0)
+                fHost.WebLoopRestoreTable(step);
+        }
+    }
+    if (turn.error != 0)
+        *out += name + Escape(argument) + "--&gt; : " + LoopMessage(turn.error);
+}
+
 void TagPass::Blocks(const std::string& text, std::string* out, int32_t depth)
 {
     size_t copy = 0;
@@ -409,7 +460,7 @@ void TagPass::Blocks(const std::string& text, std::string* out, int32_t depth)
             // An opening tag without its end tag.
             out->append(text, copy, block.start - copy);
             if (tagClose == std::string::npos) {
-                TagError(text, block.start, out);
+                AppendTagError(text, block.start, out);
                 Simple(text.substr(block.start), out);
                 return;
             }
@@ -427,50 +478,20 @@ void TagPass::Blocks(const std::string& text, std::string* out, int32_t depth)
         Simple(text.substr(copy, block.start - copy), out);
         const size_t endClose = text.find("-->", block.end + block.endKeyword);
         if (tagClose == std::string::npos || tagClose > block.end) {
-            TagError(text, block.start, out);
+            AppendTagError(text, block.start, out);
         } else if (depth >= kWebTagMaxDepth) {
             *out += name + Escape(text.substr(block.start + block.keyword, tagClose - block.start - block.keyword))
                 + "--&gt; : " + fHost.Message(kWebTagMessagesList, 15, "blocks nested too deep");
         } else {
             const std::string argument =
                 Trimmed(text.substr(block.start + block.keyword, tagClose - block.start - block.keyword));
-            if (isIf) {
-                const int condition = fHost.Condition(argument);
-                if (condition < 0) {
-                    *out += name + Escape(argument) + "--&gt; : "
-                        + fHost.Message(kWebLanguageMessagesList, 55, "the condition is no Boolean");
-                } else if (condition > 0) {
-                    const size_t branchEnd = block.elseAt != std::string::npos ? block.elseAt : block.end;
-                    Blocks(text.substr(tagClose + 3, branchEnd - tagClose - 3), out, depth + 1);
-                } else if (block.elseAt != std::string::npos) {
-                    const size_t elseClose = text.find("-->", block.elseAt + block.elseKeyword);
-                    if (elseClose == std::string::npos || elseClose > block.end)
-                        TagError(text, block.elseAt, out);
-                    else
-                        Blocks(text.substr(elseClose + 3, block.end - elseClose - 3), out, depth + 1);
-                }
-            } else {
-                const std::string body = text.substr(tagClose + 3, block.end - tagClose - 3);
-                WebLoopTurn turn;
-                if (fHost.LoopStep(argument, 0, &turn)) {
-                    for (int32_t n = 1; out->size() < kPageOutputLimit && fTurns < fContext.maxTurns; ++n) {
-                        ++fTurns;
-                        WebLoopTurn step;
-                        const bool more = fHost.LoopStep(argument, n, &step);
-                        turn = step;
-                        if (!more)
-                            break;
-                        Blocks(body, out, depth + 1);
-                        if (step.table >= 0)
-                            fHost.LoopRestore(step);
-                    }
-                }
-                if (turn.error != 0)
-                    *out += name + Escape(argument) + "--&gt; : " + LoopMessage(turn.error);
-            }
+            if (isIf)
+                WebTagIf(text, block, tagClose, argument, out, depth);
+            else
+                WebTagLoop(text, block, tagClose, argument, out, depth);
         }
         if (endClose == std::string::npos) {
-            TagError(text, block.end, out);
+            AppendTagError(text, block.end, out);
             Simple(text.substr(block.end), out);
             return;
         }

@@ -52,7 +52,7 @@ public:
     // is markup of the host's own (an image tag), written without escaping.
     virtual bool Value(const std::string& expression, const std::string& format, std::string* text, bool* raw) = 0;
     // A condition: 1 true, 0 false, -1 not a Boolean.
-    virtual int Condition(const std::string& expression) = 0;
+    virtual int WebEvalIfCondition(const std::string& expression) = 0;
     // A method tag: the tag's text between "<!--" and "-->". The result
     // text (the error text of a failed call); false: nothing to write.
     virtual bool Action(const std::string& tagText, std::string* result) = 0;
@@ -61,9 +61,9 @@ public:
     virtual bool Include(const std::string& name, const WebPageContext& context, std::string* page) = 0;
     // A loop step: n 0 asks whether the loop runs at all; n >= 1 prepares
     // turn n and answers whether it exists.
-    virtual bool LoopStep(const std::string& argument, int32_t n, WebLoopTurn* turn) = 0;
+    virtual bool WebLoopStep(const std::string& argument, int32_t n, WebLoopTurn* turn) = 0;
     // After a turn over a table.
-    virtual void LoopRestore(const WebLoopTurn& turn) = 0;
+    virtual void WebLoopRestoreTable(const WebLoopTurn& turn) = 0;
     // Item of a string list, or the fallback when there is none.
     virtual std::string Message(int16_t list, int16_t item, const char* fallback) = 0;
 };
@@ -73,15 +73,15 @@ public:
 class NullWebTagHost : public WebTagHost {
 public:
     bool Value(const std::string&, const std::string&, std::string* text, bool*) override;
-    int Condition(const std::string&) override { return -1; }
+    int WebEvalIfCondition(const std::string&) override { return -1; }
     bool Action(const std::string&, std::string*) override { return false; }
     bool Include(const std::string&, const WebPageContext&, std::string*) override { return false; }
-    bool LoopStep(const std::string&, int32_t, WebLoopTurn* turn) override
+    bool WebLoopStep(const std::string&, int32_t, WebLoopTurn* turn) override
     {
         turn->error = 1;
         return false;
     }
-    void LoopRestore(const WebLoopTurn&) override {}
+    void WebLoopRestoreTable(const WebLoopTurn&) override {}
     std::string Message(int16_t, int16_t, const char* fallback) override { return fallback; }
 };
 

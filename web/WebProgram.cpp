@@ -162,7 +162,7 @@ void UpdateWebServerMenu()
 void CmdStartWebServer(CommandFrame*)
 {
     if (!IsWebServerRunning()) {
-        const bool started = WebServerStart(ReadWebServerSettings(), StartOptions(), /*atConnection=*/false);
+        const bool started = WebServerStart(ReadWebSettings(), StartOptions(), /*atConnection=*/false);
         UpdateWebServerMenu();
         if (started)
             ReportListening();
@@ -232,7 +232,7 @@ void StopWebServerCommand(CommandFrame* frame)
 
 void StartWebServerAtOpening()
 {
-    const WebServerSettings settings = ReadWebServerSettings();
+    const WebServerSettings settings = ReadWebSettings();
     const WebServerStartOptions options = StartOptions();
     CreatePublishedMethodRegistry();
     UpdateWebServerMenu();

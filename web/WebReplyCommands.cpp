@@ -81,7 +81,7 @@ void CmdReplyWithRedirect(CommandFrame* frame)
 
 // Set web list limits(rows per page {; page links {; record icon}}): the
 // selection pages of the running session; outside one nothing.
-void CmdSetWebListLimits(CommandFrame* frame)
+void SetSelectionPageLimitsCommand(CommandFrame* frame)
 {
     WebListLimits limits;
     limits.rowsPerPage = GetArgLong(frame, 1);
@@ -198,7 +198,7 @@ void CmdProcessWebTags(CommandFrame* frame)
 void RegisterWebReplyCommands()
 {
     RegisterCommand(kCommandReplyWithBlob, &CmdReplyWithBlob);
-    RegisterCommand(kCommandSetWebListLimits, &CmdSetWebListLimits);
+    RegisterCommand(kCommandSetWebListLimits, &SetSelectionPageLimitsCommand);
     RegisterCommand(kCommandSetWebTimeout, &CmdSetWebTimeout);
     RegisterCommand(kCommandWebRootFolder, &CmdWebRootFolder);
     RegisterCommand(kCommandGetWebRequestBody, &CmdGetWebRequestBody);

@@ -137,7 +137,7 @@ std::string WebServedForm::PostedButton(const std::string& posted) const
     return std::string();
 }
 
-bool WebServedForm::Click(const std::string& variable)
+bool WebServedForm::RunClickMethods(const std::string& variable)
 {
     if (!fContext || variable.empty())
         return false;
@@ -157,7 +157,7 @@ bool WebServedForm::Click(const std::string& variable)
     return true;
 }
 
-void WebServedForm::ResetButtons()
+void WebServedForm::ResetPostedControls()
 {
     if (!fContext)
         return;

@@ -63,12 +63,12 @@ public:
     std::string PostedButton(const std::string& posted) const;
     // Before a post is taken: every button's variable reads 0, so that
     // only the one the post presses reads 1.
-    void ResetButtons();
+    void ResetPostedControls();
     // The object bound to the variable (compared without regard to case)
     // was clicked: its method with the click event, then the table's
     // method and the form's method; false when the form shows no such
     // object.
-    bool Click(const std::string& variable);
+    bool RunClickMethods(const std::string& variable);
     // The form's method with the event (a list's header and rows).
     void RunFormMethod(uint8_t event);
     // The timer the form's methods set, in ticks (0: none).

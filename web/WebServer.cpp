@@ -44,7 +44,7 @@
 //   2. starting: fListener -1 while the listener opens its socket; a
 //      failure leaves fListenerError set and the listener ends.
 //   3. running: fListener is the listener's process number; the listener
-//      accepts and hands each connection over (HandOver).
+//      accepts and hands each connection over (WebAcceptConnection).
 //   4. stopping: StopWebServer sets fStopping and tells every web process
 //      to quit, yielding until none is left; connections get the 503 page.
 //   5. stopped flag: StopWebServer sets fStopped; the listener's loop ends,
@@ -75,16 +75,16 @@ constexpr uint64_t kBusyWindowMs = 50;
 
 struct WebProcess {
     int16_t process = 0;
-    int32_t socket = kNativeNoSocket;
-    uint32_t peerAddress = 0;
+    int32_t webConnection = kNativeNoSocket;
+    uint32_t webRemoteAddress = 0;
     int16_t idleInPool = 0;
     uint32_t poolSince = 0;
     bool quit = false;
     bool finished = false;
-    std::unique_ptr<VWebContext> context;
-    std::string request;
+    std::unique_ptr<VWebContext> webContext;
+    std::string requestBuffer;
     bool replySent = false;
-    int16_t sendState = 0;
+    int16_t readStatus = 0;
     int64_t bytesSent = 0;
     int32_t pieces = 0;
     // The reply a method left: a file, a block with its type, a redirect.
@@ -179,18 +179,18 @@ std::string ListItem(int16_t list, int16_t item, const char* fallback)
 
 // --- sending ---
 
-int16_t SendBytes(WebProcess& wp, const void* data, size_t length)
+int16_t WebSendBytes(WebProcess& wp, const void* data, size_t length)
 {
     if (sServer.stopping)
         return 0;
-    if (wp.sendState != 0)
-        return wp.sendState;
+    if (wp.readStatus != 0)
+        return wp.readStatus;
     const auto* bytes = static_cast<const uint8_t*>(data);
     size_t sent = 0;
     uint64_t last = Now();
     while (sent < length) {
         const int32_t chunk = int32_t(std::min<size_t>(length - sent, 1 << 20));
-        const int32_t n = NativeSocketWrite(wp.socket, bytes + sent, chunk);
+        const int32_t n = NativeSocketWrite(wp.webConnection, bytes + sent, chunk);
         if (n > 0) {
             sent += size_t(n);
             wp.bytesSent += n;
@@ -199,75 +199,98 @@ int16_t SendBytes(WebProcess& wp, const void* data, size_t length)
             continue;
         }
         if (n != kNativeSocketWouldBlock) {
-            wp.sendState = kErrConnectionGone;
-            return wp.sendState;
+            wp.readStatus = kErrConnectionGone;
+            return wp.readStatus;
         }
         if (int64_t(Now() - last) > ConnectionTimeoutMs()) {
-            wp.sendState = kErrConnectionTimedOut;
-            return wp.sendState;
+            wp.readStatus = kErrConnectionTimedOut;
+            return wp.readStatus;
         }
         // A stop under way does not wait for a peer that reads nothing.
         if (sServer.stopping || wp.quit || QuitRequested) {
-            wp.sendState = kErrConnectionGone;
-            return wp.sendState;
+            wp.readStatus = kErrConnectionGone;
+            return wp.readStatus;
         }
         WaitTurn();
     }
     return 0;
 }
 
+// The four bytes of an address from the highest, joined by ".".
+std::string IPv4ToText(uint32_t ip)
+{
+    return std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "." + std::to_string((ip >> 8) & 255)
+        + "." + std::to_string(ip & 255);
+}
+
+// The request's "User-Agent" value; empty without one.
+std::string GetUserAgent(const WebProcess& wp)
+{
+    std::string agent;
+    (void)wp.webContext->GetRequestHeaderValue("User-Agent", &agent);   // none: the empty agent
+    return agent;
+}
+
 int16_t SendText(WebProcess& wp, const std::string& text)
 {
-    return SendBytes(wp, text.data(), text.size());
+    return WebSendBytes(wp, text.data(), text.size());
+}
+
+// True after every (2 x priority)-th piece sent (after every piece with
+// priority 0); the count restarts then.
+bool CountSentPiece(WebProcess& wp)
+{
+    const int32_t every = 2 * sServer.settings.priority;
+    if (every > 0 && ++wp.pieces < every)
+        return false;
+    wp.pieces = 0;
+    return true;
 }
 
 // Pieces of 8192 bytes, with a time-slice check after every (2 x
 // priority)-th piece.
-int16_t SendBuffered(WebProcess& wp, const uint8_t* data, size_t length)
+int16_t WebSendBuffered(WebProcess& wp, const uint8_t* data, size_t length)
 {
-    if (wp.sendState != 0 || length == 0)
-        return wp.sendState;
-    const int32_t every = 2 * sServer.settings.priority;
+    if (wp.readStatus != 0 || length == 0)
+        return wp.readStatus;
     size_t at = 0;
-    while (length - at > size_t(kSendPiece) - 1 && wp.sendState == 0) {
-        (void)SendBytes(wp, data + at, kSendPiece);   // the send state holds the error
+    while (length - at > size_t(kSendPiece) - 1 && wp.readStatus == 0) {
+        (void)WebSendBytes(wp, data + at, kSendPiece);   // the send state holds the error
         at += kSendPiece;
-        if (every <= 0 || ++wp.pieces >= every) {
-            wp.pieces = 0;
+        if (CountSentPiece(wp))
             CheckTimeSlice();
-        }
     }
-    if (wp.sendState == 0 && at < length)
-        (void)SendBytes(wp, data + at, length - at);   // the send state holds the error
-    return wp.sendState;
+    if (wp.readStatus == 0 && at < length)
+        (void)WebSendBytes(wp, data + at, length - at);   // the send state holds the error
+    return wp.readStatus;
 }
 
 // The header into a buffer, then sent.
 int16_t SendHeader(WebProcess& wp)
 {
     std::string header;
-    wp.context->ReplyHeader().WriteHeader(&header);
+    wp.webContext->ReplyHeader().WriteHeader(&header);
     return SendText(wp, header);
 }
 
 // --- reading ---
 
-int16_t ReadRequestHeader(WebProcess& wp)
+int16_t WebReadRequest(WebProcess& wp)
 {
     const uint64_t start = Now();
     uint64_t last = start;
     const int64_t timeout = ConnectionTimeoutMs();
     char buffer[4096];
     while (true) {
-        const int32_t n = NativeSocketRead(wp.socket, buffer, sizeof buffer);
+        const int32_t n = NativeSocketRead(wp.webConnection, buffer, sizeof buffer);
         if (n > 0) {
-            const size_t from = wp.request.size() > 3 ? wp.request.size() - 3 : 0;
-            wp.request.append(buffer, size_t(n));
+            const size_t from = wp.requestBuffer.size() > 3 ? wp.requestBuffer.size() - 3 : 0;
+            wp.requestBuffer.append(buffer, size_t(n));
             last = Now();
             NoteActivity();
-            if (wp.request.find("\r\n\r\n", from) != std::string::npos)
+            if (wp.requestBuffer.find("\r\n\r\n", from) != std::string::npos)
                 return 0;
-            if (wp.request.size() > size_t(kWebHeaderLimit) || wp.request.size() > size_t(sServer.settings.requestMaximum))
+            if (wp.requestBuffer.size() > size_t(kWebHeaderLimit) || wp.requestBuffer.size() > size_t(sServer.settings.requestMaximum))
                 return kErrTooLarge;
             continue;
         }
@@ -285,8 +308,8 @@ int16_t ReadRequestHeader(WebProcess& wp)
 // The body after the header, up to the request's Content-Length.
 int16_t ReadRequestBody(WebProcess& wp, std::string* body)
 {
-    const int64_t length = wp.context->RequestContentLength();
-    *body = wp.request.substr(std::min(wp.context->HeaderEnd(), wp.request.size()));
+    const int64_t length = wp.webContext->RequestContentLength();
+    *body = wp.requestBuffer.substr(std::min(wp.webContext->HeaderEnd(), wp.requestBuffer.size()));
     if (length <= 0)
         return 0;
     const int64_t limit = std::min<int64_t>(sServer.settings.requestMaximum, kWebBodyLimit);
@@ -297,7 +320,7 @@ int16_t ReadRequestBody(WebProcess& wp, std::string* body)
     const int64_t timeout = ConnectionTimeoutMs();
     char buffer[4096];
     while (int64_t(body->size()) < length) {
-        const int32_t n = NativeSocketRead(wp.socket, buffer,
+        const int32_t n = NativeSocketRead(wp.webConnection, buffer,
             int32_t(std::min<int64_t>(sizeof buffer, length - int64_t(body->size()))));
         if (n > 0) {
             body->append(buffer, size_t(n));
@@ -478,34 +501,48 @@ int32_t HoursFromGMT()
     return sServer.hoursFromGMT;
 }
 
-// The line of the request just served.
-void LogRequest(const WebProcess& wp, int64_t startSeconds)
+// The log record of a request as it arrives: its client and its time.
+WebLogRecord BeginLogRecord(const WebProcess& wp)
 {
-    if (sServer.logFile == kTbNoFile || wp.context == nullptr || !wp.context->IsParsed())
-        return;
     WebLogRecord record;
-    record.clientAddress = wp.peerAddress;
-    record.user = wp.context->UserName();
-    for (char& c : record.user)
+    record.clientAddress = wp.webRemoteAddress;
+    record.seconds = int64_t(std::time(nullptr));
+    return record;
+}
+
+// The rest of the record once the request was served: the user, the
+// request line, the status and the bytes of the reply. False when there is
+// nothing to log (no log file, or no request that could be read).
+bool EndLogRecord(const WebProcess& wp, WebLogRecord* record)
+{
+    if (sServer.logFile == kTbNoFile || wp.webContext == nullptr || !wp.webContext->IsParsed())
+        return false;
+    record->user = wp.webContext->UserName();
+    for (char& c : record->user)
         if (c == '\n' || c == '\r' || c == ' ')
             c = '_';
-    record.seconds = startSeconds;
-    record.hoursFromGMT = HoursFromGMT();
-    record.requestLine = wp.request.substr(0, std::min<size_t>(wp.request.find_first_of("\r\n"), 255));
-    record.status = wp.context->ReplyHeader().GetStatus();
-    record.bytes = wp.replySent ? wp.context->ReplyHeader().GetContentLength() : 0;
+    record->hoursFromGMT = HoursFromGMT();
+    record->requestLine = wp.requestBuffer.substr(0, std::min<size_t>(wp.requestBuffer.find_first_of("\r\n"), 255));
+    record->status = wp.webContext->ReplyHeader().GetStatus();
+    record->bytes = wp.replySent ? wp.webContext->ReplyHeader().GetContentLength() : 0;
+    return true;
+}
+
+// The line of the request just served.
+void WebLogRequest(const WebLogRecord& record)
+{
     sServer.logBuffer += WebLogLine(record);
     FlushWebLog(/*force=*/false);
 }
 
 // --- replies ---
 
-void SetNoCacheFields(VHTTPHeader& header)
+void PutNoCacheHeaders(VHTTPHeader& header)
 {
     header.SetField("Pragma", "no-cache", true);
 }
 
-int16_t SendErrorPage(WebProcess& wp, int16_t page)
+int16_t WebSendErrorPage(WebProcess& wp, int16_t page)
 {
     if (wp.replySent)
         return 0;
@@ -522,7 +559,7 @@ int16_t SendErrorPage(WebProcess& wp, int16_t page)
         status = 503;
     bool found = false;
     const std::string body = ResourceText(FourCC("Html"), page, &found);
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetStatus(status);
     header.SetField("Connection", "close", true);
     header.SetContentLength(int64_t(body.size()));
@@ -534,7 +571,23 @@ int16_t SendErrorPage(WebProcess& wp, int16_t page)
     return SendText(wp, reply);
 }
 
-int16_t SendFile(WebProcess& wp, std::string path)
+// Empties the page cache and gives it the size the settings allow.
+void CacheReset()
+{
+    TheWebPageCache().CacheReset(sServer.settings.pageCache ? sServer.settings.pageCacheBytes : 0);
+}
+
+// True when the request's "If-Modified-Since" date is not before the
+// file's modification date; false without the field or a date in it.
+bool IsNotModifiedSince(const WebProcess& wp, int64_t modified)
+{
+    std::string since;
+    int64_t sinceSeconds = 0;
+    return wp.webContext->GetRequestHeaderValue("If-Modified-Since", &since)
+        && ParseHTTPDate(since.substr(0, 255), &sinceSeconds) && modified <= sinceSeconds;
+}
+
+int16_t WebSendFile(WebProcess& wp, std::string path)
 {
     if (!path.empty() && path[0] == '/')
         path.erase(0, 1);
@@ -555,20 +608,20 @@ int16_t SendFile(WebProcess& wp, std::string path)
     TbNativeInfo info = {};
     if (cacheable) {
         // A copy: sending yields, and another process may change the cache meanwhile.
-        if (const std::vector<uint8_t>* cached = cache.Lookup(&record, now)) {
+        if (const std::vector<uint8_t>* cached = cache.CacheLookup(&record, now)) {
             data = *cached;
             haveData = true;
             if (now - record.checkTime > 60) {
                 record.checkTime = now;
                 if (ResolveURLToFile(path, &real, &info) != 0) {
-                    cache.Remove(record.name, 0, 0);
+                    cache.CacheRemove(record.name, 0, 0);
                     return kErrFileNotFound;
                 }
                 if (info.modificationSeconds != record.catalogDate) {
-                    cache.Remove(record.name, 0, 0);
+                    cache.CacheRemove(record.name, 0, 0);
                     haveData = false;
                 } else {
-                    cache.UpdateRecord(record);
+                    cache.CacheUpdateRecord(record);
                 }
             }
             modified = record.catalogDate;
@@ -593,15 +646,12 @@ int16_t SendFile(WebProcess& wp, std::string path)
             if (cacheable && !bigImage) {
                 record.catalogDate = modified;
                 record.checkTime = now;
-                justCached = cache.Add(record, data.data(), data.size(), now);
+                justCached = cache.WebCacheAdd(record, data.data(), data.size(), now);
             }
         }
     }
-    VHTTPHeader& header = wp.context->ReplyHeader();
-    std::string since;
-    int64_t sinceSeconds = 0;
-    if (!justCached && wp.context->GetHeaderValue("If-Modified-Since", &since)
-        && ParseHTTPDate(since.substr(0, 255), &sinceSeconds) && modified <= sinceSeconds) {
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
+    if (!justCached && IsNotModifiedSince(wp, modified)) {
         header.SetStatus(304);
         wp.replySent = true;
         return SendHeader(wp);
@@ -611,47 +661,47 @@ int16_t SendFile(WebProcess& wp, std::string path)
     header.SetContentLength(size);
     header.SetField("Last-Modified", FormatHTTPDate(modified), true);
     header.SetField("Connection", "close", true);
-    if (!large && wp.context->Kind() != kRequestHead) {
+    if (!large && wp.webContext->Kind() != kRequestHead) {
         // A small file goes out with its header, in the same pieces.
         std::string reply;
         header.WriteHeader(&reply);
         reply.append(reinterpret_cast<const char*>(data.data()), data.size());
-        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(reply.data()), reply.size());   // the send state holds the error
+        (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(reply.data()), reply.size());   // the send state holds the error
         wp.replySent = true;
-        return wp.sendState;
+        return wp.readStatus;
     }
     (void)SendHeader(wp);   // the send state holds the error
-    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead) {
+    if (wp.readStatus == 0 && wp.webContext->Kind() != kRequestHead) {
         if (large) {
             int32_t file = kTbNoFile;
             if (TbNativeOpen(real.c_str(), kTbNativeRead, &file) != 0)
                 return kErrFileNotFound;
             std::vector<uint8_t> piece(kSendPiece);
             int64_t done = 0;
-            while (wp.sendState == 0 && done < size) {
+            while (wp.readStatus == 0 && done < size) {
                 int32_t count = kSendPiece;
                 if (TbNativeRead(file, piece.data(), &count) != 0 || count <= 0)
                     break;
-                (void)SendBytes(wp, piece.data(), size_t(count));   // the send state holds the error
+                (void)WebSendBytes(wp, piece.data(), size_t(count));   // the send state holds the error
                 done += count;
                 CheckTimeSlice();
             }
             (void)TbNativeClose(file);   // read only: nothing to lose
         } else {
-            (void)SendBuffered(wp, data.data(), data.size());   // the send state holds the error
+            (void)WebSendBuffered(wp, data.data(), data.size());   // the send state holds the error
         }
     }
     wp.replySent = true;
-    return wp.sendState;
+    return wp.readStatus;
 }
 
-int16_t SendStatisticsPage(WebProcess& wp, bool pagesOnly)
+int16_t WebSendStatsPage(WebProcess& wp, bool pagesOnly)
 {
     const std::string page = WebStatisticsText(pagesOnly);
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetField("Content-Type", "text/plain", true);
     header.SetContentLength(int64_t(page.size()));
-    SetNoCacheFields(header);
+    PutNoCacheHeaders(header);
     header.SetExpires(-1, true);
     std::string reply;
     header.WriteHeader(&reply);
@@ -662,14 +712,11 @@ int16_t SendStatisticsPage(WebProcess& wp, bool pagesOnly)
 
 int16_t SendTestPage(WebProcess& wp)
 {
-    std::string agent;
-    (void)wp.context->GetHeaderValue("User-Agent", &agent);   // none: an empty agent
-    const uint32_t ip = wp.peerAddress;
-    const std::string address = std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "."
-        + std::to_string((ip >> 8) & 255) + "." + std::to_string(ip & 255);
-    const std::string body = "Date: " + FormatHTTPDate(int64_t(std::time(nullptr))) + "\r\n" + WebServerName(true)
+    const std::string agent = GetUserAgent(wp);
+    const std::string address = IPv4ToText(wp.webRemoteAddress);
+    const std::string body = "Date: " + FormatHTTPDate(int64_t(std::time(nullptr))) + "\r\n" + GetServerName(true)
         + "\r\n" + "User-Agent:" + agent + " @ " + address + "\r\n";
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetField("Pragma", "no-cache", true);
     header.SetField("Content-Type", "text/plain", true);
     header.SetContentLength(int64_t(body.size()));
@@ -683,7 +730,7 @@ int16_t SendTestPage(WebProcess& wp)
 int16_t SendBlankPage(WebProcess& wp)
 {
     static const char kBody[] = "<HTML>\r\n<HEAD>\r\n<TITLE>\r\n&nbsp;\r\n</TITLE>\r\n</HEAD>\r\n<BODY>\r\n</BODY>\r\n</HTML>\r\n";
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetField("Content-Type", "text/html;Charset=ISO-8859-1", true);
     header.SetContentLength(int64_t(sizeof kBody - 1));
     std::string reply;
@@ -695,7 +742,7 @@ int16_t SendBlankPage(WebProcess& wp)
 
 int16_t SendUnauthorized(WebProcess& wp)
 {
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetStatus(401);
     header.SetContentLength(0);
     header.SetField("Connection", "close", true);
@@ -708,8 +755,8 @@ int16_t SendUnauthorized(WebProcess& wp)
 WebCaller CallerOf(WebProcess& wp)
 {
     WebCaller caller;
-    caller.user = wp.context->UserName();
-    caller.password = wp.context->Password();
+    caller.user = wp.webContext->UserName();
+    caller.password = wp.webContext->Password();
     caller.passwordsOn = sServer.settings.passwordOptions[0] != 0;
     return caller;
 }
@@ -761,7 +808,7 @@ std::string RunPageTags(WebProcess& wp, const std::string& page, const std::stri
     return WebRunTagPasses(page, host, context);
 }
 
-int16_t SendTagPage(WebProcess& wp, std::string path)
+int16_t WebSendPageFile(WebProcess& wp, std::string path)
 {
     if (!path.empty() && path[0] == '/')
         path.erase(0, 1);
@@ -779,10 +826,10 @@ int16_t SendTagPage(WebProcess& wp, std::string path)
         return 0;
     std::string type;
     const int32_t flags = MimeTypeForPath(path, &type);
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetField("Connection", "close", true);
     header.SetField("Last-Modified", FormatHTTPDate(info.modificationSeconds), false);
-    SetNoCacheFields(header);
+    PutNoCacheHeaders(header);
     if ((flags & kMimeXml) != 0 && !type.empty())
         header.SetField("Content-Type", type, true);
     else if (!WebCharSetName().empty())
@@ -791,10 +838,10 @@ int16_t SendTagPage(WebProcess& wp, std::string path)
         header.SetField("Content-Type", "text/html", true);
     header.SetContentLength(int64_t(page.size()));
     (void)SendHeader(wp);   // the send state holds the error
-    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
-        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(page.data()), page.size());
+    if (wp.readStatus == 0 && wp.webContext->Kind() != kRequestHead)
+        (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(page.data()), page.size());
     wp.replySent = true;
-    return wp.sendState;
+    return wp.readStatus;
 }
 
 void BindPostedVariables(const std::string& body)
@@ -802,18 +849,18 @@ void BindPostedVariables(const std::string& body)
     RunCompilerWebMethod();
     for (const WebPostedPair& pair : WebDecodeFormPost(body).pairs)
         if (pair.kind == WebPostedKind::kProcessVariable || pair.kind == WebPostedKind::kOther)
-            WebAssignPostedVariable(pair.target, pair.value);
+            WebBindPostedVariable(pair.target, pair.value);
 }
 
-int16_t SendReplyAfterMethod(WebProcess& wp);
+int16_t WebReplyAfterMethod(WebProcess& wp);
 
 // A request of a browser session: served by the session's context
 // process; the reply it leaves is sent here.
 // A picture with its date (and, kept a day, its expiry) and its type; a
 // missing one has no body.
-int16_t SendPictureReply(WebProcess& wp, const WebPicture& picture)
+int16_t WebSendPicture(WebProcess& wp, const WebPicture& picture)
 {
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetStatus(200);
     header.SetField("Last-Modified", FormatHTTPDate(int64_t(std::time(nullptr))), true);
     if (picture.expires)
@@ -823,9 +870,9 @@ int16_t SendPictureReply(WebProcess& wp, const WebPicture& picture)
     header.SetContentLength(int64_t(picture.data.size()));
     wp.replySent = true;
     (void)SendHeader(wp);   // the send state holds the error
-    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
-        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(picture.data.data()), picture.data.size());
-    return wp.sendState;
+    if (wp.readStatus == 0 && wp.webContext->Kind() != kRequestHead)
+        (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(picture.data.data()), picture.data.size());
+    return wp.readStatus;
 }
 
 // "/KQimg/KQmenupict": the file "menu.gif" of the database's folder, sent
@@ -840,25 +887,25 @@ int16_t SendMenuPicture(WebProcess& wp)
     wp.replySent = true;
     const std::string header = "HTTP/1.0 200 OK\r\nServer: KQ_Quillon_D/2004\r\nContent-Type: image/gif\r\n\r\n";
     (void)SendText(wp, header);   // the send state holds the error
-    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
-        (void)SendBuffered(wp, data.data(), data.size());   // the send state holds the error
-    return wp.sendState;
+    if (wp.readStatus == 0 && wp.webContext->Kind() != kRequestHead)
+        (void)WebSendBuffered(wp, data.data(), data.size());   // the send state holds the error
+    return wp.readStatus;
 }
 
 // "/KQImgField/T.F.R-...": the picture field F of record R of table T for
 // a page without a session, read in the web process; the web
 // authentication decides as for a method called from a URL. Anything else
 // gets the empty picture reply.
-int16_t SendImageFieldPicture(WebProcess& wp, const std::string& url)
+int16_t WebFieldPictureReply(WebProcess& wp, const std::string& url)
 {
     wp.ranLanguageCode = true;
     WebPicture picture;
     WebFieldPictureRequest request;
     std::string pict;
-    if (WebImageFieldRequestOf(wp.context->Path().substr(12), &request) && WebAuthenticateCall(CallerOf(wp), url)
+    if (WebImageFieldRequestOf(wp.webContext->Path().substr(12), &request) && WebAuthenticateCall(CallerOf(wp), url)
         && WebFieldPicture(request.table, request.field, request.record, &pict) && WebPictureAsImage(pict, &picture))
         picture.expires = true;
-    return SendPictureReply(wp, picture);
+    return WebSendPicture(wp, picture);
 }
 
 // startPath: not empty, a new session for that URL, which no file of the
@@ -867,47 +914,47 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
 {
     WebContextRequest request;
     request.post = post;
-    request.path = startPath.empty() ? wp.context->Path() : startPath;
-    request.context = wp.context->ContextNumber();
-    request.sequence = wp.context->SequenceNumber();
-    request.firstQueryNumber = wp.context->FirstQueryNumber();
-    request.secondQueryNumber = wp.context->SecondQueryNumber();
+    request.path = startPath.empty() ? wp.webContext->Path() : startPath;
+    request.context = wp.webContext->ContextNumber();
+    request.sequence = wp.webContext->SequenceNumber();
+    request.firstQueryNumber = wp.webContext->FirstQueryNumber();
+    request.secondQueryNumber = wp.webContext->SecondQueryNumber();
     request.body = body;
-    request.peerAddress = wp.peerAddress;
-    request.localAddress = NativeSocketLocalAddress(wp.socket);
-    request.header = wp.request.substr(0, std::min(wp.context->HeaderEnd(), wp.request.size()));
+    request.peerAddress = wp.webRemoteAddress;
+    request.localAddress = NativeSocketLocalAddress(wp.webConnection);
+    request.header = wp.requestBuffer.substr(0, std::min(wp.webContext->HeaderEnd(), wp.requestBuffer.size()));
     request.caller = CallerOf(wp);
     request.timeoutTicks = sDefaultTimeoutTicks > 0 ? sDefaultTimeoutTicks : sServer.settings.contextTimeoutTicks;
-    (void)wp.context->GetHeaderValue("User-Agent", &request.userAgent);   // none: the table layout
+    request.userAgent = GetUserAgent(wp);   // empty without one: the table layout
     request.cookies = sServer.settings.cookies;
-    request.hasHost = wp.context->GetHeaderValue("Host", &request.host);
+    request.hasHost = wp.webContext->GetRequestHeaderValue("Host", &request.host);
     if (request.context == 0)
         ++sServer.statistics.sessions;
     wp.ranLanguageCode = true;
     WebContextReply reply;
     if (startPath.empty())
-        (void)ServeContextRequest(request, &reply);   // a failure leaves its error page in the reply
+        (void)(post ? WebContextPost(request, &reply) : WebContextGet(request, &reply));   // a failure leaves its error page in the reply
     else
         (void)WebStartSessionForURL(request, &reply);   // the same
     if (reply.errorPage != 0)
-        return SendErrorPage(wp, reply.errorPage);
+        return WebSendErrorPage(wp, reply.errorPage);
     if (reply.picture) {
         WebPicture picture;
         picture.found = !reply.body.empty();
         picture.expires = reply.pictureExpires;
         picture.type = reply.type;
         picture.data = std::move(reply.body);
-        return SendPictureReply(wp, picture);
+        return WebSendPicture(wp, picture);
     }
     if (!reply.file.empty()) {
         wp.replyIsData = false;
         wp.replyFile = reply.file;
-        return SendReplyAfterMethod(wp);
+        return WebReplyAfterMethod(wp);
     }
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetStatus(reply.status);
     header.SetField("Connection", "close", true);
-    SetNoCacheFields(header);
+    PutNoCacheHeaders(header);
     header.SetExpires(-1, true);
     if (reply.status == 302)
         header.SetField("Location", reply.location, true);
@@ -922,17 +969,17 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
         header.SetField("Content-Type", reply.type, true);
     header.SetContentLength(int64_t(reply.body.size()));
     (void)SendHeader(wp);   // the send state holds the error
-    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
-        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(reply.body.data()), reply.body.size());
+    if (wp.readStatus == 0 && wp.webContext->Kind() != kRequestHead)
+        (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(reply.body.data()), reply.body.size());
     wp.replySent = true;
-    return wp.sendState;
+    return wp.readStatus;
 }
 
 // The reply the method left: a redirect, a block of data, or a file (a
 // page with tags has them done); none is the not-found page.
-int16_t SendReplyAfterMethod(WebProcess& wp)
+int16_t WebReplyAfterMethod(WebProcess& wp)
 {
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     if (!wp.redirect.empty()) {
         header.SetStatus(302);
         header.SetField("Location", wp.redirect, true);
@@ -945,20 +992,20 @@ int16_t SendReplyAfterMethod(WebProcess& wp)
         const std::string data = wp.replyData;   // a copy: sending yields
         header.SetField("Content-Type", wp.replyType, true);
         header.SetField("Connection", "close", true);
-        SetNoCacheFields(header);
+        PutNoCacheHeaders(header);
         header.SetContentLength(int64_t(data.size()));
         (void)SendHeader(wp);   // the send state holds the error
-        if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
-            (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+        if (wp.readStatus == 0 && wp.webContext->Kind() != kRequestHead)
+            (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(data.data()), data.size());
         wp.replySent = true;
-        return wp.sendState;
+        return wp.readStatus;
     }
     if (wp.replyFile.empty())
         return kErrFileNotFound;
     const std::string file = wp.replyFile;
     if ((MimeTypeForPath(file, nullptr) & kMimeTagPage) != 0)
-        return SendTagPage(wp, file);
-    return SendFile(wp, file);
+        return WebSendPageFile(wp, file);
+    return WebSendFile(wp, file);
 }
 
 WebProcess* CurrentWebProcess()
@@ -973,41 +1020,35 @@ WebProcess* CurrentWebProcess()
 // "/KQACTION/NAME...": the form data (the body of a POST, the query of a
 // GET) bound to variables first, then the method. It sends nothing itself:
 // without a reply of the method's the request ends with page 45.
-int16_t CallMethodOfURL(WebProcess& wp, const std::string& url, const std::string* body)
+int16_t WebPostToMethod(WebProcess& wp, const std::string& url, const std::string* body)
 {
     wp.ranLanguageCode = true;
     if (body != nullptr)
         BindPostedVariables(*body);
-    else if (wp.context->HasQuery())
-        BindPostedVariables(wp.context->RawQuery());
+    else if (wp.webContext->HasQuery())
+        BindPostedVariables(wp.webContext->RawQuery());
     const int16_t error = WebCallMethod(url, CallerOf(wp), true, nullptr);
     if (error != 0 || wp.replySent)
         return error;
-    return SendReplyAfterMethod(wp);
+    return WebReplyAfterMethod(wp);
 }
 
 // --- the CGI gateway ---
 
-std::string DottedAddress(uint32_t ip)
-{
-    return std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "." + std::to_string((ip >> 8) & 255)
-        + "." + std::to_string(ip & 255);
-}
-
 // The program's reply: as it wrote it for an "nph-" program, else its
 // header read into the reply header before its body.
-int16_t SendScriptOutput(WebProcess& wp, const std::string& output, bool nonParsed)
+int16_t WebSendScriptOutput(WebProcess& wp, const std::string& output, bool nonParsed)
 {
     wp.replySent = true;
     if (nonParsed)
-        return SendBuffered(wp, reinterpret_cast<const uint8_t*>(output.data()), output.size());
+        return WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(output.data()), output.size());
     std::vector<std::pair<std::string, std::string>> fields;
     size_t bodyStart = 0;
-    if (!ParseCgiHeader(output, &fields, &bodyStart)) {
+    if (!ParseWrittenHeader(output, &fields, &bodyStart)) {
         fields.clear();
         bodyStart = 0;
     }
-    VHTTPHeader& header = wp.context->ReplyHeader();
+    VHTTPHeader& header = wp.webContext->ReplyHeader();
     bool statusGiven = false;
     for (const auto& field : fields) {
         if (EqualsNoCase(field.first, "Status")) {
@@ -1027,14 +1068,14 @@ int16_t SendScriptOutput(WebProcess& wp, const std::string& output, bool nonPars
     header.SetField("Connection", "close", true);
     header.SetContentLength(int64_t(output.size() - bodyStart));
     (void)SendHeader(wp);   // the send state holds the error
-    if (wp.sendState == 0 && wp.context->Kind() != kRequestHead)
-        (void)SendBuffered(wp, reinterpret_cast<const uint8_t*>(output.data()) + bodyStart, output.size() - bodyStart);
-    return wp.sendState;
+    if (wp.readStatus == 0 && wp.webContext->Kind() != kRequestHead)
+        (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(output.data()) + bodyStart, output.size() - bodyStart);
+    return wp.readStatus;
 }
 
-int16_t RunScriptGateway(WebProcess& wp, const char* method, const std::string* body)
+int16_t WebScriptGateway(WebProcess& wp, const char* method, const std::string* body)
 {
-    VWebContext& context = *wp.context;
+    VWebContext& context = *wp.webContext;
     int32_t status = 0;
     WebCgiScript script;
     std::string file;
@@ -1063,7 +1104,7 @@ int16_t RunScriptGateway(WebProcess& wp, const char* method, const std::string* 
         const size_t space = request.url.find(' ');
         request.url = space == std::string::npos ? std::string() : request.url.substr(space + 1);
         request.url = request.url.substr(0, request.url.find(' '));
-        request.header = wp.request.substr(0, context.HeaderEnd());
+        request.header = wp.requestBuffer.substr(0, context.HeaderEnd());
         size_t line = request.header.find('\n');
         while (line != std::string::npos && line + 1 < request.header.size()) {
             const size_t end = request.header.find('\n', line + 1);
@@ -1073,7 +1114,7 @@ int16_t RunScriptGateway(WebProcess& wp, const char* method, const std::string* 
             const size_t colon = text.find(':');
             if (colon != std::string::npos && colon > 0) {
                 std::string value;
-                (void)context.GetHeaderValue(text.substr(0, colon), &value);   // absent: empty
+                (void)context.GetRequestHeaderValue(text.substr(0, colon), &value);   // absent: empty
                 request.fields.emplace_back(text.substr(0, colon), value);
             }
             line = end;
@@ -1081,8 +1122,8 @@ int16_t RunScriptGateway(WebProcess& wp, const char* method, const std::string* 
         if (body != nullptr)
             request.body = *body;
         request.user = context.UserName();
-        request.serverAddress = DottedAddress(NativeSocketLocalAddress(wp.socket));
-        request.remoteAddress = DottedAddress(wp.peerAddress);
+        request.serverAddress = IPv4ToText(NativeSocketLocalAddress(wp.webConnection));
+        request.remoteAddress = IPv4ToText(wp.webRemoteAddress);
         request.port = sServer.boundPort;
         const std::string name = file.substr(file.rfind('/') + 1);
         nonParsed = name.size() > 3 && StartsWithNoCase(name, "nph-");
@@ -1097,18 +1138,18 @@ int16_t RunScriptGateway(WebProcess& wp, const char* method, const std::string* 
         }
     }
     if (status == 0)
-        return SendScriptOutput(wp, output, nonParsed);
+        return WebSendScriptOutput(wp, output, nonParsed);
     switch (status) {
     case 403:
-        return SendErrorPage(wp, 54);
+        return WebSendErrorPage(wp, 54);
     case 404:
-        return SendErrorPage(wp, 45);
+        return WebSendErrorPage(wp, 45);
     case 502:
-        return SendErrorPage(wp, 55);
+        return WebSendErrorPage(wp, 55);
     case 504:
-        return SendErrorPage(wp, 53);
+        return WebSendErrorPage(wp, 53);
     default:
-        return SendErrorPage(wp, 51);
+        return WebSendErrorPage(wp, 51);
     }
 }
 
@@ -1120,7 +1161,7 @@ int16_t RunScriptGateway(WebProcess& wp, const char* method, const std::string* 
 // request's header and the two addresses, after the authentication step;
 // the reply it left is sent (none: the not-found page). In the contextual
 // mode the URL opens a session whose context process runs the method.
-int16_t BeginSession(WebProcess& wp, const std::string& url)
+int16_t WebBeginSession(WebProcess& wp, const std::string& url)
 {
     wp.ranLanguageCode = true;
     // The URL as the method gets it: its query stays.
@@ -1133,31 +1174,31 @@ int16_t BeginSession(WebProcess& wp, const std::string& url)
         return kErrFileNotFound;
     WebDatabaseMethodArgs args;
     args.url = path.substr(0, kWebMaxCellText);
-    args.header = wp.request.substr(0, std::min(wp.context->HeaderEnd(), kWebMaxCellText));
-    args.browserAddress = DottedAddress(wp.peerAddress);
-    args.serverAddress = DottedAddress(NativeSocketLocalAddress(wp.socket));
-    args.user = wp.context->UserName();
+    args.header = wp.requestBuffer.substr(0, std::min(wp.webContext->HeaderEnd(), kWebMaxCellText));
+    args.browserAddress = IPv4ToText(wp.webRemoteAddress);
+    args.serverAddress = IPv4ToText(NativeSocketLocalAddress(wp.webConnection));
+    args.user = wp.webContext->UserName();
     (void)WebRunDatabaseMethod(kWebConnectionMethodKind, args, false, nullptr);   // none: nothing ran, nothing to send
     if (wp.replySent)
         return 0;
-    return SendReplyAfterMethod(wp);
+    return WebReplyAfterMethod(wp);
 }
 
 // --- dispatch ---
 
-int16_t DispatchURL(WebProcess& wp, std::string url)
+int16_t WebDispatchURL(WebProcess& wp, std::string url)
 {
     wp.replySent = false;
     CheckTimeSlice();
     if (FindText("/cgi-bin/", url) >= 0)
-        return RunScriptGateway(wp, "GET", nullptr);
+        return WebScriptGateway(wp, "GET", nullptr);
     if (StartsWithNoCase(url, "/KQSSI"))
-        return SendErrorPage(wp, 54);
+        return WebSendErrorPage(wp, 54);
     if (StartsWithNoCase(url, "/KQImgField/"))
-        return SendImageFieldPicture(wp, url);
+        return WebFieldPictureReply(wp, url);
     if (IsWsdlURL(url)) {
         wp.replySent = true;
-        return SendText(wp, GenerateWsdl(*wp.context, sServer.settings, sServer.boundPort, false));
+        return SendText(wp, GenerateWsdl(*wp.webContext, sServer.settings, sServer.boundPort, false));
     }
     if (StartsWithNoCase(url, "/KQWSDL") && (url.size() == 7 || url[7] == '/'))
         return kErrFileNotFound;
@@ -1166,29 +1207,29 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
     if (StartsWithNoCase(url, "/KQBLANK"))
         return SendBlankPage(wp);
     if (StartsWithNoCase(url, "/KQACTION/"))
-        return CallMethodOfURL(wp, url, nullptr);
-    if (const std::string& path = wp.context->Path(); StartsWithNoCase(path, "/KQimg/KQmenupict")
+        return WebPostToMethod(wp, url, nullptr);
+    if (const std::string& path = wp.webContext->Path(); StartsWithNoCase(path, "/KQimg/KQmenupict")
         && (path.size() == 17 || path[17] == '/'))
         return SendMenuPicture(wp);
     // Pictures of the structure and the program need no session.
-    if (StartsWithNoCase(url, "/KQimg/") && wp.context->ContextNumber() == 0)
-        return SendPictureReply(wp, WebPictureOfPath(wp.context->Path()));
-    if (IsContextualRequest(wp.context->Path(), wp.context->ContextNumber()))
+    if (StartsWithNoCase(url, "/KQimg/") && wp.webContext->ContextNumber() == 0)
+        return WebSendPicture(wp, WebPictureOfPath(wp.webContext->Path()));
+    if (IsContextualRequest(wp.webContext->Path(), wp.webContext->ContextNumber()))
         return ServeContextual(wp, false, std::string());
     if (StartsWithNoCase(url, "/KQCGI/") || StartsWithNoCase(url, "/KQCGI?"))
         return kErrFileNotFound;   // sessions have no start here
     const bool clearCache = StartsWithNoCase(url, "/KQCACHECLEAR");
     const bool htmlStatistics = StartsWithNoCase(url, "/KQHTMLSTATS");
     if (StartsWithNoCase(url, "/KQSTATS") || htmlStatistics || clearCache) {
-        if (!sAuthentication->MayReadStatistics(wp.context->UserName(), wp.context->Password()))
+        if (!sAuthentication->MayReadStatistics(wp.webContext->UserName(), wp.webContext->Password()))
             return SendUnauthorized(wp);
         if (clearCache)
-            TheWebPageCache().Reset(sServer.settings.pageCache ? sServer.settings.pageCacheBytes : 0);
-        return SendStatisticsPage(wp, htmlStatistics);
+            CacheReset();
+        return WebSendStatsPage(wp, htmlStatistics);
     }
     if (!url.empty() && url.back() == '/') {
         if (sServer.settings.homePage.empty())
-            return BeginSession(wp, url);
+            return WebBeginSession(wp, url);
         url += sServer.settings.homePage;
     }
     std::string copy = url;
@@ -1202,41 +1243,41 @@ int16_t DispatchURL(WebProcess& wp, std::string url)
         return kErrFileNotFound;
     // Pages with tags go out with their tags done.
     if ((flags & kMimeServerPage) != 0) {
-        const int16_t result = SendTagPage(wp, copy);
-        return result == kErrFileNotFound && !wp.replySent ? BeginSession(wp, url) : result;
+        const int16_t result = WebSendPageFile(wp, copy);
+        return result == kErrFileNotFound && !wp.replySent ? WebBeginSession(wp, url) : result;
     }
-    const int16_t result = SendFile(wp, copy);
+    const int16_t result = WebSendFile(wp, copy);
     if (result == 0 || result == kErrNoMemory || (result >= -10051 && result <= -10000) || wp.replySent)
         return result;
     // A file that could not be sent: the URL starts a session.
-    return BeginSession(wp, url);
+    return WebBeginSession(wp, url);
 }
 
-int16_t DispatchPost(WebProcess& wp)
+int16_t WebDispatchPost(WebProcess& wp)
 {
     wp.replySent = false;
     std::string body;
-    if (IsSoapRequestURL(wp.context->URL())) {
-        const bool tooBig = wp.context->RequestContentLength() >= sServer.settings.requestMaximum;
+    if (IsSoapRequestURL(wp.webContext->URL())) {
+        const bool tooBig = wp.webContext->RequestContentLength() >= sServer.settings.requestMaximum;
         const int16_t soapRead = tooBig ? int16_t(0) : ReadRequestBody(wp, &body);
         if (soapRead == kErrTooLarge)
             return soapRead;
         wp.replySent = true;
-        return SendText(wp, HandleSoapRequest(*wp.context, body, soapRead, sServer.settings));
+        return SendText(wp, HandleSoapRequest(*wp.webContext, body, soapRead, sServer.settings));
     }
     const int16_t read = ReadRequestBody(wp, &body);
     if (read != 0)
         return read;
     wp.body = body;
-    const std::string url = wp.context->URL();
+    const std::string url = wp.webContext->URL();
     if (StartsWithNoCase(url, "/KQSSI"))
         return kErrFileNotFound;
     if (FindText("/cgi-bin/", url) >= 0)
-        return RunScriptGateway(wp, "POST", &body);
+        return WebScriptGateway(wp, "POST", &body);
     // The posted variables are bound; a method URL runs its method.
     if (StartsWithNoCase(url, "/KQACTION/"))
-        return CallMethodOfURL(wp, url, &body);
-    if (IsContextualRequest(wp.context->Path(), wp.context->ContextNumber()))
+        return WebPostToMethod(wp, url, &body);
+    if (IsContextualRequest(wp.webContext->Path(), wp.webContext->ContextNumber()))
         return ServeContextual(wp, true, body);
     wp.ranLanguageCode = true;
     BindPostedVariables(body);
@@ -1266,37 +1307,37 @@ int16_t PageOfResult(int16_t result)
 
 void CloseConnection(WebProcess& wp)
 {
-    if (wp.socket != kNativeNoSocket)
-        NativeSocketClose(wp.socket);
-    wp.socket = kNativeNoSocket;
+    if (wp.webConnection != kNativeNoSocket)
+        NativeSocketClose(wp.webConnection);
+    wp.webConnection = kNativeNoSocket;
 }
 
 void ServeConnection(WebProcess& wp)
 {
-    if (wp.context == nullptr)
-        wp.context = std::make_unique<VWebContext>();
+    if (wp.webContext == nullptr)
+        wp.webContext = std::make_unique<VWebContext>();
     else
-        wp.context->Reset();
+        wp.webContext->Reset();
     wp.replySent = false;
     wp.replyFile.clear();
     wp.replyIsData = false;
     wp.replyData.clear();
     wp.redirect.clear();
     wp.body.clear();
-    wp.sendState = 0;
+    wp.readStatus = 0;
     wp.bytesSent = 0;
     wp.pieces = 0;
-    wp.request.clear();
+    wp.requestBuffer.clear();
     ++sServer.statistics.requests;
-    const int64_t startSeconds = int64_t(std::time(nullptr));
-    const int16_t read = ReadRequestHeader(wp);
+    WebLogRecord logRecord = BeginLogRecord(wp);
+    const int16_t read = WebReadRequest(wp);
     if (read == 0) {
-        VWebContext& context = *wp.context;
-        context.Parse(wp.request);
+        VWebContext& context = *wp.webContext;
+        context.Parse(wp.requestBuffer);
         int16_t result = 0;
         switch (context.Kind()) {
         case kRequestGet:
-            result = DispatchURL(wp, context.URL());
+            result = WebDispatchURL(wp, context.URL());
             break;
         case kRequestHead:
             context.ReplyHeader().SetContentLength(0);
@@ -1305,7 +1346,7 @@ void ServeConnection(WebProcess& wp)
             break;
         case kRequestPost:
         case kRequestOther:
-            result = DispatchPost(wp);
+            result = WebDispatchPost(wp);
             break;
         default: {
             static const char kBody[] = "HTTP/1.0 400 Bad request";
@@ -1323,13 +1364,14 @@ void ServeConnection(WebProcess& wp)
         if (result != kErrTooLarge) {
             const int16_t page = result == 0 && wp.replySent ? 0 : PageOfResult(result);
             if (page != 0)
-                (void)SendErrorPage(wp, page);   // the connection closes either way
+                (void)WebSendErrorPage(wp, page);   // the connection closes either way
         }
     }
     CloseConnection(wp);
-    LogRequest(wp, startSeconds);
-    wp.request.clear();
-    wp.request.shrink_to_fit();
+    if (EndLogRecord(wp, &logRecord))
+        WebLogRequest(logRecord);
+    wp.requestBuffer.clear();
+    wp.requestBuffer.shrink_to_fit();
 }
 
 // --- the pool ---
@@ -1356,7 +1398,7 @@ void DropFinishedProcesses()
     });
 }
 
-WebProcess* PickIdleProcess()
+WebProcess* WebPickIdleProcess()
 {
     WebProcess* best = nullptr;
     for (const auto& wp : sServer.processes) {
@@ -1368,14 +1410,14 @@ WebProcess* PickIdleProcess()
     return best;
 }
 
-bool CanCreateProcess()
+bool WebCanCreateProcess()
 {
     const int32_t count = CountLive(false, false);
     sServer.statistics.highestProcessCount = std::max(sServer.statistics.highestProcessCount, count);
     return sServer.settings.processMaximum <= 0 || count < sServer.settings.processMaximum;
 }
 
-void WebProcessBody(void* argument)
+void WebProcessMain(void* argument)
 {
     auto* wp = static_cast<WebProcess*>(argument);
     wp->process = CurrentProcessNumber();
@@ -1394,7 +1436,7 @@ void WebProcessBody(void* argument)
             YieldNow();
             DelayProcess(wp->process, 0);
             SetProcessWaitFlag(nullptr);
-            if (wp->idleInPool == 0 && wp->socket != kNativeNoSocket) {
+            if (wp->idleInPool == 0 && wp->webConnection != kNativeNoSocket) {
                 handed = true;
                 break;
             }
@@ -1408,7 +1450,7 @@ void WebProcessBody(void* argument)
             break;
     }
     CloseConnection(*wp);
-    wp->context.reset();
+    wp->webContext.reset();
     // A message no page showed ends with the process.
     WebForgetMessage(wp->process);
     wp->finished = true;
@@ -1416,57 +1458,57 @@ void WebProcessBody(void* argument)
 }
 
 // The literal 503 reply on a connection no web process takes; never waits.
-void Send503(int32_t socket)
+void WebSend503(int32_t socket)
 {
     bool found = false;
     std::string body = ResourceText(FourCC("Html"), 56, &found);
     if (!found)
         body = "<H1>HTTP/1.0 503 Service Unavailable<H1>";
-    const std::string reply = "HTTP/1.0 503 Service Unavailable\r\n" + WebServerName(true) + "\r\nContent-Length: "
+    const std::string reply = "HTTP/1.0 503 Service Unavailable\r\n" + GetServerName(true) + "\r\nContent-Length: "
         + std::to_string(body.size()) + "\r\nContent-Type: text/html\r\n\r\n" + body;
     // One try: the listener never waits for a connection it refuses.
     (void)NativeSocketWrite(socket, reply.data(), int32_t(reply.size()));
 }
 
-void HandOver(int32_t socket, uint32_t peer)
+void WebAcceptConnection(int32_t socket, uint32_t peer)
 {
     NoteActivity();
     DropFinishedProcesses();
     if (sServer.stopping) {
-        Send503(socket);
+        WebSend503(socket);
         NativeSocketClose(socket);
         return;
     }
     (void)NativeSocketSetNoDelay(socket, true);   // only a matter of speed
-    if (WebProcess* idle = PickIdleProcess()) {
-        idle->socket = socket;
-        idle->peerAddress = peer;
+    if (WebProcess* idle = WebPickIdleProcess()) {
+        idle->webConnection = socket;
+        idle->webRemoteAddress = peer;
         idle->idleInPool = 0;   // wakes it
         return;
     }
-    if (CanCreateProcess()) {
+    if (WebCanCreateProcess()) {
         auto wp = std::make_unique<WebProcess>();
-        wp->socket = socket;
-        wp->peerAddress = peer;
+        wp->webConnection = socket;
+        wp->webRemoteAddress = peer;
         WebProcess* raw = wp.get();
         sServer.processes.push_back(std::move(wp));
         static const unsigned char kName[] = "\x0bWeb process";
-        if (NewLanguageProcess(&WebProcessBody, -1, GetDefaultStackSize(kWebProcessStackClass), kName, false,
+        if (NewLanguageProcess(&WebProcessMain, -1, GetDefaultStackSize(kWebProcessStackClass), kName, false,
                 kWebProcessKind, raw) != 0)
             return;
-        raw->socket = kNativeNoSocket;
+        raw->webConnection = kNativeNoSocket;
         raw->finished = true;
     }
-    Send503(socket);
+    WebSend503(socket);
     NativeSocketClose(socket);
 }
 
-void WebListenerBody(void*)
+void WebListenerProcess(void*)
 {
     sServer.stopped = false;
     OpenWebLog();
     FreeIsapiCache();
-    TheWebPageCache().Reset(sServer.settings.pageCache ? sServer.settings.pageCacheBytes : 0);
+    CacheReset();
     sServer.stopping = false;
     sServer.listener = -1;
     const uint8_t* a = sServer.settings.listenAddress;
@@ -1488,7 +1530,7 @@ void WebListenerBody(void*)
             if (socket < 0)
                 break;
             accepted = true;
-            HandOver(socket, peer);
+            WebAcceptConnection(socket, peer);
         }
         if (!accepted)
             WaitTurn();
@@ -1509,7 +1551,7 @@ void WebListenerBody(void*)
             DelayProcess(wp->process, 0);
         }
     }
-    TheWebPageCache().Clear();
+    TheWebPageCache().CacheClear();
     FreeIsapiCache();
     CloseWebLog();
     sServer.listener = 0;
@@ -1555,7 +1597,7 @@ bool WebServerStart(const WebServerSettings& settings, const WebServerStartOptio
     sServer.webFolder = SetUpWebFolder();
     static const unsigned char kName[] = "\x0aWeb server";
     const uint32_t serial = sServer.startSerial;
-    const int16_t made = NewLanguageProcess(&WebListenerBody, 1, kListenerStack, kName, false, kInternalProcessKind);
+    const int16_t made = NewLanguageProcess(&WebListenerProcess, 1, kListenerStack, kName, false, kInternalProcessKind);
     if (made == 0)
         return false;
     while (sServer.startSerial == serial)
@@ -1683,14 +1725,14 @@ bool WebRequestBody(std::string* body)
 bool WebCurrentRequest(WebRequestView* view)
 {
     WebProcess* wp = CurrentWebProcess();
-    if (wp == nullptr || wp->context == nullptr)
+    if (wp == nullptr || wp->webContext == nullptr)
         return false;
-    const VWebContext& context = *wp->context;
+    const VWebContext& context = *wp->webContext;
     view->kind = context.Kind();
     view->method = context.Method();
     view->version = context.Version();
     view->url = context.URL();
-    view->headerText = wp->request.substr(0, std::min(context.HeaderEnd(), wp->request.size()));
+    view->headerText = wp->requestBuffer.substr(0, std::min(context.HeaderEnd(), wp->requestBuffer.size()));
     view->body = wp->body;
     view->names.clear();
     view->values.clear();
@@ -1705,15 +1747,15 @@ bool WebCurrentRequest(WebRequestView* view)
 VHTTPHeader* WebCurrentReplyHeader()
 {
     WebProcess* wp = CurrentWebProcess();
-    return wp != nullptr && wp->context != nullptr ? &wp->context->ReplyHeader() : nullptr;
+    return wp != nullptr && wp->webContext != nullptr ? &wp->webContext->ReplyHeader() : nullptr;
 }
 
 bool WebSendRawReply(const std::string& bytes)
 {
     WebProcess* wp = CurrentWebProcess();
-    if (wp == nullptr || wp->socket == kNativeNoSocket)
+    if (wp == nullptr || wp->webConnection == kNativeNoSocket)
         return false;
-    (void)SendBuffered(*wp, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());   // the send state holds the error
+    (void)WebSendBuffered(*wp, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());   // the send state holds the error
     wp->replySent = true;
     return true;
 }
@@ -1832,7 +1874,7 @@ std::string WebStatisticsText(bool pagesOnly)
     line("");
     line(ListItem(401, 18, "Rights records missed: ") + std::to_string(s.rightsMisses));
     line("");
-    line(ListItem(401, 19, "Page cache used (percent): ") + std::to_string(cache.Usage()));
+    line(ListItem(401, 19, "Page cache used (percent): ") + std::to_string(cache.CacheUsage()));
     line(ListItem(401, 20, "Page cache entries: ") + std::to_string(listed.size()));
     line("");
     line(ListItem(401, 22, "File") + "\t" + ListItem(401, 23, "Hits"));
@@ -1852,8 +1894,7 @@ std::string WebLogLine(const WebLogRecord& record)
     std::snprintf(when, sizeof when, "[%02d/%s/%04d:%02d:%02d:%02d %c%02d00]", parts.day,
         kMonths[(parts.month + 11) % 12], parts.year, parts.hour, parts.minute, parts.second,
         record.hoursFromGMT >= 0 ? '+' : '-', record.hoursFromGMT >= 0 ? record.hoursFromGMT : -record.hoursFromGMT);
-    return std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 255) + "." + std::to_string((ip >> 8) & 255)
-        + "." + std::to_string(ip & 255) + " " + (record.identity.empty() ? "-" : record.identity) + " "
+    return IPv4ToText(ip) + " " + (record.identity.empty() ? "-" : record.identity) + " "
         + (record.user.empty() ? "-" : record.user) + " " + when + " \"" + record.requestLine + "\" "
         + std::to_string(record.status) + " " + std::to_string(record.bytes) + "\n";
 }

@@ -106,7 +106,7 @@ std::string GenerateWsdl(VWebContext& context, const WebServerSettings& settings
     if (!XmlLibraryInitialize()) {
         std::string head;
         WriteReplyStatusLine(&head, kHttpVersion11, 500, "XML parser not Loaded");
-        return head + SoapReplyHeaders(500, 0, "");
+        return head + WriteReplyHeaders(500, 0, "");
     }
     const std::string service = Escaped(settings.soapService);
     const std::string ns = Escaped(settings.soapNamespace.empty() ? kDefaultSoapNamespace : settings.soapNamespace);
@@ -238,7 +238,7 @@ std::string GenerateWsdl(VWebContext& context, const WebServerSettings& settings
         }
         out += "\t</binding>\n";
         std::string host;
-        (void)context.GetHeaderValue("Host", &host);   // none: the address has no host
+        (void)context.GetRequestHeaderValue("Host", &host);   // none: the address has no host
         std::string address = secure ? "https://" : "http://";
         address += Escaped(host);
         if (port != 80 && port != 443 && host.find(':') == std::string::npos && !secure)
@@ -255,7 +255,7 @@ std::string GenerateWsdl(VWebContext& context, const WebServerSettings& settings
 
     const std::string document = MacToUtf8(out);
     std::string head = context.Version() == kHttpVersion11 ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.0 200 OK\r\n";
-    head += WebServerName(true) + "\r\n";
+    head += GetServerName(true) + "\r\n";
     head += "Pragma: no-cache\r\n";
     head += "Date: " + FormatHTTPDate(int64_t(std::time(nullptr))) + "\r\n";
     head += "Content-Type: text/xml\r\n";

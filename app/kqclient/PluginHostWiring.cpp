@@ -31,13 +31,13 @@ public:
         if (IsWebServerRunning())
             WebServerMenuItem(kWebServerToggleItem);
     }
-    int32_t Port() override { return IsWebServerRunning() ? WebServerPort() : ReadWebServerSettings().port; }
+    int32_t Port() override { return IsWebServerRunning() ? WebServerPort() : ReadWebSettings().port; }
     // The time-out a plug-in set for the web processes to come, else the
     // stored one. One a method set ("Set web timeout") stays with the web
     // layer, which does not give it back.
     int32_t TimeoutTicks() override
     {
-        return fTicks > 0 ? fTicks : ReadWebServerSettings().contextTimeoutTicks;
+        return fTicks > 0 ? fTicks : ReadWebSettings().contextTimeoutTicks;
     }
     // Inside a session's context process for that session only, as the
     // language's command does.

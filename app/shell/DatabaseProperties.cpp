@@ -266,7 +266,7 @@ void Load(const std::vector<uint8_t>& header, DatabasePropertiesValues* values)
     values->allowDeny = AllowDenyText(entries);
     values->storedAllowDeny = values->allowDeny;
     values->networkPort = ReadNetworkPort();
-    values->web = ReadWebServerSettings();
+    values->web = ReadWebSettings();
     values->storedWeb = values->web;
     sProxy->Read(&values->soapUseProxy, &values->soapProxyHost, &values->soapProxyPort);
     LoadMethodEditorPage(values);
@@ -383,7 +383,7 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
     }
     if (!WriteNetworkPort(values.networkPort, &refused))
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
-    if (!WriteWebServerSettings(values.web, &values.storedWeb, &refused))
+    if (!WriteWebSettings(values.web, &values.storedWeb, &refused))
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
     if (!CheckSoapProxySettings(values.soapProxyHost, values.soapProxyPort, &refused))
         values.refused += (values.refused.empty() ? "" : "; ") + refused;

@@ -218,7 +218,7 @@ std::vector<WebSettingRecord> EncodeWebServerSettings(WebServerSettings settings
     return records;
 }
 
-WebServerSettings ReadWebServerSettings()
+WebServerSettings ReadWebSettings()
 {
     return DecodeWebServerSettings(
         [](uint32_t type, int16_t id, std::vector<uint8_t>* bytes, void*) {
@@ -233,7 +233,7 @@ WebServerSettings ReadWebServerSettings()
         nullptr);
 }
 
-bool WriteWebServerSettings(const WebServerSettings& settings, const WebServerSettings* stored, std::string* error)
+bool WriteWebSettings(const WebServerSettings& settings, const WebServerSettings* stored, std::string* error)
 {
     if (!CheckWebServerSettings(settings, error))
         return false;

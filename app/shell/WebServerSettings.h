@@ -89,8 +89,8 @@ std::vector<WebSettingRecord> EncodeWebServerSettings(WebServerSettings settings
 // The structure's settings (the pseudo resource file's), and storing them
 // (nothing when they equal stored): false with the reason, nothing
 // written, when they do not check.
-WebServerSettings ReadWebServerSettings();
-bool WriteWebServerSettings(const WebServerSettings& settings, const WebServerSettings* stored, std::string* error);
+WebServerSettings ReadWebSettings();
+bool WriteWebSettings(const WebServerSettings& settings, const WebServerSettings* stored, std::string* error);
 
 // The listening address as dotted text, and typed back ("" or "*" is
 // every address); false for anything that is not four numbers 0 to 255.

@@ -53,31 +53,31 @@ TEST(HTTPHeaderTest, ARemovedFieldSetAgainIsAppendedAnew)
 TEST(WebPageCacheTest, HitsOrderTheEntriesAndEvictionTakesTheLeastHit)
 {
     WebPageCache cache;
-    cache.Reset(3 * WebPageCache::EntryCost(100));
+    cache.CacheReset(3 * WebPageCache::EntryCost(100));
     const std::vector<uint8_t> data(100, 7);
     for (const char* name : {"a", "b", "c"}) {
         WebCacheRecord record;
         record.name = name;
-        ASSERT_TRUE(cache.Add(record, data.data(), data.size(), 0));
+        ASSERT_TRUE(cache.WebCacheAdd(record, data.data(), data.size(), 0));
     }
     WebCacheRecord c;
     c.name = "C";   // names compare without case
-    ASSERT_NE(cache.Lookup(&c, 1), nullptr);
-    ASSERT_NE(cache.Lookup(&c, 2), nullptr);
+    ASSERT_NE(cache.CacheLookup(&c, 1), nullptr);
+    ASSERT_NE(cache.CacheLookup(&c, 2), nullptr);
     EXPECT_EQ(cache.Entries().front().record.name, "c");
     WebCacheRecord d;
     d.name = "d";
-    ASSERT_TRUE(cache.Add(d, data.data(), data.size(), 3));
+    ASSERT_TRUE(cache.WebCacheAdd(d, data.data(), data.size(), 3));
     EXPECT_EQ(cache.Count(), 3);
     WebCacheRecord b;
     b.name = "b";
-    EXPECT_EQ(cache.Lookup(&b, 4), nullptr) << "the last of the least-hit went";
+    EXPECT_EQ(cache.CacheLookup(&b, 4), nullptr) << "the last of the least-hit went";
     EXPECT_EQ(WebPageCache::EntryCost(0), 292);
     WebPageCache off;
     WebCacheRecord any;
     any.name = "a";
-    EXPECT_FALSE(off.Add(any, data.data(), data.size(), 0));
-    EXPECT_EQ(off.Usage(), 0);
+    EXPECT_FALSE(off.WebCacheAdd(any, data.data(), data.size(), 0));
+    EXPECT_EQ(off.CacheUsage(), 0);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ public:
         *text = found->second;
         return true;
     }
-    int Condition(const std::string& expression) override
+    int WebEvalIfCondition(const std::string& expression) override
     {
         if (expression == "yes")
             return 1;
@@ -52,7 +52,7 @@ public:
         *page = "<part>";
         return true;
     }
-    bool LoopStep(const std::string& argument, int32_t n, WebLoopTurn* turn) override
+    bool WebLoopStep(const std::string& argument, int32_t n, WebLoopTurn* turn) override
     {
         turn->error = argument == "rows" ? 0 : 3;
         turn->table = argument == "rows" ? int16_t(1) : int16_t(-1);
@@ -62,7 +62,7 @@ public:
             values["row"] = std::to_string(n);
         return n <= loopTurns;
     }
-    void LoopRestore(const WebLoopTurn&) override { ++restores; }
+    void WebLoopRestoreTable(const WebLoopTurn&) override { ++restores; }
     std::string Message(int16_t list, int16_t item, const char*) override
     {
         return "M" + std::to_string(list) + "." + std::to_string(item) + (item == 13 || item == 14 ? " %1" : "");

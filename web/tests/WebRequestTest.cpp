@@ -46,9 +46,9 @@ TEST(WebRequestTest, HeaderFieldsKeepOrderAndContentLength)
     VWebContext context;
     context.Parse("POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 12\r\nX-A:  two words\r\n\r\nbody");
     ASSERT_TRUE(context.IsParsed());
-    EXPECT_EQ(context.CountHeaderFields(), 3);
+    EXPECT_EQ(context.GetRequestHeaderCount(), 3);
     std::string value;
-    EXPECT_TRUE(context.GetHeaderValue("x-a", &value));
+    EXPECT_TRUE(context.GetRequestHeaderValue("x-a", &value));
     EXPECT_EQ(value, "two words");
     EXPECT_EQ(context.RequestContentLength(), 12);
     EXPECT_EQ(std::string("POST /p HTTP/1.1\r\nHost: h\r\nContent-Length: 12\r\nX-A:  two words\r\n\r\n").size(),

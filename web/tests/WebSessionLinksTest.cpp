@@ -41,7 +41,7 @@ TEST(WebSessionLinksTest, LinksComeBackToTheSession)
         {"a value never closed", "<A HREF=\"n.html", "<A HREF=\"/KQfile/n.html" + ref},
     };
     for (const LinkCase& c : cases)
-        EXPECT_EQ(WebRewriteSessionLinks(c.page, "77.3", "self.html"), c.expected) << c.name;
+        EXPECT_EQ(WebRewriteLinks(c.page, "77.3", "self.html"), c.expected) << c.name;
 }
 
 } // namespace

@@ -695,7 +695,7 @@ void OpenSoapWizard()
         sWizard->BringToFront();
         return;
     }
-    sProxyPrefix = ReadWebServerSettings().soapPrefix;
+    sProxyPrefix = ReadWebSettings().soapPrefix;
     auto* wizard = new ASOAPWizardWindow();
     sWizard = wizard;
     // The window deletes itself when it closes; one that did not open is
