@@ -7,6 +7,8 @@
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/WindowKinds.h"
 
+#include "language/commands/DatabaseParameterCommands.h"
+
 #include "process/WindowActivation.h"
 
 #include "framework/core/VFileDialogFilter.h"
@@ -691,6 +693,7 @@ VFile* RunOpenFileDialog(VFileDialogFilter* filter, VListOf<VFile*>* list)
     if (filter == nullptr)
         return nullptr;
     FileDialog dialog(/*saving=*/false, *filter, filter->GetDefaultNameValue());
+    TellServerOfDialogWait(kModalDialogWait);
     if (RunOverParent(dialog) == 0 || dialog.Chosen().empty())
         return nullptr;
     filter->SetChosenIndexFilter(dialog.FilterIndex());
@@ -711,6 +714,7 @@ VFile* RunSaveFileDialog(const VString* defaultName, VFileDialogFilter* filter)
         return nullptr;
     std::string name = defaultName != nullptr ? MacText(*defaultName) : std::string();
     FileDialog dialog(/*saving=*/true, *filter, name);
+    TellServerOfDialogWait(kModalDialogWait);
     if (RunOverParent(dialog) == 0 || dialog.Chosen().empty())
         return nullptr;
     filter->SetChosenIndexFilter(dialog.FilterIndex());

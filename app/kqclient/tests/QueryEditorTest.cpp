@@ -227,6 +227,9 @@ method "User environment start"
         vOutsideCalls:=0
         $poster:=New process("UM post";32000;"UM post";Current process;1314014531;1314014531)
     End if
+    If(Test path name(Temporary folder+"kq-user-umtry")=1)
+        $poster:=New process("UM try";32000;"UM try";Current process)
+    End if
     If(Test path name(Temporary folder+"kq-user-umexecdialog")=1)
         Register client("Desk")
         $poster:=New process("UM post";32000;"UM post";Current process;1163412813;1163412813)
@@ -266,6 +269,18 @@ method "UM execute"
         Delay process(Current process;3)
     End while
     Post event(40;1163415108;0;0;0;$2;$1)
+end method
+
+method "UM try"
+    While(Test path name(Temporary folder+"kq-um-step1")#1)
+        Delay process(Current process;3)
+    End while
+    Post event(40;1381322310;0;0;0;1;$1)
+    While(Test path name(Temporary folder+"kq-um-step2")#1)
+        Delay process(Current process;3)
+    End while
+    Post event(40;1381322310;0;0;0;0;$1)
+    Post event(40;1314014531;0;0;0;0;$1)
 end method
 
 method "UM windows in sight"
@@ -746,7 +761,7 @@ protected:
         // What an earlier session of the test asked for is gone.
         for (const char* file : {"kq-um-step1", "kq-um-step2", "kq-user-umquery", "kq-user-umqybe", "kq-user-umexample", "kq-user-umwindow", "kq-user-umsort",
                  "kq-user-umformula", "kq-user-umprint", "kq-user-umtools",
-                 "kq-user-umexecute", "kq-user-umexecdialog", "kq-user-umentry"})
+                 "kq-user-umexecute", "kq-user-umexecdialog", "kq-user-umentry", "kq-user-umtry"})
             std::filesystem::remove(tmp + file);
         bool quitSent = false;
         size_t formsAnswered = 0;
@@ -985,6 +1000,26 @@ TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
     }
     ASSERT_TRUE(showing == 1 || showing == 2) << output;
     ExpectGolden(shots[showing - 1], "user-method-process-window");
+}
+
+// 'RUNF', as the form editor posts it when a form is tried: with 1 (an
+// input form) a new record of the table is entered in its input form, as
+// the New Record command does ('NREC'); with 0 nothing is entered. Each
+// entry shown is cancelled by Escape.
+TEST_F(UserEnvironmentTest, ATriedInputFormEntersANewRecord)
+{
+    const auto escape = [](const Window&) { return kqtest::kIdle + kqtest::kEscapeKey; };
+    const std::string output = RunUserEnvironment("umtry", {}, {}, {escape, escape});
+    const auto count = [&](const std::string& line) {
+        size_t n = 0;
+        for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("kqclient: form ready: Customers\n"), 2u) << output;
+    EXPECT_EQ(count("kqclient: user environment record entry cancelled\n"), 2u) << output;
+    EXPECT_EQ(count("kqclient: user environment command 1800/1 done\n"), 2u) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
 // 'EXEM' without a method opens the Execute Method dialog: End selects the

@@ -97,6 +97,9 @@ const std::vector<std::string> kQuerySettingsLines = {
     "variable vDpWordTooWide = 48/513",
     "variable vDpLogOn = 1",
     "variable vDpLogOff = 0",
+    // The open-file dialog (cancelled: no user answers it here) told the
+    // server first how long the client may wait in it.
+    "variable vDpDialogWait = -43200",
 };
 
 // The files that let the method write a city's name from an array and make
