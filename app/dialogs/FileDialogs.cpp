@@ -692,8 +692,10 @@ VFile* RunOpenFileDialog(VFileDialogFilter* filter, VListOf<VFile*>* list)
 {
     if (filter == nullptr)
         return nullptr;
-    FileDialog dialog(/*saving=*/false, *filter, filter->GetDefaultNameValue());
+    // The server hears of the wait before the dialog shows: an answer
+    // typed at once is the dialog's.
     TellServerOfDialogWait(kModalDialogWait);
+    FileDialog dialog(/*saving=*/false, *filter, filter->GetDefaultNameValue());
     if (RunOverParent(dialog) == 0 || dialog.Chosen().empty())
         return nullptr;
     filter->SetChosenIndexFilter(dialog.FilterIndex());
@@ -713,8 +715,8 @@ VFile* RunSaveFileDialog(const VString* defaultName, VFileDialogFilter* filter)
     if (filter == nullptr)
         return nullptr;
     std::string name = defaultName != nullptr ? MacText(*defaultName) : std::string();
-    FileDialog dialog(/*saving=*/true, *filter, name);
     TellServerOfDialogWait(kModalDialogWait);
+    FileDialog dialog(/*saving=*/true, *filter, name);
     if (RunOverParent(dialog) == 0 || dialog.Chosen().empty())
         return nullptr;
     filter->SetChosenIndexFilter(dialog.FilterIndex());
