@@ -112,6 +112,9 @@ void AskForArrayWrites(const std::string& folder)
     // A city made in a transaction and highlighted: its unique number
     // would collide between two clients starting together elsewhere.
     std::ofstream(folder + "/tmp/kq-highlight-transaction") << "on";
+    // An open-file dialog, which tells the server of the wait first (no
+    // user answers it here: it ends at once).
+    std::ofstream(folder + "/tmp/kq-dialog-wait") << "on";
 }
 
 class QuerySettingsSampleTest : public ServedSampleTest {

@@ -157,13 +157,20 @@ TEST_F(UserTableListTest, RowsMakeTheirTableCurrentAndTheIconsMenuSetsItsOutputF
 
 // Each form menu offers the forms for its use: the Books' output forms are
 // Rows (usage 2, the current one) and Sheet (4), not Entry (1, an input
-// form); its input forms Entry and the current one, Rows, not Sheet. The
-// second item of each menu is chosen.
-TEST_F(UserTableListTest, TheFormMenusOfferTheFormsForTheirUse)
+// form): the second item is Sheet; its input forms Entry alone, neither
+// Rows nor Sheet: the first item is Entry.
+class UserTableListUsageTest : public UserTableListTest {
+protected:
+    UserTableListUsageTest()
+    {
+        fQuickStart = true;
+        fStructureOptions = "table Books\n    field Title alpha\n    form Rows usage 2\n    form Entry usage 1\n"
+                            "    form Sheet usage 4\nend\n";
+    }
+};
+
+TEST_F(UserTableListUsageTest, TheFormMenusOfferTheFormsForTheirUse)
 {
-    fQuickStart = true;
-    fStructureOptions = "table Books\n    field Title alpha\n    form Rows usage 2\n    form Entry usage 1\n"
-                        "    form Sheet usage 4\n";
     NativeChildProcess client;
     ASSERT_EQ(StartClient("Designer", "design-pw", &client, {"--show-dialog", "User Environment;Customers"},
                   {"KQ_HEADLESS_INPUT=" + fFolder + "/input"}),
@@ -184,16 +191,16 @@ TEST_F(UserTableListTest, TheFormMenusOfferTheFormsForTheirUse)
     const int32_t rowTop = top + row * (count - 1);
     const int32_t inputIconH = left + 4 + 7;
     const int32_t outputIconH = left + 14 + 8 + 7;
-    const int32_t secondItemV = rowTop + 16 + 8;
-    const auto choose = [&](int32_t iconH) {
+    const auto choose = [&](int32_t iconH, int32_t item) {
+        const int32_t itemV = rowTop + 16 * (item - 1) + 8;
         return kqtest::PointerLine("press", iconH, rowTop + row / 2) + kqtest::kIdle
-            + kqtest::PointerLine("move", iconH + 20, secondItemV) + kqtest::PointerLine("release", iconH + 20, secondItemV)
+            + kqtest::PointerLine("move", iconH + 20, itemV) + kqtest::PointerLine("release", iconH + 20, itemV)
             + kqtest::kIdle;
     };
-    SendInput(kqtest::kIdle + choose(outputIconH));
+    SendInput(kqtest::kIdle + choose(outputIconH, 2));
     ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment table list: Books output form ", &output)) << output;
     const size_t first = output.size();
-    SendInput(choose(inputIconH));
+    SendInput(choose(inputIconH, 1));
     ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment table list: Books input form ", &output, first))
         << output;
     SendInput(kqtest::kQuitWhenIdle);
