@@ -178,6 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const int8_t style = f < table.formHighlightStyles.size() ? table.formHighlightStyles[f] : int8_t(-1);
                 Require(FormEntryHighlightStyle(forms->EntryAt(int16_t(f + 1)))
                     == (style == kFormHighlightObjects ? kFormHighlightObjects : kFormHighlightInvert));
+                // And its use (none: any).
+                const int16_t usage = f < table.formUsages.size() ? table.formUsages[f] : kFormUsageAny;
+                Require(forms->FormUsage(int16_t(f + 1)) == usage && usage >= kFormUsageAny && usage <= kFormUsageLast);
             }
         }
     }

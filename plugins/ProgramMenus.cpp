@@ -294,16 +294,6 @@ HelpFilesDelegate& ShellHelpFiles()
 namespace {
 
 // The environment's answers in this program.
-// The body of a process a menu item starts for its method: the argument
-// is the method's code id. What the method left (its error) ends with it.
-void MenuMethodProcess(void* argument)
-{
-    const auto codeId = int16_t(reinterpret_cast<intptr_t>(argument));
-    if (codeId > 0)
-        RunProjectMethod(codeId, 0, nullptr);
-    LastLanguageError = 0;
-}
-
 class ProgramEnvironment final : public NullApplicationEnvironmentDelegate {
 public:
     // The process's bar of the application's own menu bars; without one
@@ -341,7 +331,6 @@ public:
     {
         (void)RunStartupMethod(int16_t(method), sMenuMethodName);   // the method shows its own errors
     }
-    ProcessEntry MethodProcessBody() override { return &MenuMethodProcess; }
     bool IsUserInGroup(int16_t group) override { return UserInGroup(group); }
     void ShowAccessAlert() override { ShowPasswordAlertB(); }
     void ShowMenuBarByIndex(int16_t index) override { ::ShowMenuBarByIndex(index); }

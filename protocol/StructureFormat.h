@@ -119,6 +119,14 @@ constexpr uint8_t kFormHighlightObjects = 1;
 // break (i16 each, form coordinates).
 constexpr int32_t kFormEntryListLines = 222;
 constexpr uint8_t kFormNotOffered = 0x01;
+// What the form is for (i16, read from entries of version 2004 or 13877):
+// 0 any use, 1 or 3 an input form, 2 or 4 an output form. The table list's
+// form menus offer a form of a use only in the menu of that use.
+constexpr int32_t kFormEntryUsage = 210;
+constexpr int16_t kFormUsageAny = 0;
+constexpr int16_t kFormUsageLast = 4;
+constexpr bool IsInputFormUsage(int16_t usage) { return usage == 1 || usage == 3; }
+constexpr bool IsOutputFormUsage(int16_t usage) { return usage == 2 || usage == 4; }
 // The form's own menu bar (i16): 0 none; n the application's bar n, whose
 // menus follow the process's own while the form is in front; -n the same
 // bar shown in place of the process's. No other reader of the entry uses

@@ -60,6 +60,17 @@ int16_t VFormList::FormMenuBar(int16_t position) const
     return entry != nullptr ? LoadI16(entry + kFormEntryMenuBar) : 0;
 }
 
+int16_t VFormList::FormUsage(int16_t position) const
+{
+    const uint8_t* entry = EntryAt(position);
+    if (entry == nullptr)
+        return kFormUsageAny;
+    const int16_t version = LoadI16(entry + kFormEntryVersion);
+    if (version != kFormEntryCurrentVersion && version != kFormEntryOlderVersion)
+        return kFormUsageAny;
+    return LoadI16(entry + kFormEntryUsage);
+}
+
 bool VFormList::IsNotOffered(int16_t position) const
 {
     const uint8_t* entry = EntryAt(position);

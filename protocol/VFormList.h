@@ -23,6 +23,9 @@ public:
     // The form's own menu bar (kFormEntryMenuBar; 0: none).
     int16_t FormMenuBar(int16_t position) const;
     bool IsNotOffered(int16_t position) const;
+    // The form's use (kFormEntryUsage); kFormUsageAny for an entry of
+    // another version.
+    int16_t FormUsage(int16_t position) const;
     // The entry's 270 bytes; null outside the list.
     const uint8_t* EntryAt(int16_t position) const;
     // The table's default input or output form: its 1-based position, 0

@@ -60,8 +60,9 @@ end
 
 # The input forms' questions. Item 8 stands between the two counts of a
 # list window's title (left empty: the title shows the counts alone);
-# items 1 to 7, 9 and 10 are not used yet. Item 11 is asked before a
-# record is deleted from its form.
+# items 1 to 7 and 9 are not used yet. Item 11 is asked before a record is
+# deleted from its form or a subform's row by its delete keys, item 10
+# before several rows are ("^0" is their count).
 resource 'STR#' 27 "Entry questions"
     ""
     ""
@@ -72,6 +73,6 @@ resource 'STR#' 27 "Entry questions"
     ""
     ""
     ""
-    ""
+    "Do you want to delete these ^0 records?"
     "Do you want to delete this record?"
 end

@@ -51,7 +51,8 @@ private:
     }
     std::vector<uint8_t> FormList(const std::vector<std::string>& forms, const std::vector<int16_t>& methods,
         const std::vector<FormListLines>& listLines, const std::vector<int32_t>& helpContexts,
-        const std::vector<int16_t>& menuBars, const std::vector<int8_t>& highlightStyles, int32_t firstId) const;
+        const std::vector<int16_t>& menuBars, const std::vector<int8_t>& highlightStyles,
+        const std::vector<int16_t>& usages, int32_t firstId) const;
 
     int16_t fNextSubtableId = kFirstSubtableDefinitionId;
     int32_t fNextSubtableFormId = kFirstSubtableFormId;
@@ -323,7 +324,7 @@ std::vector<uint8_t> Builder::Definition(const std::vector<FieldDescription>& fi
                 resources->push_back({kFormListType, id,
                     FormList(field.subtableForms, field.subtableFormMethods, field.subtableFormListLines,
                         field.subtableFormHelpContexts, field.subtableFormMenuBars,
-                        field.subtableFormHighlightStyles, fNextSubtableFormId)});
+                        field.subtableFormHighlightStyles, field.subtableFormUsages, fNextSubtableFormId)});
                 fNextSubtableFormId += int32_t(field.subtableForms.size());
             }
             std::vector<uint8_t> sub = Definition(field.subtableFields, 0, hasForms ? id : int16_t(0), resources);
@@ -354,7 +355,8 @@ std::vector<uint8_t> Builder::Definition(const std::vector<FieldDescription>& fi
 
 std::vector<uint8_t> Builder::FormList(const std::vector<std::string>& names, const std::vector<int16_t>& methods,
     const std::vector<FormListLines>& listLines, const std::vector<int32_t>& helpContexts,
-    const std::vector<int16_t>& menuBars, const std::vector<int8_t>& highlightStyles, int32_t firstId) const
+    const std::vector<int16_t>& menuBars, const std::vector<int8_t>& highlightStyles,
+    const std::vector<int16_t>& usages, int32_t firstId) const
 {
     std::vector<uint8_t> forms(size_t(kFormListHeaderSize + kFormEntrySize * int32_t(names.size())), 0);
     Put16(forms, kFormListCount, int16_t(names.size()));
@@ -385,6 +387,11 @@ std::vector<uint8_t> Builder::FormList(const std::vector<std::string>& names, co
             Put16(forms, at + kFormEntryVersion, kFormEntryCurrentVersion);
             forms[at + kFormEntryHighlightStyle] = uint8_t(highlightStyles[f]);
         }
+        // So is the use.
+        if (f < usages.size() && usages[f] != kFormUsageAny) {
+            Put16(forms, at + kFormEntryVersion, kFormEntryCurrentVersion);
+            Put16(forms, at + kFormEntryUsage, usages[f]);
+        }
     }
     return forms;
 }
@@ -413,7 +420,7 @@ void Builder::Build(std::vector<StructureResource>* resources)
         // t * 100 + 1 onward.
         resources->push_back(
             {kFormListType, t, FormList(table.forms, table.formMethods, table.formListLines, table.formHelpContexts,
-                table.formMenuBars, table.formHighlightStyles, t * 100 + 1)});
+                table.formMenuBars, table.formHighlightStyles, table.formUsages, t * 100 + 1)});
     }
     resources->push_back({kStructureDirectoryType, 0, std::move(directory)});
     resources->push_back({kTableNameListType, 0, std::move(names)});

@@ -75,6 +75,7 @@ struct FieldDescription {
     std::vector<int32_t> subtableFormHelpContexts;
     std::vector<int16_t> subtableFormMenuBars;
     std::vector<int8_t> subtableFormHighlightStyles;
+    std::vector<int16_t> subtableFormUsages;
 };
 
 struct TableDescription {
@@ -100,6 +101,9 @@ struct TableDescription {
     // (kFormHighlightInvert or kFormHighlightObjects; -1 or absent: not
     // given, the entry keeps 0), by the forms' order.
     std::vector<int8_t> formHighlightStyles;
+    // What each form is for (kFormEntryUsage: 0 or absent any use, 1 to
+    // 4), by the forms' order.
+    std::vector<int16_t> formUsages;
 };
 
 struct StructureDescription {

@@ -85,7 +85,7 @@ bool StartMethodProcess(int32_t method, const MethodEntry& entry, bool debug)
     std::memcpy(pascal + 1, name.data(), pascal[0]);
     ++sStarted;
     // Set just before the process is made; its body clears them.
-    SetMethodProcessStart(MethodProcessStart{entry.codeId, debug});
+    SetMethodProcessStart(MethodProcessStart{entry.codeId, debug, 0, nullptr});
     const int16_t context = NewLanguageProcess(&MethodProcessBody, 1,
         GetDefaultStackSize(kMethodStackClass) + kProcessNativeStackMargin, pascal, false, kInternalProcessKind);
     if (context == 0) {
@@ -103,8 +103,8 @@ bool NameBeginsWithDollar(const taskuser* self)
     return self != nullptr && self->name[0] != 0 && self->name[1] == '$';
 }
 
-// The process's own window, titled with its name, in front; null when
-// none could be made.
+// The process's own window, titled with its name, hidden until the method
+// shows something in it; null when none could be made.
 WindowPtr OpenMethodProcessWindow(const taskuser& self)
 {
     Rect kept = kDefaultProcessWindowPlace;
@@ -119,8 +119,7 @@ WindowPtr OpenMethodProcessWindow(const taskuser& self)
     unsigned char title[32] = {};
     std::memcpy(title, self.name, sizeof title);
     title[0] = std::min<uint8_t>(title[0], 31);
-    return OpenProcessWindow(kProcessWindowType, place, kProcessWindowLayer, /*variant=*/false, title,
-        /*closeMethod=*/nullptr);
+    return OpenHiddenProcessWindow(kProcessWindowType, place, kProcessWindowLayer, title);
 }
 
 } // namespace
@@ -195,7 +194,8 @@ void MethodProcessBody(void*)
     sStart = MethodProcessStart();
     const taskuser* self = CurrentLanguageContext();
     const bool shared = NameBeginsWithDollar(self);
-    if (IsDatabaseOpenForMethods()) {
+    const bool open = IsDatabaseOpenForMethods();
+    if (open) {
         // The starter goes on first.
         YieldNow();
         SetDelimiterVariables(kDefaultFieldDelimiter, kDefaultRecordDelimiter);
@@ -204,14 +204,34 @@ void MethodProcessBody(void*)
     }
     // A process on the main process's link sees the selections as that
     // process left them; any other reads where each table stands.
-    if (!shared && IsDatabaseOpenForMethods())
+    if (!shared && open)
         SyncSelectionStates(kEveryTable);
     if (start.methodId > 0)
-        RunProjectMethod(start.methodId, 0, nullptr);
+        RunProjectMethod(start.methodId, start.parameterCount, start.parameters);
     ServiceDebugWindowIfOpen();
     // What the method left (its printing, its windows, its error) is the
     // process's own and ends with it; the scheduler disposes of its windows.
     CancelPrintingOfProcess();
     RestoreProcessWindowStack(1);
+    ReleaseMethodParameters(start.parameters, start.parameterCount);
     LastLanguageError = 0;
+}
+
+namespace {
+
+class UserMethodProcesses final : public MethodProcessDelegate {
+public:
+    void (*Body())(void*) override { return &MethodProcessBody; }
+    void SetStart(const MethodProcessParameters& start) override
+    {
+        SetMethodProcessStart(MethodProcessStart{start.codeId, false, start.parameterCount, start.parameters});
+    }
+};
+UserMethodProcesses sUserMethodProcesses;
+
+} // namespace
+
+MethodProcessDelegate& MethodProcessesOfUserEnvironment()
+{
+    return sUserMethodProcesses;
 }

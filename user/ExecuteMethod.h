@@ -6,10 +6,13 @@
 // fibers.
 #pragma once
 
+#include "platform/toolbox/TbTypes.h"
+
 #include <cstdint>
 #include <string>
 
 struct Rect;
+class MethodProcessDelegate;
 
 // Where the method runs: here or in a new process when clientIndex is 0 and
 // onServer false; on the server; or on the registered client of that name.
@@ -36,8 +39,17 @@ std::string NextMethodProcessName();
 struct MethodProcessStart {
     int16_t methodId = 0;   // the method's code id
     bool debug = false;
+    // The parameter cells (cell 0 the result, 1..count; null for none),
+    // the process's once it has started.
+    int16_t parameterCount = 0;
+    Handle parameters = nullptr;
 };
 void SetMethodProcessStart(const MethodProcessStart& start);
+
+// The method process body as the body of every process started to run a
+// method (the language's new processes, the menu items' processes), for
+// the composition root to hand to the command library.
+MethodProcessDelegate& MethodProcessesOfUserEnvironment();
 
 // The place of process n's window: kept (the structure's 'KRec' 1, else
 // left 50, top 50, right 350, bottom 200) moved down by the toolbar's
@@ -47,12 +59,15 @@ void SetMethodProcessStart(const MethodProcessStart& start);
 Rect MethodProcessWindowPlace(const Rect& kept, int16_t processNumber, int16_t toolbarHeight, const Rect& screen);
 
 // The body of a method process (the argument is not used): the start
-// parameters are taken over; once a database is open the method reads and
+// parameters are taken over (the method runs with its parameters, which
+// are released at the end); once a database is open the method reads and
 // writes texts with Tab and Return as its delimiters and the process gets
-// a window of its own, titled with the process's name (see above). A
-// process whose name begins with "$" runs without fetching the tables'
-// selection states; any other reads them first. The window goes with the
-// process.
+// a window of its own, titled with the process's name (see above), hidden
+// and current: it shows once the method shows something in it (a message
+// written, a form), and an alert or a window the method opens comes with
+// nothing of it in sight before. A process whose name begins with "$" runs
+// without fetching the tables' selection states; any other reads them
+// first. The window goes with the process.
 void MethodProcessBody(void* argument);
 
 // The Execute Method dialog: the user picks a method and where it runs,

@@ -18,6 +18,8 @@
 
 #include "app/dialogs/PrintDialogs.h"
 
+#include "language/commands/DatabaseParameterCommands.h"
+
 #include "process/LanguageProcess.h"
 #include "process/ProcessScheduler.h"
 
@@ -213,6 +215,7 @@ void DriverCloseDocument()
 // Closes the document, then gives the other processes one turn.
 void ClosePrintDocument()
 {
+    TellServerOfDialogWait(kModalDialogWait);
     DriverCloseDocument();
     YieldNow();
 }
@@ -533,6 +536,7 @@ bool RunPrintJobDialog(bool offerPreview)
     int32_t destination = 2;
     std::string fileName = sSettings.fileName;
     bool preview = process.preview;
+    TellServerOfDialogWait(kModalDialogWait);
     const bool accepted = ::RunPrintJobDialog(&copies, &destination, &fileName, offerPreview ? &preview : nullptr);
     if (offerPreview)
         process.preview = preview;

@@ -300,7 +300,7 @@ int16_t PopUpFormMenu(int16_t table, bool output, int16_t top, int16_t left)
     if (structure == nullptr || !structure->IsValidTable(table) || state == nullptr)
         return 0;
     const VFormList* forms = structure->TableDef(table)->Forms();
-    const std::vector<int16_t> offered = TableListMenuForms(table);
+    const std::vector<int16_t> offered = TableListMenuForms(table, output);
     if (forms == nullptr || offered.empty())
         return 0;
     const int16_t current = output ? state->outputForm.IndexInList() : state->inputForm.IndexInList();
@@ -533,7 +533,7 @@ Rect TableListPlace(const Rect& saved, const Rect& screen, int16_t toolbarHeight
     return place;
 }
 
-std::vector<int16_t> TableListMenuForms(int16_t table)
+std::vector<int16_t> TableListMenuForms(int16_t table, bool output)
 {
     std::vector<int16_t> offered;
     const VStructure* structure = OpenStructure();
@@ -541,10 +541,18 @@ std::vector<int16_t> TableListMenuForms(int16_t table)
         return offered;
     const VFormList* forms = structure->TableDef(table)->Forms();
     ModuleMgr* modules = CurrentCodeDescDelegate().ModuleManager();
+    const TableState* state = GetTableState(table);
+    const int16_t current = state == nullptr ? int16_t(0)
+        : output                             ? state->outputForm.IndexInList()
+                                             : state->inputForm.IndexInList();
     for (int16_t n = 1; forms != nullptr && n <= forms->CountForms(); ++n) {
         if (forms->IsNotOffered(n))
             continue;
         if (modules != nullptr && !modules->IsObjectShown(kFormObjectType, forms->FormId(n)))
+            continue;
+        const int16_t usage = forms->FormUsage(n);
+        const bool suits = usage == kFormUsageAny || (output ? IsOutputFormUsage(usage) : IsInputFormUsage(usage));
+        if (!suits && n != current)
             continue;
         offered.push_back(n);
     }

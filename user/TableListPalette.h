@@ -55,9 +55,12 @@ int16_t TableListRowAt(int16_t v, int16_t listTop, int16_t rowHeight, int16_t po
 // when above it, or the default place at the screen's right when the saved
 // one is empty or its top strip lies off the screen.
 Rect TableListPlace(const Rect& saved, const Rect& screen, int16_t toolbarHeight);
-// The forms (1-based places in the table's list) the form menu offers:
-// every form of the table but those hidden or not offered.
-std::vector<int16_t> TableListMenuForms(int16_t table);
+// The forms (1-based places in the table's list) the output (or input)
+// form menu offers: every form of the table but those hidden or not
+// offered, and those whose use is another list's (an output form, usage 2
+// or 4, is not offered as an input form; an input form, 1 or 3, not as an
+// output form) unless it is the table's current form of that list.
+std::vector<int16_t> TableListMenuForms(int16_t table, bool output);
 
 // The palette's place kept in the current user's record (global; a new
 // user's is empty): false when the user has no record to read.

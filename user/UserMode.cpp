@@ -587,6 +587,16 @@ bool HandleUserModeCommandEvent(const TbEventRecord& event, UserModeLoopState* s
     }
     if (code == FourCC("RUNF")) {
         (void)UpdateUserModeTitle(true);   // shown, not needed here
+        // A form tried from the form editor: with the low byte set (an
+        // input form) a new record is entered in it, as the New Record
+        // command does, when the table is shown in a list.
+        if ((argument & 0xFF) != 0 && sMenuSource.UserContext() != nullptr) {
+            {
+                CommandGuard guard;
+                (void)RunEntry(sState.table, /*newRecord=*/true);   // what became of it was said
+            }
+            sDelegate->CommandEnded(UserModeCommand(1800, 1));
+        }
         return true;
     }
     // The toolbar's and the help's; the rest are not the user environment's.

@@ -7,6 +7,8 @@
 #include "app/dialogs/DialogLayer.h"
 #include "app/dialogs/WindowKinds.h"
 
+#include "language/commands/DatabaseParameterCommands.h"
+
 #include "process/WindowActivation.h"
 
 #include "framework/core/VFileDialogFilter.h"
@@ -690,6 +692,9 @@ VFile* RunOpenFileDialog(VFileDialogFilter* filter, VListOf<VFile*>* list)
 {
     if (filter == nullptr)
         return nullptr;
+    // The server hears of the wait before the dialog shows: an answer
+    // typed at once is the dialog's.
+    TellServerOfDialogWait(kModalDialogWait);
     FileDialog dialog(/*saving=*/false, *filter, filter->GetDefaultNameValue());
     if (RunOverParent(dialog) == 0 || dialog.Chosen().empty())
         return nullptr;
@@ -710,6 +715,7 @@ VFile* RunSaveFileDialog(const VString* defaultName, VFileDialogFilter* filter)
     if (filter == nullptr)
         return nullptr;
     std::string name = defaultName != nullptr ? MacText(*defaultName) : std::string();
+    TellServerOfDialogWait(kModalDialogWait);
     FileDialog dialog(/*saving=*/true, *filter, name);
     if (RunOverParent(dialog) == 0 || dialog.Chosen().empty())
         return nullptr;

@@ -1,10 +1,12 @@
 #include "app/kqclient/UserEnvironmentWiring.h"
 
 #include "user/AboutCommand.h"
+#include "user/ExecuteMethod.h"
 #include "user/OrderByEditor.h"
 #include "user/QueryEditor.h"
 #include "user/UserMode.h"
 
+#include "language/commands/ProcessCommands.h"
 #include "language/commands/QueryCommands.h"
 
 #include "db/OrderBy.h"
@@ -15,6 +17,7 @@ void RegisterUserEnvironmentWiring()
     SetAboutDelegate(SessionAboutDelegate());
     SetQueryEditorDelegate(UserQueryEditorsDelegate());
     SetOrderByDelegate(UserOrderByDelegate());
+    SetMethodProcessDelegate(MethodProcessesOfUserEnvironment());
 }
 
 void UnregisterUserEnvironmentWiring()
@@ -23,4 +26,5 @@ void UnregisterUserEnvironmentWiring()
     ResetAboutDelegate();
     ResetOrderByDelegate();
     ResetQueryEditorDelegate();
+    ResetMethodProcessDelegate();
 }

@@ -2,6 +2,8 @@
 
 #include "app/shell/ClipboardWindowEvents.h"
 
+#include "language/commands/ProcessCommands.h"
+
 #include "process/LanguageProcess.h"
 #include "process/PendingUpdates.h"
 #include "process/ProcessEvents.h"
@@ -58,7 +60,7 @@ constexpr uint16_t kShrunkFlagsMask = 0xC000;
 constexpr uint16_t kShrunkFlags = 0x8000;
 constexpr int16_t kMethodAccessError = 63;
 constexpr int16_t kMethodAccessCode = -9991;
-constexpr int32_t kMethodProcessKind = 2;
+constexpr int32_t kMenuMethodProcessKind = 2;
 constexpr uint32_t kBackgroundPictureType = FourCC("MEPI");
 constexpr uint32_t kPictureType = FourCC("PICT");
 constexpr int16_t kDefaultBackgroundPicture = 5002;
@@ -462,13 +464,10 @@ void HandleApplicationMenuCommand(int32_t command)
             char name[32];
             const int length = std::snprintf(name + 1, sizeof name - 1, "ML_%d", int(MethodProcessCounter));
             name[0] = char(length);
-            const ProcessEntry body = sEnvironment->MethodProcessBody();
-            const int16_t created = body != nullptr
-                ? NewLanguageProcess(body, 1, GetDefaultStackSize(4),
-                      reinterpret_cast<const unsigned char*>(name), false, kInternalProcessKind,
-                      reinterpret_cast<void*>(intptr_t(codeId)))
-                : int16_t(0);
-            SetProcessKind(created, kMethodProcessKind);
+            // The method process body every process started for a method runs.
+            const int16_t created = NewMethodProcess(MethodProcessParameters{int16_t(codeId), 0, nullptr}, 1,
+                GetDefaultStackSize(4), reinterpret_cast<const unsigned char*>(name));
+            SetProcessKind(created, kMenuMethodProcessKind);
         } else {
             const uint8_t savedTopLevel = AppEnvironmentTopLevel;
             AppEnvironmentTopLevel = 0;

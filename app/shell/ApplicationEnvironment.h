@@ -82,8 +82,6 @@ public:
     virtual void ReportRuntimeError(int16_t error, int16_t code) = 0;
     // Runs method m in place for a menu command (and releases what the run left).
     virtual void RunMethodInPlace(int32_t method, int32_t codeId, int32_t command) = 0;
-    // The body of a method process; its argument is the code id.
-    virtual ProcessEntry MethodProcessBody() = 0;
     virtual void ExecuteMethodCommand(int32_t method, bool trace, bool newProcess) = 0;
     virtual void ShowMethodListDialog() = 0;
     virtual void ToolbarOrHelpEvent(const TbEventRecord& event) = 0;
@@ -130,7 +128,6 @@ public:
     int32_t LookupMethod(const unsigned char*, int32_t*, int16_t*) override { return 0; }
     void ReportRuntimeError(int16_t, int16_t) override {}
     void RunMethodInPlace(int32_t, int32_t, int32_t) override {}
-    ProcessEntry MethodProcessBody() override { return nullptr; }
     void ExecuteMethodCommand(int32_t, bool, bool) override {}
     void ShowMethodListDialog() override {}
     void ToolbarOrHelpEvent(const TbEventRecord&) override {}

@@ -3,6 +3,7 @@
 #include "app/shell/ApplicationEnvironment.h"
 #include "app/shell/Collation.h"
 #include "app/shell/WindowServices.h"
+#include "language/commands/DatabaseParameterCommands.h"
 #include "db/session/DatabaseOpening.h"
 #include "framework/files/CustomisationBlock.h"
 #include "framework/files/PseudoResManager.h"
@@ -117,6 +118,20 @@ bool WriteRightToLeftSetting(int32_t value)
 void ApplyRightToLeftSetting()
 {
     RightToLeftSetting = ReadRightToLeftSetting();
+}
+
+DatabaseParameterDelegate& ShellDatabaseParameters()
+{
+    class Parameters final : public DatabaseParameterDelegate {
+    public:
+        void RightToLeftStored() override
+        {
+            ApplyRightToLeftSetting();
+            (void)ReapplyWindowsRightToLeft();   // the state before is of no use here
+        }
+    };
+    static Parameters parameters;
+    return parameters;
 }
 
 // --- publication ---

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class DatabaseParameterDelegate;
+
 // --- right to left ('RTOL' -1) ---
 // 0 left to right, 1 as the system's writing direction, 2 right to left.
 constexpr int32_t kRightToLeftOff = 0;
@@ -24,6 +26,9 @@ int32_t ReadRightToLeftSetting();
 bool WriteRightToLeftSetting(int32_t value);
 // Makes the shell's right-to-left global the stored setting.
 void ApplyRightToLeftSetting();
+// The database parameters' delegate: a right-to-left setting stored by
+// selector 37 becomes the shell's, and the frame's layout follows it.
+DatabaseParameterDelegate& ShellDatabaseParameters();
 
 // --- publication ---
 // 'PUBL' -1: publish the database on the network (default on).

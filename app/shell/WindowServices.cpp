@@ -31,6 +31,9 @@ constexpr int16_t kZoomOutPart = 8;
 constexpr uint32_t kPressTicks = 15;
 
 int32_t sAppliedRightToLeft = 0;
+// Whether the last caller asked for the layout (the application
+// environment does while it runs).
+bool sRightToLeftWanted = false;
 std::map<ShellWindow, bool> sRightToLeftWindows;
 // A maximised window's rectangle (content, global) before it was maximised.
 std::map<ShellWindow, Rect> sRestoreRects;
@@ -179,6 +182,7 @@ void FlushGdi(int32_t /*ignored*/)
 int32_t SetWindowsRightToLeft(bool on)
 {
     const int32_t previous = sAppliedRightToLeft;
+    sRightToLeftWanted = on;
     if (RightToLeftSetting == kRightToLeft && on && sAppliedRightToLeft != kRightToLeft) {
         sAppliedRightToLeft = kRightToLeft;
         InvalidateEveryWindow();
@@ -187,6 +191,11 @@ int32_t SetWindowsRightToLeft(bool on)
         InvalidateEveryWindow();
     }
     return previous;
+}
+
+int32_t ReapplyWindowsRightToLeft()
+{
+    return SetWindowsRightToLeft(sRightToLeftWanted);
 }
 
 int32_t AppliedRightToLeftState()

@@ -53,6 +53,8 @@ extern int32_t RightToLeftSetting;
 // when applied otherwise; every window is drawn again after a change. The
 // previously applied state.
 int32_t SetWindowsRightToLeft(bool on);
+// The same as last asked, after the setting changed.
+int32_t ReapplyWindowsRightToLeft();
 int32_t AppliedRightToLeftState();
 // Marks one window as laid out right to left (only while the setting is 2).
 void SetWindowRightToLeft(ShellWindow window, bool flag);

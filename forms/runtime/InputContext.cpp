@@ -866,7 +866,7 @@ bool saisierec::HandleKey(uint8_t character, uint16_t modifiers, uint8_t keyCode
     }
     // Without a current object the subform last clicked takes its keys.
     if (GetCurrentObject() == nullptr && fCurrentSubform != nullptr && !command
-        && GetCurrentSubform() == fCurrentSubform && fCurrentSubform->HandleKey(character))
+        && GetCurrentSubform() == fCurrentSubform && fCurrentSubform->HandleKey(character, fModificationAllowed))
         return true;
     if (GetCurrentObject() == nullptr || fEditor == nullptr)
         return false;

@@ -42,11 +42,13 @@
 #include "protocol/VTableDef.h"
 
 #include "platform/toolbox/TbEvents.h"
+#include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbSystem.h"
 #include "platform/toolbox/TbTime.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -69,6 +71,27 @@ constexpr uint8_t kKeyReturn = 13;
 constexpr uint8_t kKeyEscape = 27;
 constexpr uint8_t kKeyLeft = 28;
 constexpr uint8_t kKeyDelete = 127;
+
+// A subform highlights one row at a time.
+constexpr int32_t kHighlightedRowsAtMost = 1;
+// The questions before rows are deleted: for one row, and for several.
+constexpr int16_t kDeletionQuestionsList = 27;
+constexpr int16_t kDeleteOneQuestion = 11;
+constexpr int16_t kDeleteSeveralQuestion = 10;
+const char* const kDeleteOneDefault = "Do you want to delete this record?";
+const char* const kDeleteSeveralDefault = "Do you want to delete the selected records?";
+
+// The question's text; a "^0" in the one for several rows is their count.
+std::string RowsDeletionQuestion(int32_t count)
+{
+    unsigned char text[256] = {};
+    TbGetIndString(text, kDeletionQuestionsList, count > 1 ? kDeleteSeveralQuestion : kDeleteOneQuestion);
+    std::string question = text[0] != 0 ? std::string(reinterpret_cast<const char*>(text + 1), text[0])
+                                        : std::string(count > 1 ? kDeleteSeveralDefault : kDeleteOneDefault);
+    if (const size_t at = question.find("^0"); at != std::string::npos)
+        question.replace(at, 2, std::to_string(count));
+    return question;
+}
 
 int16_t Clamp16(int32_t v)
 {
@@ -1225,11 +1248,18 @@ bool VFormObject_Subform::IsOnScrollBar(Point point) const
     return fScroller != nullptr && fScroller->HitTest(point, &vertical);
 }
 
-bool VFormObject_Subform::HandleKey(uint8_t character)
+bool VFormObject_Subform::HandleKey(uint8_t character, bool modificationAllowed)
 {
     sousrec* list = List();
     if (list == nullptr || !CanEnter())
         return false;
+    if (character == kKeyBackspace || character == kKeyDelete) {
+        // Only rows the subform lets go, of a record that may change.
+        if (!modificationAllowed || !CanClearRows())
+            return false;
+        (void)DeleteHighlighted(/*ask=*/true);   // a question not confirmed leaves the rows
+        return true;
+    }
     list->PlaceOn(GetLocalRect());
     const int32_t count = list->RowCount();
     const int32_t row = list->HighlightedRow();
@@ -1424,12 +1454,21 @@ bool VFormObject_Subform::ModifyHighlighted()
     return accepted;
 }
 
-bool VFormObject_Subform::DeleteHighlighted()
+bool VFormObject_Subform::DeleteHighlighted(bool ask)
 {
     sousrec* list = List();
-    if (list != nullptr && list->IsRelated() && list->HighlightedRow() >= 0)
+    if (list == nullptr || list->HighlightedRow() < 0)
+        return false;
+    if (ask) {
+        // The typing in a row ends first; then the user says yes or no.
+        if (!EndListRowEditing(/*keep=*/true))
+            return false;
+        if (!CurrentInputFormDelegate().ConfirmDeletion(RowsDeletionQuestion(kHighlightedRowsAtMost)))
+            return false;
+    }
+    if (list->IsRelated())
         return DeleteRelatedRecord();
-    if (list == nullptr || list->HighlightedRow() < 0 || list->TableContext() == nullptr)
+    if (list->TableContext() == nullptr)
         return false;
     (void)list->TableContext()->DeleteAt(list->HighlightedRow(), 0);   // a row already gone is no error
     list->SelectRow(-1);

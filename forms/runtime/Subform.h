@@ -410,12 +410,14 @@ public:
     // A click went elsewhere: the next one on a row is a first click.
     void ForgetClick() { fLastClickRow = -1; }
     // The subform actions: a new subrecord entered in the entry form; the
-    // highlighted one modified there; the highlighted one deleted. False
-    // when there is nothing to act on (no list, no highlighted row, or an
-    // entry that was not accepted).
+    // highlighted one modified there; the highlighted one deleted (with
+    // ask, once the user confirmed the question of STR# 27: item 11 for one
+    // row, item 10 for several). False when there is nothing to act on (no
+    // list, no highlighted row, a row whose typing cannot end, a question
+    // not confirmed, or an entry that was not accepted).
     bool AddSubrecord();
     bool ModifyHighlighted();
-    bool DeleteHighlighted();
+    bool DeleteHighlighted(bool ask = false);
     // The addition in place: a new subrecord at the end of the subtable's
     // subselection, or a new record related to the enclosing one saved on
     // the server, becomes the list's last row, highlighted; when the rows
@@ -434,9 +436,11 @@ public:
     bool HandleWheel(int32_t notches);
     // A key while the subform is the current one and no object has the
     // focus: the up and down arrows move the highlighted row, Page Up and
-    // Page Down by a page, Home and End to the first and the last row.
-    // False for any other key.
-    bool HandleKey(uint8_t character);
+    // Page Down by a page, Home and End to the first and the last row;
+    // Backspace and Forward Delete delete the highlighted row, asked first,
+    // when the rows may be deleted and the record may change. False for
+    // any other key.
+    bool HandleKey(uint8_t character, bool modificationAllowed = true);
     // While a form prints: the object draws its rows in its frame from the
     // first given (see sousrec::DrawPrintedRows; -1: as on screen).
     void SetPrintedRows(int32_t first, int32_t limit = -1, bool emptyRows = true)

@@ -6,6 +6,7 @@
 #include "language/commands/TableQueryCommands.h"
 #include "language/commands/VariableArguments.h"
 
+#include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
 #include "language/runtime/MethodExecution.h"
 
@@ -112,6 +113,12 @@ const bool kDebugLogSlotListed = (RegisterDelegateSlot("DebugLogDelegate",
     [](const void*) { return sDebugLog != &sNullDebugLog; }, nullptr), true);
 int32_t sDebugLogLevel = 0;
 
+class NullDatabaseParameterDelegate final : public DatabaseParameterDelegate {};
+NullDatabaseParameterDelegate sNullParameters;
+DatabaseParameterDelegate* sParameters = &sNullParameters;
+const bool kParameterSlotListed = (RegisterDelegateSlot("DatabaseParameterDelegate",
+    [](const void*) { return sParameters != &sNullParameters; }, nullptr), true);
+
 // The server's parameter: request 172; 0 when it does not answer.
 int32_t ServerParameter(int16_t table, int32_t selector, bool set, int32_t value)
 {
@@ -135,6 +142,25 @@ void SetDatabaseSettingsWord(int32_t index, uint16_t word)
 {
     if (index >= 0 && index < kDatabaseSettingsWords)
         sSettingsWords[index] = word;
+}
+
+void SetDatabaseParameterDelegate(DatabaseParameterDelegate& delegate)
+{
+    sParameters = &delegate;
+}
+
+void ResetDatabaseParameterDelegate()
+{
+    sParameters = &sNullParameters;
+}
+
+void TellServerOfDialogWait(int32_t wait)
+{
+    // Before a database is open there is no server to tell.
+    if (!IsDatabaseOpenForMethods())
+        return;
+    constexpr int16_t kFirstTable = 1;
+    (void)AccessDatabaseParameter(kFirstTable, kParamDialogWait, /*set=*/true, wait, nullptr);   // the server's answer is not needed
 }
 
 void SetDebugLogDelegate(DebugLogDelegate& delegate)
@@ -184,6 +210,8 @@ int32_t AccessDatabaseParameter(int16_t table, int32_t selector, bool set, int32
         WriteResourceLong(stored->type, stored->id, now);
         if (selector == kParamConnectionTimeout)
             (void)NetSetConnectionTime(now);   // a component without the option keeps its own
+        if (selector == kParamRightToLeft)
+            sParameters->RightToLeftStored();
         return now;
     }
     switch (selector) {

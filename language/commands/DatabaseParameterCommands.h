@@ -3,7 +3,8 @@
 // s32 value now current); some are this client's, kept as 4-byte
 // resources of the structure or the preferences, or settings of the
 // scheduler and the connection layer. The web server's settings (19 to 25,
-// 29, 30) are kept and answered; no web server runs here to apply them.
+// 29, 30) are kept and answered where the web server reads them when it
+// starts; a running server keeps what it started with.
 // 32 is word 39 of the database settings record (a 16-bit word of the
 // client's, kept for the run; nothing else here reads it); 34 the debug
 // log's switch: the level asked for is kept and the developer tools are
@@ -59,11 +60,31 @@ void SetDebugLogLevel(int32_t level);
 // 0 when the log is off.
 int32_t DebugLogLevel();
 
+// What a stored setting changes above the command library: the
+// right-to-left setting (selector 37) recomputes the frame's layout mode.
+// The composition root hands the shell's in; the null one changes nothing
+// until the next opening reads the setting.
+class DatabaseParameterDelegate {
+public:
+    virtual ~DatabaseParameterDelegate() = default;
+    virtual void RightToLeftStored() {}
+};
+void SetDatabaseParameterDelegate(DatabaseParameterDelegate& delegate);
+void ResetDatabaseParameterDelegate();
+
 // Reads (set false) or sets a parameter; the value now current (a set
 // answers the value it left). text, for the selectors that take one, is a
 // Pascal string.
 int32_t AccessDatabaseParameter(int16_t table, int32_t selector, bool set, int32_t value,
     const unsigned char* text);
+
+// The client is about to wait in a modal dialog of the system: selector
+// 13 is set for table 1 to the wait the server is to allow (the server's
+// answer is of no use here).
+constexpr int32_t kParamDialogWait = 13;
+constexpr int32_t kModalDialogWait = -43200;
+constexpr int32_t kSystemDialogWait = -7200;
+void TellServerOfDialogWait(int32_t wait);
 
 // 642: {table;} selector; value. 643: {table;} selector {; text variable}:
 // the value; the text variable after selector 36 is emptied (no selector

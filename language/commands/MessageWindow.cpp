@@ -5,8 +5,11 @@
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/WindowCommands.h"
 
+#include "process/ProcessControl.h"
 #include "process/ProcessScheduler.h"
 #include "process/StPortSetter.h"
+#include "process/WindowActivation.h"
+#include "process/WindowTable.h"
 
 #include "framework/ui/DrawingHelpers.h"
 #include "framework/graphics/VPainter.h"
@@ -244,6 +247,16 @@ void CmdShowMessage(CommandFrame* frame)
     if (text.size() > size_t(kMessageLimit))
         text.resize(size_t(kMessageLimit));
     if (WindowPtr window = ProcessCurrentWindow()) {
+        // A method process's window shows once the method writes in it
+        // (a hidden process's once the process is shown again).
+        if (!TbIsWindowVisible(window) && IsWindowKeptHidden(window)) {
+            if (IsProcessHidden(CurrentProcessNumber())) {
+                SetWindowTableValue(window, /*keepHidden=*/false);
+            } else {
+                ShowProcessWindow(window);
+                SelectProcessWindow(window);
+            }
+        }
         WriteMessage(window, text);
         return;
     }

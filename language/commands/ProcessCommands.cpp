@@ -24,6 +24,7 @@
 
 #include "framework/core/HandleHelpers.h"
 #include "framework/util/ValueCell.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include <cstring>
@@ -31,35 +32,23 @@
 
 namespace {
 
-// What a new process needs to run its method: the method's code id and
-// the parameter cells (cell 0 the result, 1..count the parameters), owned
-// by the process once it has started.
-struct MethodProcessStart {
-    int16_t codeId = 0;
-    int16_t parameterCount = 0;
-    Handle parameters = nullptr;
-};
-
-void ReleaseParameterCells(Handle cells, int16_t count)
-{
-    if (cells == nullptr)
-        return;
-    for (int16_t i = 0; i <= count; ++i)
-        ClearValue(reinterpret_cast<ValueCell*>(*cells) + i);
-    TbDisposeHandle(cells);
-}
+NullMethodProcessDelegate sNullMethodProcesses;
+MethodProcessDelegate* sMethodProcesses = &sNullMethodProcesses;
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kMethodProcessSlotListed = (RegisterDelegateSlot("MethodProcessDelegate",
+    [](const void*) { return sMethodProcesses != &sNullMethodProcesses; }, nullptr), true);
 
 // The body of a process started by a method: runs the method with its
 // parameters; the process ends when it returns.
 void RunMethodProcess(void* argument)
 {
-    auto* start = static_cast<MethodProcessStart*>(argument);
+    auto* start = static_cast<MethodProcessParameters*>(argument);
     const int16_t codeId = start->codeId;
     const int16_t count = start->parameterCount;
     Handle cells = start->parameters;
     delete start;
     RunProjectMethod(codeId, count, cells);
-    ReleaseParameterCells(cells, count);
+    ReleaseMethodParameters(cells, count);
     // What the method left is the process's own and ends with it.
     LastLanguageError = 0;
 }
@@ -127,7 +116,7 @@ Handle CopyParameters(const CommandFrame* frame, int16_t first, int16_t* count, 
             DuplicateValue(value, &copy);
         if (SetHandleSizeKeepErr(cells, int32_t(*count + 2) * int32_t(sizeof(ValueCell))) != 0) {
             ClearValue(&copy);
-            ReleaseParameterCells(cells, *count);
+            ReleaseMethodParameters(cells, *count);
             return nullptr;
         }
         ++*count;
@@ -146,6 +135,47 @@ void CopyLimited(unsigned char* destination, const unsigned char* source, uint8_
 }
 
 } // namespace
+
+void ReleaseMethodParameters(Handle cells, int16_t count)
+{
+    if (cells == nullptr)
+        return;
+    for (int16_t i = 0; i <= count; ++i)
+        ClearValue(reinterpret_cast<ValueCell*>(*cells) + i);
+    TbDisposeHandle(cells);
+}
+
+void SetMethodProcessDelegate(MethodProcessDelegate& delegate)
+{
+    sMethodProcesses = &delegate;
+}
+
+void ResetMethodProcessDelegate()
+{
+    sMethodProcesses = &sNullMethodProcesses;
+}
+
+int16_t NewMethodProcess(const MethodProcessParameters& start, int32_t timeSlice, int32_t stackSize,
+    const unsigned char* name)
+{
+    if (auto body = sMethodProcesses->Body()) {
+        // Set just before the process is made; its body clears them.
+        sMethodProcesses->SetStart(start);
+        const int16_t context = NewLanguageProcess(body, timeSlice, stackSize, name, false, kInternalProcessKind);
+        if (context == 0)
+            sMethodProcesses->SetStart(MethodProcessParameters());
+        return context;
+    }
+    auto* block = new (std::nothrow) MethodProcessParameters(start);
+    if (block == nullptr)
+        return 0;
+    const int16_t context = NewLanguageProcess(&RunMethodProcess, timeSlice, stackSize, name, false,
+        kInternalProcessKind, block);
+    // The body never ran: the block is still ours.
+    if (context == 0)
+        delete block;
+    return context;
+}
 
 void RunProjectMethod(int16_t codeId, int16_t parameterCount, Handle parameters)
 {
@@ -193,7 +223,7 @@ void CmdNewProcess(CommandFrame* frame)
     if (unique) {
         const int16_t running = FindProcessByName(processName);
         if (running != 0) {
-            ReleaseParameterCells(parameters, count);
+            ReleaseMethodParameters(parameters, count);
             SetResultLong(frame, running);
             return;
         }
@@ -201,25 +231,15 @@ void CmdNewProcess(CommandFrame* frame)
     int16_t codeId = 0;
     int16_t group = 0;
     if (!FindMethodByName(method, &codeId, &group) || codeId == 0) {
-        ReleaseParameterCells(parameters, count);
+        ReleaseMethodParameters(parameters, count);
         return;
     }
-    auto* start = new (std::nothrow) MethodProcessStart;
-    if (start == nullptr) {
-        ReleaseParameterCells(parameters, count);
-        ReportRuntimeError(kMessageProcessNotStarted, kErrProcessNotStarted);
-        return;
-    }
-    start->codeId = codeId;
-    start->parameterCount = count;
-    start->parameters = parameters;
     LastToolboxError = 0;
-    const int16_t context = NewLanguageProcess(&RunMethodProcess, 1, stack + kProcessNativeStackMargin,
-        processName, false, kInternalProcessKind, start);
+    const int16_t context = NewMethodProcess(MethodProcessParameters{codeId, count, parameters}, 1,
+        stack + kProcessNativeStackMargin, processName);
     if (context == 0) {
-        // The body never ran: the start block is still ours.
-        ReleaseParameterCells(parameters, count);
-        delete start;
+        // The body never ran: the parameters are still ours.
+        ReleaseMethodParameters(parameters, count);
         ReportRuntimeError(kMessageProcessNotStarted,
             LastToolboxError != 0 ? LastToolboxError : kErrProcessNotStarted);
         return;

@@ -53,6 +53,43 @@ constexpr int32_t kMethodProcessKind = 4;
 // parameter cells (cell 0 the result, 1..count; null for none).
 void RunProjectMethod(int16_t codeId, int16_t parameterCount, Handle parameters);
 
+// What a process started to run a method takes at its start: the method's
+// code id and its parameter cells (cell 0 the result, 1..count; null for
+// none), owned by the process once it has started.
+struct MethodProcessParameters {
+    int16_t codeId = 0;
+    int16_t parameterCount = 0;
+    Handle parameters = nullptr;
+};
+
+// Clears the parameter cells 0..count and releases their block (null: none).
+void ReleaseMethodParameters(Handle cells, int16_t count);
+
+// Seam: the body every process started to run a method runs (the user
+// environment's method process body), handed in by the composition root
+// (SetMethodProcessDelegate). The null one leaves the command library's
+// own body, which runs the method with its parameters and nothing else.
+class MethodProcessDelegate {
+public:
+    virtual ~MethodProcessDelegate() = default;
+    // The body; null for the command library's own.
+    virtual void (*Body())(void*) { return nullptr; }
+    // The start parameters of the process about to be made with Body(),
+    // taken over by that body at its start; an empty set clears them (the
+    // process could not be made).
+    virtual void SetStart(const MethodProcessParameters&) {}
+};
+class NullMethodProcessDelegate final : public MethodProcessDelegate {};
+void SetMethodProcessDelegate(MethodProcessDelegate& delegate);
+void ResetMethodProcessDelegate();
+
+// Makes the language process that runs the method, of the time slice,
+// stack size and name NewLanguageProcess takes, with kind -10 (the kind
+// the caller gives it afterwards): the context number, 0 when none could
+// be made (the parameters are then still the caller's).
+int16_t NewMethodProcess(const MethodProcessParameters& start, int32_t timeSlice, int32_t stackSize,
+    const unsigned char* name);
+
 // Method; stack; [name or *]; [parameters and *]: the new process's number,
 // 0 when the method is unknown or nothing was started. With * and a live
 // process of that name, that process's number and nothing is started.

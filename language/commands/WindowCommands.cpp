@@ -258,8 +258,10 @@ WindowPtr ProcessDefaultWindow()
     return current != nullptr && TbIsWindow(current) ? current : nullptr;
 }
 
-WindowPtr OpenProcessWindow(int32_t type, const Rect& bounds, int16_t layer, bool variant,
-    const unsigned char* title, const unsigned char* closeMethod)
+namespace {
+
+WindowPtr OpenStackedWindow(int32_t type, const Rect& bounds, int16_t layer, bool variant,
+    const unsigned char* title, const unsigned char* closeMethod, bool visible)
 {
     sRemembered.erase(CurrentProcessNumber());   // a chosen form's size and title serve one opening
     // The toolbox layer creates a window from its definition (the type's
@@ -268,7 +270,7 @@ WindowPtr OpenProcessWindow(int32_t type, const Rect& bounds, int16_t layer, boo
     // variant flag only asks for the close box here.
     const bool closeBox = variant || (closeMethod != nullptr && closeMethod[0] != 0);
     WindowPtr window = TbNewColorWindow(nullptr, bounds, title != nullptr ? title : reinterpret_cast<const unsigned char*>(""),
-        /*visible=*/true, ProcIdOfType(type), TbInFront(), closeBox, 0);
+        visible, ProcIdOfType(type), TbInFront(), closeBox, 0);
     if (window == nullptr)
         return nullptr;
     RegisterWindow(ClassOfLayer(layer), window, CurrentProcessNumber(), /*layerDrawn=*/false);
@@ -284,8 +286,28 @@ WindowPtr OpenProcessWindow(int32_t type, const Rect& bounds, int16_t layer, boo
         StPortSetter setter(TbGetWindowPort(window));
         TbValidRect(Rect{0, 0, int16_t(bounds.bottom - bounds.top), int16_t(bounds.right - bounds.left)});
     }
-    SelectProcessWindow(window);
+    if (visible) {
+        SelectProcessWindow(window);
+    } else {
+        // Shown when something is shown in it; a process shown again
+        // leaves it hidden until then.
+        SetWindowTableValue(window, /*keepHidden=*/true);
+    }
     return window;
+}
+
+} // namespace
+
+WindowPtr OpenProcessWindow(int32_t type, const Rect& bounds, int16_t layer, bool variant,
+    const unsigned char* title, const unsigned char* closeMethod)
+{
+    return OpenStackedWindow(type, bounds, layer, variant, title, closeMethod, /*visible=*/true);
+}
+
+WindowPtr OpenHiddenProcessWindow(int32_t type, const Rect& bounds, int16_t layer, const unsigned char* title)
+{
+    return OpenStackedWindow(type, bounds, layer, /*variant=*/false, title, /*closeMethod=*/nullptr,
+        /*visible=*/false);
 }
 
 // --- opening and closing ---

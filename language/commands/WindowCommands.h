@@ -193,6 +193,10 @@ WindowPtr ProcessCurrentWindow();
 // 1, 2, 4 or 8), variant, title and the method that the close box runs.
 WindowPtr OpenProcessWindow(int32_t type, const Rect& bounds, int16_t layer, bool variant,
     const unsigned char* title, const unsigned char* closeMethod);
+// The same without showing it: the process's window of a method process,
+// on the stack and current, shown once something is shown in it (a
+// message written, a form); Show process leaves it hidden until then.
+WindowPtr OpenHiddenProcessWindow(int32_t type, const Rect& bounds, int16_t layer, const unsigned char* title);
 
 // Handlers: the optional window argument is the first, except for Set
 // window title (second) and Get/Set window rectangle (fifth).

@@ -50,6 +50,10 @@ const char* const kStructureTextHelp =
     "                                   are inverted (invert, the default) or\n"
     "                                   drawn with their objects in the look's\n"
     "                                   highlight colours (objects)\n"
+    "         [usage USE]               what the form is for: 0 any use (the\n"
+    "                                   default), 1 or 3 input, 2 or 4 output;\n"
+    "                                   the table list's menus offer it for\n"
+    "                                   that use only\n"
     "  end                              ends the table\n"
     "  option automatic-transactions    the records of a subform's rows change\n"
     "                                   in a transaction that the input form\n"
@@ -350,9 +354,17 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
                 highlight = words[at + 1] == "objects" ? kFormHighlightObjects : kFormHighlightInvert;
                 at += 2;
             }
+            // "usage USE": what the form is for, 0 (any) to 4: 1 and 3
+            // input, 2 and 4 output.
+            int32_t usage = kFormUsageAny;
+            if (words.size() >= at + 1 && words[at] == "usage") {
+                if (words.size() < at + 2 || !number(words[at + 1], kFormUsageAny, kFormUsageLast, &usage))
+                    return fail("a form's usage is a number from 0 to 4");
+                at += 2;
+            }
             if (words.size() != at)
                 return fail("expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] "
-                            "[help NUMBER] [menu-bar BAR] [highlight STYLE]");
+                            "[help NUMBER] [menu-bar BAR] [highlight STYLE] [usage USE]");
             // A form in a subtable is the subtable's (subforms and the
             // entry of a subrecord show it).
             TableDescription& table = result.tables.back();
@@ -374,6 +386,9 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
                 = subtables.empty() ? table.formHighlightStyles : subtables.back()->subtableFormHighlightStyles;
             styles.resize(forms.size(), -1);
             styles.back() = int8_t(highlight);
+            auto& usages = subtables.empty() ? table.formUsages : subtables.back()->subtableFormUsages;
+            usages.resize(forms.size(), kFormUsageAny);
+            usages.back() = int16_t(usage);
         } else if (keyword == "option" && open.empty()) {
             if (words.size() != 2 || words[1] != "automatic-transactions")
                 return fail("expected: option automatic-transactions");

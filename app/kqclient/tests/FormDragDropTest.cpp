@@ -20,6 +20,7 @@
 #include "platform/display/tests/PngTestSupport.h"
 
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace formdragdrop {
@@ -118,6 +119,17 @@ TEST_F(FormDragDropTest, TextAndArrayRowsDropWhereTheyAreTaken)
     ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
     ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Customers\n", &output)) << output;
     ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Cities\n", &output)) << output;
+    // The list's content, where its window opened: below the menu bar once
+    // the application's bar shows (the list's process starts after the
+    // start-up method has gone on).
+    const std::string listWindow = "kqclient: form window: ";
+    const size_t listAt = output.rfind(listWindow, output.find("kqclient: form ready: Cities\n"));
+    ASSERT_NE(listAt, std::string::npos) << output;
+    int32_t listLeft = 0;
+    int32_t listTop = 0;
+    std::istringstream(output.substr(listAt + listWindow.size())) >> listLeft >> listTop;
+    const auto ListH = [&](int32_t h) { return listLeft + h; };
+    const auto ListV = [&](int32_t v) { return listTop + v; };
     // The entry opens beside the list.
     const auto X = [](int32_t h) { return 400 + h; };
     const auto Y = [](int32_t v) { return 300 + v; };
@@ -143,8 +155,8 @@ TEST_F(FormDragDropTest, TextAndArrayRowsDropWhereTheyAreTaken)
     // forms open; a header of 20 pixels, rows of 18).
     const std::string listShot = fFolder + "/drag-list.png";
     script += PointerLine("press", X(40), Y(108)) + PointerLine("move", X(40), Y(112))
-        + PointerLine("move", H(50), V(20 + 18 + 9)) + PointerLine("move", H(52), V(20 + 18 + 9))
-        + "screenshot " + listShot + "\n" + PointerLine("release", H(52), V(20 + 18 + 9));
+        + PointerLine("move", ListH(50), ListV(20 + 18 + 9)) + PointerLine("move", ListH(52), ListV(20 + 18 + 9))
+        + "screenshot " + listShot + "\n" + PointerLine("release", ListH(52), ListV(20 + 18 + 9));
     script += kqtest::kEscapeKey + kqtest::kQuitKeys;
     SendInput(script);
     FinishScripted(&client, &output);

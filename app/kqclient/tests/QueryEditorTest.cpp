@@ -227,6 +227,9 @@ method "User environment start"
         vOutsideCalls:=0
         $poster:=New process("UM post";32000;"UM post";Current process;1314014531;1314014531)
     End if
+    If(Test path name(Temporary folder+"kq-user-umtry")=1)
+        $poster:=New process("UM try";32000;"UM try";Current process)
+    End if
     If(Test path name(Temporary folder+"kq-user-umexecdialog")=1)
         Register client("Desk")
         $poster:=New process("UM post";32000;"UM post";Current process;1163412813;1163412813)
@@ -246,12 +249,11 @@ method "UM method number"
 end method
 
 method "UM ran"
-    $w:=Frontmost window(*)
-    While(($w#0) & (Window process($w)#Current process))
-        $w:=Next window($w)
-    End while
-    Get window rectangle($l;$t;$r;$b;$w)
-    Show alert("UM ran in process "+Value to text(Current process)+" window "+Window title($w)+" of "+Value to text(Window process($w))+" at "+Value to text($l)+" "+Value to text($t)+" "+Value to text($r)+" "+Value to text($b)+" delimiters "+Value to text(FLDdelimit)+" "+Value to text(RECdelimit)+" screen "+Value to text(Screen width(*))+" "+Value to text(Screen height(*)))
+    $before:=UM windows in sight
+    Show message("UM writes")
+    $after:=UM windows in sight
+    Get window rectangle($l;$t;$r;$b)
+    Show alert("UM ran in process "+Value to text(Current process)+" "+Window title()+" of "+Value to text(Window process())+" at "+Value to text($l)+" "+Value to text($t)+" "+Value to text($r)+" "+Value to text($b)+" seen "+Value to text($before)+" "+Value to text($after)+" delimiters "+Value to text(FLDdelimit)+" "+Value to text(RECdelimit)+" on "+Value to text(Screen width(*))+" "+Value to text(Screen height(*)))
 end method
 
 method "Zz ran"
@@ -267,6 +269,29 @@ method "UM execute"
         Delay process(Current process;3)
     End while
     Post event(40;1163415108;0;0;0;$2;$1)
+end method
+
+method "UM try"
+    While(Test path name(Temporary folder+"kq-um-step1")#1)
+        Delay process(Current process;3)
+    End while
+    Post event(40;1381322310;0;0;0;1;$1)
+    While(Test path name(Temporary folder+"kq-um-step2")#1)
+        Delay process(Current process;3)
+    End while
+    Post event(40;1381322310;0;0;0;0;$1)
+    Post event(40;1314014531;0;0;0;0;$1)
+end method
+
+method "UM windows in sight"
+    $0:=0
+    $w:=Frontmost window(*)
+    While($w#0)
+        If(Window process($w)=Current process)
+            $0:=$0+1
+        End if
+        $w:=Next window($w)
+    End while
 end method
 )";
     }
@@ -736,7 +761,7 @@ protected:
         // What an earlier session of the test asked for is gone.
         for (const char* file : {"kq-um-step1", "kq-um-step2", "kq-user-umquery", "kq-user-umqybe", "kq-user-umexample", "kq-user-umwindow", "kq-user-umsort",
                  "kq-user-umformula", "kq-user-umprint", "kq-user-umtools",
-                 "kq-user-umexecute", "kq-user-umexecdialog", "kq-user-umentry"})
+                 "kq-user-umexecute", "kq-user-umexecdialog", "kq-user-umentry", "kq-user-umtry"})
             std::filesystem::remove(tmp + file);
         bool quitSent = false;
         size_t formsAnswered = 0;
@@ -915,10 +940,12 @@ TEST_F(UserEnvironmentTest, ThePrintShowsItsProgressWindow)
 // 'EXND' runs the method its argument numbers in the user environment's
 // process, 'EXEN' in a process of its own, the first such process of the
 // program's run named "P_1". That process reads and writes texts with Tab
-// and Return as its delimiters and has a window of its own in front,
-// titled with its name, where the structure keeps it ('KRec' 1: top 100,
-// left 700, bottom 400, right 1100) moved by 10 and 20 pixels for each
-// process number past 2 and pulled back 5 pixels inside the screen's right.
+// and Return as its delimiters and has a window of its own, titled with
+// its name, where the structure keeps it ('KRec' 1: top 100, left 700,
+// bottom 400, right 1100) moved by 10 and 20 pixels for each process
+// number past 2 and pulled back 5 pixels inside the screen's right. The
+// window is out of sight until the method writes a message in it; then it
+// shows in front with the message.
 TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
 {
     KeepResource(FourCC("KRec"), {1}, {100, 700, 400, 1100});
@@ -947,7 +974,7 @@ TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
     ASSERT_NE(own, std::string::npos) << output;
     EXPECT_EQ(output.find(" delimiters 9 13 ", own), std::string::npos) << output;
     const int32_t n = processes[0];
-    const std::string screen = " screen ";
+    const std::string screen = " on ";
     const size_t at = output.find(screen, output.find(ran));
     ASSERT_NE(at, std::string::npos) << output;
     int32_t width = 0;
@@ -955,13 +982,15 @@ TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
     const int32_t pulled = std::max(0, 1100 + 10 * (n - 2) - (width - 5));
     const std::string place = std::to_string(700 + 10 * (n - 2) - pulled) + " " + std::to_string(100 + 20 * (n - 2))
         + " " + std::to_string(1100 + 10 * (n - 2) - pulled) + " " + std::to_string(400 + 20 * (n - 2));
-    EXPECT_NE(output.find(ran + std::to_string(n) + " window P_1 of " + std::to_string(n) + " at " + place
-                  + " delimiters 9 13 screen "),
+    // Seen: the process's windows in sight before and after its message.
+    EXPECT_NE(output.find(ran + std::to_string(n) + " P_1 of " + std::to_string(n) + " at " + place
+                  + " seen 0 1 delimiters 9 13 on "),
         std::string::npos)
         << place << "\n" << output;
     // The alerts show one after the other, each after its line: the
     // screen when the new process's showed (tests/data/user-method-process-window.png:
-    // its window titled P_1 at the screen's right, the alert over it).
+    // its window titled P_1 at the screen's right with the message at its
+    // top left, the alert over it).
     const std::string alerts = "kqclient: alert: ";
     size_t showing = 0;
     for (size_t line = output.find(alerts); line != std::string::npos; line = output.find(alerts, line + 1)) {
@@ -971,6 +1000,26 @@ TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
     }
     ASSERT_TRUE(showing == 1 || showing == 2) << output;
     ExpectGolden(shots[showing - 1], "user-method-process-window");
+}
+
+// 'RUNF', as the form editor posts it when a form is tried: with 1 (an
+// input form) a new record of the table is entered in its input form, as
+// the New Record command does ('NREC'); with 0 nothing is entered. Each
+// entry shown is cancelled by Escape.
+TEST_F(UserEnvironmentTest, ATriedInputFormEntersANewRecord)
+{
+    const auto escape = [](const Window&) { return kqtest::kIdle + kqtest::kEscapeKey; };
+    const std::string output = RunUserEnvironment("umtry", {}, {}, {escape, escape});
+    const auto count = [&](const std::string& line) {
+        size_t n = 0;
+        for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("kqclient: form ready: Customers\n"), 2u) << output;
+    EXPECT_EQ(count("kqclient: user environment record entry cancelled\n"), 2u) << output;
+    EXPECT_EQ(count("kqclient: user environment command 1800/1 done\n"), 2u) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 }
 
 // 'EXEM' without a method opens the Execute Method dialog: End selects the

@@ -97,6 +97,9 @@ const std::vector<std::string> kQuerySettingsLines = {
     "variable vDpWordTooWide = 48/513",
     "variable vDpLogOn = 1",
     "variable vDpLogOff = 0",
+    // The open-file dialog (cancelled: no user answers it here) told the
+    // server first how long the client may wait in it.
+    "variable vDpDialogWait = -43200",
 };
 
 // The files that let the method write a city's name from an array and make
@@ -109,6 +112,9 @@ void AskForArrayWrites(const std::string& folder)
     // A city made in a transaction and highlighted: its unique number
     // would collide between two clients starting together elsewhere.
     std::ofstream(folder + "/tmp/kq-highlight-transaction") << "on";
+    // An open-file dialog, which tells the server of the wait first (no
+    // user answers it here: it ends at once).
+    std::ofstream(folder + "/tmp/kq-dialog-wait") << "on";
 }
 
 class QuerySettingsSampleTest : public ServedSampleTest {

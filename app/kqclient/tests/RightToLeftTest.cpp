@@ -8,7 +8,8 @@
 // fruits' list opened by a click matches
 // tests/data/kqclient-form-choices-open-rtl.png, and against the same list
 // opened without the setting (from one pixel right of the object's left
-// edge), its frame lies one pixel further right on both sides.
+// edge), its frame lies one pixel further right on both sides. The setting
+// made by a method (database parameter 37) lays the list out the same.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include "framework/files/CPseudoResFile.h"
@@ -114,6 +115,22 @@ TEST_F(RightToLeftTest, ADropDownListOpensMirroredInTheRightToLeftLayout)
     const std::string name = "kqclient-form-choices-open-rtl";
     const std::string mismatch = CompareScreenshot(open, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
+// The start-up method sets the right-to-left setting itself (database
+// parameter 37, with "kq-choices-rtl" in the temporary folder): the layout
+// follows at once, and the list opens as with the setting stored before.
+TEST_F(RightToLeftTest, TheSettingSetByAMethodLaysTheListOutRightToLeft)
+{
+    std::ofstream(fFolder + "/kq-choices-rtl") << "on\n";
+    const std::string open = fFolder + "/open.png";
+    const std::string output = OpenFruitsList(open);
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    constexpr ImageTolerance kTolerance = {48, 0.01};
+    const std::string name = "kqclient-form-choices-open-rtl";
+    const std::string mismatch = CompareScreenshot(open, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-by-parameter-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
 

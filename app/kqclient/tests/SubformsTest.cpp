@@ -192,6 +192,46 @@ TEST_F(SubformsTest, TheOrderFormShowsItsLinesInTheSubform)
     EXPECT_TRUE(mismatch.empty()) << mismatch << "\n" << output;
 }
 
+// Backspace and Forward Delete delete the highlighted line once the
+// question is answered OK (Return); Escape (Cancel) keeps it. The question
+// over the form: tests/data/kqclient-subform-delete-question.png.
+TEST_F(SubformsTest, TheDeleteKeysDeleteTheHighlightedLineOnceAsked)
+{
+    fQuickStart = true;
+    const std::string forwardDelete = "key 46 127\n";
+    const std::string question = "kqclient: dialog shown: doconfirm at ";
+    // The question over the order form, Pears's row highlighted:
+    // tests/data/kqclient-subform-delete-question.png.
+    const std::string shot = fFolder + "/kqclient-subform-delete-question.png";
+    struct Case {
+        const char* name;
+        std::string keys;   // after the order form opened; Return then saves the order
+        const char* alert;
+    };
+    // The cases run one after the other on the same server.
+    const Case cases[] = {
+        {"Backspace, Cancel", ClickRow(0) + kBackspaceKey + kIdle + "screenshot " + shot + "\n" + kEscapeKey,
+            "kqclient: alert: Order lines OK: 1; lines: Pears:2x1.5,Figs:3x2,"},
+        {"Forward Delete, OK", ClickRow(1) + forwardDelete + kReturnKey,
+            "kqclient: alert: Order lines OK: 1; lines: Pears:2x1.5,"},
+        {"Backspace, OK", ClickRow(0) + kBackspaceKey + kReturnKey, "kqclient: alert: Order lines OK: 1; lines: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The scripted keys answer the question, the method's alert and
+        // the one at the program's end.
+        const std::string output = RunScriptedInForm(kOrderLines, "Orders",
+            c.keys + kReturnKey + kReturnKey + kQuitKeys + kReturnKey, {"KQ_DIALOG_INPUT=1"});
+        EXPECT_EQ(OrderLinesAlert(output), c.alert) << output;
+        EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+        EXPECT_NE(output.find(question), std::string::npos) << output;
+    }
+    constexpr ImageTolerance kTolerance = {48, 0.0002};
+    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-subform-delete-question.png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/actual-kqclient-subform-delete-question.png", kTolerance);
+    EXPECT_TRUE(mismatch.empty()) << mismatch;
+}
+
 TEST_F(SubformsTest, TheSubformButtonsFollowTheHighlightedRow)
 {
     fQuickStart = true;

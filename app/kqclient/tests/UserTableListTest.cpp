@@ -155,4 +155,62 @@ TEST_F(UserTableListTest, RowsMakeTheirTableCurrentAndTheIconsMenuSetsItsOutputF
     ExpectGolden(checked, "user-table-list-checked");
 }
 
+// Each form menu offers the forms for its use: the Books' output forms are
+// Rows (usage 2, the current one) and Sheet (4), not Entry (1, an input
+// form): the second item is Sheet; its input forms Entry alone, neither
+// Rows nor Sheet: the first item is Entry.
+class UserTableListUsageTest : public UserTableListTest {
+protected:
+    UserTableListUsageTest()
+    {
+        fQuickStart = true;
+        fStructureOptions = "table Books\n    field Title alpha\n    form Rows usage 2\n    form Entry usage 1\n"
+                            "    form Sheet usage 4\nend\n";
+    }
+};
+
+TEST_F(UserTableListUsageTest, TheFormMenusOfferTheFormsForTheirUse)
+{
+    NativeChildProcess client;
+    ASSERT_EQ(StartClient("Designer", "design-pw", &client, {"--show-dialog", "User Environment;Customers"},
+                  {"KQ_HEADLESS_INPUT=" + fFolder + "/input"}),
+        0);
+    std::string output;
+    const std::string opened = "kqclient: user environment table list opened at ";
+    ASSERT_TRUE(ReadUntil(&client, opened, &output)) << output;
+    ASSERT_TRUE(ReadUntil(&client, "\n", &output, output.find(opened))) << output;
+    int32_t left = 0, top = 0, row = 0, count = 0;
+    {
+        std::istringstream line(output.substr(output.find(opened) + opened.size()));
+        std::string rows, of;
+        line >> left >> top >> rows >> row >> of >> count;
+    }
+    ASSERT_EQ(count, 5) << output;
+    // The Books' row, its two icons' middles, and the second item of a
+    // menu whose first (the current form's) pops up at the row's top.
+    const int32_t rowTop = top + row * (count - 1);
+    const int32_t inputIconH = left + 4 + 7;
+    const int32_t outputIconH = left + 14 + 8 + 7;
+    const auto choose = [&](int32_t iconH, int32_t item) {
+        const int32_t itemV = rowTop + 16 * (item - 1) + 8;
+        return kqtest::PointerLine("press", iconH, rowTop + row / 2) + kqtest::kIdle
+            + kqtest::PointerLine("move", iconH + 20, itemV) + kqtest::PointerLine("release", iconH + 20, itemV)
+            + kqtest::kIdle;
+    };
+    SendInput(kqtest::kIdle + choose(outputIconH, 2));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment table list: Books output form ", &output)) << output;
+    const size_t first = output.size();
+    SendInput(choose(inputIconH, 1));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: user environment table list: Books input form ", &output, first))
+        << output;
+    SendInput(kqtest::kQuitWhenIdle);
+    int32_t status = -1;
+    output += ReadToEnd(&client, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: user environment table list: Books output form Sheet\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("kqclient: user environment table list: Books input form Entry\n"), std::string::npos)
+        << output;
+}
+
 } // namespace user_table_list_test

@@ -1,5 +1,7 @@
 #include "app/shell/ApplicationEnvironment.h"
 
+#include "language/commands/ProcessCommands.h"
+
 #include "process/LanguageProcess.h"
 #include "process/ShellSession.h"
 #include "app/shell/WindowServices.h"
@@ -47,6 +49,14 @@ void MethodProcess(void*)
     EndCurrentProcess();
 }
 
+// The body every process started for a method runs, as the command
+// library hands it out.
+class TestMethodProcesses final : public MethodProcessDelegate {
+public:
+    void (*Body())(void*) override { return &MethodProcess; }
+};
+TestMethodProcesses sTestProcesses;
+
 // The environment's answers the tests read; each call is kept.
 class TestEnvironment : public NullApplicationEnvironmentDelegate {
 public:
@@ -78,7 +88,6 @@ public:
         sCalls.push_back("run " + std::to_string(method) + " code " + std::to_string(codeId) + " top "
             + std::to_string(AppEnvironmentTopLevel));
     }
-    ProcessEntry MethodProcessBody() override { return &MethodProcess; }
     void ShowMethodListDialog() override { sCalls.push_back("method list"); }
     void ExecuteMethodCommand(int32_t method, bool trace, bool newProcess) override
     {
@@ -124,12 +133,14 @@ protected:
         MethodProcessCounter = 0;
         gDatabaseSettingsRecord = DatabaseSettingsRecord{};
         SetApplicationEnvironmentDelegate(sTestEnvironment);
+        SetMethodProcessDelegate(sTestProcesses);
     }
     void TearDown() override
     {
         gStopEventLoops = true;
         RunUntilDone();
         ResetApplicationEnvironmentDelegate();
+        ResetMethodProcessDelegate();
         ResetSessionFlags();
         ShellWindowTest::TearDown();
     }
