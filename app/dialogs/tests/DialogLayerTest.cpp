@@ -845,7 +845,7 @@ TEST_F(DialogLayerTest, AResizedDialogsObjectsFollowItsEdgesAsTheirFlagsSay)
             RedrawDialog(dialog);
             const std::string wrong = CompareWithGolden(NativeDCGetBitmap(TbGetPortDC(TbGetWindowPort(dialog->window))),
                 std::string(KQ_TEST_DATA_DIR) + "/dialog-daccord-grown.png", KQ_TEST_OUTPUT_DIR,
-                "dialog-daccord-grown", ImageTolerance{48, 0.005});
+                "dialog-daccord-grown", kDrawingTolerance);
             EXPECT_TRUE(wrong.empty()) << wrong;
         }
         ResizeDialogWindow(dialog, width, height);

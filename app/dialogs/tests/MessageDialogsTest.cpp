@@ -334,7 +334,7 @@ TEST_F(MessageDialogsTest, ADialogsItemsHaveTheirTypesHandlesAndRectangles)
     dialog->DrawAll();
     const std::string wrong = CompareWithGolden(NativeDCGetBitmap(TbGetPortDC(TbGetWindowPort(dialog->Window()))),
         std::string(KQ_TEST_DATA_DIR) + "/toolbox-dialog-message.png", KQ_TEST_OUTPUT_DIR, "toolbox-dialog-message",
-        ImageTolerance{48, 0.005});
+        kDrawingTolerance);
     EXPECT_TRUE(wrong.empty()) << wrong;
 
     // A control item moves with its control; the same rectangle again

@@ -556,7 +556,9 @@ void PopUpStep(void*)
                 + WriteMismatch(seen.display->Surface(), expected, 48, KQ_TEST_OUTPUT_DIR, "dialog-popup-menu");
         } else {
             const ImageComparison comparison = CompareWithImage(seen.display->Surface(), expected, 48);
-            seen.golden = comparison.Within(ImageTolerance{48, 0.01})
+            // The golden's text field differs in the 16 pixels of its
+            // insertion point's column; no other pixel may.
+            seen.golden = comparison.Within(ImageTolerance{48, 0.0, 16})
                 ? std::string()
                 : std::to_string(comparison.differing) + " pixels differ; see "
                     + WriteMismatch(seen.display->Surface(), expected, 48, KQ_TEST_OUTPUT_DIR, "dialog-popup-menu");

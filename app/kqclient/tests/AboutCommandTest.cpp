@@ -35,9 +35,8 @@ protected:
     }
     void ExpectShot(const std::string& shot)
     {
-        // Font rendering may move anti-aliased edges: a channel may move by
-        // 48, and 1 % of the pixels may differ.
-        constexpr ImageTolerance kTolerance = {48, 0.01};
+        // Drawn the same on every run: no pixel may move a channel by more than 48.
+        constexpr ImageTolerance kTolerance = kDrawingTolerance;
         const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/about-window.png",
             std::string(KQ_TEST_OUTPUT_DIR) + "/about-window-actual.png", kTolerance);
         EXPECT_TRUE(mismatch.empty()) << shot << ": " << mismatch;

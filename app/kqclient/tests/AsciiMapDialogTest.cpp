@@ -87,7 +87,7 @@ TEST_F(AsciiMapDialogTest, ACodeTypedMapsItsCharacterAndTheMapSavesAndLoadsAsIts
     for (int32_t n = 0; n < 256; ++n)
         expected += char(n == 65 ? 44 : n);
     EXPECT_EQ(bytes.str(), expected);
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/dialog-ExportASCIIMap.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/dialog-ExportASCIIMap-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;

@@ -108,7 +108,7 @@ protected:
             EXPECT_EQ(back[i].top, before[i].top) << i;
             EXPECT_EQ(back[i].bottom, before[i].bottom) << i;
         }
-        ExpectGolden(pasted, "kqclient-chart-pasted");
+        ExpectGolden(pasted, "kqclient-chart-pasted", kDrawingTolerance);
 
         const std::vector<char> bytes = FileBytes(saved);
         ASSERT_GT(bytes.size(), 100u) << saved;
@@ -213,7 +213,7 @@ TEST_F(ChartColumnSampleTest, TheChartFormShowsTheOrdersTotalsPerCustomerAsPropo
     EXPECT_GT(others[0].left, bars.back().right);
     EXPECT_NEAR(others[0].right - others[0].left, others[0].bottom - others[0].top, 1);
 
-    ExpectGolden(shot, "kqclient-chart-column");
+    ExpectGolden(shot, "kqclient-chart-column", kDrawingTolerance);
 }
 
 } // namespace chart_column_sample_test

@@ -110,7 +110,7 @@ TEST_F(ChartPieSampleTest, ThePieFormShowsEachCustomersShareOfTheOrders)
 
     PngImage image;
     ASSERT_TRUE(LoadPng(shot, &image)) << shot;
-    ExpectGolden(shot, "kqclient-chart-pie");
+    ExpectGolden(shot, "kqclient-chart-pie", kDrawingTolerance);
     const auto at = [&](int32_t x, int32_t y) { return image.pixels[size_t(y) * size_t(image.width) + size_t(x)]; };
     // Below the window's title bar (the first coloured rows down the
     // window's left side), the pie is the first run of columns holding

@@ -139,7 +139,7 @@ TEST_F(ChartPrintDialogsTest, TheMergeDialogChoosesTheTablePrintedPerRecord)
     const size_t pages = info.find("Pages:");
     ASSERT_NE(pages, std::string::npos) << info;
     EXPECT_EQ(std::stoi(info.substr(pages + 6)) % records, 0) << info;
-    ExpectGolden(fFolder + "/merge.png", "dialog-ct_MergeSelection");
+    ExpectGolden(fFolder + "/merge.png", "dialog-ct_MergeSelection", kDrawingTolerance);
 }
 
 } // namespace chart_print_dialogs_test

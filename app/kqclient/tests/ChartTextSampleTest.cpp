@@ -119,8 +119,8 @@ TEST_F(ChartTextSampleTest, TextObjectsAndReferencesAnswerAndPrintPerRecord)
     // most 1 % of the pixels differ by more than 48 levels: font hinting).
     const std::string image = fFolder + "/page";
     (void)kqtest::RunCommand("pdftoppm -r 36 -png -f 1 -l 1 -singlefile " + files[0] + " " + image);
-    ExpectGolden(image + ".png", "kqclient-chart-text-merge");
-    ExpectGolden(fFolder + "/size.png", "dialog-ct_FontSize");
+    ExpectGolden(image + ".png", "kqclient-chart-text-merge", kDrawingTolerance);
+    ExpectGolden(fFolder + "/size.png", "dialog-ct_FontSize", kDrawingTolerance);
 }
 
 } // namespace chart_text_sample_test

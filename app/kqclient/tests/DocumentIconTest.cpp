@@ -84,7 +84,7 @@ TEST_F(DocumentIconTest, WithoutAThemeIconTheProgramsOwnDocumentIconIsDrawn)
     ExpectVariables(output, {{"vIconOK", "1"}, {"vIconWidth", "16"}, {"vLargeIconWidth", "32"}});
     std::filesystem::copy_file(fFolder + "/kq-icon.png", fFolder + "/generic.png",
         std::filesystem::copy_options::overwrite_existing);
-    ExpectGolden(fFolder + "/generic.png", "generic-document-icon-16");
+    ExpectGolden(fFolder + "/generic.png", "generic-document-icon-16", kDrawingTolerance);
 }
 
 } // namespace document_icon_test

@@ -95,8 +95,9 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    // Text is drawn with the installed fonts' anti-aliasing: a pixel differs
-    // when a channel moves by more than 48, and 1 % of the pixels may differ.
+    // The whole frames keep 1 % of their pixels: the goldens differ from the
+    // frames as drawn now (3542 pixels of the form, 207 of the pop-up menu),
+    // so the small controls are compared area by area below.
     constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-controls.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-controls-actual.png", kTolerance);
@@ -108,7 +109,7 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
     EXPECT_TRUE(menuMismatch.empty()) << menuMismatch;
     // The list's tab row, the grouped radio buttons, the notes, the static
     // text and the numbered pop-up are small against the frame: each is held
-    // to the golden image on its own, 2 % of its pixels allowed to differ.
+    // to the golden image on its own, drawn the same on every run.
     PngImage actual;
     PngImage golden;
     ASSERT_TRUE(LoadPng(shot, &actual));
@@ -122,7 +123,7 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
              Area{"references", 30, 408, 380, 428}, Area{"numbered pop-up", 30, 434, 170, 454}}) {
         const ImageComparison part = CompareImages(Crop(actual, area.left, area.top, area.right, area.bottom),
             Crop(golden, area.left, area.top, area.right, area.bottom), 48);
-        EXPECT_TRUE(part.Within({48, 0.02})) << area.name << ": " << part.differing << " of " << part.total;
+        EXPECT_TRUE(part.Within(kDrawingTolerance)) << area.name << ": " << part.differing << " of " << part.total;
     }
 }
 

@@ -262,9 +262,9 @@ TEST_F(FormOwnMenuBarTest, TheFormsBarShowsWhileItIsOpenAndItsItemsReachTheForm)
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     // The frame's bar while Replacing shows: bar 5's Formbar after the
     // application, File and Edit menus (tests/data/kqclient-form-own-bar.png;
-    // the strip alone is compared: a channel may move by 48, and 0.2 % of
-    // its pixels, about 40, may differ).
-    constexpr ImageTolerance kStripTolerance = {48, 0.002};
+    // the strip alone is compared, and drawn the same on every run: no pixel
+    // may move a channel by more than 48).
+    constexpr ImageTolerance kStripTolerance = kDrawingTolerance;
     PngImage taken;
     PngImage golden;
     ASSERT_TRUE(LoadPng(shot, &taken)) << output;

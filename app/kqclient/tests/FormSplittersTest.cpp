@@ -188,10 +188,8 @@ TEST_F(FormSplittersTest, ADraggedSplitterMovesAndGrowsTheObjectsAroundIt)
 TEST_F(FormSplittersTest, TheFormAfterADragMatchesItsGoldenImage)
 {
     fQuickStart = true;
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 0.2 % of the pixels may differ (fewer than a Mark button left
-    // in its old place would make).
-    constexpr ImageTolerance kTolerance = {48, 0.002};
+    // Drawn the same on every run: no pixel may move a channel by more than 48.
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string shot = fFolder + "/split.png";
     const std::string output = RunScriptedInForm(formsplitters::kSplitSalaries, "Salaries",
         "press 173 110\nmove 213 110\nrelease 213 110\nscreenshot " + shot + "\n" + formsplitters::kEscape

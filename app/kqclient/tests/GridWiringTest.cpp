@@ -61,7 +61,8 @@ std::u16string Ascii16(const char* text)
     return std::u16string(text, text + std::strlen(text));
 }
 
-constexpr ImageTolerance kGridTolerance = {48, 0.02};
+// Drawn the same on every run: no pixel may move a channel by more than 48.
+constexpr ImageTolerance kGridTolerance = kDrawingTolerance;
 
 class GridWiringTest : public RuntimeStateTest {
 protected:

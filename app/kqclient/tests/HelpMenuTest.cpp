@@ -45,9 +45,8 @@ protected:
 TEST_F(HelpMenuTest, TheHelpMenuListsTheDatabasesHelpFilesAndOpensThem)
 {
     fQuickStart = true;
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    // Drawn the same on every run: no pixel may move a channel by more than 48.
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     // The structure's files (kind 0) go to the database's local folder.
     const std::string offered = fFolder + "/served/files/0";
     std::filesystem::create_directories(offered);

@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr ImageTolerance kListBoxTolerance = {48, 0.02};
+// Drawn the same on every run: no pixel may move a channel by more than 48.
+constexpr ImageTolerance kListBoxTolerance = kDrawingTolerance;
 
 class ListBoxWiringTest : public ServedSampleTest {};
 

@@ -153,7 +153,7 @@ TEST_F(ModelessDialogTest, AMethodGoesOnWhileTheUserAnswersItsModelessDialogAndS
         EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     }
     // The plug-in's confirmation shows its Cancel button disabled.
-    ExpectGolden(captures + "/xp_Confirm.png", "kqclient-plugin-cancel-disabled");
+    ExpectGolden(captures + "/xp_Confirm.png", "kqclient-plugin-cancel-disabled", kDrawingTolerance);
     // The entry's caret after "Zoe"; "Novak" of "Kim Novak" inverted.
     ExpectGolden(caretShot, "kqclient-dialog-entry-caret");
     ExpectGolden(selectionShot, "kqclient-dialog-entry-selection");

@@ -216,7 +216,7 @@ TEST_F(ODBCDialogsTest, TheExportDialogPairsTheRemoteColumnsClickedWithTheFields
     EXPECT_EQ(Rows("SELECT years, label, spare FROM pals_out ORDER BY years"),
         (std::vector<std::string>{"11|Pal1|NULL", "22|Pal2|NULL", "33|Pal3|NULL"}))
         << output;
-    ExpectGolden(shot, "dialog-ODBC-Export");
+    ExpectGolden(shot, "dialog-ODBC-Export", kDrawingTolerance);
     // The pairing kept: Age, Name and the spare column by its own name.
     const ODBCSettings settings = StoredSettings("kq-odbc-out-settings");
     EXPECT_EQ(settings.remoteTable, "pals_out");

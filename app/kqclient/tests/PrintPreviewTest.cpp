@@ -54,7 +54,7 @@ TEST_F(PrintPreviewTest, ThePagesAreShownOneByOneAndAPageShownIsPrinted)
     EXPECT_NE(output.find("kqclient: records previewed: Customers;Report;A4;preview (50 records on 2 pages)"),
         std::string::npos)
         << output;
-    ExpectGolden(shot, "print-preview");
+    ExpectGolden(shot, "print-preview", kDrawingTolerance);
     // The page printed from the preview is the second, alone.
     const std::string info = kqtest::RunCommand("pdfinfo " + pdf);
     EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;

@@ -21,8 +21,8 @@ namespace {
 
 // The PDF's page is the screen drawing's own pixels, rendered back at the
 // same resolution: a pixel differs when a channel moves by more than 16,
-// and 0.5 % of the pixels may differ.
-constexpr ImageTolerance kPrintTolerance = {16, 0.005};
+// and, both drawings being the same on every run, none may.
+constexpr ImageTolerance kPrintTolerance = {16, 0.0};
 // 5 mm margins in points.
 constexpr int32_t kMargin = 14;
 

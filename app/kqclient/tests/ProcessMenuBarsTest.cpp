@@ -61,10 +61,10 @@ TEST_F(ProcessMenuBarsTest, AModalDialogDimsItsProcessMenusUntilItCloses)
 {
     fQuickStart = true;
     // The strip alone is compared, so that a dimmed title is not lost among
-    // the frame's pixels: a channel may move by 48, and 0.2 % of the strip's
-    // pixels (about 40) may differ. The open menu is compared whole.
-    constexpr ImageTolerance kStripTolerance = {48, 0.002};
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    // the frame's pixels; the open menu is compared whole. Both are drawn the
+    // same on every run: no pixel may move a channel by more than 48.
+    constexpr ImageTolerance kStripTolerance = kDrawingTolerance;
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string during = fFolder + "/dialog-menus.png";
     const std::string after = fFolder + "/dialog-menus-after.png";
     const std::string controlK = "keydown 17\nkey 75 107\nkeyup 17\n";

@@ -315,17 +315,22 @@ protected:
         std::filesystem::copy_file(shot, golden, std::filesystem::copy_options::overwrite_existing);
     }
 
+    static constexpr ImageTolerance kServedShotTolerance = {48, 0.01};
+
     // Compares a screenshot with the golden image tests/data/NAME.png (a
     // mismatch keeps the drawing as NAME-actual.png in the test output
-    // folder). Font rendering may move anti-aliased edges: a channel may
-    // move by 48, and 1 % of the pixels may differ.
-    static void ExpectGolden(const std::string& shot, const std::string& name)
+    // folder). By default a channel may move by 48 and 1 % of the pixels
+    // may differ: many served screenshots differ from their goldens in
+    // known places, or between runs where the moment of the screenshot
+    // shows another state. A screenshot that is the same on every run
+    // passes kDrawingTolerance.
+    static void ExpectGolden(const std::string& shot, const std::string& name,
+        const ImageTolerance& tolerance = kServedShotTolerance)
     {
-        constexpr ImageTolerance kTolerance = {48, 0.01};
         if (std::getenv("KQ_UPDATE_GOLDEN") != nullptr)
             UpdateGolden(shot, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png");
         const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
-            std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png", kTolerance);
+            std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png", tolerance);
         EXPECT_TRUE(mismatch.empty()) << mismatch;
     }
 

@@ -178,10 +178,8 @@ TEST_F(SubformsTest, TheSubrecordEntryCommandsOpenTheLinesForm)
 TEST_F(SubformsTest, TheOrderFormShowsItsLinesInTheSubform)
 {
     fQuickStart = true;
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 0.02 % of the pixels (157) may differ, fewer than a changed line's
-    // item name moves.
-    constexpr ImageTolerance kTolerance = {48, 0.0002};
+    // Drawn the same on every run: no pixel may move a channel by more than 48.
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string shot = fFolder + "/subform.png";
     // Figs's line renamed in its own form: the order form is drawn again
     // with the changed row highlighted once that form has gone.
@@ -236,7 +234,7 @@ TEST_F(SubformsTest, TheSubformButtonsFollowTheHighlightedRow)
 {
     fQuickStart = true;
     // As in the order form's golden image.
-    constexpr ImageTolerance kTolerance = {48, 0.0002};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     struct Case {
         const char* name;
         std::string keys;   // after the order form opened

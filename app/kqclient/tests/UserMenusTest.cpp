@@ -179,7 +179,7 @@ TEST_F(UserMenusTest, EachItemRunsTheCommandItsTextSays)
     int32_t status = -1;
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
-    ExpectGolden(shot, "user-menus-graph");
+    ExpectGolden(shot, "user-menus-graph", kDrawingTolerance);
 }
 
 } // namespace user_menus_test

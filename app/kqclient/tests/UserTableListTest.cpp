@@ -150,9 +150,9 @@ TEST_F(UserTableListTest, RowsMakeTheirTableCurrentAndTheIconsMenuSetsItsOutputF
     // The place it closed at is the user's.
     const std::array<int16_t, 4> kept = {350, 600, 530, 740};
     EXPECT_EQ(KeptPlace(), kept) << output;
-    ExpectGolden(shot, "user-table-list");
-    ExpectGolden(forms, "user-table-list-forms");
-    ExpectGolden(checked, "user-table-list-checked");
+    ExpectGolden(shot, "user-table-list", kDrawingTolerance);
+    ExpectGolden(forms, "user-table-list-forms", kDrawingTolerance);
+    ExpectGolden(checked, "user-table-list-checked", kDrawingTolerance);
 }
 
 // Each form menu offers the forms for its use: the Books' output forms are

@@ -89,9 +89,8 @@ bool WriteMessageShot(const PngImage& image, const std::string& path)
 // Native virtual keys: 17 Ctrl, 81 Q.
 TEST_F(WindowCommandsTest, TheMessageWindowShowsTheMethodsText)
 {
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    // Drawn the same on every run: no pixel may move a channel by more than 48.
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string script = fFolder + "/input";
     const std::string shot = fFolder + "/shot.png";
     NativeChildProcess client;

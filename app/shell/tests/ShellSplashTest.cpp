@@ -193,7 +193,7 @@ TEST_F(ShellSplashTest, TheProgramsSplashMatchesTheGoldenImage)
     fFrame->Refresh();
     const std::string result = shown
         ? CompareWithGolden(fFrame->Surface(), std::string(KQ_TEST_DATA_DIR) + "/splash.png", KQ_TEST_OUTPUT_DIR,
-              "splash", ImageTolerance{24, 0.002})
+              "splash", ImageTolerance{24, 0.0})
         : std::string("no splash");
     (void)DestroySplashWindow();   // shown or not, gone now
     TbCloseResFile(program);

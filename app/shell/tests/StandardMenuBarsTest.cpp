@@ -203,8 +203,8 @@ TEST_F(StandardMenuBarsTest, TheWebServerItemsOfBothMenusGoToTheirHandler)
     EXPECT_EQ(sWebItems, (std::vector<int16_t>{6, 7, 6, 7}));
 }
 
-// Anti-aliased text may move a channel by 48 and 1 % of the pixels.
-constexpr ImageTolerance kTolerance = {48, 0.01};
+// Drawn the same on every run: no pixel may move a channel by more than 48.
+constexpr ImageTolerance kTolerance = kDrawingTolerance;
 
 std::vector<int16_t> BarMenuIds(int16_t index)
 {

@@ -37,9 +37,9 @@
 namespace plotwell {
 namespace {
 
-// A pixel differs when a channel is more than 40 off; at most 0.5 % may
-// (the edges of text and of slanted lines).
-constexpr ImageTolerance kTolerance = { 40, 0.005 };
+// A pixel differs when a channel is more than 40 off (the edges of text
+// and of slanted lines); the drawing is the same on every run, so none may.
+constexpr ImageTolerance kTolerance = {40, 0.0};
 
 const std::vector<std::string> kCategories = { "Q1", "Q2", "Q3", "Q4" };
 const std::vector<std::string> kSeries = { "North", "South", "East" };

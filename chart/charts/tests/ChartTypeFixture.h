@@ -105,10 +105,10 @@ protected:
         return NativeBitmapGetPixel(fBitmap.Bitmap(), h + fDh, v + fDv) & 0xFFFFFF;
     }
 
-    // Anti-aliased text may move a channel by 48 and 1 % of the pixels.
+    // Drawn the same on every run: no pixel may move a channel by more than 48.
     void ExpectGolden(const std::string& name)
     {
-        constexpr ImageTolerance kTolerance = { 48, 0.01 };
+        constexpr ImageTolerance kTolerance = kDrawingTolerance;
         const std::string mismatch = CompareWithGolden(fBitmap.Bitmap(), std::string(KQ_CHART_GOLDEN_DIR) + "/" + name + ".png",
             KQ_TEST_OUTPUT_DIR, name, kTolerance);
         EXPECT_TRUE(mismatch.empty()) << mismatch;

@@ -351,7 +351,7 @@ TEST_F(ChartEntryTest, NewAreasTakeThePatternListsAndThePatternMenusShowThem)
         EXPECT_FALSE(AreaPattern(area, pen, 0, rows));
         EXPECT_FALSE(AreaPattern(area, pen, kAreaPatternCount + 1, rows));
     }
-    constexpr ImageTolerance kTolerance = { 48, 0.01 };
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     for (const int16_t menu : { int16_t(19), int16_t(21) }) {
         MemoryBitmapDC bitmap;
         ASSERT_TRUE(bitmap.Create(212, 122, /*white=*/true));

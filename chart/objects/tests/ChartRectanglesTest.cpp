@@ -90,7 +90,7 @@ TEST(ChartRectanglesTest, RectanglesDrawFilledFramedRoundedAndTurned)
     // The rounded one's corner lies outside its arc: white.
     const Point corner = DocPointToPort(area, { -22 * kRectanglePoint, 182 * kRectanglePoint });
     EXPECT_EQ(pixel(corner.h, corner.v), 0xFFFFFFu);
-    constexpr ImageTolerance kTolerance = { 48, 0.01 };
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string mismatch = CompareWithGolden(bitmap.Bitmap(),
         std::string(KQ_CHART_GOLDEN_DIR) + "/chart-rectangles.png", KQ_TEST_OUTPUT_DIR, "chart-rectangles", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
@@ -148,7 +148,7 @@ TEST(ChartRectanglesTest, PatternChoicesFillWithTheAreasPatterns)
         ChartCanvas canvas(&area, area.formRect, bitmap.DC());
         DrawAreaPage(area);
     }
-    constexpr ImageTolerance kTolerance = { 48, 0.01 };
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string mismatch = CompareWithGolden(bitmap.Bitmap(),
         std::string(KQ_CHART_GOLDEN_DIR) + "/chart-pattern-fills.png", KQ_TEST_OUTPUT_DIR, "chart-pattern-fills", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;

@@ -17,10 +17,10 @@
 
 class ControlSheetTest : public LookTest {
 protected:
-    // Text is drawn with the installed fonts' anti-aliasing, which may move
-    // the edges of letters between font versions: a pixel differs when a
-    // channel moves by more than 48, and 2 % of the pixels may differ.
-    static constexpr ImageTolerance kSheetTolerance = {48, 0.02};
+    // The sheets are drawn the same on every run: no pixel may differ beyond
+    // the pixels a look's golden image is known to differ in (its case names
+    // them and says why).
+    static constexpr ImageTolerance kSheetTolerance = kDrawingTolerance;
     static constexpr int32_t kSheetWidth = 480;
     static constexpr int32_t kSheetHeight = 520;
 
@@ -166,10 +166,13 @@ protected:
         Draw({kPartButtonGrid, kKindButtonGrid, At(160, 454, 90, 56), "3;2", 2, on, 0, 0});
     }
 
-    // The sheet compared with tests/data/NAME.png; on a mismatch the
-    // rendering and the difference are written to the test output folder.
-    void ExpectSheetMatches(const std::string& name)
+    // The sheet compared with tests/data/NAME.png, which is known to differ
+    // from it in knownPixels pixels; on a mismatch the rendering and the
+    // difference are written to the test output folder.
+    void ExpectSheetMatches(const std::string& name, int64_t knownPixels)
     {
+        ImageTolerance tolerance = kSheetTolerance;
+        tolerance.knownPixels = knownPixels;
         const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png";
         PngImage expected;
         if (!LoadPng(golden, &expected)) {
@@ -179,7 +182,7 @@ protected:
         }
         const ImageComparison comparison =
             CompareWithImage(fPainter->GetBitmap(), expected, kSheetTolerance.channelDelta);
-        if (!comparison.Within(kSheetTolerance)) {
+        if (!comparison.Within(tolerance)) {
             const std::string written = WriteMismatch(fPainter->GetBitmap(), expected,
                 kSheetTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, name);
             ADD_FAILURE() << comparison.differing << " of " << comparison.total

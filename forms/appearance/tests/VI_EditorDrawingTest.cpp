@@ -54,8 +54,8 @@ TEST_F(EditorDrawingTest, TheEditorsControlsOfEachLookMatchTheGoldenImage)
         EXPECT_TRUE(DrawEditorButtonGrid(*painter, grid, look));
     }
     // A pixel differs when a channel moves by more than 48 (anti-aliased
-    // titles); 1 % may.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    // titles); the drawing is the same on every run, so none may.
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/editor-controls.png";
     PngImage expected;
     if (!LoadPng(golden, &expected)) {

@@ -305,7 +305,7 @@ TEST_F(LayoutGridViewTest, DragsMoveAColumnAndABorderResizesAnyColumn)
 
 TEST_F(LayoutGridViewTest, TheDesignViewShowsItsArraysAndTheSelectedColumn)
 {
-    constexpr ImageTolerance kTolerance = {48, 0.02};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     fView->SetColumnFlags(2, 1, kLayoutSelectReplace);
     VOffscreenPainter painter(300, 120, 32);
     ASSERT_TRUE(painter.HasBitmap());

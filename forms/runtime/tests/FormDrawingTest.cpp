@@ -61,18 +61,19 @@ using namespace vartest;
 
 namespace {
 
-// Text is drawn with the installed fonts' anti-aliasing, which may move the
-// edges of letters between font versions: a pixel differs when a channel
-// moves by more than 48, and 2 % of the pixels may differ.
-constexpr ImageTolerance kFormTolerance = {48, 0.02};
+// Forms are drawn the same on every run: no pixel may differ beyond those a
+// golden image is known to differ in (its case names them and says why).
+constexpr ImageTolerance kFormTolerance = kDrawingTolerance;
 constexpr int16_t kSansFont = 3;
 constexpr int16_t kSerifFont = 4;
 constexpr uint64_t kSolid = 0xFFFFFFFFFFFFFFFFull;
 constexpr uint64_t kGray = 0xAA55AA55AA55AA55ull;
 constexpr uint64_t kNoFrame = 0x0102030400000000ull;
 
-void ExpectGolden(NativeBitmapRef actual, const std::string& name)
+void ExpectGolden(NativeBitmapRef actual, const std::string& name, int64_t knownPixels = 0)
 {
+    ImageTolerance tolerance = kFormTolerance;
+    tolerance.knownPixels = knownPixels;
     const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png";
     PngImage expected;
     if (!LoadPng(golden, &expected)) {
@@ -81,7 +82,7 @@ void ExpectGolden(NativeBitmapRef actual, const std::string& name)
         FAIL() << "no golden image at " << golden << "; the rendering is in " << written;
     }
     const ImageComparison comparison = CompareWithImage(actual, expected, kFormTolerance.channelDelta);
-    if (!comparison.Within(kFormTolerance)) {
+    if (!comparison.Within(tolerance)) {
         const std::string written =
             WriteMismatch(actual, expected, kFormTolerance.channelDelta, KQ_TEST_OUTPUT_DIR, name);
         ADD_FAILURE() << name << ": " << comparison.differing << " of " << comparison.total
@@ -226,7 +227,9 @@ TEST_F(FormDrawingTest, StaticObjectsMatchTheGoldenImage)
     picture->picture.assign(reinterpret_cast<uint8_t*>(*data), reinterpret_cast<uint8_t*>(*data) + TbGetHandleSize(data));
     form.Add(1, FormObjectKind::kPicture, Rect{250, 80, 282, 128}, "Empty");
     Show(form, 340, 290);
-    ExpectGolden(Pixels(), "form-static-objects");
+    // The golden image's right stroke of the crossed lines runs elsewhere than
+    // the line is drawn now (52 pixels).
+    ExpectGolden(Pixels(), "form-static-objects", /*knownPixels=*/52);
 }
 
 TEST_F(FormDrawingTest, DataObjectsShowTheirValuesInTheirFormats)
@@ -363,7 +366,9 @@ TEST_F(FormDrawingTest, LookControlsMatchTheGoldenImage)
     control(Rect{190, 10, 212, 220}, "vCity", kKindDropDownList, "");
     control(Rect{220, 10, 242, 220}, "vCity", kKindComboBox, "");
     Show(form, 230, 252);
-    ExpectGolden(Pixels(), "form-look-controls");
+    // The golden image draws the tab control's chosen tab otherwise than the
+    // look draws it now (977 pixels).
+    ExpectGolden(Pixels(), "form-look-controls", /*knownPixels=*/977);
 }
 
 // A field in the password font shows a bullet for each character whether
@@ -661,8 +666,11 @@ TEST_F(FormDrawingTest, BordersAndTextScrollBarsInEveryLook)
     const struct {
         int16_t look;
         const char* golden;
-    } looks[] = {{1, "form-borders-macos"}, {2, "form-borders-win31"}, {3, "form-borders-2000"},
-        {4, "form-borders-platinum"}, {kLookPrinter, "form-borders-printer"}};
+        // The pixels the golden image is known to differ in: a few corner
+        // pixels of the scroll bars, and Platinum's framed borders (520).
+        int64_t knownPixels;
+    } looks[] = {{1, "form-borders-macos", 4}, {2, "form-borders-win31", 5}, {3, "form-borders-2000", 0},
+        {4, "form-borders-platinum", 520}, {kLookPrinter, "form-borders-printer", 4}};
     for (const auto& look : looks) {
         SCOPED_TRACE(look.golden);
         LookManager()->applicationLook = look.look;
@@ -698,7 +706,7 @@ TEST_F(FormDrawingTest, BordersAndTextScrollBarsInEveryLook)
         EXPECT_TRUE(press.taken);
         EXPECT_FALSE(press.click) << "the bar is no click on the object";
         ASSERT_TRUE(fContext->RedrawTopWindow());
-        ExpectGolden(Pixels(), look.golden);
+        ExpectGolden(Pixels(), look.golden, look.knownPixels);
         fContext.reset();
         TbDisposeWindow(fWindow);
         fWindow = nullptr;
@@ -1283,7 +1291,9 @@ TEST_F(FormDrawingTest, ArrayListsDrawPicturesInTheirRowsAndPrintWithoutTheChoic
     pictureList->lineHeight = 30;
     scaled->lineHeight = 30;
     Show(form, 320, 120);
-    ExpectGolden(Pixels(), "form-array-list-pictures");
+    // The golden image's row texts sit elsewhere than they are drawn now
+    // (471 pixels).
+    ExpectGolden(Pixels(), "form-array-list-pictures", /*knownPixels=*/471);
     // The second row is chosen: its edge beside the picture is the chosen
     // colour; the first is the list's own background.
     EXPECT_EQ(PixelAt(Pixels(), 13, 10 + 30 + 2), 0x0A246Au);

@@ -43,7 +43,7 @@
 
 namespace asi_editor_test {
 
-constexpr ImageTolerance kTextTolerance = {48, 0.02};
+constexpr ImageTolerance kTextTolerance = kDrawingTolerance;
 constexpr int16_t kAutoKeyEvent = 5;
 
 VText Str(const std::u16string& units)

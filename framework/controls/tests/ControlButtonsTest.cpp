@@ -47,9 +47,9 @@ namespace {
 using frametest::Bounds;
 using frametest::TestRoot;
 
-// Text is drawn with the installed fonts' anti-aliasing: a pixel differs
-// when a channel moves by more than 48, and 2 % of the pixels may differ.
-constexpr ImageTolerance kControlsTolerance = {48, 0.02};
+// Controls are drawn the same on every run: no pixel may differ beyond those a
+// look's golden image is known to differ in (its case says why).
+constexpr ImageTolerance kControlsTolerance = kDrawingTolerance;
 
 // A root that owns numbered commands and answers them to its controls.
 class CommandRoot : public TestRoot {
@@ -497,8 +497,13 @@ TEST_F(ControlButtonsTest, ControlsInTheirStatesMatchTheGoldenImagesOfEachLook)
     struct Look {
         int16_t kind;
         const char* name;
+        // The golden images draw the disabled check box's box and the focused
+        // field's selected text otherwise than they are drawn now.
+        int64_t knownPixels;
     };
-    for (const Look& look : {Look{2, "controls-windows"}, Look{1, "controls-mac"}}) {
+    for (const Look& look : {Look{2, "controls-windows", 124}, Look{1, "controls-mac", 125}}) {
+        ImageTolerance tolerance = kControlsTolerance;
+        tolerance.knownPixels = look.knownPixels;
         NativeBitmapFill(fBitmap, NativeColorToPixel(0xFFFFFF));
         auto root = std::make_unique<CommandRoot>(kWidth, kHeight);
         root->fPainter = fPainter.get();
@@ -569,7 +574,7 @@ TEST_F(ControlButtonsTest, ControlsInTheirStatesMatchTheGoldenImagesOfEachLook)
             continue;
         }
         const ImageComparison comparison = CompareWithImage(fBitmap, expected, kControlsTolerance.channelDelta);
-        if (!comparison.Within(kControlsTolerance)) {
+        if (!comparison.Within(tolerance)) {
             const std::string written = WriteMismatch(fBitmap, expected, kControlsTolerance.channelDelta,
                 KQ_TEST_OUTPUT_DIR, look.name);
             ADD_FAILURE() << look.name << ": " << comparison.differing << " of " << comparison.total

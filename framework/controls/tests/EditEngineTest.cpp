@@ -22,7 +22,7 @@
 namespace editenginetest {
 
 // Anti-aliased glyph edges may move between font versions.
-constexpr ImageTolerance kEngineTolerance = {48, 0.02};
+constexpr ImageTolerance kEngineTolerance = kDrawingTolerance;
 
 VText Text(const std::u16string& units)
 {

@@ -28,7 +28,7 @@
 namespace lookpicturestest {
 
 // Pictures drawn without text: exact but for rounding.
-constexpr ImageTolerance kPictureTolerance = {8, 0.001};
+constexpr ImageTolerance kPictureTolerance = {8, 0.0};
 
 class LookPicturesTest : public testing::Test {
 protected:

@@ -55,7 +55,7 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace native_edit_input_test {
 
-constexpr ImageTolerance kTextTolerance = {48, 0.02};
+constexpr ImageTolerance kTextTolerance = kDrawingTolerance;
 
 struct FontDeleter {
     void operator()(NativeFont* font) const { NativeFontDelete(font); }

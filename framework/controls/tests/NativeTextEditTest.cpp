@@ -49,7 +49,7 @@
 
 namespace native_edit_test {
 
-constexpr ImageTolerance kTextTolerance = {48, 0.02};
+constexpr ImageTolerance kTextTolerance = kDrawingTolerance;
 
 struct FontDeleter {
     void operator()(NativeFont* font) const { NativeFontDelete(font); }

@@ -39,7 +39,7 @@
 
 namespace {
 
-constexpr ImageTolerance kMenuTolerance = {48, 0.01};
+constexpr ImageTolerance kMenuTolerance = kDrawingTolerance;
 constexpr int32_t kMenuCommand = 40;
 constexpr int32_t kColourCommand = 30;
 constexpr int32_t kPatternCommand = 31;

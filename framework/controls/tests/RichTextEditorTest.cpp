@@ -36,7 +36,7 @@
 
 namespace rich_editor_test {
 
-constexpr ImageTolerance kTextTolerance = {48, 0.02};
+constexpr ImageTolerance kTextTolerance = kDrawingTolerance;
 
 // A parent that records the messages its children send.
 class Recorder : public VView {

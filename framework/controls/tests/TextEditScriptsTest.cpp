@@ -29,7 +29,7 @@
 namespace {
 
 // Anti-aliased glyph edges may move between font versions.
-constexpr ImageTolerance kTextTolerance = {48, 0.02};
+constexpr ImageTolerance kTextTolerance = kDrawingTolerance;
 
 struct FontDeleter {
     void operator()(NativeFont* font) const { NativeFontDelete(font); }

@@ -73,8 +73,9 @@ VStr<63> Text(const char* text)
 }
 
 // Text is drawn with the installed fonts' anti-aliasing: a pixel differs
-// when a channel moves by more than 48, and 2 % of the pixels may differ.
-constexpr ImageTolerance kBarTolerance = {48, 0.02};
+// when a channel moves by more than 48, and the drawing is
+// the same on every run, so none may.
+constexpr ImageTolerance kBarTolerance = kDrawingTolerance;
 
 class BarRoot : public TestRoot {
 public:

@@ -35,7 +35,7 @@ using frametest::Bounds;
 using frametest::ProbeFrame;
 using frametest::TestRoot;
 
-constexpr ImageTolerance kCellTolerance = {48, 0.02};
+constexpr ImageTolerance kCellTolerance = kDrawingTolerance;
 
 class VCellViewTest : public testing::Test {
 protected:

@@ -40,7 +40,7 @@ constexpr int16_t kDown = 145;
 constexpr int16_t kRight = 143;
 constexpr int16_t kUp = 144;
 constexpr int16_t kReturn = 13;
-constexpr ImageTolerance kMenuTolerance = {48, 0.01};
+constexpr ImageTolerance kMenuTolerance = kDrawingTolerance;
 
 void AppendName(VArrayString* names, const char* name)
 {

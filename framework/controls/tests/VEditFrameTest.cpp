@@ -35,7 +35,7 @@
 
 namespace edit_frame_test {
 
-constexpr ImageTolerance kTextTolerance = {48, 0.02};
+constexpr ImageTolerance kTextTolerance = kDrawingTolerance;
 
 // A root that hands out the control's command.
 class Root : public VView {

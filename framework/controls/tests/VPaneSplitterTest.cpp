@@ -29,7 +29,7 @@ namespace panesplittertest {
 using frametest::TestRoot;
 
 // A drawing without text: exact but for rounding.
-constexpr ImageTolerance kPaneTolerance = {8, 0.001};
+constexpr ImageTolerance kPaneTolerance = {8, 0.0};
 
 // Content of 600 x 900 in bands, each band's colour from its place.
 class GridContent final : public VScrolledView {

@@ -28,7 +28,7 @@ namespace viewsplittertest {
 using frametest::TestRoot;
 
 // A drawing without text: exact but for rounding.
-constexpr ImageTolerance kSplitTolerance = {8, 0.001};
+constexpr ImageTolerance kSplitTolerance = {8, 0.0};
 
 // Content of 600 x 900 in bands of 30 pixels, each band's colour from its
 // row and column, so that a pane shows where its content lies.

@@ -19,8 +19,9 @@ namespace {
 
 // Text is drawn with the installed fonts' anti-aliasing, which may move the
 // edges of letters between font versions: a pixel differs when a channel
-// moves by more than 48, and 2 % of the pixels may differ.
-constexpr ImageTolerance kTextTolerance = {48, 0.02};
+// moves by more than 48, and the drawing is
+// the same on every run, so none may.
+constexpr ImageTolerance kTextTolerance = kDrawingTolerance;
 
 constexpr int32_t kWidth = 330;
 constexpr int32_t kHeight = 262;

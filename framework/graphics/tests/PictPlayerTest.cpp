@@ -377,7 +377,7 @@ TEST(PictPlayerTest, DamagedPicturesEndWithAClearError)
 
 namespace {
 
-constexpr ImageTolerance kGoldenTolerance = {8, 0.01};
+constexpr ImageTolerance kGoldenTolerance = {8, 0.0};
 
 void CompareWithGolden(NativeBitmapRef actual, const std::string& name)
 {

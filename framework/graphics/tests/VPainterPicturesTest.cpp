@@ -251,7 +251,7 @@ TEST(VPainterPicturesTest, IconStatesMatchTheGoldenImage)
         EXPECT_GT(shadow, 10);
         const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/icon-states.png";
         PngImage expected;
-        const ImageTolerance tolerance = {8, 0.01};
+        const ImageTolerance tolerance = {8, 0.0};
         if (!LoadPng(golden, &expected)) {
             ADD_FAILURE() << "no golden image at " << golden << "; the rendering is in "
                           << WriteMismatch(painter.GetBitmap(), expected, tolerance.channelDelta, KQ_TEST_OUTPUT_DIR,

@@ -44,8 +44,9 @@ namespace {
 
 // Text is drawn with the installed fonts' anti-aliasing, which may change
 // the edges of letters between font versions: a pixel differs when a
-// channel moves by more than 48, and 2 % of the pixels may differ.
-constexpr ImageTolerance kSceneTolerance = {48, 0.02};
+// channel moves by more than 48, and the drawing is
+// the same on every run, so none may.
+constexpr ImageTolerance kSceneTolerance = kDrawingTolerance;
 
 int32_t sLookNumber = 6;
 

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr ImageTolerance kGoldenTolerance = {48, 0.01};
+constexpr ImageTolerance kGoldenTolerance = kDrawingTolerance;
 constexpr int16_t kFile = 128;
 constexpr int16_t kEdit = 129;
 constexpr int16_t kMore = 130;

@@ -3,13 +3,23 @@
 #include "platform/display/DisplayPng.h"
 #include "platform/native/NativeDC.h"
 
+#include <gtest/gtest.h>
+#include <png.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
-#include <png.h>
-
 namespace {
+
+int32_t ChannelDelta(uint32_t a, uint32_t b)
+{
+    int32_t largest = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        largest = std::max(largest, std::abs(int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF)));
+    return largest;
+}
 
 bool Differs(uint32_t a, uint32_t b, int32_t delta)
 {
@@ -43,7 +53,17 @@ bool LoadPng(const std::string& path, PngImage* out)
 
 bool ImageComparison::Within(const ImageTolerance& tolerance) const
 {
-    return sameSize && double(differing) <= tolerance.differingShare * double(total);
+    const bool within
+        = sameSize && double(differing) <= tolerance.differingShare * double(total) + double(tolerance.knownPixels);
+    const char* report = std::getenv("KQ_GOLDEN_REPORT");
+    if (report != nullptr && std::string(report) == "1") {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::fprintf(stderr, "golden-report: %s.%s differing=%lld total=%lld largest=%d delta=%d share=%g known=%lld %s\n",
+            test != nullptr ? test->test_suite_name() : "-", test != nullptr ? test->name() : "-",
+            static_cast<long long>(differing), static_cast<long long>(total), largestDelta, tolerance.channelDelta,
+            tolerance.differingShare, static_cast<long long>(tolerance.knownPixels), within ? "within" : "OUTSIDE");
+    }
+    return within;
 }
 
 ImageComparison CompareWithImage(NativeBitmap* actual, const PngImage& expected, int32_t channelDelta)
@@ -55,6 +75,7 @@ ImageComparison CompareWithImage(NativeBitmap* actual, const PngImage& expected,
     const uint32_t* pixels = NativeBitmapPixels(actual);
     result.total = int64_t(expected.pixels.size());
     for (size_t i = 0; i < expected.pixels.size(); ++i) {
+        result.largestDelta = std::max(result.largestDelta, ChannelDelta(pixels[i], expected.pixels[i]));
         if (Differs(pixels[i], expected.pixels[i], channelDelta))
             ++result.differing;
     }
@@ -96,6 +117,7 @@ ImageComparison CompareImages(const PngImage& actual, const PngImage& expected, 
         return result;
     }
     for (size_t i = 0; i < expected.pixels.size(); ++i) {
+        result.largestDelta = std::max(result.largestDelta, ChannelDelta(actual.pixels[i], expected.pixels[i]));
         if (Differs(actual.pixels[i], expected.pixels[i], channelDelta))
             ++result.differing;
     }

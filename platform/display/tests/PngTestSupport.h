@@ -22,12 +22,26 @@ bool LoadPng(const std::string& path, PngImage* out);
 struct ImageTolerance {
     int32_t channelDelta;     // a pixel differs when a colour channel differs by more
     double differingShare;    // the share of differing pixels allowed (0.01 = 1 %)
+    // Pixels a golden image is known to differ in, allowed on top of the
+    // share. The drawing is the same on every run, so the count is exact:
+    // any further change still adds to it and is seen.
+    int64_t knownPixels = 0;
 };
+
+// The tolerance of a golden image of our own drawing. The software renderer
+// and the fonts it is handed draw the same pixels on every run, under load and
+// in any order, so no pixel may leave the golden by more than a channel step
+// of 48 (kept for anti-aliased edges): a change of a single pixel is seen. A
+// comparison that needs more states its own tolerance and says why.
+inline constexpr ImageTolerance kDrawingTolerance = {48, 0.0};
 
 struct ImageComparison {
     bool sameSize = false;
     int64_t differing = 0;
     int64_t total = 0;
+    int32_t largestDelta = 0;   // the largest channel difference of any pixel
+    // KQ_GOLDEN_REPORT=1 prints each comparison's figures (the test, the
+    // differing pixels, the largest channel difference) on the error stream.
     bool Within(const ImageTolerance& tolerance) const;
 };
 

@@ -26,8 +26,9 @@ constexpr uint32_t kGreen = 0xFF40A040u;
 
 // The golden image may differ from a new rendering where font rendering
 // changes the title's anti-aliased edges: a pixel counts as different when
-// a channel moves by more than 48, and 1 % of the pixels may differ.
-constexpr ImageTolerance kGoldenTolerance = {48, 0.01};
+// a channel moves by more than 48, and the drawing is
+// the same on every run, so none may.
+constexpr ImageTolerance kGoldenTolerance = kDrawingTolerance;
 
 class WindowCompositingTest : public ::testing::Test {
 protected:
@@ -298,10 +299,10 @@ TEST_F(WindowCompositingTest, SceneMatchesTheGoldenImage)
 // A window with a grow box shows it over its content's corner, whatever
 // the content drew there; one without shows its content to the corner. The
 // screen against tests/data/grow-box.png: the box is 225 of the 76800
-// pixels, so at most 0.1 % may differ.
+// pixels, and none may differ.
 TEST_F(WindowCompositingTest, AResizableWindowShowsItsGrowBoxOverItsContent)
 {
-    constexpr ImageTolerance kBoxTolerance = {48, 0.001};
+    constexpr ImageTolerance kBoxTolerance = kDrawingTolerance;
     WindowPtr resizable = NewWindow("Grows", 20, 40, 120, 80, kTbDocumentProc);
     WindowPtr fixed = NewWindow("Fixed", 170, 40, 120, 80, kTbNoGrowDocumentProc);
     UpdateWith(resizable, kBlue);

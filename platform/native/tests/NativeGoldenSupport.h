@@ -9,7 +9,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -60,16 +62,24 @@ inline void ExpectMatchesGolden(const std::string& name, const std::vector<uint3
     ASSERT_EQ(goldenHeight, height);
     std::vector<uint32_t> diff(actual.size(), 0xFF808080u);
     int32_t mismatches = 0;
+    int largest = 0;
     for (size_t i = 0; i < actual.size(); ++i) {
+        bool differs = false;
         for (int shift = 0; shift < 32; shift += 8) {
             const int a = int((actual[i] >> shift) & 0xFF), e = int((expected[i] >> shift) & 0xFF);
-            if (std::abs(a - e) > tolerance) {
-                diff[i] = 0xFFFF0000u;
-                ++mismatches;
-                break;
-            }
+            largest = std::max(largest, std::abs(a - e));
+            differs = differs || std::abs(a - e) > tolerance;
+        }
+        if (differs) {
+            diff[i] = 0xFFFF0000u;
+            ++mismatches;
         }
     }
+    // KQ_GOLDEN_REPORT=1 prints the comparison's figures on the error stream.
+    const char* report = std::getenv("KQ_GOLDEN_REPORT");
+    if (report != nullptr && std::string(report) == "1")
+        std::fprintf(stderr, "golden-report: %s differing=%d total=%zu largest=%d delta=%d share=0 %s\n", name.c_str(),
+            mismatches, actual.size(), largest, tolerance, mismatches == 0 ? "within" : "OUTSIDE");
     if (mismatches != 0) {
         WritePng(name + ".actual.png", actual, width, height);
         WritePng(name + ".diff.png", diff, width, height);
