@@ -41,15 +41,15 @@ constexpr const char* kPageButtons[kPropertiesPageCount] = {"pgGeneral", "pgIfac
     "pgMemory", "pgKeys", "pgAccess", "pgOptions", "pgWeb", "pgSoap", "pgMethods", "pgForms", "pgCompiler",
     "pgWebMore", "pgDesign", "pgBackup"};
 // The form editor's seven display switches.
-constexpr const char* kFormDisplayNames[kFormEditorDisplaySwitches] = {"fe_affichage_1", "fe_affichage_2", "fe_affichage_3",
-    "fe_affichage_4", "fe_affichage_5", "fe_affichage_6", "fe_affichage_7"};
+constexpr const char* kFormDisplayNames[kFormEditorDisplaySwitches] = {"fe_affichage_1", "fe_affichage_2",
+    "fe_affichage_3", "fe_affichage_4", "fe_affichage_5", "fe_affichage_6", "fe_affichage_7"};
 // The web server's context time-out that means none, in ticks.
 constexpr int32_t kNoWebTimeout = 2147483646;
 constexpr int32_t kTicksPerMinute = 3600;
 // The Options page's switches, in the order of the header's switches.
 constexpr const char* kHeaderSwitchNames[kHeaderSwitchCount] = {"bprinttitle", "bremember", "bintegre", "bautotrans",
-    "bKQOPEN", "cbCanChangePassword", "cbUseGroupsForRadioButtons", "cbReloadFormWhilePrinting", "pictinfiles", "i_thermo", "pasdetrig", "cbCompatibleDialog",
-    "oldstartproc", "hd_frame", "hd_pat", "w_back", "pictinback"};
+    "bKQOPEN", "cbCanChangePassword", "cbUseGroupsForRadioButtons", "cbReloadFormWhilePrinting", "pictinfiles",
+    "i_thermo", "pasdetrig", "cbCompatibleDialog", "oldstartproc", "hd_frame", "hd_pat", "w_back", "pictinback"};
 // The keys page's rows: the key's name, its Set button and the stem of its
 // modifier switches (numbered 1 to 3: Ctrl, Shift, Alt).
 struct KeyRow {

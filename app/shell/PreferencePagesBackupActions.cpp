@@ -29,8 +29,9 @@ namespace {
 
 constexpr const char* kDayBoxes[kBackupWeekDays] = {"chk_Monday", "chk_Tuesday", "chk_Wednesday", "chk_Thursday",
     "chk_Friday", "chk_Saturday", "chk_Sunday"};
-constexpr const char* kDayHours[kBackupWeekDays] = {"pop_MondaySaveHour", "pop_TuesdaySaveHour", "pop_WednesdaySaveHour", "pop_ThursdaySaveHour",
-    "pop_FridaySaveHour", "pop_SaturdaySaveHour", "pop_SundaySaveHour"};
+constexpr const char* kDayHours[kBackupWeekDays] = {"pop_MondaySaveHour", "pop_TuesdaySaveHour",
+    "pop_WednesdaySaveHour", "pop_ThursdaySaveHour", "pop_FridaySaveHour", "pop_SaturdaySaveHour",
+    "pop_SundaySaveHour"};
 constexpr const char* kScheduleRadios[] = {"brd_EveryWeekBackup", "brd_NeverBackup", "brd_EveryXHoursBackup", "brd_EveryDayBackup",
     "brd_EveryMonthBackup"};
 constexpr const char* kAttachedList = "lst_JointedFile";
@@ -128,23 +129,26 @@ VBackupPref::VBackupPref(DialogRecord* record, BackupSettings* settings, BackupP
 const std::vector<std::string>& VBackupPref::PageObjects()
 {
     static const std::vector<std::string> objects = [] {
-        std::vector<std::string> names = {"txt_StructFileName", "txt_StructFileSize", "txt_AltStructFileName", "txt_AltStructFileSize", "chk_AltStructFile",
-            "txt_DataFileName", "txt_DataFileSize", "chk_StructFile", "chk_DataFile", kAttachedList, "txt_DestFolder", "txt_LastSaveDate",
-            "txt_LastSaveTime", "txt_LastBkName", "txt_LastLogBkName", "txt_NextSaveDate", "txt_NextSaveTime", "b_AddFolder", "b_Add",
-            "b_Remove", "b_Choose_Log", "b_Choose_Bk", "chk_UseLogFile", "txt_Hours1", "pop_StartingTime", "chk_KeepLastBackup", "txt_SetNumber",
-            "chk_BackupIfDataChange", "chk_EraseOldBackup", "brd1_AlwaysWait", "brd1_AbortAfterWait", "ard2_RetryToScheduled", "ard2_RetryAfter", "pop_DelOldBk",
-            "txt_BkTimeOut", "pop_BkRetryUM", "pop_BkAbortUM", "txt_BkRetry", "pop_CompressionRate", "pop_Interlacing", "pop_Redundancy", "pop_Segment",
-            "chk_AutoRestore", "chk_AutoLogIntegration", "chk_AutoRestDBStart", "txt_BkHours", "txt_BkDays", "txt_BkWeeks", "txt_BkMonth",
-            "brd_EveryXHoursBackup", "brd_EveryDayBackup", "brd_EveryWeekBackup", "brd_EveryMonthBackup", "pop_DailySaveHour"};
+        std::vector<std::string> names = {"txt_StructFileName", "txt_StructFileSize", "txt_AltStructFileName",
+            "txt_AltStructFileSize", "chk_AltStructFile", "txt_DataFileName", "txt_DataFileSize", "chk_StructFile",
+            "chk_DataFile", kAttachedList, "txt_DestFolder", "txt_LastSaveDate", "txt_LastSaveTime", "txt_LastBkName",
+            "txt_LastLogBkName", "txt_NextSaveDate", "txt_NextSaveTime", "b_AddFolder", "b_Add", "b_Remove",
+            "b_Choose_Log", "b_Choose_Bk", "chk_UseLogFile", "txt_Hours1", "pop_StartingTime", "chk_KeepLastBackup",
+            "txt_SetNumber", "chk_BackupIfDataChange", "chk_EraseOldBackup", "brd1_AlwaysWait", "brd1_AbortAfterWait",
+            "ard2_RetryToScheduled", "ard2_RetryAfter", "pop_DelOldBk", "txt_BkTimeOut", "pop_BkRetryUM",
+            "pop_BkAbortUM", "txt_BkRetry", "pop_CompressionRate", "pop_Interlacing", "pop_Redundancy", "pop_Segment",
+            "chk_AutoRestore", "chk_AutoLogIntegration", "chk_AutoRestDBStart", "txt_BkHours", "txt_BkDays",
+            "txt_BkWeeks", "txt_BkMonth", "brd_EveryXHoursBackup", "brd_EveryDayBackup", "brd_EveryWeekBackup",
+            "brd_EveryMonthBackup", "pop_DailySaveHour"};
         for (int32_t day = 0; day < kBackupWeekDays; ++day) {
             names.emplace_back(kDayBoxes[day]);
             names.emplace_back(kDayHours[day]);
         }
         // The first page's summary of the schedule and of the last and next
         // backups, and the second page's texts, are the pages' objects too.
-        for (const char* name : {"pop_MonthlySaveHour", "pop_MonthlySaveDay", "brd_NeverBackup", "chk_AbortAfter", "txt_NumberAttempts", "bkFreq",
-                 "bkEvery", "bkAt", "bkDay", "bkNext", "bkLast", "txt_LastBkStatusExpl", "txt_LogFileName", "txt_UsedSize",
-                 "txt_FreeSize"})
+        for (const char* name : {"pop_MonthlySaveHour", "pop_MonthlySaveDay", "brd_NeverBackup", "chk_AbortAfter",
+                 "txt_NumberAttempts", "bkFreq", "bkEvery", "bkAt", "bkDay", "bkNext", "bkLast",
+                 "txt_LastBkStatusExpl", "txt_LogFileName", "txt_UsedSize", "txt_FreeSize"})
             names.emplace_back(name);
         return names;
     }();

@@ -348,8 +348,9 @@ bool VolumeMegabytes(const std::string& folder, uint32_t* used, uint32_t* free)
 
 constexpr const char* kDayNames[kBackupWeekDays] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
     "Saturday", "Sunday"};
-constexpr const char* kDayHourNames[kBackupWeekDays] = {"pop_MondaySaveHour", "pop_TuesdaySaveHour", "pop_WednesdaySaveHour", "pop_ThursdaySaveHour",
-    "pop_FridaySaveHour", "pop_SaturdaySaveHour", "pop_SundaySaveHour"};
+constexpr const char* kDayHourNames[kBackupWeekDays] = {"pop_MondaySaveHour", "pop_TuesdaySaveHour",
+    "pop_WednesdaySaveHour", "pop_ThursdaySaveHour", "pop_FridaySaveHour", "pop_SaturdaySaveHour",
+    "pop_SundaySaveHour"};
 
 // The page's objects with their texts, in the page's order.
 std::vector<std::pair<std::string, std::string>> MoreShown(const BackupPageValues& values)

@@ -340,7 +340,9 @@ void ASOAPWizardWindow::DiscoverWsdl()
         }
     }
     if (!done && error == 0) {
-        SetArrayFromList("vSoapUrL", *sHistory);
+        // The history goes to "vSoapUrL", which is the URL list itself
+        // (variable names compare without regard to case).
+        SetArrayFromList("vSoapURL", *sHistory);
         SetDialogArrayElementText(record, "vSoapURL", 0, *sURLText);
         const int32_t found = FindDialogArrayText(record, "vSoapURL", *sURLText, 1);
         SetDialogArraySelection(record, "vSoapURL", int16_t(found < 0 ? 0 : found));
