@@ -1,4 +1,4 @@
-# The standard label formats the label editor offers (dd_Std): each the
+# The standard label formats the label editor offers (dd_StandardCode): each the
 # labels down and across, the label's width and height, the left and top
 # margins and the horizontal and vertical gaps (eight big-endian words, in
 # points), then the format's name.

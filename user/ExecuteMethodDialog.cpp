@@ -135,9 +135,9 @@ void AExecuteMethodDialog::BeforeOpen()
         fClients.push_back(client.name.substr(0, kClientCallNameLimit));
         places.push_back(prefix + client.name);
     }
-    FillDialogArray(record, "vClients", places);
-    SetDialogArraySelection(record, "vClients", 1);
-    SetDialogNumber(record, "cbNewProc", 0);
+    FillDialogArray(record, "vClientsLists", places);
+    SetDialogArraySelection(record, "vClientsLists", 1);
+    SetDialogNumber(record, "cbnewprocess", 0);
 }
 
 void AExecuteMethodDialog::AfterOpen()
@@ -156,14 +156,14 @@ void AExecuteMethodDialog::OnEnd(bool /*cancelled*/)
 void AExecuteMethodDialog::PlaceChosen()
 {
     DialogRecord* record = Record();
-    const int16_t item = DialogArraySelection(record, "vClients");
+    const int16_t item = DialogArraySelection(record, "vClientsLists");
     fTarget.onServer = item == 2;
     fTarget.clientIndex = int16_t(item >= 3 ? item - 2 : 0);
     fTarget.clientName = item >= 3 && size_t(item - 3) < fClients.size() ? fClients[size_t(item - 3)] : std::string();
     // Elsewhere than here, a method runs in its own process there.
     if (item >= 2)
-        SetDialogNumber(record, "cbNewProc", 0);
-    SetDialogObjectEnterable(record, "cbNewProc", item < 2);
+        SetDialogNumber(record, "cbnewprocess", 0);
+    SetDialogObjectEnterable(record, "cbnewprocess", item < 2);
 }
 
 int32_t AExecuteMethodDialog::OnItemHit(const unsigned char* name, bool cancelled, bool* finished)
@@ -176,7 +176,7 @@ int32_t AExecuteMethodDialog::OnItemHit(const unsigned char* name, bool cancelle
         hier::HListUpdateIfDirty(&fMethods);
         const hier::HListItem* item = hier::HListGetSelectedItem(&fMethods);
         fChosen = item != nullptr ? item->kind : int16_t(0);
-        fTarget.newProcess = GetDialogNumber(Record(), "cbNewProc") != 0;
+        fTarget.newProcess = GetDialogNumber(Record(), "cbnewprocess") != 0;
         *finished = true;
         return fChosen != 0 ? 1 : 0;
     }

@@ -63,15 +63,15 @@ protected:
             options.withIcons = true;
             hier::BuildFieldList(definition, &fFields, options);
         }
-        SetDialogListVariable(Record(), "hl_Fields", fFields);
-        SetDialogNumber(Record(), "b_AutoSize", 1);
+        SetDialogListVariable(Record(), "hl_FilesFields", fFields);
+        SetDialogNumber(Record(), "b_AutoResize", 1);
         // The standard formats after the first item, which stands for the sheet as it is.
         fFormats = StandardLabelFormats();
         std::vector<std::string> names = {StringListText(kLabelTextList, kCustomFormatItem, "Custom")};
         for (const StandardLabelFormat& format : fFormats)
             names.push_back(format.name);
-        FillDialogArray(Record(), "dd_Std", names);
-        SetDialogArraySelection(Record(), "dd_Std", 1);
+        FillDialogArray(Record(), "dd_StandardCode", names);
+        SetDialogArraySelection(Record(), "dd_StandardCode", 1);
         Fill();
     }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override
@@ -80,18 +80,18 @@ protected:
             return 0;
         Take();
         const std::string object = PascalText(name);
-        if (object == "b_Print")
+        if (object == "b_LabelsPrint")
             return 1;
         *finished = false;
-        if (object == "dd_Std") {
-            const int16_t chosen = DialogArraySelection(Record(), "dd_Std");
+        if (object == "dd_StandardCode") {
+            const int16_t chosen = DialogArraySelection(Record(), "dd_StandardCode");
             if (chosen >= 2 && size_t(chosen - 1) <= fFormats.size())
                 ApplyStandardLabelFormat(fFormats[size_t(chosen - 2)], &fDocument);
-        } else if (object == "hl_Fields" && Record()->doubleClick)
+        } else if (object == "hl_FilesFields" && Record()->doubleClick)
             AddSelectedField();
-        else if (object == "b_Load")
+        else if (object == "b_LabelsLoad")
             Load();
-        else if (object == "b_Save")
+        else if (object == "b_LabelsSave")
             Save();
         Fill();
         RedrawDialog(Record());
@@ -128,12 +128,12 @@ private:
     void Fill()
     {
         DialogRecord* record = Record();
-        SetDialogNumber(record, "v_Across", fDocument.labelsAcross);
-        SetDialogNumber(record, "v_Down", fDocument.labelsDown);
-        SetLength("v_MTop", fDocument.topMargin);
-        SetLength("v_MLeft", fDocument.leftMargin);
-        SetLength("v_MBottom", fDocument.labelHeight);
-        SetLength("v_MRight", fDocument.labelWidth);
+        SetDialogNumber(record, "v_Lab_Accross", fDocument.labelsAcross);
+        SetDialogNumber(record, "v_Lab_Down", fDocument.labelsDown);
+        SetLength("v_Margin_Top", fDocument.topMargin);
+        SetLength("v_Margin_Left", fDocument.leftMargin);
+        SetLength("v_Margin_Bottom", fDocument.labelHeight);
+        SetLength("v_Margin_Right", fDocument.labelWidth);
         SetLength("v_Gap_H", fDocument.horizontalGap);
         SetLength("v_Gap_V", fDocument.verticalGap);
         SetDialogNumber(record, "frb_FillH", fDocument.fillDownFirst == 0 ? 1 : 0);
@@ -158,14 +158,14 @@ private:
             const double value = ValueOf(name);
             return int16_t(value >= 1 && value <= kMaxLabelsAcrossOrDown ? value : fallback);
         };
-        const int16_t across = count("v_Across", fDocument.labelsAcross);
-        const int16_t down = count("v_Down", fDocument.labelsDown);
-        const int16_t top = GetLength("v_MTop", 0, 2000);
-        const int16_t left = GetLength("v_MLeft", 0, 2000);
+        const int16_t across = count("v_Lab_Accross", fDocument.labelsAcross);
+        const int16_t down = count("v_Lab_Down", fDocument.labelsDown);
+        const int16_t top = GetLength("v_Margin_Top", 0, 2000);
+        const int16_t left = GetLength("v_Margin_Left", 0, 2000);
         const int16_t gapH = GetLength("v_Gap_H", 0, 2000);
         const int16_t gapV = GetLength("v_Gap_V", 0, 2000);
-        const int16_t height = GetLength("v_MBottom", 1, 14400);
-        const int16_t width = GetLength("v_MRight", 1, 14400);
+        const int16_t height = GetLength("v_Margin_Bottom", 1, 14400);
+        const int16_t width = GetLength("v_Margin_Right", 1, 14400);
         const bool layoutChanged = across != fDocument.labelsAcross || down != fDocument.labelsDown
             || top != fDocument.topMargin || left != fDocument.leftMargin || gapH != fDocument.horizontalGap
             || gapV != fDocument.verticalGap;
@@ -180,7 +180,7 @@ private:
         fDocument.fillDownFirst = GetDialogNumber(record, "frb_FillV") != 0 ? 1 : 0;
         // The label's size follows the sheet: the bottom and right margins
         // mirror the top and left ones.
-        if (layoutChanged && GetDialogNumber(record, "b_AutoSize") != 0) {
+        if (layoutChanged && GetDialogNumber(record, "b_AutoResize") != 0) {
             fDocument.bottomMargin = top;
             fDocument.rightMargin = left;
             ComputeLabelSize(fDocument, true);

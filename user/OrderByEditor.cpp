@@ -127,7 +127,7 @@ void AOrderByDialog::BuildSortedList(int32_t selected)
     if (selected >= 1)
         (void)hier::HListSelectItem(&fSorted, hier::HListFindItemByKind(&fSorted, int16_t(selected)), 0,
             nullptr);   // a row not there leaves none selected
-    SetDialogListVariable(Record(), "tSortedFlds", fSorted);
+    SetDialogListVariable(Record(), "tSortedFields", fSorted);
 }
 
 int32_t AOrderByDialog::SelectedCriterion()

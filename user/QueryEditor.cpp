@@ -221,11 +221,11 @@ void ASearchDialog::ShowLine(int16_t n)
     const QueryLine* line = Selected();
     const bool boolean = line != nullptr && line->kind == kQueryKindBoolean;
     (void)ShowDialogObjects(record, "rechval", false, !boolean);   // the count of objects changed is not needed
-    (void)ShowDialogObjects(record, "xboolrechv1", false, boolean);   // the count of objects changed is not needed
-    (void)ShowDialogObjects(record, "xboolrechv2", false, boolean);   // the count of objects changed is not needed
+    (void)ShowDialogObjects(record, "xboolrechval1", false, boolean);   // the count of objects changed is not needed
+    (void)ShowDialogObjects(record, "xboolrechval2", false, boolean);   // the count of objects changed is not needed
     SetDialogText(record, "rechval", line != nullptr && !boolean ? QueryValueText(*line) : "");
-    SetDialogNumber(record, "xboolrechv1", boolean && line->value.word != 0 ? 1 : 0);
-    SetDialogNumber(record, "xboolrechv2", boolean && line->value.word == 0 ? 1 : 0);
+    SetDialogNumber(record, "xboolrechval1", boolean && line->value.word != 0 ? 1 : 0);
+    SetDialogNumber(record, "xboolrechval2", boolean && line->value.word == 0 ? 1 : 0);
     SetDialogArraySelection(record, "llogic", line != nullptr ? int16_t(line->conjunction) : int16_t(0));
     hier::HListItem* comparator =
         line != nullptr && line->comparator != 0 ? hier::HListFindItemByKind(&fComparators, line->comparator) : nullptr;
@@ -246,7 +246,7 @@ void ASearchDialog::TakeValueBack()
     if (line->kind == kQueryKindBoolean) {
         line->value = QueryValue{};
         line->value.given = true;
-        line->value.word = GetDialogNumber(record, "xboolrechv1") != 0 ? 1 : 0;
+        line->value.word = GetDialogNumber(record, "xboolrechval1") != 0 ? 1 : 0;
     } else {
         const std::string typed = GetDialogText(record, "rechval");
         // A value the field's kind cannot hold is refused: the line keeps none.
@@ -398,12 +398,12 @@ bool ASearchDialog::DialogClick(DialogRecord* record, int16_t h, int16_t v, uint
     if (line == nullptr || line->kind != kQueryKindBoolean)
         return false;
     for (const bool choice : {true, false}) {
-        const FormObject* button = FindDialogObject(record, choice ? "xboolrechv1" : "xboolrechv2");
+        const FormObject* button = FindDialogObject(record, choice ? "xboolrechval1" : "xboolrechval2");
         if (button == nullptr || h < button->bounds.left || h >= button->bounds.right || v < button->bounds.top
             || v >= button->bounds.bottom)
             continue;
-        SetDialogNumber(record, "xboolrechv1", choice ? 1 : 0);
-        SetDialogNumber(record, "xboolrechv2", choice ? 0 : 1);
+        SetDialogNumber(record, "xboolrechval1", choice ? 1 : 0);
+        SetDialogNumber(record, "xboolrechval2", choice ? 0 : 1);
         TakeValueBack();
         UpdateButtons();
         RedrawDialog(record);
@@ -446,7 +446,7 @@ int32_t ASearchDialog::OnItemHit(const unsigned char* name, bool cancelled, bool
         }
         RebuildArrays();
         ShowLine(fSelected);
-    } else if (object == "xboolrechv1" || object == "xboolrechv2") {
+    } else if (object == "xboolrechval1" || object == "xboolrechval2") {
         TakeValueBack();
     } else if (object == "tListKind") {
         const int16_t kind = DialogArraySelection(record, "tListKind");

@@ -44,7 +44,7 @@ constexpr uint8_t kUpVirtualKey = 38;
 constexpr uint8_t kDownVirtualKey = 40;
 
 const char* const kTabVariable = "fTab";
-const char* const kCheckVariable = "chkUpdate";
+const char* const kCheckVariable = "chkUpdateClientResources";
 const char* const kAddressVariable = "vAddress";
 const char* const kNameVariable = "vBaseName";
 const char* const kInfoVariable = "vInfoIP";

@@ -6,10 +6,9 @@
 // address), moved with the arrow keys, "bUp" and "bDown", chosen with
 // a click, and accepted with a double click. "vAddress" and "vBaseName"
 // show the current choice; typing in them shows the address page, whose
-// choice is what they hold. The check box "chkUpdate" is the model's
-// "update client resources" box (a variable name holds at most 11
-// characters). Every 15 ticks the model's timer runs (the search of the
-// page shown). One thread: the fiber of the process that runs it.
+// choice is what they hold. The check box "chkUpdateClientResources" is
+// the model's "update client resources" box. Every 15 ticks the model's
+// timer runs (the search of the page shown). One thread: the fiber of the process that runs it.
 #pragma once
 
 #include <functional>

@@ -14,10 +14,8 @@ const char* const kSpellingForm = "Spelling";
 namespace {
 
 const char* const kWrongWord = "vWrongWord";
-// The form's variable names hold at most 11 characters: the names the
-// checker's choices are known by elsewhere are cut to fit.
-const char* const kCorrectWord = "vCorrection";
-const char* const kSuggestions = "ListSuggest";
+const char* const kCorrectWord = "vCorrectWord";
+const char* const kSuggestions = "ListSuggestions";
 // The element number that appends to an array.
 constexpr int32_t kAppend = 10000;
 
@@ -93,12 +91,12 @@ void VNLSAPISpellingDialog::DoObjectAction(const std::string& name, int32_t /*pa
     const std::u16string replacement = UnitsOf(GetTextVar(kCorrectWord));
     if (name == "butIgnore")
         fChecker.Skip();
-    else if (name == "butIgnoreAl")
+    else if (name == "butIgnoreAll")
         fChecker.IgnoreAll();
     else if (name == "butChange")
         // A word that cannot be replaced stays as it was.
         (void)fChecker.Replace(replacement);
-    else if (name == "butChangeAl")
+    else if (name == "butChangeAll")
         fChecker.ChangeAll(replacement);
     else if (name == "butAdd")
         fChecker.AddToDictionary();

@@ -1,12 +1,12 @@
 // The spelling dialog: the program's form "Spelling" run over a spelling
 // check (VNLSAPISpellChecker.h) word by word. It shows the questioned word
-// (vWrongWord), the engine's suggestions (ListSuggest: a press on one
+// (vWrongWord), the engine's suggestions (ListSuggestions: a press on one
 // makes it the replacement, a double click changes the word to it at
-// once) and a replacement (vCorrection, the first suggestion, which the
+// once) and a replacement (vCorrectWord, the first suggestion, which the
 // user may retype), and its buttons ignore the word
-// (butIgnore), ignore it everywhere (butIgnoreAl), change it (butChange,
+// (butIgnore), ignore it everywhere (butIgnoreAll), change it (butChange,
 // the default button: Return presses it), change it everywhere
-// (butChangeAl) or add it to the personal dictionary (butAdd); after each
+// (butChangeAll) or add it to the personal dictionary (butAdd); after each
 // the next questioned word shows, and the dialog ends accepted when none is
 // left. Cancel (Escape) ends it before. One thread: the fiber of the
 // process that runs the check.

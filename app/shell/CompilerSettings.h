@@ -35,8 +35,9 @@ bool DecodeCompilerBlock(const uint8_t* data, size_t size, CompilerOptions* opti
 std::vector<uint8_t> EncodeCompilerBlock(const CompilerOptions& options);
 
 // The page's values, as its variables show them (the form's variables are
-// bCompBoth, tCompPath, tLocalVars, bRangeChk, tDefNumeric, tDefButton,
-// tDefAlpha, vFixedStr, bDoSymTable, bDoErrFile and vCompName1 to 5).
+// bCompileBoth, tCompilePath, tLocalVars, bRangeChecking, tDefaultNumeric,
+// tDefaultButton, tDefaultAlpha, vFixedString, bDoSymTable, bDoErrorFile
+// and vCompilerMethodNameS_1 to 5).
 struct CompilerPage {
     bool compileBoth = false;     // bCompileBoth
     int32_t compilePath = 1;      // tCompilePath, 1 to 3

@@ -362,10 +362,6 @@ void RestoreInfoCommand(CommandFrame* frame)
 
 // --- the backup process and its dialog ---
 
-// The dialogs' forms name their variables in at most 11 characters, as
-// every form of this program: the last backup's texts are bkLastDate,
-// bkLastTime and bkFullName, the restore's folder vDestFolder, its
-// thermometer thermo_Rst, the log question's switch brIntegrate.
 constexpr const char* kBackupForm = "BackupPreferences";
 constexpr const char* kRestoreForm = "BackupRestoreP";
 constexpr int32_t kDialogTimerTicks = 15;
@@ -784,10 +780,10 @@ protected:
     bool InitDialog() override
     {
         if (gSettings.currentBackupSet > 0) {
-            SetTextVar("bkLastDate", DateText(gSettings.lastBackupDate));
-            SetTextVar("bkLastTime", TimeText(gSettings.lastBackupTime));
+            SetTextVar("txt_LastSaveDate", DateText(gSettings.lastBackupDate));
+            SetTextVar("txt_LastSaveTime", TimeText(gSettings.lastBackupTime));
         }
-        SetLongTextVar("bkFullName", gSettings.destinationFolder);
+        SetLongTextVar("txt_BackupFullName", gSettings.destinationFolder);
         SetLongVar("thermo_Save", fProgress);
         // It waits for no one: its timer closes it once the run has ended,
         // even a run that ended before it opened.
@@ -1197,7 +1193,7 @@ public:
     {
         fDestination = text;
         if (IsOpen())
-            SetLongTextVar("vDestFolder", text);
+            SetLongTextVar("var_DestinationFolder", text);
     }
     const std::string& GetDestination() const { return fDestination; }
     void SetArchivePath(const std::string& path) { fArchive = path; }
@@ -1205,7 +1201,7 @@ public:
     void SetResult(int32_t result) { fResult = result; }
     int32_t GetResult() const { return fResult; }
     void SetProgress(int32_t percent) { fProgress = percent; }
-    void ShowProgress(bool shown) { SetObjectVisible("thermo_Rst", shown); }
+    void ShowProgress(bool shown) { SetObjectVisible("thermo_Restore", shown); }
 
 protected:
     bool OnAccepted() override { return true; }
@@ -1214,14 +1210,14 @@ protected:
     bool CanCancel(const std::string&, int32_t) override { return gRestoreProcess == 0; }
     bool InitDialog() override
     {
-        SetLongTextVar("vDestFolder", fDestination);
-        SetLongVar("thermo_Rst", 0);
+        SetLongTextVar("var_DestinationFolder", fDestination);
+        SetLongVar("thermo_Restore", 0);
         return true;
     }
     void DoObjectAction(const std::string& name, int32_t) override;
     void OnTimer(int32_t) override
     {
-        SetLongVar("thermo_Rst", fProgress);
+        SetLongVar("thermo_Restore", fProgress);
         if (gRestoreProcess != 0)
             return;
         StopTimer();
@@ -1239,7 +1235,7 @@ private:
 // The manual restore: the last backup's archive put back into a folder the
 // user chooses (its archive's name + "-Restore" at first). The files that
 // folder holds already are kept under their name followed by the ending
-// typed in vDataFile (rd_Rename, as it opens) or replaced (rd_Delete). In
+// typed in var_DataFileName (rd_Rename, as it opens) or replaced (rd_Delete). In
 // the automatic mode it starts at once, as it opened, and the choices stay
 // disabled. It closes itself once the restore has ended.
 class VBackupDialogRestoreManual final : public VDialKQ {
@@ -1249,7 +1245,7 @@ public:
     }
 
     void SetProgress(int32_t percent) { fProgress = percent; }
-    void ShowProgress(bool shown) { SetObjectVisible("thermo_Rst", shown); }
+    void ShowProgress(bool shown) { SetObjectVisible("thermo_Restore", shown); }
     void SetResult(int32_t result) { fResult = result; }
     int32_t GetResult() const { return fResult; }
     bool IsDeleteChosen() { return GetLongVar("rd_Delete") != 0; }
@@ -1303,14 +1299,14 @@ protected:
     bool CanCancel(const std::string&, int32_t) override { return gRestoreProcess == 0; }
     bool InitDialog() override
     {
-        SetLongVar("thermo_Rst", fProgress);
+        SetLongVar("thermo_Restore", fProgress);
         StartRestoreProcess();
         SetTimer(kDialogTimerTicks);
         return true;
     }
     void OnTimer(int32_t) override
     {
-        SetLongVar("thermo_Rst", fProgress);
+        SetLongVar("thermo_Restore", fProgress);
         if (gRestoreProcess != 0)
             return;
         StopTimer();
@@ -1425,7 +1421,7 @@ void VBackupDialogRestorePath::DoObjectAction(const std::string& name, int32_t)
     if (name == "b_ok") {
         if (gRestoreProcess != 0)
             return;
-        fDestination = GetLongTextVar("vDestFolder");
+        fDestination = GetLongTextVar("var_DestinationFolder");
         StartRestoreProcess();
         SetVarEnabled("b_ok", false);
         SetVarEnabled("b_Cancel", false);
@@ -1433,7 +1429,7 @@ void VBackupDialogRestorePath::DoObjectAction(const std::string& name, int32_t)
     } else if (name == "b_Choose" && gRestoreProcess == 0) {
         const std::string chosen = RunSelectFolderDialog(kChooseFolderPrompt);
         if (!chosen.empty())
-            SetLongTextVar("vDestFolder", chosen);
+            SetLongTextVar("var_DestinationFolder", chosen);
     } else if (name == "b_Cancel" && gRestoreProcess == 0) {
         fResult = kRestoreGivenUp;
         CancelDialog();
@@ -1443,14 +1439,14 @@ void VBackupDialogRestorePath::DoObjectAction(const std::string& name, int32_t)
 bool VBackupDialogRestoreManual::InitDialog()
 {
     SetLongTextVar("vArchive", fArchive);
-    SetLongTextVar("vDestFolder", fArchive.empty() ? std::string() : fArchive + "-Restore");
-    SetLongTextVar("vDataFile", kAsideEnding);
+    SetLongTextVar("var_DestinationFolder", fArchive.empty() ? std::string() : fArchive + "-Restore");
+    SetLongTextVar("var_DataFileName", kAsideEnding);
     SetLongVar("rd_Rename", 1);
     SetLongVar("rd_Delete", 0);
-    SetLongVar("thermo_Rst", 0);
+    SetLongVar("thermo_Restore", 0);
     if (!gSettings.automaticRestore && gRestoreModeA == 0 && gRestoreModeB == 0)
         return true;
-    for (const char* name : {"rd_Rename", "rd_Delete", "vDataFile", "vDestFolder", "b_Choose", "b_cancel", "b_next"})
+    for (const char* name : {"rd_Rename", "rd_Delete", "var_DataFileName", "var_DestinationFolder", "b_Choose", "b_cancel", "b_next"})
         SetVarEnabled(name, false);
     Start();
     return true;
@@ -1462,10 +1458,10 @@ void VBackupDialogRestoreManual::Start()
     if (gRestoreProcess != 0)
         return;
     fOrder.archive = fArchive;
-    fOrder.destination = GetLongTextVar("vDestFolder");
+    fOrder.destination = GetLongTextVar("var_DestinationFolder");
     fOrder.replace = IsDeleteChosen();
     fOrder.automatic = gSettings.automaticRestore;
-    fOrder.asideEnding = fOrder.replace ? std::string() : GetLongTextVar("vDataFile");
+    fOrder.asideEnding = fOrder.replace ? std::string() : GetLongTextVar("var_DataFileName");
     // An ending that makes another folder's name is none: the files found
     // are then refused, not moved.
     if (fOrder.asideEnding.find('/') != std::string::npos)
@@ -1483,15 +1479,15 @@ void VBackupDialogRestoreManual::DoObjectAction(const std::string& name, int32_t
     if (gRestoreProcess != 0)
         return;
     if (name == "rd_Rename") {
-        SetVarEnabled("vDataFile", true);
+        SetVarEnabled("var_DataFileName", true);
     } else if (name == "rd_Delete") {
-        SetVarEnabled("vDataFile", false);
+        SetVarEnabled("var_DataFileName", false);
     } else if (name == "b_next") {
         Start();
     } else if (name == "b_Choose") {
         const std::string chosen = RunSelectFolderDialog(kChooseFolderPrompt);
         if (!chosen.empty())
-            SetLongTextVar("vDestFolder", chosen);
+            SetLongTextVar("var_DestinationFolder", chosen);
     } else if (name == "b_cancel") {
         fResult = kRestoreGivenUp;
         CancelDialog();
@@ -1500,7 +1496,7 @@ void VBackupDialogRestoreManual::DoObjectAction(const std::string& name, int32_t
 
 void VBackupDialogRestoreManual::OnTimer(int32_t)
 {
-    SetLongVar("thermo_Rst", fProgress);
+    SetLongVar("thermo_Restore", fProgress);
     if (gRestoreProcess != 0)
         return;
     if (fResult == 0 && gSettings.automaticRestore && gJournal != nullptr)
@@ -1636,7 +1632,7 @@ private:
 };
 
 // Whether the log file is to be integrated after a restore: 1 when
-// accepted with brIntegrate on, 2 when accepted with it off; 1 when the
+// accepted with br_Integrate on, 2 when accepted with it off; 1 when the
 // dialog is closed otherwise.
 class VBackupDialogIntegrate final : public VDialKQ {
 public:
@@ -1645,14 +1641,14 @@ public:
 protected:
     bool OnAccepted() override
     {
-        const std::string integrate = GetLongTextVar("brIntegrate");
+        const std::string integrate = GetLongTextVar("br_Integrate");
         *fAnswer = !integrate.empty() && integrate != "0" ? 1 : 2;
         return true;
     }
     bool InitDialog() override
     {
         *fAnswer = 1;
-        SetLongTextVar("brIntegrate", "1");
+        SetLongTextVar("br_Integrate", "1");
         return true;
     }
 

@@ -201,9 +201,10 @@ struct DatabasePropertiesValues {
     std::string refused;
     // The backup page: the backup subsystem's settings of the open database.
     BackupPageValues backup;
-    // The proxy of the program's HTTP client (vSoapProxy, vSoapPrxAdr,
-    // vSoapPrxPrt on the web server's further page): the process-wide settings, taken
-    // for the rest of the session when accepted and stored nowhere.
+    // The proxy of the program's HTTP client (vSoapUseProxy,
+    // vSoapProxyAddress, vSoapProxyPort on the web server's further page):
+    // the process-wide settings, taken for the rest of the session when
+    // accepted and stored nowhere.
     bool soapUseProxy = true;
     std::string soapProxyHost;
     int32_t soapProxyPort = 80;

@@ -41,15 +41,15 @@ constexpr const char* kPageButtons[kPropertiesPageCount] = {"pgGeneral", "pgIfac
     "pgMemory", "pgKeys", "pgAccess", "pgOptions", "pgWeb", "pgSoap", "pgMethods", "pgForms", "pgCompiler",
     "pgWebMore", "pgDesign", "pgBackup"};
 // The form editor's seven display switches.
-constexpr const char* kFormDisplayNames[kFormEditorDisplaySwitches] = {"vFEShow1", "vFEShow2", "vFEShow3",
-    "vFEShow4", "vFEShow5", "vFEShow6", "vFEShow7"};
+constexpr const char* kFormDisplayNames[kFormEditorDisplaySwitches] = {"fe_affichage_1", "fe_affichage_2",
+    "fe_affichage_3", "fe_affichage_4", "fe_affichage_5", "fe_affichage_6", "fe_affichage_7"};
 // The web server's context time-out that means none, in ticks.
 constexpr int32_t kNoWebTimeout = 2147483646;
 constexpr int32_t kTicksPerMinute = 3600;
 // The Options page's switches, in the order of the header's switches.
 constexpr const char* kHeaderSwitchNames[kHeaderSwitchCount] = {"bprinttitle", "bremember", "bintegre", "bautotrans",
-    "bKQOPEN", "cbChangePw", "cbRadioGrp", "cbReloadFrm", "pictinfiles", "i_thermo", "pasdetrig", "cbCompatDlg",
-    "oldstartpr", "hd_frame", "hd_pat", "w_back", "pictinback"};
+    "bKQOPEN", "cbCanChangePassword", "cbUseGroupsForRadioButtons", "cbReloadFormWhilePrinting", "pictinfiles",
+    "i_thermo", "pasdetrig", "cbCompatibleDialog", "oldstartproc", "hd_frame", "hd_pat", "w_back", "pictinback"};
 // The keys page's rows: the key's name, its Set button and the stem of its
 // modifier switches (numbered 1 to 3: Ctrl, Shift, Alt).
 struct KeyRow {
@@ -64,7 +64,7 @@ constexpr KeyRow kKeyRows[kKeySettingCount] = {{KeySetting::kAccept, "keyaccept"
 // which the Ctrl key here sets with the command bit, is never kept).
 constexpr int32_t kKeyModifierSwitches = 3;
 // The scheduler's three settings' lists.
-constexpr const char* kSchedulerLists[3] = {"vSchedM", "vSchedS", "vSchedW"};
+constexpr const char* kSchedulerLists[3] = {"vscheduler_m", "vscheduler_s", "vscheduler_w"};
 // The memory page: the automatic cache's check box, and the objects each
 // of its modes shows: the labels whose names begin with the mode's stem
 // and the entries they label. The cache the sizes shown give is shown in
@@ -215,8 +215,8 @@ std::string KeysText(KeySettings keys)
 constexpr const char* kSyntaxKinds = "vME_OKinds";
 constexpr const char* kSyntaxColour = "vME_Color";
 constexpr int32_t kFaceCount = 5;
-constexpr const char* kFaceSwitches[kFaceCount + 1] = {"cbMEFace404", "cbMEFace405", "cbMEFace406", "cbMEFace407",
-    "cbMEFace408", "cbMEFace409"};
+constexpr const char* kFaceSwitches[kFaceCount + 1] = {"cbME_Face404", "cbME_Face405", "cbME_Face406", "cbME_Face407",
+    "cbME_Face408", "cbME_Face409"};
 
 void ShowSyntaxKindStyle(DialogRecord* record, const MethodEditorSettings& settings, int32_t kind)
 {
@@ -391,7 +391,7 @@ private:
             if (hit == row.button)
                 ChangeKey(row);
         HandleMethodEditorPage(hit);
-        if (hit == "bBrowseDoc")
+        if (hit == "bBrowseHTMLDocFolder")
             BrowseDocumentationFolder();
         if (hit == "tempbrowse")
             BrowseTemporaryFolder();
@@ -436,7 +436,7 @@ private:
             return;
         }
         const std::string stored = DocumentationFolderOfChoice(chosen, ProgramFolderPath());
-        SetDialogText(record, "vHTMLDocFld", stored);
+        SetDialogText(record, "vHTMLDocFolder", stored);
         RedrawDialog(record);
         Report("documentation folder: " + stored);
     }
@@ -639,7 +639,7 @@ private:
         Enable(record, kSortedUsersBox, GetDialogNumber(record, kListUsersBox) != 0);
         Enable(record, kTemporaryBrowse, GetDialogNumber(record, kOwnTemporaryBox) != 0);
         Enable(record, "PubName", NumberOf(GetDialogText(record, "PubInfOpt"), 0) == 1);
-        const bool presets = NumberOf(GetDialogText(record, "vcustoSched"), 0) != 1;
+        const bool presets = NumberOf(GetDialogText(record, "vcusto_sched"), 0) != 1;
         for (const char* list : kSchedulerLists)
             Enable(record, list, presets);
         const bool platformLooks = BoundedOf(GetDialogText(record, "xinterf"), 1, kStructureLookItems, 0) == 1;
@@ -711,9 +711,9 @@ std::vector<std::pair<const char*, bool*>> DesignSwitches(DatabasePropertiesValu
     DesignSettings& design = values->design;
     return {{"p_listing", &values->methodListing}, {"p_flow", &values->methodFlow},
         {"cbRWDB", &design.readWriteData}, {"cbRWSTR", &design.readWriteStructure},
-        {"cbAutoSeg", &design.autoSegments}, {"cbQuartz", &design.forceQuartz},
-        {"bhide", &design.hideExplorerList}, {"fastoffscr", &design.fastOffscreen},
-        {"cbExitDsgn", &design.exitDesign}, {"hRemoteDoc", &design.remoteDocumentation}};
+        {"cbAllowAutoSeg", &design.autoSegments}, {"cbForceQuartz", &design.forceQuartz},
+        {"bhide", &design.hideExplorerList}, {"fastoffscreen", &design.fastOffscreen},
+        {"cbExitDesign", &design.exitDesign}, {"hUseRemoteHTMLDoc", &design.remoteDocumentation}};
 }
 void PresetDesignPage(DialogRecord* preset, DatabasePropertiesValues& values)
 {
@@ -723,7 +723,7 @@ void PresetDesignPage(DialogRecord* preset, DatabasePropertiesValues& values)
         line += Switch(*value);
     }
     SetDialogText(preset, "vHTMLDocURL", values.design.documentationAddress);
-    SetDialogText(preset, "vHTMLDocFld", values.design.documentationFolder);
+    SetDialogText(preset, "vHTMLDocFolder", values.design.documentationFolder);
     Report("properties design: " + line + " " + values.design.documentationAddress + " "
         + values.design.documentationFolder);
 }
@@ -734,23 +734,23 @@ void ReadDesignPage(DialogRecord* record, DatabasePropertiesValues* values)
     for (const auto& [name, value] : DesignSwitches(values))
         ReadSwitch(record, name, value);
     values->design.documentationAddress = GetDialogText(record, "vHTMLDocURL");
-    values->design.documentationFolder = GetDialogText(record, "vHTMLDocFld");
+    values->design.documentationFolder = GetDialogText(record, "vHTMLDocFolder");
 }
 std::string CompilerNameVariable(int32_t index)
 {
-    return "vCompName" + std::to_string(index + 1);
+    return "vCompilerMethodNameS_" + std::to_string(index + 1);
 }
 
 // The compiler's page; a locked block is shown as it was read.
 void PresetCompilerPage(DialogRecord* preset, const DatabasePropertiesValues& values)
 {
     const CompilerPage& page = values.compiler;
-    const std::pair<const char*, std::string> shown[] = {{"bCompBoth", Switch(page.compileBoth)},
-        {"tCompPath", std::to_string(page.compilePath)}, {"tLocalVars", std::to_string(page.localVars)},
-        {"bRangeChk", Switch(page.rangeChecking)}, {"tDefNumeric", std::to_string(page.defaultNumeric)},
-        {"tDefButton", std::to_string(page.defaultButton)}, {"tDefAlpha", std::to_string(page.defaultAlpha)},
-        {"vFixedStr", std::to_string(page.fixedString)}, {"bDoSymTable", Switch(page.symbolTable)},
-        {"bDoErrFile", Switch(page.errorFile)}};
+    const std::pair<const char*, std::string> shown[] = {{"bCompileBoth", Switch(page.compileBoth)},
+        {"tCompilePath", std::to_string(page.compilePath)}, {"tLocalVars", std::to_string(page.localVars)},
+        {"bRangeChecking", Switch(page.rangeChecking)}, {"tDefaultNumeric", std::to_string(page.defaultNumeric)},
+        {"tDefaultButton", std::to_string(page.defaultButton)}, {"tDefaultAlpha", std::to_string(page.defaultAlpha)},
+        {"vFixedString", std::to_string(page.fixedString)}, {"bDoSymTable", Switch(page.symbolTable)},
+        {"bDoErrorFile", Switch(page.errorFile)}};
     std::string line;
     for (const auto& [name, text] : shown) {
         SetDialogText(preset, name, text);
@@ -767,16 +767,16 @@ void PresetCompilerPage(DialogRecord* preset, const DatabasePropertiesValues& va
 // a switch that is not 0 or 1 keeps its value.
 void ReadCompilerPage(DialogRecord* record, CompilerPage* page)
 {
-    ReadSwitch(record, "bCompBoth", &page->compileBoth);
-    const std::pair<const char*, int32_t*> numbers[] = {{"tCompPath", &page->compilePath},
-        {"tLocalVars", &page->localVars}, {"tDefNumeric", &page->defaultNumeric},
-        {"tDefButton", &page->defaultButton}, {"tDefAlpha", &page->defaultAlpha},
-        {"vFixedStr", &page->fixedString}};
+    ReadSwitch(record, "bCompileBoth", &page->compileBoth);
+    const std::pair<const char*, int32_t*> numbers[] = {{"tCompilePath", &page->compilePath},
+        {"tLocalVars", &page->localVars}, {"tDefaultNumeric", &page->defaultNumeric},
+        {"tDefaultButton", &page->defaultButton}, {"tDefaultAlpha", &page->defaultAlpha},
+        {"vFixedString", &page->fixedString}};
     for (const auto& [name, value] : numbers)
         *value = BoundedOf(GetDialogText(record, name), INT32_MIN + 1, INT32_MAX, *value);
-    ReadSwitch(record, "bRangeChk", &page->rangeChecking);
+    ReadSwitch(record, "bRangeChecking", &page->rangeChecking);
     ReadSwitch(record, "bDoSymTable", &page->symbolTable);
-    ReadSwitch(record, "bDoErrFile", &page->errorFile);
+    ReadSwitch(record, "bDoErrorFile", &page->errorFile);
     for (int32_t i = 0; i < kCompilerMethodCount; ++i)
         page->names[i] = GetDialogText(record, CompilerNameVariable(i));
 }
@@ -784,25 +784,25 @@ void ReadCompilerPage(DialogRecord* record, CompilerPage* page)
 void PresetEditorPages(DialogRecord* preset, const DatabasePropertiesValues& values)
 {
     const MethodEditorSettings& method = values.methodEditor;
-    SetDialogText(preset, "vMEIndent", values.indentation);
+    SetDialogText(preset, "vME_Indentation", values.indentation);
     FillDialogArrayFromStringList(preset, kSyntaxKinds, kSyntaxKindNamesList);
     SetDialogArraySelection(preset, kSyntaxKinds, 1);
     ShowSyntaxKindStyle(preset, method, 1);
-    SetDialogText(preset, "vMELines", Switch(method.showLineNumbers));
-    SetDialogText(preset, "vMEFold", Switch(method.expandCollapse));
-    SetDialogText(preset, "vMEDrag", Switch(method.allowDrag));
-    SetDialogText(preset, "vMENoAhead", Switch(method.noTypeAhead));
+    SetDialogText(preset, "vCBME_ShowLineNumber", Switch(method.showLineNumbers));
+    SetDialogText(preset, "vCBME_ExpandCollapse", Switch(method.expandCollapse));
+    SetDialogText(preset, "vCBME_AllowDrag", Switch(method.allowDrag));
+    SetDialogText(preset, "vCBME_NoTypeAhead", Switch(method.noTypeAhead));
     const FormEditorSettings& formEditor = values.formEditor;
-    SetDialogText(preset, "vFEMagnet", Switch(formEditor.autoMagnet));
+    SetDialogText(preset, "fe_autoMagnet", Switch(formEditor.autoMagnet));
     SetDialogText(preset, "vfe_color", std::to_string(formEditor.colour + 1));
-    SetDialogText(preset, "vFEStep", std::to_string(formEditor.moveStep));
+    SetDialogText(preset, "fe_pas_deplacement", std::to_string(formEditor.moveStep));
     SetDialogText(preset, "vFEScroll", formEditor.autoScroll ? "2" : "1");
     std::string display;
     for (int32_t i = 0; i < kFormEditorDisplaySwitches; ++i) {
         SetDialogText(preset, kFormDisplayNames[i], Switch(formEditor.display[i]));
         display += Switch(formEditor.display[i]);
     }
-    SetDialogText(preset, "vFEMarker", Switch(formEditor.defaultMarker));
+    SetDialogText(preset, "defaut_shield", Switch(formEditor.defaultMarker));
     Report("properties editors: indentation " + values.indentation + ", styles " + SyntaxStylesText(method)
         + ", switches " + Switch(method.showLineNumbers) + Switch(method.expandCollapse) + Switch(method.allowDrag)
         + Switch(method.noTypeAhead) + ", form editor " + Switch(formEditor.autoMagnet) + " "
@@ -813,31 +813,31 @@ void PresetEditorPages(DialogRecord* preset, const DatabasePropertiesValues& val
 // that do not read); a number that is not one keeps the stored value.
 void ReadEditorPages(DialogRecord* record, DatabasePropertiesValues* values)
 {
-    values->indentation = GetDialogText(record, "vMEIndent");
+    values->indentation = GetDialogText(record, "vME_Indentation");
     MethodEditorSettings& method = values->methodEditor;
-    ReadSwitch(record, "vMELines", &method.showLineNumbers);
-    ReadSwitch(record, "vMEFold", &method.expandCollapse);
-    ReadSwitch(record, "vMEDrag", &method.allowDrag);
-    ReadSwitch(record, "vMENoAhead", &method.noTypeAhead);
+    ReadSwitch(record, "vCBME_ShowLineNumber", &method.showLineNumbers);
+    ReadSwitch(record, "vCBME_ExpandCollapse", &method.expandCollapse);
+    ReadSwitch(record, "vCBME_AllowDrag", &method.allowDrag);
+    ReadSwitch(record, "vCBME_NoTypeAhead", &method.noTypeAhead);
     FormEditorSettings& formEditor = values->formEditor;
-    ReadSwitch(record, "vFEMagnet", &formEditor.autoMagnet);
+    ReadSwitch(record, "fe_autoMagnet", &formEditor.autoMagnet);
     formEditor.colour = int16_t(BoundedOf(GetDialogText(record, "vfe_color"), INT16_MIN + 1, INT16_MAX,
                             formEditor.colour + 1) - 1);
     formEditor.moveStep =
-        int16_t(BoundedOf(GetDialogText(record, "vFEStep"), INT16_MIN, INT16_MAX, formEditor.moveStep));
+        int16_t(BoundedOf(GetDialogText(record, "fe_pas_deplacement"), INT16_MIN, INT16_MAX, formEditor.moveStep));
     formEditor.autoScroll = BoundedOf(GetDialogText(record, "vFEScroll"), 1, 2, formEditor.autoScroll ? 2 : 1) == 2;
     for (int32_t i = 0; i < kFormEditorDisplaySwitches; ++i)
         ReadSwitch(record, kFormDisplayNames[i], &formEditor.display[i]);
-    ReadSwitch(record, "vFEMarker", &formEditor.defaultMarker);
+    ReadSwitch(record, "defaut_shield", &formEditor.defaultMarker);
 }
 // The web server's further settings; the line that reports them.
 std::string PresetWebServerPage(DialogRecord* preset, const WebServerSettings& web)
 {
     const std::pair<const char*, std::string> shown[] = {{"WebPriority", std::to_string(web.priority)},
-        {"WebRemSlash", Switch(web.removeSlash)}, {"WebVars", std::to_string(web.pageTags)},
-        {"WebJSCtrl", std::to_string(web.javaScriptChecks)}, {"WebGenUser", std::to_string(web.genericUser)},
-        {"ReuseCtx", Switch(web.reuseContexts)}, {"WebDvPass", std::to_string(web.passwordOptions[0])},
-        {"WebVexoPass", std::to_string(web.passwordOptions[1])}, {"WebAllowKQC", std::to_string(web.kqConnect)},
+        {"WebRemoveSlash", Switch(web.removeSlash)}, {"WebVars", std::to_string(web.pageTags)},
+        {"WebJSControl", std::to_string(web.javaScriptChecks)}, {"WebGenUser", std::to_string(web.genericUser)},
+        {"ReuseContext", Switch(web.reuseContexts)}, {"WebDvPass", std::to_string(web.passwordOptions[0])},
+        {"WebVexoPass", std::to_string(web.passwordOptions[1])}, {"WebAllowKQConnect", std::to_string(web.kqConnect)},
         {"CS_SSL", Switch(web.clientSsl)}};
     std::string line;
     for (const auto& [name, text] : shown) {
@@ -856,15 +856,15 @@ std::string PresetWebServerPage(DialogRecord* preset, const WebServerSettings& w
 void ReadWebServerPage(DialogRecord* record, WebServerSettings* web)
 {
     const std::pair<const char*, int32_t*> numbers[] = {{"WebPriority", &web->priority},
-        {"WebVars", &web->pageTags}, {"WebJSCtrl", &web->javaScriptChecks}, {"WebGenUser", &web->genericUser},
+        {"WebVars", &web->pageTags}, {"WebJSControl", &web->javaScriptChecks}, {"WebGenUser", &web->genericUser},
         {"WebDvPass", &web->passwordOptions[0]}, {"WebVexoPass", &web->passwordOptions[1]},
-        {"WebAllowKQC", &web->kqConnect}};
+        {"WebAllowKQConnect", &web->kqConnect}};
     for (const auto& [name, value] : numbers)
         *value = BoundedOf(GetDialogText(record, name), INT32_MIN + 1, INT32_MAX, *value);
     if (web->passwordOptions[0] == 0)
         web->passwordOptions[1] = 0;
-    ReadSwitch(record, "WebRemSlash", &web->removeSlash);
-    ReadSwitch(record, "ReuseCtx", &web->reuseContexts);
+    ReadSwitch(record, "WebRemoveSlash", &web->removeSlash);
+    ReadSwitch(record, "ReuseContext", &web->reuseContexts);
     ReadSwitch(record, "CS_SSL", &web->clientSsl);
 }
 // Numbers are taken as typed (the store refuses ports and counts that
@@ -876,11 +876,11 @@ void ReadWebPages(DialogRecord* record, const std::vector<uint32_t>& addresses, 
     web->port = BoundedOf(GetDialogText(record, "TCPport"), INT32_MIN + 1, INT32_MAX, web->port);
     web->sslPort = BoundedOf(GetDialogText(record, "sslport"), INT32_MIN + 1, INT32_MAX, web->sslPort);
     ReadSwitch(record, "WebSSL", &web->sslEnabled);
-    ReadSwitch(record, "WebKeepAl", &web->keepAlive);
+    ReadSwitch(record, "WebUseKeepAlive", &web->keepAlive);
     web->keepAliveRequests =
         BoundedOf(GetDialogText(record, "WebKAMax"), INT32_MIN + 1, INT32_MAX, web->keepAliveRequests);
     web->keepAliveTimeout =
-        BoundedOf(GetDialogText(record, "WebKATime"), INT32_MIN + 1, INT32_MAX, web->keepAliveTimeout);
+        BoundedOf(GetDialogText(record, "WebKATimeout"), INT32_MIN + 1, INT32_MAX, web->keepAliveTimeout);
     web->processMaximum =
         BoundedOf(GetDialogText(record, "WebMaxTasks"), INT32_MIN + 1, INT32_MAX, web->processMaximum);
     const int32_t shownMinutes = web->contextTimeoutTicks >= kNoWebTimeout ? 0 : web->contextTimeoutTicks / kTicksPerMinute;
@@ -898,15 +898,15 @@ void ReadWebPages(DialogRecord* record, const std::vector<uint32_t>& addresses, 
     web->homePage = GetDialogText(record, "WebHomePage");
     web->webFolder = GetDialogText(record, "WebPath");
     ReadSwitch(record, "vSoapAllow", &web->soapAllowed);
-    web->soapService = GetDialogText(record, "vSoapServ");
-    web->soapNamespace = GetDialogText(record, "vSoapNS");
+    web->soapService = GetDialogText(record, "vSoapServiceName");
+    web->soapNamespace = GetDialogText(record, "vSoapNamespace");
     web->soapPrefix = GetDialogText(record, "vSoapPrefix");
     web->charSet = BoundedOf(GetDialogText(record, "WebCharSet"), 0, INT16_MAX, web->charSet);
     bool userSet = IsUserCharSet(web->charSet);
     ReadSwitch(record, "bXuserSet", &userSet);
     web->charSet = CharSetOfChoice(web->charSet, userSet);
     ReadSwitch(record, "WebExtChars", &web->convertCharacters);
-    ReadSwitch(record, "bAllowWebC", &web->pageCache);
+    ReadSwitch(record, "bAllowWebCache", &web->pageCache);
     const int32_t kilobytes = BoundedOf(GetDialogText(record, "WebCache"), INT32_MIN / 1024, INT32_MAX / 1024,
         web->pageCacheBytes / 1024);
     if (kilobytes != web->pageCacheBytes / 1024)
@@ -929,13 +929,13 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
     SetDialogText(preset, "autosave", std::to_string(values->autosaveHours));
     SetDialogText(preset, "timeout", std::to_string(values->timeoutSlider));
     SetDialogText(preset, "HLstyles", PropertiesForm::StylesText(styles, values->stylesReadOnly));
-    SetDialogText(preset, "vCustomRToL", std::to_string(values->rightToLeft));
+    SetDialogText(preset, "vCustomMenuRToL", std::to_string(values->rightToLeft));
     SetDialogText(preset, "cbShowTool", values->showToolbar ? "1" : "0");
     SetDialogText(preset, "bShowCust", values->showApplicationWindow ? "1" : "0");
-    SetDialogText(preset, "bPrintProg", values->printProgress ? "1" : "0");
-    SetDialogText(preset, "bAutoReconn", values->automaticReconnection ? "1" : "0");
+    SetDialogText(preset, "bPrintProgress", values->printProgress ? "1" : "0");
+    SetDialogText(preset, "bAutomaticReconnection", values->automaticReconnection ? "1" : "0");
     SetDialogText(preset, "PubInfOpt", values->publish ? "1" : "0");
-    SetDialogText(preset, "vcustoSched", Switch(values->customScheduler));
+    SetDialogText(preset, "vcusto_sched", Switch(values->customScheduler));
     std::string scheduler;
     for (int32_t i = 0; i < 3; ++i) {
         SetDialogText(preset, kSchedulerLists[i], std::to_string(values->schedulerPresets[i]));
@@ -965,14 +965,14 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
         switches += Switch(values->headerSwitches[i]);
     }
     SetDialogText(preset, "afgenmode", std::to_string(values->editing.formGeneration));
-    SetDialogText(preset, "chkAutoCmt", Switch(values->editing.autoComments));
-    SetDialogText(preset, "bQryF2003", Switch(values->editing.formulaEditor));
-    SetDialogText(preset, "bQryFDesign", Switch(values->editing.designerFormulas));
+    SetDialogText(preset, "chk_MakeAutoComment", Switch(values->editing.autoComments));
+    SetDialogText(preset, "bQueryFormula2003", Switch(values->editing.formulaEditor));
+    SetDialogText(preset, "bQueryFormulaDesigner", Switch(values->editing.designerFormulas));
     SetDialogText(preset, "xinterf", std::to_string(values->structureLook) + (values->structureLookLocked ? " (locked)" : ""));
     SetDialogText(preset, "xinterfwin", std::to_string(values->windowsLook));
     SetDialogText(preset, "xinterfmac", std::to_string(values->macLook));
     SetDialogText(preset, "xtricres", std::to_string(values->clientSortOrder));
-    SetDialogText(preset, "xtricresbas", std::to_string(values->baseSortOrder));
+    SetDialogText(preset, "xtricresbase", std::to_string(values->baseSortOrder));
     SetDialogText(preset, "vSortOrders", values->sortOrderNames);
     SetDialogText(preset, "vStartup", std::to_string(values->startup));
     SetDialogNumber(preset, "blistuser", values->listUsers ? 1 : 0);
@@ -1008,7 +1008,7 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
     SetDialogText(preset, "vUserNames", values->userNames);
     SetDialogText(preset, "xkqopen", locked(values->designAccess, values->accessLocked));
     SetDialogText(preset, "xstructpriv", locked(values->structureOwner, values->ownerLocked));
-    SetDialogText(preset, "xusermodepr", locked(values->userModeOwner, values->accessLocked));
+    SetDialogText(preset, "xusermodepriv", locked(values->userModeOwner, values->accessLocked));
     SetDialogText(preset, "vGroupNames", values->groupNames);
     SetDialogText(preset, "PubName", values->publicationName);
     SetDialogText(preset, "vServerName", values->serverName);
@@ -1020,9 +1020,9 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
     SetDialogText(preset, "TCPport", std::to_string(web.port));
     SetDialogText(preset, "sslport", std::to_string(web.sslPort));
     SetDialogText(preset, "WebSSL", Switch(web.sslEnabled));
-    SetDialogText(preset, "WebKeepAl", Switch(web.keepAlive));
+    SetDialogText(preset, "WebUseKeepAlive", Switch(web.keepAlive));
     SetDialogText(preset, "WebKAMax", std::to_string(web.keepAliveRequests));
-    SetDialogText(preset, "WebKATime", std::to_string(web.keepAliveTimeout));
+    SetDialogText(preset, "WebKATimeout", std::to_string(web.keepAliveTimeout));
     SetDialogText(preset, "WebMaxTasks", std::to_string(web.processMaximum));
     const int32_t webMinutes = web.contextTimeoutTicks >= kNoWebTimeout ? 0 : web.contextTimeoutTicks / kTicksPerMinute;
     SetDialogText(preset, "xtimeoutw", std::to_string(webMinutes));
@@ -1031,13 +1031,13 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
     SetDialogText(preset, "WebHomePage", web.homePage);
     SetDialogText(preset, "WebPath", web.webFolder);
     SetDialogText(preset, "vSoapAllow", Switch(web.soapAllowed));
-    SetDialogText(preset, "vSoapServ", web.soapService);
-    SetDialogText(preset, "vSoapNS", web.soapNamespace);
+    SetDialogText(preset, "vSoapServiceName", web.soapService);
+    SetDialogText(preset, "vSoapNamespace", web.soapNamespace);
     SetDialogText(preset, "vSoapPrefix", web.soapPrefix);
     SetDialogText(preset, "WebCharSet", std::to_string(web.charSet));
     SetDialogText(preset, "bXuserSet", Switch(IsUserCharSet(web.charSet)));
     SetDialogText(preset, "WebExtChars", Switch(web.convertCharacters));
-    SetDialogText(preset, "bAllowWebC", Switch(web.pageCache));
+    SetDialogText(preset, "bAllowWebCache", Switch(web.pageCache));
     SetDialogText(preset, "WebCache", std::to_string(web.pageCacheBytes / 1024));
     const std::string webMore = PresetWebServerPage(preset, web);
     Report("properties: autosave " + std::to_string(values->autosaveHours) + ", time-out "
@@ -1089,9 +1089,9 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
     Report("properties: backup " + DescribeBackupPage(values->backup));
     PresetBackupMorePage(preset, values->backup);
     Report("properties: backup more " + DescribeBackupMorePage(values->backup));
-    SetDialogText(preset, "vSoapProxy", Switch(values->soapUseProxy));
-    SetDialogText(preset, "vSoapPrxAdr", values->soapProxyHost);
-    SetDialogText(preset, "vSoapPrxPrt", std::to_string(values->soapProxyPort));
+    SetDialogText(preset, "vSoapUseProxy", Switch(values->soapUseProxy));
+    SetDialogText(preset, "vSoapProxyAddress", values->soapProxyHost);
+    SetDialogText(preset, "vSoapProxyPort", std::to_string(values->soapProxyPort));
     Report("properties: soap proxy " + Switch(values->soapUseProxy) + " " + values->soapProxyHost + " "
         + std::to_string(values->soapProxyPort));
     const bool accepted = form.Run() != 0;
@@ -1106,15 +1106,15 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
     values->autosaveHours = NumberOf(GetDialogText(record, "autosave"), values->autosaveHours);
     values->timeoutSlider = std::min(NumberOf(GetDialogText(record, "timeout"), values->timeoutSlider), 50);
     // A choice outside the list keeps the stored one.
-    const int32_t rightToLeft = NumberOf(GetDialogText(record, "vCustomRToL"), values->rightToLeft);
+    const int32_t rightToLeft = NumberOf(GetDialogText(record, "vCustomMenuRToL"), values->rightToLeft);
     if (rightToLeft >= 1 && rightToLeft <= 3)
         values->rightToLeft = rightToLeft;
     ReadSwitch(record, "cbShowTool", &values->showToolbar);
     ReadSwitch(record, "bShowCust", &values->showApplicationWindow);
-    ReadSwitch(record, "bPrintProg", &values->printProgress);
-    ReadSwitch(record, "bAutoReconn", &values->automaticReconnection);
+    ReadSwitch(record, "bPrintProgress", &values->printProgress);
+    ReadSwitch(record, "bAutomaticReconnection", &values->automaticReconnection);
     ReadSwitch(record, "PubInfOpt", &values->publish);
-    ReadSwitch(record, "vcustoSched", &values->customScheduler);
+    ReadSwitch(record, "vcusto_sched", &values->customScheduler);
     for (int32_t i = 0; i < 3; ++i) {
         const int32_t chosen = NumberOf(GetDialogText(record, kSchedulerLists[i]), values->schedulerPresets[i]);
         if (chosen >= 1 && chosen <= 3)
@@ -1137,15 +1137,15 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
         ReadSwitch(record, kHeaderSwitchNames[i], &values->headerSwitches[i]);
     values->editing.formGeneration =
         BoundedOf(GetDialogText(record, "afgenmode"), INT32_MIN + 1, INT32_MAX, values->editing.formGeneration);
-    ReadSwitch(record, "chkAutoCmt", &values->editing.autoComments);
-    ReadSwitch(record, "bQryF2003", &values->editing.formulaEditor);
-    ReadSwitch(record, "bQryFDesign", &values->editing.designerFormulas);
+    ReadSwitch(record, "chk_MakeAutoComment", &values->editing.autoComments);
+    ReadSwitch(record, "bQueryFormula2003", &values->editing.formulaEditor);
+    ReadSwitch(record, "bQueryFormulaDesigner", &values->editing.designerFormulas);
     if (!values->structureLookLocked)
         values->structureLook = BoundedOf(GetDialogText(record, "xinterf"), 1, kStructureLookItems, values->structureLook);
     values->windowsLook = BoundedOf(GetDialogText(record, "xinterfwin"), 1, kWindowsLookItems, values->windowsLook);
     values->macLook = BoundedOf(GetDialogText(record, "xinterfmac"), 1, kMacLookItems, values->macLook);
     values->clientSortOrder = BoundedOf(GetDialogText(record, "xtricres"), 1, INT16_MAX, values->clientSortOrder);
-    values->baseSortOrder = BoundedOf(GetDialogText(record, "xtricresbas"), 1, INT16_MAX, values->baseSortOrder);
+    values->baseSortOrder = BoundedOf(GetDialogText(record, "xtricresbase"), 1, INT16_MAX, values->baseSortOrder);
     values->startup = BoundedOf(GetDialogText(record, "vStartup"), 1, 3, values->startup);
     values->listUsers = GetDialogNumber(record, "blistuser") != 0;
     values->sortedUsers = GetDialogNumber(record, "sortedusers") != 0;
@@ -1168,7 +1168,7 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
         values->defaultUser = BoundedOf(GetDialogText(record, "DftDBUser"), 1, INT16_MAX, values->defaultUser);
         values->designAccess = BoundedOf(GetDialogText(record, "xkqopen"), 1, INT16_MAX, values->designAccess);
         values->userModeOwner =
-            BoundedOf(GetDialogText(record, "xusermodepr"), 1, INT16_MAX, values->userModeOwner);
+            BoundedOf(GetDialogText(record, "xusermodepriv"), 1, INT16_MAX, values->userModeOwner);
     }
     if (!values->ownerLocked)
         values->structureOwner =
@@ -1179,10 +1179,10 @@ bool DatabasePropertiesDialog::RunDialog(DatabasePropertiesValues* values)
     values->serverName = GetDialogText(record, "vServerName");
     ReadWebPages(record, addresses, &values->web);
     // The proxy as typed: the store refuses a port that does not fit.
-    ReadSwitch(record, "vSoapProxy", &values->soapUseProxy);
-    values->soapProxyHost = GetDialogText(record, "vSoapPrxAdr");
+    ReadSwitch(record, "vSoapUseProxy", &values->soapUseProxy);
+    values->soapProxyHost = GetDialogText(record, "vSoapProxyAddress");
     values->soapProxyPort =
-        BoundedOf(GetDialogText(record, "vSoapPrxPrt"), INT32_MIN + 1, INT32_MAX, values->soapProxyPort);
+        BoundedOf(GetDialogText(record, "vSoapProxyPort"), INT32_MIN + 1, INT32_MAX, values->soapProxyPort);
     TakeSyntaxKindStyle(record, &methodEditor, form.SyntaxKind());
     values->methodEditor = methodEditor;
     ReadEditorPages(record, values);

@@ -27,13 +27,14 @@ const char* const kNetworkFolderText = "Please choose a folder on your computer.
 
 namespace {
 
-constexpr const char* kDayBoxes[kBackupWeekDays] = {"chk_Monday", "chk_Tuesday", "chk_Wednesd", "chk_Thursda",
-    "chk_Friday", "chk_Saturda", "chk_Sunday"};
-constexpr const char* kDayHours[kBackupWeekDays] = {"pop_MondayS", "pop_Tuesday", "pop_Wednesd", "pop_Thursda",
-    "pop_FridayS", "pop_Saturda", "pop_SundayS"};
-constexpr const char* kScheduleRadios[] = {"brd_EveryWe", "brd_NeverBa", "brd_EveryXH", "brd_EveryDa",
-    "brd_EveryMo"};
-constexpr const char* kAttachedList = "lst_Jointed";
+constexpr const char* kDayBoxes[kBackupWeekDays] = {"chk_Monday", "chk_Tuesday", "chk_Wednesday", "chk_Thursday",
+    "chk_Friday", "chk_Saturday", "chk_Sunday"};
+constexpr const char* kDayHours[kBackupWeekDays] = {"pop_MondaySaveHour", "pop_TuesdaySaveHour",
+    "pop_WednesdaySaveHour", "pop_ThursdaySaveHour", "pop_FridaySaveHour", "pop_SaturdaySaveHour",
+    "pop_SundaySaveHour"};
+constexpr const char* kScheduleRadios[] = {"brd_EveryWeekBackup", "brd_NeverBackup", "brd_EveryXHoursBackup", "brd_EveryDayBackup",
+    "brd_EveryMonthBackup"};
+constexpr const char* kAttachedList = "lst_JointedFile";
 
 std::string Lower(std::string text)
 {
@@ -128,23 +129,26 @@ VBackupPref::VBackupPref(DialogRecord* record, BackupSettings* settings, BackupP
 const std::vector<std::string>& VBackupPref::PageObjects()
 {
     static const std::vector<std::string> objects = [] {
-        std::vector<std::string> names = {"txt_StructN", "txt_StructS", "txt_AltStrN", "txt_AltStrS", "chk_AltStru",
-            "txt_DataFiN", "txt_DataFiS", "bkStruct", "bkData", kAttachedList, "bkDest", "txt_LastSaD",
-            "txt_LastSaT", "txt_LastBkN", "txt_LastLog", "txt_NextSaD", "txt_NextSaT", "b_AddFolder", "b_Add",
-            "b_Remove", "b_Choose_Lo", "b_Choose_Bk", "chk_UseLogF", "txt_Hours1", "pop_Startin", "bkKeep", "bkSets",
-            "chk_BackupI", "chk_EraseOl", "brd1_Always", "brd1_AbortA", "ard2_RetryT", "ard2_RetryA", "pop_DelOldB",
-            "txt_BkTimeO", "bkRetryU", "pop_BkAbort", "bkRetry", "bkCompress", "bkInterl", "bkRedund", "bkSegment",
-            "chk_AutoRes", "chk_AutoLog", "chk_AutoRDB", "txt_BkHours", "txt_BkDays", "txt_BkWeeks", "txt_BkMonth",
-            "brd_EveryXH", "brd_EveryDa", "brd_EveryWe", "brd_EveryMo", "pop_DailySa"};
+        std::vector<std::string> names = {"txt_StructFileName", "txt_StructFileSize", "txt_AltStructFileName",
+            "txt_AltStructFileSize", "chk_AltStructFile", "txt_DataFileName", "txt_DataFileSize", "chk_StructFile",
+            "chk_DataFile", kAttachedList, "txt_DestFolder", "txt_LastSaveDate", "txt_LastSaveTime", "txt_LastBkName",
+            "txt_LastLogBkName", "txt_NextSaveDate", "txt_NextSaveTime", "b_AddFolder", "b_Add", "b_Remove",
+            "b_Choose_Log", "b_Choose_Bk", "chk_UseLogFile", "txt_Hours1", "pop_StartingTime", "chk_KeepLastBackup",
+            "txt_SetNumber", "chk_BackupIfDataChange", "chk_EraseOldBackup", "brd1_AlwaysWait", "brd1_AbortAfterWait",
+            "ard2_RetryToScheduled", "ard2_RetryAfter", "pop_DelOldBk", "txt_BkTimeOut", "pop_BkRetryUM",
+            "pop_BkAbortUM", "txt_BkRetry", "pop_CompressionRate", "pop_Interlacing", "pop_Redundancy", "pop_Segment",
+            "chk_AutoRestore", "chk_AutoLogIntegration", "chk_AutoRestDBStart", "txt_BkHours", "txt_BkDays",
+            "txt_BkWeeks", "txt_BkMonth", "brd_EveryXHoursBackup", "brd_EveryDayBackup", "brd_EveryWeekBackup",
+            "brd_EveryMonthBackup", "pop_DailySaveHour"};
         for (int32_t day = 0; day < kBackupWeekDays; ++day) {
             names.emplace_back(kDayBoxes[day]);
             names.emplace_back(kDayHours[day]);
         }
         // The first page's summary of the schedule and of the last and next
         // backups, and the second page's texts, are the pages' objects too.
-        for (const char* name : {"pop_Monthly", "pop_MthDay", "brd_NeverBa", "chk_AbortAf", "bkAttempts", "bkFreq",
-                 "bkEvery", "bkAt", "bkDay", "bkNext", "bkLast", "txt_LastBkS", "txt_LogFile", "txt_UsedSiz",
-                 "txt_FreeSiz"})
+        for (const char* name : {"pop_MonthlySaveHour", "pop_MonthlySaveDay", "brd_NeverBackup", "chk_AbortAfter",
+                 "txt_NumberAttempts", "bkFreq", "bkEvery", "bkAt", "bkDay", "bkNext", "bkLast",
+                 "txt_LastBkStatusExpl", "txt_LogFileName", "txt_UsedSize", "txt_FreeSize"})
             names.emplace_back(name);
         return names;
     }();
@@ -164,22 +168,22 @@ void VBackupPref::Enable(const std::string& name, bool enabled)
 
 void VBackupPref::UpdateScheduleEnabling()
 {
-    const bool hourly = On("brd_EveryXH");
+    const bool hourly = On("brd_EveryXHoursBackup");
     Enable("txt_BkHours", hourly);
-    Enable("pop_Startin", hourly);
-    const bool daily = On("brd_EveryDa");
+    Enable("pop_StartingTime", hourly);
+    const bool daily = On("brd_EveryDayBackup");
     Enable("txt_BkDays", daily);
-    Enable("pop_DailySa", daily);
-    const bool weekly = On("brd_EveryWe");
+    Enable("pop_DailySaveHour", daily);
+    const bool weekly = On("brd_EveryWeekBackup");
     Enable("txt_BkWeeks", weekly);
     for (int32_t day = 0; day < kBackupWeekDays; ++day) {
         Enable(kDayBoxes[day], weekly);
         Enable(kDayHours[day], weekly && On(kDayBoxes[day]));
     }
-    const bool monthly = On("brd_EveryMo");
+    const bool monthly = On("brd_EveryMonthBackup");
     Enable("txt_BkMonth", monthly);
-    Enable("pop_MthDay", monthly);
-    Enable("pop_Monthly", monthly);
+    Enable("pop_MonthlySaveDay", monthly);
+    Enable("pop_MonthlySaveHour", monthly);
 }
 
 void VBackupPref::DisablePageObjects()
@@ -243,7 +247,7 @@ void VBackupPref::AddFile()
 
 void VBackupPref::DoPageAction(const std::string& name, bool* accept)
 {
-    if ((Same(name, "Apply") || Same(name, "bOK")) && *accept && On("brd_EveryWe")
+    if ((Same(name, "Apply") || Same(name, "bOK")) && *accept && On("brd_EveryWeekBackup")
         && std::none_of(std::begin(kDayBoxes), std::end(kDayBoxes), [this](const char* box) { return On(box); })) {
         *accept = false;
         if (fHost.alert)
@@ -269,7 +273,7 @@ void VBackupPref::DoPageAction(const std::string& name, bool* accept)
             return;
         }
         Update update(fRecord);
-        SetDialogText(fRecord, "bkDest", chosen);
+        SetDialogText(fRecord, "txt_DestFolder", chosen);
         ShowBackupDiskSpace(fRecord, chosen);
     } else if (Same(name, "b_AddFolder")) {
         AddFolder();
@@ -282,31 +286,31 @@ void VBackupPref::DoPageAction(const std::string& name, bool* accept)
             files.erase(files.begin() + (n - 1));
             FillAttachedList();
         }
-    } else if (Same(name, "chk_UseLogF")) {
+    } else if (Same(name, "chk_UseLogFile")) {
         Update update(fRecord);
-        if (!On("chk_UseLogF")) {
+        if (!On("chk_UseLogFile")) {
             if (fHost.confirmLogFileOff && fHost.confirmLogFileOff())
-                SetDialogText(fRecord, "txt_LogFile", "");
+                SetDialogText(fRecord, "txt_LogFileName", "");
             else
-                SetDialogText(fRecord, "chk_UseLogF", "1");
+                SetDialogText(fRecord, "chk_UseLogFile", "1");
         }
-        Enable("b_Choose_Lo", On("chk_UseLogF"));
-    } else if (Same(name, "chk_AbortAf")) {
+        Enable("b_Choose_Log", On("chk_UseLogFile"));
+    } else if (Same(name, "chk_AbortAfter")) {
         Update update(fRecord);
-        Enable("bkAttempts", On("chk_AbortAf"));
-    } else if (Same(name, "bkKeep")) {
+        Enable("txt_NumberAttempts", On("chk_AbortAfter"));
+    } else if (Same(name, "chk_KeepLastBackup")) {
         Update update(fRecord);
-        Enable("bkSets", On("bkKeep"));
-    } else if (any({"brd1_Always", "brd1_AbortA"})) {
+        Enable("txt_SetNumber", On("chk_KeepLastBackup"));
+    } else if (any({"brd1_AlwaysWait", "brd1_AbortAfterWait"})) {
         Update update(fRecord);
-        const bool waitLimited = On("brd1_AbortA");
-        Enable("txt_BkTimeO", waitLimited);
-        Enable("pop_BkAbort", waitLimited);
-    } else if (any({"ard2_RetryT", "ard2_RetryA"})) {
+        const bool waitLimited = On("brd1_AbortAfterWait");
+        Enable("txt_BkTimeOut", waitLimited);
+        Enable("pop_BkAbortUM", waitLimited);
+    } else if (any({"ard2_RetryToScheduled", "ard2_RetryAfter"})) {
         Update update(fRecord);
-        const bool retryAfter = On("ard2_RetryA");
-        Enable("bkRetryU", retryAfter);
-        Enable("bkRetry", retryAfter);
+        const bool retryAfter = On("ard2_RetryAfter");
+        Enable("pop_BkRetryUM", retryAfter);
+        Enable("txt_BkRetry", retryAfter);
     }
 }
 
@@ -315,10 +319,10 @@ std::string BackupPrefsPageInit(DialogRecord* record, BackupSettings* settings)
     VBackupPref pref(record, settings, DefaultBackupPageActionHost());
     pref.UpdateScheduleEnabling();
     std::string done = "schedule enabled";
-    std::vector<std::string> schedule = {"txt_BkHours", "pop_Startin", "txt_BkDays", "pop_DailySa", "txt_BkWeeks"};
+    std::vector<std::string> schedule = {"txt_BkHours", "pop_StartingTime", "txt_BkDays", "pop_DailySaveHour", "txt_BkWeeks"};
     schedule.insert(schedule.end(), std::begin(kDayBoxes), std::end(kDayBoxes));
     schedule.insert(schedule.end(), std::begin(kDayHours), std::end(kDayHours));
-    schedule.insert(schedule.end(), {"txt_BkMonth", "pop_MthDay", "pop_Monthly"});
+    schedule.insert(schedule.end(), {"txt_BkMonth", "pop_MonthlySaveDay", "pop_MonthlySaveHour"});
     for (const std::string& name : schedule)
         if (IsDialogObjectEnabled(record, name))
             done += " " + name;

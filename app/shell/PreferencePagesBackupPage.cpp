@@ -181,22 +181,22 @@ void PresetBackupPage(DialogRecord* record, const BackupPageValues& values)
 {
     const Shown shown = ShownOf(values);
     const BackupSettings& s = shown.s;
-    SetDialogText(record, "bkDest", s.destinationFolder);
-    SetDialogText(record, "bkStruct", Switch(s.includeStructureFile));
-    SetDialogText(record, "bkData", Switch(s.includeDataFile));
-    SetDialogText(record, "bkKeep", Switch(s.setNumberEnable));
-    SetDialogText(record, "bkSets", std::to_string(s.setNumberValue));
-    SetDialogText(record, "bkCompress", std::to_string(CompressionItemOf(s.compressionRate)));
-    SetDialogText(record, "bkRedund", std::to_string(RedundancyItemOf(s.redundancy)));
-    SetDialogText(record, "bkInterl", std::to_string(InterlacingItemOf(s.interlacing)));
-    SetDialogText(record, "bkSegment", std::to_string(s.fileSegmentationDefaultSize));
+    SetDialogText(record, "txt_DestFolder", s.destinationFolder);
+    SetDialogText(record, "chk_StructFile", Switch(s.includeStructureFile));
+    SetDialogText(record, "chk_DataFile", Switch(s.includeDataFile));
+    SetDialogText(record, "chk_KeepLastBackup", Switch(s.setNumberEnable));
+    SetDialogText(record, "txt_SetNumber", std::to_string(s.setNumberValue));
+    SetDialogText(record, "pop_CompressionRate", std::to_string(CompressionItemOf(s.compressionRate)));
+    SetDialogText(record, "pop_Redundancy", std::to_string(RedundancyItemOf(s.redundancy)));
+    SetDialogText(record, "pop_Interlacing", std::to_string(InterlacingItemOf(s.interlacing)));
+    SetDialogText(record, "pop_Segment", std::to_string(s.fileSegmentationDefaultSize));
     SetDialogText(record, "bkFreq", std::to_string(s.frequency));
     SetDialogText(record, "bkEvery", shown.every);
     SetDialogText(record, "bkAt", shown.at);
     SetDialogText(record, "bkDay", shown.day);
-    SetDialogText(record, "bkRetry", std::to_string(shown.retry.value));
-    SetDialogText(record, "bkRetryU", std::to_string(shown.retry.unit));
-    SetDialogText(record, "bkAttempts", std::to_string(s.abortIfBackupFail ? s.retryCountBeforeAbort : 0));
+    SetDialogText(record, "txt_BkRetry", std::to_string(shown.retry.value));
+    SetDialogText(record, "pop_BkRetryUM", std::to_string(shown.retry.unit));
+    SetDialogText(record, "txt_NumberAttempts", std::to_string(s.abortIfBackupFail ? s.retryCountBeforeAbort : 0));
     SetDialogText(record, "bkLast", shown.last);
     SetDialogText(record, "bkNext", shown.next);
 }
@@ -207,27 +207,27 @@ const char* const kNoWeeklyDayText =
 void ReadBackupPage(DialogRecord* record, BackupSettings* s, bool* noWeeklyDay)
 {
     *noWeeklyDay = false;
-    std::string destination = GetDialogText(record, "bkDest");
+    std::string destination = GetDialogText(record, "txt_DestFolder");
     if (!destination.empty()) {
         if (destination.back() != '/')
             destination += '/';
         s->destinationFolder = destination;
     }
-    ReadSwitch(record, "bkStruct", &s->includeStructureFile);
-    ReadSwitch(record, "bkData", &s->includeDataFile);
-    ReadSwitch(record, "bkKeep", &s->setNumberEnable);
-    ReadNumber(record, "bkSets", 1, INT32_MAX, &s->setNumberValue);
+    ReadSwitch(record, "chk_StructFile", &s->includeStructureFile);
+    ReadSwitch(record, "chk_DataFile", &s->includeDataFile);
+    ReadSwitch(record, "chk_KeepLastBackup", &s->setNumberEnable);
+    ReadNumber(record, "txt_SetNumber", 1, INT32_MAX, &s->setNumberValue);
     int32_t item = 0;
-    ReadNumber(record, "bkCompress", 1, 3, &item);
+    ReadNumber(record, "pop_CompressionRate", 1, 3, &item);
     s->compressionRate = CompressionRateOfItem(item, s->compressionRate);
     item = 0;
-    ReadNumber(record, "bkRedund", 1, 4, &item);
+    ReadNumber(record, "pop_Redundancy", 1, 4, &item);
     s->redundancy = RedundancyOfItem(item, s->redundancy);
     item = 0;
-    ReadNumber(record, "bkInterl", 1, 4, &item);
+    ReadNumber(record, "pop_Interlacing", 1, 4, &item);
     s->interlacing = InterlacingOfItem(item, s->interlacing);
     int32_t segment = int32_t(s->fileSegmentationDefaultSize);
-    ReadNumber(record, "bkSegment", 0, INT32_MAX, &segment);
+    ReadNumber(record, "pop_Segment", 0, INT32_MAX, &segment);
     s->fileSegmentationDefaultSize = uint32_t(segment);
     ReadNumber(record, "bkFreq", kBackupNever, kBackupMonthly, &s->frequency);
     if (int32_t* every = EveryOf(*s))
@@ -267,14 +267,14 @@ void ReadBackupPage(DialogRecord* record, BackupSettings* s, bool* noWeeklyDay)
         break;
     }
     BackupDuration retry = RetryDelayShown(s->tryToBackupAfter);
-    ReadNumber(record, "bkRetry", 0, INT32_MAX, &retry.value);
-    ReadNumber(record, "bkRetryU", 1, 3, &retry.unit);
+    ReadNumber(record, "txt_BkRetry", 0, INT32_MAX, &retry.value);
+    ReadNumber(record, "pop_BkRetryUM", 1, 3, &retry.unit);
     // A delay that passes 32 bits keeps the one stored.
     const int32_t seconds = RetryDelayOf(retry);
     if (seconds != 0 || retry.value == 0)
         s->tryToBackupAfter = seconds;
     int32_t attempts = s->abortIfBackupFail ? s->retryCountBeforeAbort : 0;
-    ReadNumber(record, "bkAttempts", 0, INT32_MAX, &attempts);
+    ReadNumber(record, "txt_NumberAttempts", 0, INT32_MAX, &attempts);
     s->abortIfBackupFail = attempts > 0;
     if (attempts > 0)
         s->retryCountBeforeAbort = attempts;
@@ -346,10 +346,11 @@ bool VolumeMegabytes(const std::string& folder, uint32_t* used, uint32_t* free)
     return true;
 }
 
-constexpr const char* kDayNames[kBackupWeekDays] = {"Monday", "Tuesday", "Wednesd", "Thursda", "Friday", "Saturda",
-    "Sunday"};
-constexpr const char* kDayHourNames[kBackupWeekDays] = {"pop_MondayS", "pop_Tuesday", "pop_Wednesd", "pop_Thursda",
-    "pop_FridayS", "pop_Saturda", "pop_SundayS"};
+constexpr const char* kDayNames[kBackupWeekDays] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
+    "Saturday", "Sunday"};
+constexpr const char* kDayHourNames[kBackupWeekDays] = {"pop_MondaySaveHour", "pop_TuesdaySaveHour",
+    "pop_WednesdaySaveHour", "pop_ThursdaySaveHour", "pop_FridaySaveHour", "pop_SaturdaySaveHour",
+    "pop_SundaySaveHour"};
 
 // The page's objects with their texts, in the page's order.
 std::vector<std::pair<std::string, std::string>> MoreShown(const BackupPageValues& values)
@@ -359,73 +360,73 @@ std::vector<std::pair<std::string, std::string>> MoreShown(const BackupPageValue
     std::vector<std::pair<std::string, std::string>> shown;
     uintmax_t size = 0;
     const bool structure = FileSize(f.structurePath, &size);
-    shown.emplace_back("txt_StructN", structure ? FileName(f.structurePath) : std::string());
-    shown.emplace_back("txt_StructS", structure ? KilobytesText(size) : std::string());
+    shown.emplace_back("txt_StructFileName", structure ? FileName(f.structurePath) : std::string());
+    shown.emplace_back("txt_StructFileSize", structure ? KilobytesText(size) : std::string());
     // The alternative structure: the structure's path with ".kqa".
     const std::string alternative = WithoutExtension(f.structurePath) + ".kqa";
     const bool hasAlternative = !f.structurePath.empty() && FileSize(alternative, &size);
-    shown.emplace_back("txt_AltStrN", hasAlternative ? FileName(alternative) : std::string());
-    shown.emplace_back("txt_AltStrS", hasAlternative ? KilobytesText(size) : std::string());
+    shown.emplace_back("txt_AltStructFileName", hasAlternative ? FileName(alternative) : std::string());
+    shown.emplace_back("txt_AltStructFileSize", hasAlternative ? KilobytesText(size) : std::string());
     uintmax_t data = 0;
     for (const std::string& segment : f.dataSegments)
         if (FileSize(segment, &size))
             data += size;
-    shown.emplace_back("txt_DataFiN", f.dataSegments.empty() ? std::string() : FileName(f.dataSegments.front()));
-    shown.emplace_back("txt_DataFiS", f.dataSegments.empty() ? std::string() : KilobytesText(data));
+    shown.emplace_back("txt_DataFileName", f.dataSegments.empty() ? std::string() : FileName(f.dataSegments.front()));
+    shown.emplace_back("txt_DataFileSize", f.dataSegments.empty() ? std::string() : KilobytesText(data));
     // The last archives once there is a set, or a run that succeeded.
     const bool last = s.currentBackupSet != 0 || f.state == 0;
-    shown.emplace_back("txt_LastBkN", last ? s.lastBackupPath : std::string("N.A."));
-    shown.emplace_back("txt_LastLog", last ? s.lastBackupLogPath : std::string("N.A."));
-    shown.emplace_back("txt_LastBkS", last ? f.stateText : std::string());
+    shown.emplace_back("txt_LastBkName", last ? s.lastBackupPath : std::string("N.A."));
+    shown.emplace_back("txt_LastLogBkName", last ? s.lastBackupLogPath : std::string("N.A."));
+    shown.emplace_back("txt_LastBkStatusExpl", last ? f.stateText : std::string());
     std::string attached;
     for (const std::string& file : s.includesFiles)
         attached += (attached.empty() ? "" : "; ") + file;
-    shown.emplace_back("lst_Jointed", attached);
-    shown.emplace_back("chk_AltStru", Switch(s.includeAltStructFile));
+    shown.emplace_back("lst_JointedFile", attached);
+    shown.emplace_back("chk_AltStructFile", Switch(s.includeAltStructFile));
     uint32_t used = 0;
     uint32_t free = 0;
     const bool volume = VolumeMegabytes(s.destinationFolder, &used, &free);
-    shown.emplace_back("txt_UsedSiz", volume ? std::to_string(used) + " MB" : std::string());
-    shown.emplace_back("txt_FreeSiz", volume ? std::to_string(free) + " MB" : std::string());
-    shown.emplace_back("brd1_Always", Switch(s.waitForEndOfTransaction));
-    shown.emplace_back("brd1_AbortA", Switch(!s.waitForEndOfTransaction));
+    shown.emplace_back("txt_UsedSize", volume ? std::to_string(used) + " MB" : std::string());
+    shown.emplace_back("txt_FreeSize", volume ? std::to_string(free) + " MB" : std::string());
+    shown.emplace_back("brd1_AlwaysWait", Switch(s.waitForEndOfTransaction));
+    shown.emplace_back("brd1_AbortAfterWait", Switch(!s.waitForEndOfTransaction));
     const BackupDuration timeout = TransactionTimeoutShown(s.transactionTimeout);
-    shown.emplace_back("txt_BkTimeO", std::to_string(timeout.value));
-    shown.emplace_back("pop_BkAbort", std::to_string(timeout.unit));
-    shown.emplace_back("chk_EraseOl", Switch(s.eraseOldBackupBefore));
-    shown.emplace_back("pop_DelOldB", s.eraseOldBackupBefore ? "2" : "1");
-    shown.emplace_back("chk_BackupI", Switch(s.backupIfDataChange));
-    shown.emplace_back("chk_AbortAf", Switch(s.abortIfBackupFail));
-    shown.emplace_back("ard2_RetryT", Switch(s.tryBackupAtTheNextScheduledDate));
-    shown.emplace_back("ard2_RetryA", Switch(!s.tryBackupAtTheNextScheduledDate));
-    shown.emplace_back("chk_AutoRes", Switch(s.automaticRestore));
-    shown.emplace_back("chk_AutoLog", Switch(s.automaticLogIntegration));
-    shown.emplace_back("chk_AutoRDB", Switch(s.automaticRestart));
-    shown.emplace_back("chk_UseLogF", Switch(!f.logFilePath.empty()));
-    shown.emplace_back("txt_LogFile", f.logFilePath);
+    shown.emplace_back("txt_BkTimeOut", std::to_string(timeout.value));
+    shown.emplace_back("pop_BkAbortUM", std::to_string(timeout.unit));
+    shown.emplace_back("chk_EraseOldBackup", Switch(s.eraseOldBackupBefore));
+    shown.emplace_back("pop_DelOldBk", s.eraseOldBackupBefore ? "2" : "1");
+    shown.emplace_back("chk_BackupIfDataChange", Switch(s.backupIfDataChange));
+    shown.emplace_back("chk_AbortAfter", Switch(s.abortIfBackupFail));
+    shown.emplace_back("ard2_RetryToScheduled", Switch(s.tryBackupAtTheNextScheduledDate));
+    shown.emplace_back("ard2_RetryAfter", Switch(!s.tryBackupAtTheNextScheduledDate));
+    shown.emplace_back("chk_AutoRestore", Switch(s.automaticRestore));
+    shown.emplace_back("chk_AutoLogIntegration", Switch(s.automaticLogIntegration));
+    shown.emplace_back("chk_AutoRestDBStart", Switch(s.automaticRestart));
+    shown.emplace_back("chk_UseLogFile", Switch(!f.logFilePath.empty()));
+    shown.emplace_back("txt_LogFileName", f.logFilePath);
     for (int32_t day = 0; day < kBackupWeekDays; ++day) {
         shown.emplace_back(std::string("chk_") + kDayNames[day], Switch(s.daySaves[day]));
         shown.emplace_back(kDayHourNames[day], TimeText(s.dayHours[day]));
     }
     // The schedule's page: one radio button per frequency (another value
     // is never), each step and time, and the monthly day as its item.
-    const char* const radios[] = {"brd_NeverBa", "brd_EveryXH", "brd_EveryDa", "brd_EveryWe", "brd_EveryMo"};
+    const char* const radios[] = {"brd_NeverBackup", "brd_EveryXHoursBackup", "brd_EveryDayBackup", "brd_EveryWeekBackup", "brd_EveryMonthBackup"};
     const bool known = s.frequency >= kBackupHourly && s.frequency <= kBackupMonthly;
     for (int32_t frequency = kBackupNever; frequency <= kBackupMonthly; ++frequency)
         shown.emplace_back(radios[frequency], Switch(known ? s.frequency == frequency : frequency == kBackupNever));
     shown.emplace_back("txt_BkHours", std::to_string(s.hourlyEvery));
-    shown.emplace_back("pop_Startin", TimeText(s.hourlyStartingAt));
+    shown.emplace_back("pop_StartingTime", TimeText(s.hourlyStartingAt));
     shown.emplace_back("txt_BkDays", std::to_string(s.dailyEvery));
-    shown.emplace_back("pop_DailySa", TimeText(s.dailyHour));
+    shown.emplace_back("pop_DailySaveHour", TimeText(s.dailyHour));
     shown.emplace_back("txt_BkWeeks", std::to_string(s.weeklyEvery));
     shown.emplace_back("txt_BkMonth", std::to_string(s.monthlyEvery));
-    shown.emplace_back("pop_MthDay", std::to_string(s.monthlyDay));
-    shown.emplace_back("pop_Monthly", TimeText(s.monthlyHour));
+    shown.emplace_back("pop_MonthlySaveDay", std::to_string(s.monthlyDay));
+    shown.emplace_back("pop_MonthlySaveHour", TimeText(s.monthlyHour));
     // The last backup as its archives are, the next only with a schedule.
-    shown.emplace_back("txt_LastSaD", last ? DateText(s.lastBackupDate) : std::string("N.A."));
-    shown.emplace_back("txt_LastSaT", last ? TimeText(s.lastBackupTime) : std::string("N.A."));
-    shown.emplace_back("txt_NextSaD", s.frequency != kBackupNever ? DateText(values.next) : std::string());
-    shown.emplace_back("txt_NextSaT", s.frequency != kBackupNever ? TimeText(values.nextTime) : std::string());
+    shown.emplace_back("txt_LastSaveDate", last ? DateText(s.lastBackupDate) : std::string("N.A."));
+    shown.emplace_back("txt_LastSaveTime", last ? TimeText(s.lastBackupTime) : std::string("N.A."));
+    shown.emplace_back("txt_NextSaveDate", s.frequency != kBackupNever ? DateText(values.next) : std::string());
+    shown.emplace_back("txt_NextSaveTime", s.frequency != kBackupNever ? TimeText(values.nextTime) : std::string());
     return shown;
 }
 
@@ -436,8 +437,8 @@ void ShowBackupDiskSpace(DialogRecord* record, const std::string& folder)
     uint32_t used = 0;
     uint32_t free = 0;
     const bool volume = VolumeMegabytes(folder, &used, &free);
-    SetDialogText(record, "txt_UsedSiz", volume ? std::to_string(used) + " MB" : std::string());
-    SetDialogText(record, "txt_FreeSiz", volume ? std::to_string(free) + " MB" : std::string());
+    SetDialogText(record, "txt_UsedSize", volume ? std::to_string(used) + " MB" : std::string());
+    SetDialogText(record, "txt_FreeSize", volume ? std::to_string(free) + " MB" : std::string());
 }
 
 void PresetBackupMorePage(DialogRecord* record, const BackupPageValues& values)

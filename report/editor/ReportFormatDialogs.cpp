@@ -76,9 +76,9 @@ bool CQRBreakSpacingDialog::InitDialog()
     SetLongVar("rPageBreak", v >= 30000 ? 1 : 0);
     SetLongVar("rDoNothing", v == 0 ? 1 : 0);
     const bool extra = v != 0 && v < 30000;
-    SetLongVar("qExtraPoint", !extra || v > 0 ? 1 : 0);
+    SetLongVar("qExtraPoints", !extra || v > 0 ? 1 : 0);
     SetLongVar("qPercent", extra && v < 0 ? 1 : 0);
-    SetTextVar("vExtraPoint", std::to_string(extra && v >= 1 ? v : 0));
+    SetTextVar("vExtraPoints", std::to_string(extra && v >= 1 ? v : 0));
     SetTextVar("vPercent", std::to_string(extra && v < 0 ? -v : 0));
     return true;
 }
@@ -86,7 +86,7 @@ bool CQRBreakSpacingDialog::InitDialog()
 void CQRBreakSpacingDialog::OnClicked(const std::string& objectName, int32_t, int16_t, int16_t, bool, bool, bool)
 {
     static const char* const kGroups[][3] = {
-        {"rDoNothing", "rAddSpace", "rPageBreak"}, {"qExtraPoint", "qPercent", nullptr}};
+        {"rDoNothing", "rAddSpace", "rPageBreak"}, {"qExtraPoints", "qPercent", nullptr}};
     for (const auto& group : kGroups)
         for (const char* button : group)
             if (button != nullptr && objectName == button)
@@ -104,8 +104,8 @@ bool CQRBreakSpacingDialog::OnAccepted()
         fResult = 0;
     else if (GetLongVar("rPageBreak") != 0)
         fResult = kSpacingPageBreak;
-    else if (GetLongVar("qExtraPoint") != 0)
-        fResult = clamp(int32_t(TypedNumber(GetTextVar("vExtraPoint"))));
+    else if (GetLongVar("qExtraPoints") != 0)
+        fResult = clamp(int32_t(TypedNumber(GetTextVar("vExtraPoints"))));
     else
         fResult = clamp(-int32_t(TypedNumber(GetTextVar("vPercent"))));
     return true;
@@ -118,10 +118,9 @@ namespace {
 constexpr int32_t kSizes[] = {9, 10, 12, 14, 18, 24, 36};
 constexpr const char* kSides[] = {"vLeft", "vCenter", "vRight"};
 constexpr const char* kCodePopUps[] = {"tCodeLeft", "tCodeCenter", "tCodeRight"};
-// The buttons of each side: time, date, page (a form's object names have
-// at most 11 characters: the centre's are shortened).
+// The buttons of each side: time, date, page.
 constexpr const char* kCodeButtons[3][3] = {{"tCodeLeft1", "tCodeLeft2", "tCodeLeft3"},
-    {"tCodeCentr1", "tCodeCentr2", "tCodeCentr3"}, {"tCodeRight1", "tCodeRight2", "tCodeRight3"}};
+    {"tCodeCenter1", "tCodeCenter2", "tCodeCenter3"}, {"tCodeRight1", "tCodeRight2", "tCodeRight3"}};
 constexpr const char* kFaces[] = {"cbFace405", "cbFace406", "cbFace407", "cbFace408", "cbFace409"};
 constexpr size_t kTextLimit = 255;
 
@@ -215,7 +214,7 @@ void CQR_DialHeadersFooters::ShowPart()
     SetTextVar("vHeight", ShownNumber(PointsToUnits(fUnits, part.height)));
     for (int32_t s = 0; s < 3; ++s)
         SetTextVar(kSides[s], part.texts[s].substr(0, kTextLimit));
-    SetObjectVisible("bImgDiscovr", false);
+    SetObjectVisible("bImgDiscover", false);
     SetLongVar("bImgLeft", part.alignment == 0 ? 1 : 0);
     SetLongVar("bImgRight", part.alignment == 2 ? 1 : 0);
     SetLongVar("bImgCenter", part.alignment == 1 ? 1 : 0);

@@ -1,11 +1,7 @@
 // The quick report editor's formatting dialogs: the break spacing of a
 // subtotal row ("NQR Break Properties") and the page header and footer
 // ("NQR Headers Footers"). Each is run modally once on the stack of the
-// command that opens it and changes the document only when accepted. A
-// form's object names have at most 11 characters: the extra points'
-// radio button and entry are "qExtraPoint" and "vExtraPoint", the centre
-// text's code buttons "tCodeCentr1" to "tCodeCentr3", the hidden picture
-// button "bImgDiscovr".
+// command that opens it and changes the document only when accepted.
 // One thread. Layer: the quick report editor.
 #pragma once
 

@@ -32,48 +32,6 @@
 
 namespace {
 
-// The form's stored names (at most 11 characters) of the objects the
-// wizard names in full. The names of variables compare without regard to
-// case, so the history's "vSoapUrL" is the URL list itself.
-struct ObjectName {
-    const char* full;
-    const char* stored;
-};
-constexpr ObjectName kObjectNames[] = {
-    {"vSoapUrL", "vSoapURL"},
-    {"bSoapDiscover", "bSoapDiscov"},
-    {"hlSoapWebServiceDetails", "hlSoapTree"},
-    {"saSoapMethoddetails", "saSoapDetai"},
-    {"vSoapMethodName", "vSoapMName"},
-    {"vSoapMethodURL", "vSoapMURL"},
-    {"vSoapSoapAction", "vSoapAction"},
-    {"vSoapNameSpace", "vSoapNS"},
-    {"hlSoapParamNameList", "hlSoapPName"},
-    {"hlSoapParamTypeList", "hlSoapPType"},
-    {"hlSoapParamInOutList", "hlSoapPDir"},
-    {"vSoapParamName", "vSoapParamN"},
-    {"vSoapParamType", "vSoapParamT"},
-    {"vSoapParamIn", "vSoapParamI"},
-    {"vSoapParamOut", "vSoapParamO"},
-    {"rbSoapManual", "rbSoapManua"},
-    {"Stat_vThermometer", "Stat_vTherm"},
-    {"Stat_vStatus", "Stat_vStatu"},
-};
-
-const char* O(const char* name)
-{
-    return SoapWizardObjectName(name);
-}
-
-// The full name of a stored one.
-std::string FullName(const std::string& stored)
-{
-    for (const ObjectName& entry : kObjectNames)
-        if (stored == entry.stored && std::strcmp(entry.full, "vSoapUrL") != 0)
-            return entry.full;
-    return stored;
-}
-
 // The parameter editor's objects ("vSoapParam@") and their labels
 // ("Prop@").
 constexpr const char* kEditorObjects[] = {"vSoapParamName", "vSoapParamType", "vSoapParamIn", "vSoapParamOut",
@@ -160,14 +118,6 @@ void DisposeList(hier::HListRecord* list)
 
 } // namespace
 
-const char* SoapWizardObjectName(const char* name)
-{
-    for (const ObjectName& entry : kObjectNames)
-        if (std::strcmp(name, entry.full) == 0)
-            return entry.stored;
-    return name;
-}
-
 void AddUrlToHistory(std::vector<std::string>* history, const std::string& url)
 {
     if (url.empty() || std::find(history->begin(), history->end(), url) != history->end())
@@ -202,7 +152,7 @@ ASOAPWizardWindow::~ASOAPWizardWindow()
 bool ASOAPWizardWindow::PrepareOpen()
 {
     SetVarEnabled("bCreateUse", false);
-    SetArrayFromList(O("vSoapURL"), *sHistory);
+    SetArrayFromList("vSoapURL", *sHistory);
     return true;
 }
 
@@ -210,57 +160,57 @@ bool ASOAPWizardWindow::InitDialog()
 {
     DisposeList(&sTree);
     hier::HListInit(&sTree, 0, 255);
-    SetLongVar(O("hlSoapWebServiceDetails"), sTree.reference);
+    SetLongVar("hlSoapWebServiceDetails", sTree.reference);
     for (int i = 0; i < 2; ++i) {
         DisposeList(&sNameLists[i]);
         hier::HListInit(&sNameLists[i], 0, 255);
-        SetLongVar(O(kParameterLists[i]), sNameLists[i].reference);
+        SetLongVar(kParameterLists[i], sNameLists[i].reference);
     }
     for (const char* list : kParameterLists)
-        MakeEmptyStringArray(O(list));
-    MakeEmptyTextArray(O("vSoapParamType"));
+        MakeEmptyStringArray(list);
+    MakeEmptyTextArray("vSoapParamType");
     DialogRecord* record = HostDialogRecord(Context());
-    SetDialogArrayElementText(record, O("vSoapURL"), 0, "");
-    const int32_t found = FindDialogArrayText(record, O("vSoapURL"), *sURLText, 1);
-    SetDialogArraySelection(record, O("vSoapURL"), int16_t(found < 0 ? 0 : found));
+    SetDialogArrayElementText(record, "vSoapURL", 0, "");
+    const int32_t found = FindDialogArrayText(record, "vSoapURL", *sURLText, 1);
+    SetDialogArraySelection(record, "vSoapURL", int16_t(found < 0 ? 0 : found));
     SetLongVar("rbSoapWSDL", 1);
-    SetLongVar(O("rbSoapManual"), 0);
+    SetLongVar("rbSoapManual", 0);
     ClearOperationFields();
-    SetTextVar(O("saSoapMethoddetails"), ListItem(kSoapWizardMessages, kItemChoose));
+    SetTextVar("saSoapMethoddetails", ListItem(kSoapWizardMessages, kItemChoose));
     SetTextVar("PropName", "Name");
     SetTextVar("PropType", "Type");
     SetVarEnabled("bCreateUse", false);
     SetVarEnabled("bDelete", false);
     EnableParameterEditor(false);
-    SetTextVar(O("vSoapParamName"), "");
+    SetTextVar("vSoapParamName", "");
     ShowProgress(false);
     return true;
 }
 
 void ASOAPWizardWindow::SetTypedURL(const std::string& url)
 {
-    SetDialogArrayElementText(HostDialogRecord(Context()), O("vSoapURL"), 0, url);
-    RedrawObject(O("vSoapURL"));
+    SetDialogArrayElementText(HostDialogRecord(Context()), "vSoapURL", 0, url);
+    RedrawObject("vSoapURL");
     CommitVarChanges();
 }
 
 void ASOAPWizardWindow::ShowProgress(bool shown)
 {
     // The progress objects ("Stat_@") take the URL's place while it is read.
-    SetObjectVisible(O("vSoapURL"), !shown);
-    SetObjectVisible(O("Stat_vStatus"), shown);
-    SetObjectVisible(O("Stat_vThermometer"), shown);
+    SetObjectVisible("vSoapURL", !shown);
+    SetObjectVisible("Stat_vStatus", shown);
+    SetObjectVisible("Stat_vThermometer", shown);
 }
 
 void ASOAPWizardWindow::SetStatus(int16_t item)
 {
-    SetTextVar(O("Stat_vStatus"), ListItem(kSoapWizardStatuses, item));
+    SetTextVar("Stat_vStatus", ListItem(kSoapWizardStatuses, item));
     CommitVarChanges();
 }
 
 void ASOAPWizardWindow::SetThermometer(int32_t percent)
 {
-    SetLongVar(O("Stat_vThermometer"), percent);
+    SetLongVar("Stat_vThermometer", percent);
     CommitVarChanges();
 }
 
@@ -274,26 +224,26 @@ void ASOAPWizardWindow::Alert(const std::string& text)
 void ASOAPWizardWindow::ClearOperationFields()
 {
     for (const char* field : {"vSoapMethodName", "vSoapMethodURL", "vSoapSoapAction", "vSoapNameSpace"})
-        SetTextVar(O(field), "");
+        SetTextVar(field, "");
 }
 
 void ASOAPWizardWindow::EnableParameterEditor(bool enabled)
 {
     for (const char* name : kEditorObjects) {
-        SetVarEnabled(O(name), enabled);
-        SetObjectEnterable(O(name), enabled);
+        SetVarEnabled(name, enabled);
+        SetObjectEnterable(name, enabled);
     }
 }
 
 void ASOAPWizardWindow::Report(const std::string& what)
 {
-    std::string line = "soap wizard: " + what + ": method " + GetTextVar(O("vSoapMethodName")) + "; address "
-        + GetTextVar(O("vSoapMethodURL")) + "; action " + GetTextVar(O("vSoapSoapAction")) + "; namespace "
-        + GetTextVar(O("vSoapNameSpace")) + "; parameters";
-    const int32_t count = GetArraySize(O("hlSoapParamNameList"));
+    std::string line = "soap wizard: " + what + ": method " + GetTextVar("vSoapMethodName") + "; address "
+        + GetTextVar("vSoapMethodURL") + "; action " + GetTextVar("vSoapSoapAction") + "; namespace "
+        + GetTextVar("vSoapNameSpace") + "; parameters";
+    const int32_t count = GetArraySize("hlSoapParamNameList");
     for (int32_t i = 1; i <= count; ++i)
-        line += std::string(i > 1 ? "," : "") + " " + GetArrayText(O("hlSoapParamNameList"), i) + " "
-            + GetArrayText(O("hlSoapParamTypeList"), i) + " " + GetArrayText(O("hlSoapParamInOutList"), i);
+        line += std::string(i > 1 ? "," : "") + " " + GetArrayText("hlSoapParamNameList", i) + " "
+            + GetArrayText("hlSoapParamTypeList", i) + " " + GetArrayText("hlSoapParamInOutList", i);
     line += std::string("; create ") + (IsVarEnabled("bCreateUse") ? "on" : "off") + "; delete "
         + (IsVarEnabled("bDelete") ? "on" : "off");
     ReportOutputLine(line);
@@ -305,9 +255,9 @@ void ASOAPWizardWindow::ShowDiscoveryProgress(int32_t kind, int32_t percent)
 {
     static constexpr int16_t kStatusOfKind[] = {20, 22, 23, 25, 21, 24};
     if (percent >= 0 && percent <= 100)
-        SetLongVar(O("Stat_vThermometer"), percent);
+        SetLongVar("Stat_vThermometer", percent);
     if (kind >= 1 && kind <= 6)
-        SetTextVar(O("Stat_vStatus"), ListItem(kSoapWizardStatuses, kStatusOfKind[kind - 1]));
+        SetTextVar("Stat_vStatus", ListItem(kSoapWizardStatuses, kStatusOfKind[kind - 1]));
     CommitVarChanges();
 }
 
@@ -318,7 +268,7 @@ void ASOAPWizardWindow::DiscoverWsdl()
     SetThermometer(0);
     SetStatus(kStatusStarting);
     // The XML library is part of the program here: it is always loaded.
-    const std::string url = GetDialogArrayElementText(record, O("vSoapURL"), 0);
+    const std::string url = GetDialogArrayElementText(record, "vSoapURL", 0);
     *sURLText = url;
     AddUrlToHistory(sHistory.get(), url);
     SetThermometer(5);
@@ -390,10 +340,12 @@ void ASOAPWizardWindow::DiscoverWsdl()
         }
     }
     if (!done && error == 0) {
-        SetArrayFromList(O("vSoapUrL"), *sHistory);
-        SetDialogArrayElementText(record, O("vSoapURL"), 0, *sURLText);
-        const int32_t found = FindDialogArrayText(record, O("vSoapURL"), *sURLText, 1);
-        SetDialogArraySelection(record, O("vSoapURL"), int16_t(found < 0 ? 0 : found));
+        // The history goes to "vSoapUrL", which is the URL list itself
+        // (variable names compare without regard to case).
+        SetArrayFromList("vSoapURL", *sHistory);
+        SetDialogArrayElementText(record, "vSoapURL", 0, *sURLText);
+        const int32_t found = FindDialogArrayText(record, "vSoapURL", *sURLText, 1);
+        SetDialogArraySelection(record, "vSoapURL", int16_t(found < 0 ? 0 : found));
         sAnalyzer = std::make_unique<WSDLAnalyzer>(bytes.data(), bytes.size());
         sAnalyzer->progress = [this](int32_t percent) { SetThermometer(percent); };
         SetStatus(kStatusReadingWsdl);
@@ -436,8 +388,8 @@ void ASOAPWizardWindow::DiscoverWsdl()
                 hier::HListSetExpanded(item, &sTree, 1);
             }
             hier::HListRebuildVisible(&sTree);
-            SetLongVar(O("hlSoapWebServiceDetails"), sTree.reference);
-            SetTextVar(O("saSoapMethoddetails"), "");
+            SetLongVar("hlSoapWebServiceDetails", sTree.reference);
+            SetTextVar("saSoapMethoddetails", "");
         }
     }
     if (error != 0) {
@@ -449,10 +401,10 @@ void ASOAPWizardWindow::DiscoverWsdl()
             message = ListItem(kSoapWizardFileTexts, kItemFileUnreadable);
         else
             message = ListItem(kSoapWizardMessages, kItemNotSent);
-        SetTextVar(O("saSoapMethoddetails"), message);
+        SetTextVar("saSoapMethoddetails", message);
         hier::HListClear(&sTree);
         hier::HListRebuildVisible(&sTree);
-        SetLongVar(O("hlSoapWebServiceDetails"), sTree.reference);
+        SetLongVar("hlSoapWebServiceDetails", sTree.reference);
         Alert(message);
         outcome = "error " + std::to_string(error);
     }
@@ -470,16 +422,16 @@ void ASOAPWizardWindow::ListParameters(const WSDL_Definition& definition, const 
     const bool document = info.operation != nullptr && info.operation->style == kWsdlStyleDocument;
     if (document && definition.schema != nullptr && !argument.element.empty() && sAnalyzer != nullptr) {
         for (const WSDL_ArgumentInfo& field : sAnalyzer->ListArguments(argument.element)) {
-            SetArrayText(O("hlSoapParamNameList"), *index, field.name);
-            SetArrayText(O("hlSoapParamTypeList"), *index, WithoutPrefix(field.type));
-            SetArrayText(O("hlSoapParamInOutList"), *index, direction);
+            SetArrayText("hlSoapParamNameList", *index, field.name);
+            SetArrayText("hlSoapParamTypeList", *index, WithoutPrefix(field.type));
+            SetArrayText("hlSoapParamInOutList", *index, direction);
             ++*index;
         }
         return;
     }
-    SetArrayText(O("hlSoapParamNameList"), *index, argument.name);
-    SetArrayText(O("hlSoapParamTypeList"), *index, argument.type);
-    SetArrayText(O("hlSoapParamInOutList"), *index, direction);
+    SetArrayText("hlSoapParamNameList", *index, argument.name);
+    SetArrayText("hlSoapParamTypeList", *index, argument.type);
+    SetArrayText("hlSoapParamInOutList", *index, direction);
     ++*index;
 }
 
@@ -496,7 +448,7 @@ void ASOAPWizardWindow::ShowOperation()
     if (hier::HListParentOf(&sTree, item) == nullptr) {
         ClearOperationFields();
         for (const char* list : kParameterLists)
-            MakeEmptyStringArray(O(list));
+            MakeEmptyStringArray(list);
         SetVarEnabled("bCreateUse", false);
         std::string documentation;
         for (const auto& service : definition.services)
@@ -504,7 +456,7 @@ void ASOAPWizardWindow::ShowOperation()
                 documentation = service->documentation;
                 break;
             }
-        SetTextVar(O("saSoapMethoddetails"),
+        SetTextVar("saSoapMethoddetails",
             documentation.empty() ? ListItem(kSoapWizardMessages, kItemChoose) : documentation);
         fSelected = nullptr;
         Report("service " + name);
@@ -515,19 +467,19 @@ void ASOAPWizardWindow::ShowOperation()
         return;
     const WSDL_OperationInfo& info = *fSelected;
     fOperationName = name.substr(0, 255);
-    SetTextVar(O("vSoapMethodName"), sProxyPrefix + name);
-    SetTextVar(O("vSoapMethodURL"), info.port != nullptr ? info.port->location : std::string());
-    SetTextVar(O("vSoapSoapAction"), info.operation != nullptr ? info.operation->soapAction : std::string());
+    SetTextVar("vSoapMethodName", sProxyPrefix + name);
+    SetTextVar("vSoapMethodURL", info.port != nullptr ? info.port->location : std::string());
+    SetTextVar("vSoapSoapAction", info.operation != nullptr ? info.operation->soapAction : std::string());
     std::string nameSpace = info.operation != nullptr ? info.operation->inputNamespace : std::string();
     if (nameSpace.empty() && definition.schema != nullptr)
         nameSpace = sAnalyzer->TargetNamespace();
-    SetTextVar(O("vSoapNameSpace"), nameSpace);
+    SetTextVar("vSoapNameSpace", nameSpace);
     const std::string& documentation = info.Documentation();
-    SetTextVar(O("saSoapMethoddetails"),
+    SetTextVar("saSoapMethoddetails",
         documentation.empty() ? ListItem(kSoapWizardMessages, kItemNoDescription) : documentation);
     SetVarEnabled("bCreateUse", true);
     for (const char* list : kParameterLists)
-        MakeEmptyStringArray(O(list));
+        MakeEmptyStringArray(list);
     int32_t index = 1;
     for (const WSDL_ArgumentInfo& argument : info.inputs)
         ListParameters(definition, info, argument, "in", &index);
@@ -543,27 +495,26 @@ void ASOAPWizardWindow::ShowOperation()
 void ASOAPWizardWindow::SelectParameter()
 {
     DialogRecord* record = HostDialogRecord(Context());
-    const int16_t selected = DialogArraySelection(record, O("hlSoapParamNameList"));
+    const int16_t selected = DialogArraySelection(record, "hlSoapParamNameList");
     EnableParameterEditor(true);
-    SetTextVar(O("vSoapParamName"), GetArrayText(O("hlSoapParamNameList"), selected));
-    SetDialogArrayElementText(record, O("vSoapParamType"), 0, GetArrayText(O("hlSoapParamTypeList"), selected));
-    const bool in = GetArrayText(O("hlSoapParamInOutList"), selected) == "in";
-    SetLongVar(O("vSoapParamIn"), in ? 1 : 0);
-    SetLongVar(O("vSoapParamOut"), in ? 0 : 1);
+    SetTextVar("vSoapParamName", GetArrayText("hlSoapParamNameList", selected));
+    SetDialogArrayElementText(record, "vSoapParamType", 0, GetArrayText("hlSoapParamTypeList", selected));
+    const bool in = GetArrayText("hlSoapParamInOutList", selected) == "in";
+    SetLongVar("vSoapParamIn", in ? 1 : 0);
+    SetLongVar("vSoapParamOut", in ? 0 : 1);
 }
 
 void ASOAPWizardWindow::SetSelectedParameter(int32_t column, const std::string& text)
 {
     DialogRecord* record = HostDialogRecord(Context());
-    const int16_t selected = DialogArraySelection(record, O("hlSoapParamNameList"));
-    if (selected >= 1 && selected <= GetArraySize(O("hlSoapParamNameList")))
-        SetArrayText(O(kParameterLists[column]), selected, text);
+    const int16_t selected = DialogArraySelection(record, "hlSoapParamNameList");
+    if (selected >= 1 && selected <= GetArraySize("hlSoapParamNameList"))
+        SetArrayText(kParameterLists[column], selected, text);
 }
 
-void ASOAPWizardWindow::OnBeforeKeystroke(const std::string& objectName, int32_t /*page*/, uint16_t /*character*/,
+void ASOAPWizardWindow::OnBeforeKeystroke(const std::string& object, int32_t /*page*/, uint16_t /*character*/,
     uint16_t /*modifiers*/)
 {
-    const std::string object = FullName(objectName);
     fNameTyped = fNameTyped || object == "vSoapParamName";
     fTypeTyped = fTypeTyped || object == "vSoapParamType";
 }
@@ -571,14 +522,13 @@ void ASOAPWizardWindow::OnBeforeKeystroke(const std::string& objectName, int32_t
 void ASOAPWizardWindow::TakeTypedParameter()
 {
     if (fNameTyped)
-        DoObjectAction(O("vSoapParamName"), 0);
+        DoObjectAction("vSoapParamName", 0);
     if (fTypeTyped)
-        DoObjectAction(O("vSoapParamType"), 0);
+        DoObjectAction("vSoapParamType", 0);
 }
 
-void ASOAPWizardWindow::DoObjectAction(const std::string& objectName, int32_t /*page*/)
+void ASOAPWizardWindow::DoObjectAction(const std::string& object, int32_t /*page*/)
 {
-    const std::string object = FullName(objectName);
     DialogRecord* record = HostDialogRecord(Context());
     if (record == nullptr)
         return;
@@ -596,17 +546,17 @@ void ASOAPWizardWindow::DoObjectAction(const std::string& objectName, int32_t /*
         sWizard = nullptr;
         ReportOutputLine("soap wizard: closed");
     } else if (object == "bCreateUse") {
-        const std::string name = GetTextVar(O("vSoapMethodName"));
+        const std::string name = GetTextVar("vSoapMethodName");
         SoapProxyRequest request;
-        const int32_t count = GetArraySize(O("hlSoapParamNameList"));
+        const int32_t count = GetArraySize("hlSoapParamNameList");
         for (int32_t i = 1; i <= count; ++i)
-            request.parameters.push_back({GetArrayText(O("hlSoapParamNameList"), i),
-                GetArrayText(O("hlSoapParamTypeList"), i), GetArrayText(O("hlSoapParamInOutList"), i)});
+            request.parameters.push_back({GetArrayText("hlSoapParamNameList", i),
+                GetArrayText("hlSoapParamTypeList", i), GetArrayText("hlSoapParamInOutList", i)});
         request.methodName = name;
-        request.wsdlURL = GetDialogArrayElementText(record, O("vSoapURL"), 0);
-        request.methodURL = GetTextVar(O("vSoapMethodURL"));
-        request.soapAction = GetTextVar(O("vSoapSoapAction"));
-        request.nameSpace = GetTextVar(O("vSoapNameSpace"));
+        request.wsdlURL = GetDialogArrayElementText(record, "vSoapURL", 0);
+        request.methodURL = GetTextVar("vSoapMethodURL");
+        request.soapAction = GetTextVar("vSoapSoapAction");
+        request.nameSpace = GetTextVar("vSoapNameSpace");
         request.operation = fOperationName;
         request.prefix = sProxyPrefix;
         if (fSelected != nullptr && fSelected->operation != nullptr)
@@ -633,12 +583,12 @@ void ASOAPWizardWindow::DoObjectAction(const std::string& objectName, int32_t /*
                                       : "soap wizard: not created " + name + " (error " + std::to_string(err) + ")");
         }
     } else if (object == "bSoapDiscover") {
-        if (!GetDialogArrayElementText(record, O("vSoapURL"), 0).empty())
+        if (!GetDialogArrayElementText(record, "vSoapURL", 0).empty())
             DiscoverWsdl();
     } else if (object == "bBrowse") {
         std::string path;
         if (AskOpenDocumentFile(kWsdlDocumentType, &path) == 0 && !path.empty()) {
-            SetDialogArrayElementText(record, O("vSoapURL"), 0, "file://" + path);
+            SetDialogArrayElementText(record, "vSoapURL", 0, "file://" + path);
             DiscoverWsdl();
         }
     } else if (object == "hlSoapWebServiceDetails") {
@@ -647,40 +597,40 @@ void ASOAPWizardWindow::DoObjectAction(const std::string& objectName, int32_t /*
     } else if (object == "hlSoapParamNameList" || object == "hlSoapParamTypeList"
         || object == "hlSoapParamInOutList") {
         // The three lists are one: the row chosen in any is the parameter.
-        const int16_t selected = DialogArraySelection(record, O(object.c_str()));
+        const int16_t selected = DialogArraySelection(record, object.c_str());
         for (const char* list : kParameterLists)
-            SetDialogArraySelection(record, O(list), selected);
+            SetDialogArraySelection(record, list, selected);
         SelectParameter();
         Report("parameter " + std::to_string(selected));
     } else if (object == "bNew") {
-        const int32_t index = GetArraySize(O("hlSoapParamNameList")) + 1;
-        SetArrayText(O("hlSoapParamNameList"), index, "new_arg");
-        SetArrayText(O("hlSoapParamTypeList"), index, "string");
-        SetArrayText(O("hlSoapParamInOutList"), index, "in");
+        const int32_t index = GetArraySize("hlSoapParamNameList") + 1;
+        SetArrayText("hlSoapParamNameList", index, "new_arg");
+        SetArrayText("hlSoapParamTypeList", index, "string");
+        SetArrayText("hlSoapParamInOutList", index, "in");
         for (const char* list : kParameterLists)
-            SetDialogArraySelection(record, O(list), int16_t(index));
+            SetDialogArraySelection(record, list, int16_t(index));
         EnableParameterEditor(true);
-        SetTextVar(O("vSoapParamName"), "new_arg");
-        SetDialogArrayElementText(record, O("vSoapParamType"), 0, "string");
-        SetLongVar(O("vSoapParamIn"), 1);
-        SetLongVar(O("vSoapParamOut"), 0);
+        SetTextVar("vSoapParamName", "new_arg");
+        SetDialogArrayElementText(record, "vSoapParamType", 0, "string");
+        SetLongVar("vSoapParamIn", 1);
+        SetLongVar("vSoapParamOut", 0);
         SetVarEnabled("bDelete", true);
         Report("new parameter");
     } else if (object == "vSoapParamName") {
-        SetSelectedParameter(0, GetTextVar(O("vSoapParamName")));
+        SetSelectedParameter(0, GetTextVar("vSoapParamName"));
         Report("parameter name");
     } else if (object == "vSoapParamType") {
-        SetSelectedParameter(1, GetDialogArrayElementText(record, O("vSoapParamType"), 0));
+        SetSelectedParameter(1, GetDialogArrayElementText(record, "vSoapParamType", 0));
         Report("parameter type");
     } else if (object == "vSoapParamIn" || object == "vSoapParamOut") {
-        SetSelectedParameter(2, GetLongVar(O("vSoapParamOut")) == 1 ? "out" : "in");
+        SetSelectedParameter(2, GetLongVar("vSoapParamOut") == 1 ? "out" : "in");
         Report("parameter direction");
     } else if (object == "bDelete") {
-        const int16_t selected = DialogArraySelection(record, O("hlSoapParamNameList"));
-        if (selected >= 1 && selected <= GetArraySize(O("hlSoapParamNameList")))
+        const int16_t selected = DialogArraySelection(record, "hlSoapParamNameList");
+        if (selected >= 1 && selected <= GetArraySize("hlSoapParamNameList"))
             for (const char* list : kParameterLists)
-                DeleteArrayElements(O(list), selected, 1);
-        if (GetArraySize(O("hlSoapParamNameList")) <= 0)
+                DeleteArrayElements(list, selected, 1);
+        if (GetArraySize("hlSoapParamNameList") <= 0)
             SetVarEnabled("bDelete", false);
         Report("deleted parameter");
     }

@@ -7,11 +7,8 @@
 // open; the URL typed last and the history of the 15 URLs read last
 // (newest first) stay for the program's life.
 //
-// The stored form keeps variable names of at most 11 characters, so the
-// form's objects carry short names; the wizard addresses them by their
-// full names through one table (SoapWizardObjectName). Every action writes
-// a "soap wizard: ..." line of what the window shows, so that a test can
-// follow it. One thread: the fiber of the process that opened it.
+// Every action writes a "soap wizard: ..." line of what the window shows,
+// so that a test can follow it. One thread: the fiber of the process that opened it.
 #pragma once
 
 #include "framework/ui/VDialKQ.h"
@@ -35,10 +32,6 @@ constexpr int16_t kSoapWizardFileTexts = 90;
 // A URL read: first in the history unless it is there already or empty;
 // the 16th then goes.
 void AddUrlToHistory(std::vector<std::string>* history, const std::string& url);
-
-// The stored name of a form object the wizard names in full (a name the
-// table does not hold is its own).
-const char* SoapWizardObjectName(const char* name);
 
 class ASOAPWizardWindow final : public VDialKQ {
 public:

@@ -546,7 +546,7 @@ TEST_F(BackupDialogsTest, WeeklyBackupsWithoutADayKeepThePageOpen)
     // time without its day), then every object of the pages is disabled.
     const std::string all = std::to_string(VBackupPref::PageObjects().size());
     const std::string loaded = "kqclient: properties: backup pages schedule enabled txt_BkWeeks chk_Monday "
-                               "chk_Tuesday chk_Wednesd chk_Thursda chk_Friday chk_Saturda chk_Sunday; then disabled "
+                               "chk_Tuesday chk_Wednesday chk_Thursday chk_Friday chk_Saturday chk_Sunday; then disabled "
         + all + " of " + all + "\n";
     const size_t first = output.find(loaded);
     ASSERT_NE(first, std::string::npos) << output;
@@ -627,7 +627,7 @@ TEST_F(BackupDialogsTest, TheBackupPagesMoreShowsTheFilesAndTheRestOfTheSettings
     const std::string line = output.substr(more, output.find('\n', more) - more);
     // Monthly: the monthly objects were enabled, then all were disabled.
     const std::string all = std::to_string(VBackupPref::PageObjects().size());
-    EXPECT_NE(output.find("kqclient: properties: backup pages schedule enabled txt_BkMonth pop_MthDay pop_Monthly; "
+    EXPECT_NE(output.find("kqclient: properties: backup pages schedule enabled txt_BkMonth pop_MonthlySaveDay pop_MonthlySaveHour; "
                           "then disabled " + all + " of " + all + "\n", more),
         std::string::npos)
         << output;
@@ -636,37 +636,37 @@ TEST_F(BackupDialogsTest, TheBackupPagesMoreShowsTheFilesAndTheRestOfTheSettings
     std::snprintf(todayText, sizeof todayText, "%02d/%02d/%04d", today.day, today.month, today.year);
     const std::string structureSize = std::to_string(std::filesystem::file_size(served + "Structure") >> 10) + "KB";
     const std::string expected[] = {
-        "txt_StructN Structure, txt_StructS " + structureSize + ",",
-        "txt_AltStrN Structure.kqa, txt_AltStrS 3KB,",
-        "txt_DataFiN Records.sqlite, txt_DataFiS ",
-        "lst_Jointed " + served + "Notes/; ./Pictures/logo.png,",
-        "chk_AltStru 1,",
-        "brd1_Always 0, brd1_AbortA 1, txt_BkTimeO 60, pop_BkAbort 2, chk_EraseOl 1, pop_DelOldB 2, "
-        "chk_BackupI 1, chk_AbortAf 1, ard2_RetryT 1, ard2_RetryA 0, chk_AutoRes 1, chk_AutoLog 0, "
-        "chk_AutoRDB 0, chk_UseLogF 0, txt_LogFile , ",
-        "chk_Monday 1, pop_MondayS 08:30:00, chk_Tuesday 0, pop_Tuesday 00:00:00, chk_Wednesd 1, "
-        "pop_Wednesd 22:00:00, chk_Thursda 0, pop_Thursda 00:00:00, chk_Friday 0, pop_FridayS 00:00:00, "
-        "chk_Saturda 0, pop_Saturda 00:00:00, chk_Sunday 0, pop_SundayS 00:00:00, ",
-        "brd_NeverBa 0, brd_EveryXH 0, brd_EveryDa 0, brd_EveryWe 0, brd_EveryMo 1, txt_BkHours 6, "
-        "pop_Startin 01:15:00, txt_BkDays 2, pop_DailySa 03:00:00, txt_BkWeeks 3, txt_BkMonth 1, pop_MthDay 29, "
-        "pop_Monthly 23:00:00, txt_LastSaD " + std::string(todayText) + ", txt_LastSaT 23:59:00, txt_NextSaD ",
+        "txt_StructFileName Structure, txt_StructFileSize " + structureSize + ",",
+        "txt_AltStructFileName Structure.kqa, txt_AltStructFileSize 3KB,",
+        "txt_DataFileName Records.sqlite, txt_DataFileSize ",
+        "lst_JointedFile " + served + "Notes/; ./Pictures/logo.png,",
+        "chk_AltStructFile 1,",
+        "brd1_AlwaysWait 0, brd1_AbortAfterWait 1, txt_BkTimeOut 60, pop_BkAbortUM 2, chk_EraseOldBackup 1, pop_DelOldBk 2, "
+        "chk_BackupIfDataChange 1, chk_AbortAfter 1, ard2_RetryToScheduled 1, ard2_RetryAfter 0, chk_AutoRestore 1, chk_AutoLogIntegration 0, "
+        "chk_AutoRestDBStart 0, chk_UseLogFile 0, txt_LogFileName , ",
+        "chk_Monday 1, pop_MondaySaveHour 08:30:00, chk_Tuesday 0, pop_TuesdaySaveHour 00:00:00, chk_Wednesday 1, "
+        "pop_WednesdaySaveHour 22:00:00, chk_Thursday 0, pop_ThursdaySaveHour 00:00:00, chk_Friday 0, pop_FridaySaveHour 00:00:00, "
+        "chk_Saturday 0, pop_SaturdaySaveHour 00:00:00, chk_Sunday 0, pop_SundaySaveHour 00:00:00, ",
+        "brd_NeverBackup 0, brd_EveryXHoursBackup 0, brd_EveryDayBackup 0, brd_EveryWeekBackup 0, brd_EveryMonthBackup 1, txt_BkHours 6, "
+        "pop_StartingTime 01:15:00, txt_BkDays 2, pop_DailySaveHour 03:00:00, txt_BkWeeks 3, txt_BkMonth 1, pop_MonthlySaveDay 29, "
+        "pop_MonthlySaveHour 23:00:00, txt_LastSaveDate " + std::string(todayText) + ", txt_LastSaveTime 23:59:00, txt_NextSaveDate ",
     };
     for (const std::string& part : expected)
         EXPECT_NE(line.find(part), std::string::npos) << part << "\n" << line;
     // The volume's space, in MB, whatever the machine holds.
-    EXPECT_NE(line.find(" MB, txt_FreeSiz "), std::string::npos) << line;
-    EXPECT_NE(line.find("txt_LastBkN " + served + "Backups/Records[0001].KBK, txt_LastLog " + served
-                  + "Backups/Records[0001].KBL, txt_LastBkS The backup was completed., "),
+    EXPECT_NE(line.find(" MB, txt_FreeSize "), std::string::npos) << line;
+    EXPECT_NE(line.find("txt_LastBkName " + served + "Backups/Records[0001].KBK, txt_LastLogBkName " + served
+                  + "Backups/Records[0001].KBL, txt_LastBkStatusExpl The backup was completed., "),
         std::string::npos)
         << line;
     EXPECT_NE(output.find("kqclient: properties page 18\n", more), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: properties page 19\n", more), std::string::npos) << output;
     // The next backup, at the month's last day's hour.
-    const size_t next = line.find("txt_NextSaD ");
+    const size_t next = line.find("txt_NextSaveDate ");
     ASSERT_NE(next, std::string::npos) << line;
     const std::string nextText = line.substr(next);
-    EXPECT_EQ(nextText.size(), std::string("txt_NextSaD 31/12/2026, txt_NextSaT 23:00:00").size()) << nextText;
-    EXPECT_NE(nextText.find(", txt_NextSaT 23:00:00"), std::string::npos) << nextText;
+    EXPECT_EQ(nextText.size(), std::string("txt_NextSaveDate 31/12/2026, txt_NextSaveTime 23:00:00").size()) << nextText;
+    EXPECT_NE(nextText.find(", txt_NextSaveTime 23:00:00"), std::string::npos) << nextText;
     EXPECT_NE(output.find("kqclient: dialog cancelled\n", more), std::string::npos) << output;
     EXPECT_EQ(output.find("kqclient: backup: settings stored"), std::string::npos) << output;
 

@@ -21,11 +21,11 @@ namespace PreferencePagesBackupActionsTest_local {
 
 namespace {
 
-const char* const kDays[] = {"chk_Monday", "chk_Tuesday", "chk_Wednesd", "chk_Thursda", "chk_Friday", "chk_Saturda",
+const char* const kDays[] = {"chk_Monday", "chk_Tuesday", "chk_Wednesday", "chk_Thursday", "chk_Friday", "chk_Saturday",
     "chk_Sunday"};
-const char* const kDayHours[] = {"pop_MondayS", "pop_Tuesday", "pop_Wednesd", "pop_Thursda", "pop_FridayS",
-    "pop_Saturda", "pop_SundayS"};
-const char* const kRadios[] = {"brd_NeverBa", "brd_EveryXH", "brd_EveryDa", "brd_EveryWe", "brd_EveryMo"};
+const char* const kDayHours[] = {"pop_MondaySaveHour", "pop_TuesdaySaveHour", "pop_WednesdaySaveHour", "pop_ThursdaySaveHour", "pop_FridaySaveHour",
+    "pop_SaturdaySaveHour", "pop_SundaySaveHour"};
+const char* const kRadios[] = {"brd_NeverBackup", "brd_EveryXHoursBackup", "brd_EveryDayBackup", "brd_EveryWeekBackup", "brd_EveryMonthBackup"};
 
 class BackupPageActionsTest : public SchedulerTest {
 protected:
@@ -85,17 +85,17 @@ TEST_F(BackupPageActionsTest, EachFrequencyEnablesItsOwnScheduleObjects)
         std::vector<int> days;   // checked, Monday 0
         std::vector<std::string> enabled;
     };
-    const std::vector<std::string> objects = {"txt_BkHours", "pop_Startin", "txt_BkDays", "pop_DailySa",
-        "txt_BkWeeks", "chk_Monday", "chk_Sunday", "pop_MondayS", "pop_Wednesd", "pop_SundayS", "txt_BkMonth",
-        "pop_MthDay", "pop_Monthly"};
+    const std::vector<std::string> objects = {"txt_BkHours", "pop_StartingTime", "txt_BkDays", "pop_DailySaveHour",
+        "txt_BkWeeks", "chk_Monday", "chk_Sunday", "pop_MondaySaveHour", "pop_WednesdaySaveHour", "pop_SundaySaveHour", "txt_BkMonth",
+        "pop_MonthlySaveDay", "pop_MonthlySaveHour"};
     const std::vector<Case> cases = {
         {0, {0, 2}, {}},
-        {1, {}, {"txt_BkHours", "pop_Startin"}},
-        {2, {6}, {"txt_BkDays", "pop_DailySa"}},
+        {1, {}, {"txt_BkHours", "pop_StartingTime"}},
+        {2, {6}, {"txt_BkDays", "pop_DailySaveHour"}},
         {3, {}, {"txt_BkWeeks", "chk_Monday", "chk_Sunday"}},
-        {3, {0, 2}, {"txt_BkWeeks", "chk_Monday", "chk_Sunday", "pop_MondayS", "pop_Wednesd"}},
-        {3, {6}, {"txt_BkWeeks", "chk_Monday", "chk_Sunday", "pop_SundayS"}},
-        {4, {0}, {"txt_BkMonth", "pop_MthDay", "pop_Monthly"}},
+        {3, {0, 2}, {"txt_BkWeeks", "chk_Monday", "chk_Sunday", "pop_MondaySaveHour", "pop_WednesdaySaveHour"}},
+        {3, {6}, {"txt_BkWeeks", "chk_Monday", "chk_Sunday", "pop_SundaySaveHour"}},
+        {4, {0}, {"txt_BkMonth", "pop_MonthlySaveDay", "pop_MonthlySaveHour"}},
     };
     for (const Case& c : cases) {
         Frequency(c.frequency);
@@ -117,17 +117,17 @@ TEST_F(BackupPageActionsTest, EachFrequencyEnablesItsOwnScheduleObjects)
 TEST_F(BackupPageActionsTest, PressingAScheduleButtonRecomputesTheEnabling)
 {
     Frequency(1);
-    EXPECT_TRUE(Press("brd_EveryXH"));
+    EXPECT_TRUE(Press("brd_EveryXHoursBackup"));
     EXPECT_TRUE(Enabled("txt_BkHours"));
     Frequency(3);
     SetDialogText(fRecord, "chk_Friday", "1");
-    EXPECT_TRUE(Press("brd_EveryWe"));
+    EXPECT_TRUE(Press("brd_EveryWeekBackup"));
     EXPECT_FALSE(Enabled("txt_BkHours"));
-    EXPECT_TRUE(Enabled("pop_FridayS"));
-    EXPECT_FALSE(Enabled("pop_MondayS"));
+    EXPECT_TRUE(Enabled("pop_FridaySaveHour"));
+    EXPECT_FALSE(Enabled("pop_MondaySaveHour"));
     SetDialogText(fRecord, "chk_Friday", "0");
     EXPECT_TRUE(Press("chk_Friday"));
-    EXPECT_FALSE(Enabled("pop_FridayS"));
+    EXPECT_FALSE(Enabled("pop_FridaySaveHour"));
 }
 
 TEST_F(BackupPageActionsTest, LoadingComputesTheEnablingThenDisablesEveryObject)
@@ -138,8 +138,8 @@ TEST_F(BackupPageActionsTest, LoadingComputesTheEnablingThenDisablesEveryObject)
         (void)EnableDialogObject(fRecord, name, true);
     const std::string done = BackupPrefsPageInit(fRecord, &fSettings);
     // The weekly objects were enabled first, Monday's time with its box.
-    EXPECT_EQ(done, "schedule enabled txt_BkWeeks chk_Monday chk_Tuesday chk_Wednesd chk_Thursda chk_Friday "
-                    "chk_Saturda chk_Sunday pop_MondayS; then disabled "
+    EXPECT_EQ(done, "schedule enabled txt_BkWeeks chk_Monday chk_Tuesday chk_Wednesday chk_Thursday chk_Friday "
+                    "chk_Saturday chk_Sunday pop_MondaySaveHour; then disabled "
             + std::to_string(VBackupPref::PageObjects().size()) + " of "
             + std::to_string(VBackupPref::PageObjects().size()));
     size_t disabled = 0;
@@ -164,7 +164,7 @@ TEST_F(BackupPageActionsTest, AcceptingWeeklyBackupsWithoutADayKeepsTheDialogOpe
         {"Apply", 3, "chk_Sunday", true, true},
         {"Apply", 2, nullptr, true, true},
         {"Apply", 3, nullptr, false, false},   // not accepted: no alert
-        {"bkDest", 3, nullptr, true, true},
+        {"txt_DestFolder", 3, nullptr, true, true},
     };
     for (const Case& c : cases) {
         fAlerts.clear();
@@ -205,7 +205,7 @@ TEST_F(BackupPageActionsTest, FoldersAreAttachedOnlyOutsideTheDatabaseAndItsPref
             << c.chosen;
     }
     EXPECT_EQ(fSettings.includesFiles, (std::vector<std::string>{"/data/Other/", "/data/Base/Pictures/"}));
-    EXPECT_EQ(DialogTextArray(fRecord, "lst_Jointed"), fSettings.includesFiles);
+    EXPECT_EQ(DialogTextArray(fRecord, "lst_JointedFile"), fSettings.includesFiles);
     EXPECT_EQ(fCodes.front(), "bkAF");
     // Nothing chosen: nothing changes, nothing is told.
     fAlerts.clear();
@@ -260,28 +260,28 @@ TEST_F(BackupPageActionsTest, RemoveDeletesTheSelectedAttachment)
 {
     fSettings.includesFiles = {"./a", "./b", "./c"};
     Press("b_Add", "/x");   // refills the list
-    ASSERT_EQ(DialogTextArray(fRecord, "lst_Jointed").size(), 4u);
+    ASSERT_EQ(DialogTextArray(fRecord, "lst_JointedFile").size(), 4u);
     Press("b_Remove");
     EXPECT_EQ(fSettings.includesFiles.size(), 4u);   // nothing selected
-    SetDialogArraySelection(fRecord, "lst_Jointed", 2);
+    SetDialogArraySelection(fRecord, "lst_JointedFile", 2);
     Press("b_Remove");
     EXPECT_EQ(fSettings.includesFiles, (std::vector<std::string>{"./a", "./c", "/x"}));
-    EXPECT_EQ(DialogTextArray(fRecord, "lst_Jointed"), fSettings.includesFiles);
+    EXPECT_EQ(DialogTextArray(fRecord, "lst_JointedFile"), fSettings.includesFiles);
 }
 
 TEST_F(BackupPageActionsTest, TheLogFileIsKeptUnlessGivingItUpIsConfirmed)
 {
-    SetDialogText(fRecord, "txt_LogFile", "/data/Base/Base.journal");
-    SetDialogText(fRecord, "chk_UseLogF", "0");
-    Press("chk_UseLogF");
-    EXPECT_EQ(GetDialogText(fRecord, "chk_UseLogF"), "1");
-    EXPECT_EQ(GetDialogText(fRecord, "txt_LogFile"), "/data/Base/Base.journal");
-    EXPECT_TRUE(Enabled("b_Choose_Lo"));
+    SetDialogText(fRecord, "txt_LogFileName", "/data/Base/Base.journal");
+    SetDialogText(fRecord, "chk_UseLogFile", "0");
+    Press("chk_UseLogFile");
+    EXPECT_EQ(GetDialogText(fRecord, "chk_UseLogFile"), "1");
+    EXPECT_EQ(GetDialogText(fRecord, "txt_LogFileName"), "/data/Base/Base.journal");
+    EXPECT_TRUE(Enabled("b_Choose_Log"));
     fHost.confirmLogFileOff = [] { return true; };
-    SetDialogText(fRecord, "chk_UseLogF", "0");
-    Press("chk_UseLogF");
-    EXPECT_EQ(GetDialogText(fRecord, "txt_LogFile"), "");
-    EXPECT_FALSE(Enabled("b_Choose_Lo"));
+    SetDialogText(fRecord, "chk_UseLogFile", "0");
+    Press("chk_UseLogFile");
+    EXPECT_EQ(GetDialogText(fRecord, "txt_LogFileName"), "");
+    EXPECT_FALSE(Enabled("b_Choose_Log"));
     // The program's own answer is no.
     EXPECT_FALSE(DefaultBackupPageActionHost().confirmLogFileOff);
 }
@@ -294,14 +294,14 @@ TEST_F(BackupPageActionsTest, ObjectsFollowTheirBoxesAndRadioButtons)
         std::map<std::string, bool> enabled;
     };
     const std::vector<Case> cases = {
-        {"chk_AbortAf", {{"chk_AbortAf", "1"}}, {{"bkAttempts", true}}},
-        {"chk_AbortAf", {{"chk_AbortAf", "0"}}, {{"bkAttempts", false}}},
-        {"bkKeep", {{"bkKeep", "1"}}, {{"bkSets", true}}},
-        {"bkKeep", {{"bkKeep", "0"}}, {{"bkSets", false}}},
-        {"brd1_AbortA", {{"brd1_AbortA", "1"}, {"brd1_Always", "0"}}, {{"txt_BkTimeO", true}, {"pop_BkAbort", true}}},
-        {"brd1_Always", {{"brd1_AbortA", "0"}, {"brd1_Always", "1"}}, {{"txt_BkTimeO", false}, {"pop_BkAbort", false}}},
-        {"ard2_RetryA", {{"ard2_RetryA", "1"}, {"ard2_RetryT", "0"}}, {{"bkRetry", true}, {"bkRetryU", true}}},
-        {"ard2_RetryT", {{"ard2_RetryA", "0"}, {"ard2_RetryT", "1"}}, {{"bkRetry", false}, {"bkRetryU", false}}},
+        {"chk_AbortAfter", {{"chk_AbortAfter", "1"}}, {{"txt_NumberAttempts", true}}},
+        {"chk_AbortAfter", {{"chk_AbortAfter", "0"}}, {{"txt_NumberAttempts", false}}},
+        {"chk_KeepLastBackup", {{"chk_KeepLastBackup", "1"}}, {{"txt_SetNumber", true}}},
+        {"chk_KeepLastBackup", {{"chk_KeepLastBackup", "0"}}, {{"txt_SetNumber", false}}},
+        {"brd1_AbortAfterWait", {{"brd1_AbortAfterWait", "1"}, {"brd1_AlwaysWait", "0"}}, {{"txt_BkTimeOut", true}, {"pop_BkAbortUM", true}}},
+        {"brd1_AlwaysWait", {{"brd1_AbortAfterWait", "0"}, {"brd1_AlwaysWait", "1"}}, {{"txt_BkTimeOut", false}, {"pop_BkAbortUM", false}}},
+        {"ard2_RetryAfter", {{"ard2_RetryAfter", "1"}, {"ard2_RetryToScheduled", "0"}}, {{"txt_BkRetry", true}, {"pop_BkRetryUM", true}}},
+        {"ard2_RetryToScheduled", {{"ard2_RetryAfter", "0"}, {"ard2_RetryToScheduled", "1"}}, {{"txt_BkRetry", false}, {"pop_BkRetryUM", false}}},
     };
     for (const Case& c : cases) {
         for (const auto& [name, value] : c.set)
@@ -313,22 +313,22 @@ TEST_F(BackupPageActionsTest, ObjectsFollowTheirBoxesAndRadioButtons)
             EXPECT_EQ(Enabled(name), enabled) << c.pressed << " " << name;
     }
     // Another name does nothing.
-    (void)EnableDialogObject(fRecord, "bkSets", false);
-    SetDialogText(fRecord, "bkKeep", "1");
-    EXPECT_TRUE(Press("b_Choose_Lo"));
+    (void)EnableDialogObject(fRecord, "txt_SetNumber", false);
+    SetDialogText(fRecord, "chk_KeepLastBackup", "1");
+    EXPECT_TRUE(Press("b_Choose_Log"));
     EXPECT_TRUE(Press("whatever"));
-    EXPECT_FALSE(Enabled("bkSets"));
+    EXPECT_FALSE(Enabled("txt_SetNumber"));
 }
 
 TEST_F(BackupPageActionsTest, TheDestinationChosenMustBeOnThisComputer)
 {
-    SetDialogText(fRecord, "bkDest", "/before/");
+    SetDialogText(fRecord, "txt_DestFolder", "/before/");
     Press("b_Choose_Bk", "//server/share/");
-    EXPECT_EQ(GetDialogText(fRecord, "bkDest"), "/before/");
+    EXPECT_EQ(GetDialogText(fRecord, "txt_DestFolder"), "/before/");
     EXPECT_EQ(fAlerts, std::vector<std::string>{kNetworkFolderText});
     Press("b_Choose_Bk", "/tmp/");
-    EXPECT_EQ(GetDialogText(fRecord, "bkDest"), "/tmp/");
-    EXPECT_NE(GetDialogText(fRecord, "txt_FreeSiz").find(" MB"), std::string::npos);
+    EXPECT_EQ(GetDialogText(fRecord, "txt_DestFolder"), "/tmp/");
+    EXPECT_NE(GetDialogText(fRecord, "txt_FreeSize").find(" MB"), std::string::npos);
     EXPECT_EQ(fCodes.back(), "bkCB");
     EXPECT_EQ(fSettings.destinationFolder, BackupSettings().destinationFolder);   // changed only when saved
 }

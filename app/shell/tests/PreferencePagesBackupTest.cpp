@@ -228,37 +228,37 @@ TEST(PreferencePagesBackupTest, TheFurtherPagesShowTheSettingsAndTheFiles)
     const MoreCase cases[] = {
         {"NinetySecondsStayInSeconds", [](BackupPageValues* v, const std::string&) {
              v->settings.transactionTimeout = 90;
-         }, {"txt_BkTimeO 90, pop_BkAbort 1,"}},
+         }, {"txt_BkTimeOut 90, pop_BkAbortUM 1,"}},
         {"AnHourShowsInMinutes", [](BackupPageValues* v, const std::string&) {
              v->settings.transactionTimeout = 3600;
              v->settings.waitForEndOfTransaction = true;
-         }, {"brd1_Always 1, brd1_AbortA 0, txt_BkTimeO 60, pop_BkAbort 2,"}},
+         }, {"brd1_AlwaysWait 1, brd1_AbortAfterWait 0, txt_BkTimeOut 60, pop_BkAbortUM 2,"}},
         {"NoSetAndAFailureShowNotAvailable", [](BackupPageValues* v, const std::string&) {
              v->settings.currentBackupSet = 0;
              v->settings.lastBackupPath = "/b/Base[0001].KBK";
              v->files.state = 1401;
              v->files.stateText = "failed";
-         }, {"txt_LastBkN N.A., txt_LastLog N.A., txt_LastBkS ,", "txt_LastSaD N.A., txt_LastSaT N.A.,"}},
+         }, {"txt_LastBkName N.A., txt_LastLogBkName N.A., txt_LastBkStatusExpl ,", "txt_LastSaveDate N.A., txt_LastSaveTime N.A.,"}},
         {"ASucceededRunShowsTheLastArchive", [](BackupPageValues* v, const std::string&) {
              v->settings.currentBackupSet = 0;
              v->settings.lastBackupPath = "/b/Base[0001].KBK";
              v->settings.lastBackupDate = BackupDate{2, 3, 2026};
              v->settings.lastBackupTime = 3600;
              v->files.stateText = "done";
-         }, {"txt_LastBkN /b/Base[0001].KBK, txt_LastLog , txt_LastBkS done,",
-                "txt_LastSaD 02/03/2026, txt_LastSaT 01:00:00,"}},
+         }, {"txt_LastBkName /b/Base[0001].KBK, txt_LastLogBkName , txt_LastBkStatusExpl done,",
+                "txt_LastSaveDate 02/03/2026, txt_LastSaveTime 01:00:00,"}},
         {"NoScheduleLeavesTheNextBackupEmpty", [](BackupPageValues* v, const std::string&) {
              v->next = BackupDate{4, 5, 2026};
              v->nextTime = 60;
-         }, {"brd_NeverBa 1, brd_EveryXH 0,", "txt_NextSaD , txt_NextSaT "}},
+         }, {"brd_NeverBackup 1, brd_EveryXHoursBackup 0,", "txt_NextSaveDate , txt_NextSaveTime "}},
         {"AnUnknownFrequencyIsNever", [](BackupPageValues* v, const std::string&) {
              v->settings.frequency = 7;
-         }, {"brd_NeverBa 1, brd_EveryXH 0, brd_EveryDa 0, brd_EveryWe 0, brd_EveryMo 0,"}},
+         }, {"brd_NeverBackup 1, brd_EveryXHoursBackup 0, brd_EveryDayBackup 0, brd_EveryWeekBackup 0, brd_EveryMonthBackup 0,"}},
         {"AWeeklyScheduleShowsItsNextBackup", [](BackupPageValues* v, const std::string&) {
              v->settings.frequency = kBackupWeekly;
              v->next = BackupDate{4, 5, 2026};
              v->nextTime = 60;
-         }, {"brd_EveryWe 1,", "txt_NextSaD 04/05/2026, txt_NextSaT 00:01:00"}},
+         }, {"brd_EveryWeekBackup 1,", "txt_NextSaveDate 04/05/2026, txt_NextSaveTime 00:01:00"}},
         {"TheFilesShowTheirNamesAndKilobytes", [](BackupPageValues* v, const std::string& folder) {
              std::ofstream(folder + "Base.kqs") << std::string(2048, 's');
              std::ofstream(folder + "Base.kqa") << std::string(1500, 'a');
@@ -266,19 +266,19 @@ TEST(PreferencePagesBackupTest, TheFurtherPagesShowTheSettingsAndTheFiles)
              std::ofstream(folder + "Base.data2") << std::string(2048, 'd');
              v->files.structurePath = folder + "Base.kqs";
              v->files.dataSegments = {folder + "Base.data", folder + "Base.data2"};
-         }, {"txt_StructN Base.kqs, txt_StructS 2KB, txt_AltStrN Base.kqa, txt_AltStrS 1KB, txt_DataFiN Base.data, "
-             "txt_DataFiS 3KB,"}},
+         }, {"txt_StructFileName Base.kqs, txt_StructFileSize 2KB, txt_AltStructFileName Base.kqa, txt_AltStructFileSize 1KB, txt_DataFileName Base.data, "
+             "txt_DataFileSize 3KB,"}},
         {"NoAlternativeStructureShowsNothing", [](BackupPageValues* v, const std::string& folder) {
              std::ofstream(folder + "Base.kqs") << "s";
              v->files.structurePath = folder + "Base.kqs";
-         }, {"txt_StructS 0KB, txt_AltStrN , txt_AltStrS , txt_DataFiN , txt_DataFiS ,"}},
+         }, {"txt_StructFileSize 0KB, txt_AltStructFileName , txt_AltStructFileSize , txt_DataFileName , txt_DataFileSize ,"}},
         {"TheOldSetIsErasedBefore", [](BackupPageValues* v, const std::string&) {
              v->settings.eraseOldBackupBefore = true;
              v->settings.includesFiles = {"./a.txt", "/x/"};
-         }, {"lst_Jointed ./a.txt; /x/,", "chk_EraseOl 1, pop_DelOldB 2,"}},
+         }, {"lst_JointedFile ./a.txt; /x/,", "chk_EraseOldBackup 1, pop_DelOldBk 2,"}},
         {"TheVolumeOfAFolderStillToBeMadeIsItsParents", [](BackupPageValues* v, const std::string& folder) {
              v->settings.destinationFolder = folder + "not/yet/";
-         }, {" MB, txt_FreeSiz ", " MB, brd1_Always "}},
+         }, {" MB, txt_FreeSize ", " MB, brd1_AlwaysWait "}},
     };
     for (const MoreCase& c : cases) {
         Folder folder;

@@ -1,10 +1,9 @@
 // The wizard's URL history: the newest first, no URL twice, no empty one,
-// at most 15; and the stored names of the form's objects.
+// at most 15.
 #include "web/wizard/SoapWizardWindow.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,21 +27,6 @@ TEST(SoapWizardWindowTest, TheHistoryKeepsTheFifteenNewestURLs)
     ASSERT_EQ(history.size(), 15u);
     EXPECT_EQ(history.front(), "file:///tmp/x.wsdl");
     EXPECT_EQ(history.back(), "http://h/2");
-}
-
-TEST(SoapWizardWindowTest, EveryObjectHasAStoredNameTheFormCanHold)
-{
-    for (const char* name : {"vSoapURL", "vSoapUrL", "bSoapDiscover", "bBrowse", "hlSoapWebServiceDetails",
-             "saSoapMethoddetails", "vSoapMethodName", "vSoapMethodURL", "vSoapSoapAction", "vSoapNameSpace",
-             "hlSoapParamNameList", "hlSoapParamTypeList", "hlSoapParamInOutList", "vSoapParamName",
-             "vSoapParamType", "vSoapParamIn", "vSoapParamOut", "bNew", "bDelete", "bCreateUse", "bCancel",
-             "rbSoapWSDL", "rbSoapManual", "Stat_vThermometer", "Stat_vStatus"}) {
-        const char* stored = SoapWizardObjectName(name);
-        EXPECT_LE(std::strlen(stored), 11u) << name;
-        // The patterns the wizard names its groups by hold.
-        if (std::strncmp(name, "vSoapParam", 10) == 0 || std::strncmp(name, "Stat_", 5) == 0)
-            EXPECT_EQ(std::strncmp(stored, name, std::strncmp(name, "Stat_", 5) == 0 ? 5 : 10), 0) << name;
-    }
 }
 
 } // namespace
