@@ -206,6 +206,53 @@ void CQR_Document::SetColumnSource(int16_t index, CQR_Data_Ref* source)
     Changed();
 }
 
+CQR_Data_Ref* CQR_Document::GetColumnSource(int16_t index) const
+{
+    const CQR_Column* column = ColumnAt(index);
+    return column != nullptr ? column->source.get() : nullptr;
+}
+
+std::string CQR_Document::GetColumnSourceText(int16_t index, bool names) const
+{
+    const CQR_Data_Ref* source = GetColumnSource(index);
+    return source != nullptr ? source->GetText(fTableNumber, names) : std::string();
+}
+
+std::string CQR_Document::GetColumnTitle(int16_t index) const
+{
+    const CQR_Column* column = ColumnAt(index);
+    return column != nullptr ? column->title : std::string();
+}
+
+std::string CQR_Document::GetColumnFormat(int16_t index) const
+{
+    const CQR_Column* column = ColumnAt(index);
+    return column != nullptr ? column->format : std::string();
+}
+
+bool CQR_Document::GetColumnAutoWidth(int16_t index) const
+{
+    const CQR_Column* column = ColumnAt(index);
+    return column != nullptr && column->autoWidth;
+}
+
+bool CQR_Document::GetColumnHidden(int16_t index) const
+{
+    const CQR_Column* column = ColumnAt(index);
+    return column != nullptr && column->hidden;
+}
+
+bool CQR_Document::GetColumnShowRepeated(int16_t index) const
+{
+    const CQR_Column* column = ColumnAt(index);
+    return column != nullptr && column->showRepeatedValues;
+}
+
+std::string CQR_Document::GetHeaderFooterText(bool header, int16_t position) const
+{
+    return position >= 0 && position <= 2 ? HeaderFooter(header).texts[position] : std::string();
+}
+
 int16_t CQR_Document::GetColumnValueType(int16_t index) const
 {
     CQR_Column* column = ColumnAt(index);

@@ -55,12 +55,19 @@ struct CQR_BreakLine {
     SummaryAccumulator accumulator;
 };
 
+// A column's break lines, one per break level.
+using CQR_ArrayBreakLines = std::vector<CQR_BreakLine>;
+
 struct CQR_Column {
     CQR_Column();
     ~CQR_Column();
     CQR_Column(const CQR_Column&) = delete;
     CQR_Column& operator=(const CQR_Column&) = delete;
     void DeleteValues();
+    // The width for this run: the fixed width, or, with automatic width,
+    // what the run measured, as wide as the title when it measured nothing
+    // (the width then stays until the run sets it back to -1).
+    int32_t ComputeWidth();
 
     std::unique_ptr<CQR_Data_Ref> source;
     std::string title;
@@ -69,8 +76,8 @@ struct CQR_Column {
     CQR_FontInfo dataFont;
     CQR_BorderSet titleBorders;
     CQR_BorderSet dataBorders;
-    std::vector<CQR_BreakLine> breakLines;
-    std::vector<CQR_BreakLine> savedBreakLines;
+    CQR_ArrayBreakLines breakLines;
+    CQR_ArrayBreakLines savedBreakLines;
     int16_t fixedWidth = 0;
     int16_t width = -1;
     bool autoWidth = true;
@@ -127,6 +134,9 @@ struct CQR_HeaderFooter {
     std::vector<uint8_t> picture;
 };
 
+// The document's columns, in order, owned.
+using CQR_ArrayColumns = std::vector<std::unique_ptr<CQR_Column>>;
+
 class CQR_Document {
 public:
     CQR_Document(CQR_DocumentOwner* owner, int16_t table);
@@ -158,6 +168,16 @@ public:
     void RemoveColumn(int16_t index);
     void MoveColumn(int16_t index, bool right);
     void SetColumnSource(int16_t index, CQR_Data_Ref* source);
+    // Null, an empty text, false for an index out of range.
+    CQR_Data_Ref* GetColumnSource(int16_t index) const;
+    // The source's text in the report's table (names: the field's, the
+    // variable's or the formula's name); empty without a source.
+    std::string GetColumnSourceText(int16_t index, bool names) const;
+    std::string GetColumnTitle(int16_t index) const;
+    std::string GetColumnFormat(int16_t index) const;
+    bool GetColumnAutoWidth(int16_t index) const;
+    bool GetColumnHidden(int16_t index) const;
+    bool GetColumnShowRepeated(int16_t index) const;
     int16_t GetColumnValueType(int16_t index) const;
     void SetColumnTitle(int16_t index, const std::string& title);
     void SetColumnFormat(int16_t index, const std::string& format);
@@ -190,6 +210,8 @@ public:
     // --- page ---
     CQR_HeaderFooter& HeaderFooter(bool header) { return header ? fHeader : fFooter; }
     const CQR_HeaderFooter& HeaderFooter(bool header) const { return header ? fHeader : fFooter; }
+    // Position 0 left, 1 centre, 2 right; empty for any other.
+    std::string GetHeaderFooterText(bool header, int16_t position) const;
     int16_t Margin(int16_t side) const { return fMargins[side & 3]; }   // left, top, right, bottom
     void SetMargin(int16_t side, int16_t points) { fMargins[side & 3] = points; }
     bool GetWithFrame() const { return fWithFrame; }
@@ -239,7 +261,7 @@ private:
 
     CQR_DocumentOwner* fOwner;
     std::unique_ptr<CQR_Output> fOutput;
-    std::vector<std::unique_ptr<CQR_Column>> fColumns;
+    CQR_ArrayColumns fColumns;
     int32_t fStructureChanges = 0;
     int32_t fChanges = 0;
     int32_t fCurrentRecord = 0;

@@ -260,14 +260,14 @@ void CmdGetColumnInfo(CommandFrame* frame)
     CQR_Column* column = doc != nullptr ? ColumnArgument(frame, *doc, &index) : nullptr;
     if (column == nullptr)
         return;
-    SetVarText(frame, 3, column->title);
-    SetVarText(frame, 4, column->source ? column->source->GetText(doc->GetTableNumber(), false) : std::string());
-    SetVarArgLong(frame, 5, column->hidden ? 1 : 0);
+    SetVarText(frame, 3, doc->GetColumnTitle(index));
+    SetVarText(frame, 4, doc->GetColumnSourceText(index, false));
+    SetVarArgLong(frame, 5, doc->GetColumnHidden(index) ? 1 : 0);
     // An automatic width is answered negated.
     const int16_t width = column->autoWidth ? column->width : column->fixedWidth;
     SetVarArgLong(frame, 6, column->autoWidth ? -width : width);
-    SetVarArgLong(frame, 7, column->showRepeatedValues ? 1 : 0);
-    std::string format = column->format;
+    SetVarArgLong(frame, 7, doc->GetColumnShowRepeated(index) ? 1 : 0);
+    std::string format = doc->GetColumnFormat(index);
     if (format.size() == 1 && format[0] >= '1' && format[0] <= '9')
         format[0] = char(format[0] - '0');
     SetVarText(frame, 8, format);
@@ -281,8 +281,7 @@ void CmdFindColumn(CommandFrame* frame)
         return;
     const std::string source = ArgPStringText(frame, 2);
     for (int16_t c = doc->CountColumns(); c-- > 0;) {
-        const CQR_Column* column = doc->ColumnAt(c);
-        if (column->source && column->source->GetText(doc->GetTableNumber(), false) == source) {
+        if (doc->GetColumnSource(c) != nullptr && doc->GetColumnSourceText(c, false) == source) {
             SetResultLong(frame, c + 1);
             return;
         }
@@ -905,7 +904,7 @@ void CmdGetCellInfo(CommandFrame* frame)
         if (info < 0 || info > RowCount(*doc))
             return ArgumentError(frame, 3);
         if (info == 0) {
-            text = doc->ColumnAt(int16_t(column))->title;
+            text = doc->GetColumnTitle(int16_t(column));
         } else if (info >= 2) {
             const int16_t level = BreakLevelOfRow(*doc, row);
             if (level >= 0) {

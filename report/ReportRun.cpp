@@ -338,7 +338,7 @@ void ReportRun::ResetWidths()
 void ReportRun::MeasurePass(int32_t count)
 {
     // Only an output that lays cells out on a page measures them.
-    if (!Out().HasMeasuringPainter())
+    if (Out().GetMeasuringPainter() == nullptr)
         return;
     bool automatic = false;
     for (auto& column : fDoc.fColumns)
@@ -362,7 +362,7 @@ void ReportRun::MeasurePass(int32_t count)
     for (auto& column : fDoc.fColumns) {
         column->left = left;
         if (!column->hidden)
-            left += ComputeColumnWidth(*column);
+            left += column->ComputeWidth();
     }
 }
 
@@ -915,7 +915,7 @@ void ReportRun::MeasureCross(CQR_CrossData& cross)
     CQR_Column& third = *fDoc.fColumns[2];
     if (!second.autoWidth)
         cross.fixedWidth = second.fixedWidth;
-    if (!Out().HasMeasuringPainter())
+    if (Out().GetMeasuringPainter() == nullptr)
         return;
     const CrossSettings settings(fDoc);
     const auto grow = [](int32_t* width, int32_t measured) { *width = std::max(*width, measured); };

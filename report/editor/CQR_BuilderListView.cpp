@@ -160,14 +160,13 @@ std::string CQR_BuilderListView::GetText(int32_t column, int32_t row) const
     if (column < 1 || column >= ColumnCount() || row < 0 || row >= RowCount())
         return {};
     const int16_t index = int16_t(column - 1);
-    const CQR_Column* c = fDocument->ColumnAt(index);
     switch (row) {
     case 0:
-        return c->source ? c->source->GetText(fDocument->GetTableNumber(), /*names=*/true) : std::string();
+        return fDocument->GetColumnSourceText(index, /*names=*/true);
     case 1:
-        return c->title;
+        return fDocument->GetColumnTitle(index);
     case 2:
-        return c->format;
+        return fDocument->GetColumnFormat(index);
     default:
         return fDocument->GetBreakText(index, int16_t(row - 3));
     }
@@ -204,9 +203,7 @@ std::string CQR_BuilderListView::RowLabel(int32_t row) const
     const auto& order = fDocument->GetSortOrder();
     std::string name;
     if (entry >= 1 && size_t(entry) <= order.size()) {
-        const CQR_Column* c = fDocument->ColumnAt(int16_t(std::abs(order[size_t(entry - 1)]) - 1));
-        if (c != nullptr && c->source)
-            name = c->source->GetText(fDocument->GetTableNumber(), /*names=*/true);
+        name = fDocument->GetColumnSourceText(int16_t(std::abs(order[size_t(entry - 1)]) - 1), /*names=*/true);
     }
     return "Total of " + name;
 }
@@ -648,8 +645,7 @@ CQR_Data_Ref* EditSourceInFormulaEditor(CQR_Document* document, int16_t column, 
 {
     *accepted = false;
     const int16_t table = document->GetTableNumber();
-    const CQR_Column* c = column >= 0 ? document->ColumnAt(column) : nullptr;
-    std::string text = c != nullptr && c->source ? c->source->GetText(table, /*names=*/true) : std::string();
+    std::string text = document->GetColumnSourceText(column, /*names=*/true);
     if (!CurrentFormulaTextEditor().EditFormulaText(table, &text))
         return nullptr;
     *accepted = true;

@@ -131,7 +131,7 @@ int32_t JustificationToAlignment(int16_t justification)
     }
 }
 
-int32_t BreakRowHeight(CQR_TextMeasurer& measurer, const CQR_Document& document, int16_t column, int16_t line)
+int32_t GetBreakRowHeight(CQR_TextMeasurer& measurer, const CQR_Document& document, int16_t column, int16_t line)
 {
     const CQR_Column* c = document.ColumnAt(column);
     if (c == nullptr || line < 0 || size_t(line) >= c->breakLines.size())
@@ -177,8 +177,7 @@ CQR_BreakLine* CQR_BuilderXView::Line(int32_t column, int32_t line) const
 
 std::string CQR_BuilderXView::SourceText(int32_t cell) const
 {
-    const CQR_Column* c = fDocument->ColumnAt(int16_t(SourceColumnOf(cell)));
-    return c != nullptr && c->source ? c->source->GetText(fDocument->GetTableNumber(), /*names=*/true) : std::string();
+    return fDocument->GetColumnSourceText(int16_t(SourceColumnOf(cell)), /*names=*/true);
 }
 
 std::string CQR_BuilderXView::GetText(int32_t cell) const
@@ -187,8 +186,7 @@ std::string CQR_BuilderXView::GetText(int32_t cell) const
         return fDocument->GetBreakText(2, 0);
     if (cell == 6)
         return fDocument->GetBreakText(0, 2);
-    const CQR_Column* c = fDocument->ColumnAt(int16_t(SourceColumnOf(cell)));
-    return c != nullptr ? c->format : std::string();
+    return fDocument->GetColumnFormat(int16_t(SourceColumnOf(cell)));
 }
 
 bool CQR_BuilderXView::SetText(int32_t cell, const std::string& text)
@@ -287,7 +285,7 @@ void CQR_BuilderXView::MeasureCell(CQR_TextMeasurer& measurer, int32_t cell, int
         MeasureWrappedText(measurer, font, SourceText(4), width, height);
     const int32_t column = cell == 5 ? 2 : 1;
     const int32_t line = cell == 4 || cell == 5 ? 1 : 2;
-    *height += BreakRowHeight(measurer, *fDocument, int16_t(column), int16_t(line));
+    *height += GetBreakRowHeight(measurer, *fDocument, int16_t(column), int16_t(line));
     const CQR_Column* c = fDocument->ColumnAt(int16_t(column));
     if (c != nullptr && !c->autoWidth)
         *width = std::max(*width, int32_t(c->width));

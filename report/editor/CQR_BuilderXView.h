@@ -45,7 +45,7 @@ std::vector<std::pair<int32_t, int32_t>> BreakTextLines(CQR_TextMeasurer& measur
 int32_t JustificationToAlignment(int16_t justification);
 // The document's height of a break line: its text's lines, or one band
 // per summary operator (each at least the icon's height), plus 3.
-int32_t BreakRowHeight(CQR_TextMeasurer& measurer, const CQR_Document& document, int16_t column, int16_t line);
+int32_t GetBreakRowHeight(CQR_TextMeasurer& measurer, const CQR_Document& document, int16_t column, int16_t line);
 
 // Where a point of the cross grid falls.
 struct CQR_XHit {

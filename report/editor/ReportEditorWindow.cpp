@@ -535,7 +535,7 @@ private:
                 const bool edited = fGrid.IsEditing() && selected;
                 painter.SetFillColor(edited ? kEditFill : selected ? kSelectedFill : header ? kHeaderFill : 0xFFFFFF);
                 painter.FillRectXYWH(x, y, w, h);
-                if (g >= 1 && r >= 1 && fGrid.Document()->ColumnAt(int16_t(g - 1))->hidden) {
+                if (g >= 1 && r >= 1 && fGrid.Document()->GetColumnHidden(int16_t(g - 1))) {
                     painter.SetFillColor(0xC0C0C0);
                     painter.FillRectXYWH(x + 1, y + 1, w - 1, h - 1);
                 }
