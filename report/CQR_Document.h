@@ -256,7 +256,7 @@ public:
 
 private:
     friend class ReportRun;
-    friend class ReportReader;
+    friend class CQR_DocumentIFFReader;
     void NewBreakLinesFromNeighbour(CQR_Column& column, int16_t index) const;
 
     CQR_DocumentOwner* fOwner;

@@ -348,7 +348,7 @@ bool CQR_BuilderListView::SetOperators(uint8_t set, uint8_t cleared)
     return true;
 }
 
-CQR_BorderSet* CQR_BuilderListView::CellBorders(int32_t column, int32_t row) const
+CQR_BorderSet* CQR_BuilderListView::GetCellBorders(int32_t column, int32_t row) const
 {
     CQR_Column* cell = column >= 1 ? fDocument->ColumnAt(int16_t(column - 1)) : nullptr;
     if (cell == nullptr || row < 1 || row >= RowCount())
@@ -375,7 +375,7 @@ bool CQR_BuilderListView::GetSelectionBorders(CQR_BorderSet* borders) const
     bool any = false;
     for (int32_t g = std::max(1, s.firstColumn); !s.Empty() && g <= s.lastColumn; ++g)
         for (int32_t r = std::max(1, s.firstRow); r <= s.lastRow; ++r) {
-            const CQR_BorderSet* cell = CellBorders(g, r);
+            const CQR_BorderSet* cell = GetCellBorders(g, r);
             if (cell == nullptr)
                 continue;
             if (!any)
@@ -393,7 +393,7 @@ void CQR_BuilderListView::SetSelectionBorders(const CQR_BorderSet& borders)
     bool changed = false;
     for (int32_t g = std::max(1, s.firstColumn); !s.Empty() && g <= s.lastColumn; ++g)
         for (int32_t r = std::max(1, s.firstRow); r <= s.lastRow; ++r) {
-            CQR_BorderSet* cell = CellBorders(g, r);
+            CQR_BorderSet* cell = GetCellBorders(g, r);
             for (int32_t e = 0; cell != nullptr && e < 6; ++e)
                 if (borders.entries[e].line != kLineMixed && !(cell->entries[e] == borders.entries[e])) {
                     cell->entries[e] = borders.entries[e];
@@ -443,6 +443,66 @@ bool CQR_BuilderListView::IsCommandEnabled(int32_t command) const
     default:
         return true;
     }
+}
+
+void CQR_BuilderListView::EditBorders()
+{
+    EndCellEdit();
+    fDialogAccepted = false;
+    CQR_BorderSet borders;
+    bool vertical = false;
+    bool horizontal = false;
+    if (!IsCommandEnabled(kCmdCellBorders) || !GetSelectionFlags(&vertical, &horizontal)
+        || !GetSelectionBorders(&borders))
+        return;
+    CQRCellBorderDialog dialog(borders, vertical, horizontal);
+    fDialogAccepted = dialog.DoModal();
+    if (fDialogAccepted)
+        SetSelectionBorders(dialog.Result());
+}
+
+void CQR_BuilderListView::EditColumnSource()
+{
+    const CQR_Selection s = Expanded();
+    EndCellEdit();
+    fDialogAccepted = false;
+    if (s.Empty() || s.firstColumn < 1)
+        return;
+    CQR_Data_Ref* source = EditSourceInFormulaEditor(fDocument, int16_t(s.firstColumn - 1), &fDialogAccepted);
+    if (source != nullptr)
+        fDocument->SetColumnSource(int16_t(s.firstColumn - 1), source);   // the document takes it
+}
+
+void CQR_BuilderListView::InsertFormulaColumn(bool append)
+{
+    const CQR_Selection s = Expanded();
+    EndCellEdit();
+    fDialogAccepted = false;
+    if (!append && s.Empty())
+        return;
+    CQR_Data_Ref* source = EditSourceInFormulaEditor(fDocument, -1, &fDialogAccepted);
+    if (source == nullptr)
+        return;
+    const int32_t before = append ? fDocument->CountColumns() : std::max(0, s.firstColumn - 1);
+    const int32_t column = before + 1;
+    if (fDocument->InsertColumn(int16_t(before), source)) {
+        Clamp();
+        fSelection = {column, column, 0, RowCount() - 1};
+    }
+}
+
+void CQR_BuilderListView::EditBreakSpacing()
+{
+    const CQR_Selection s = Expanded();
+    EndCellEdit();
+    fDialogAccepted = false;
+    if (!IsCommandEnabled(kCmdBreakSpacing))
+        return;
+    const int16_t level = int16_t(s.firstRow - 3);
+    CQRBreakSpacingDialog dialog(fDocument->GetBreakSpacing(level));
+    fDialogAccepted = dialog.DoModal();
+    if (fDialogAccepted)
+        fDocument->SetBreakSpacing(level, dialog.Result());
 }
 
 bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::string& text)
@@ -520,64 +580,23 @@ bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::s
         fDialogAccepted = dialog.DoModal();
         return true;
     }
-    case kCmdCellBorders: {
-        EndCellEdit();
-        fDialogAccepted = false;
-        CQR_BorderSet borders;
-        bool vertical = false;
-        bool horizontal = false;
-        if (!IsCommandEnabled(kCmdCellBorders) || !GetSelectionFlags(&vertical, &horizontal)
-            || !GetSelectionBorders(&borders))
-            return true;
-        CQRCellBorderDialog dialog(borders, vertical, horizontal);
-        fDialogAccepted = dialog.DoModal();
-        if (fDialogAccepted)
-            SetSelectionBorders(dialog.Result());
+    case kCmdCellBorders:
+        EditBorders();
         return true;
-    }
-    case kCmdEditSource: {
-        EndCellEdit();
-        fDialogAccepted = false;
-        if (s.Empty() || s.firstColumn < 1)
-            return true;
-        CQR_Data_Ref* source = EditSourceInFormulaEditor(fDocument, int16_t(s.firstColumn - 1), &fDialogAccepted);
-        if (source != nullptr)
-            fDocument->SetColumnSource(int16_t(s.firstColumn - 1), source);   // the document takes it
+    case kCmdEditSource:
+        EditColumnSource();
         return true;
-    }
     case kCmdInsertFormula:
-    case kCmdAppendFormula: {
-        EndCellEdit();
-        fDialogAccepted = false;
-        if (command == kCmdInsertFormula && s.Empty())
-            return true;
-        CQR_Data_Ref* source = EditSourceInFormulaEditor(fDocument, -1, &fDialogAccepted);
-        if (source == nullptr)
-            return true;
-        const int32_t before = command == kCmdAppendFormula ? fDocument->CountColumns() : std::max(0, s.firstColumn - 1);
-        const int32_t column = before + 1;
-        if (fDocument->InsertColumn(int16_t(before), source)) {
-            Clamp();
-            fSelection = {column, column, 0, RowCount() - 1};
-        }
+    case kCmdAppendFormula:
+        InsertFormulaColumn(command == kCmdAppendFormula);
         return true;
-    }
     case kCmdAutoFormat:
         EndCellEdit();
         fDialogAccepted = RunAutoFormatDialog(fAreaReference);
         return true;
-    case kCmdBreakSpacing: {
-        EndCellEdit();
-        fDialogAccepted = false;
-        if (!IsCommandEnabled(kCmdBreakSpacing))
-            return true;
-        const int16_t level = int16_t(s.firstRow - 3);
-        CQRBreakSpacingDialog dialog(fDocument->GetBreakSpacing(level));
-        fDialogAccepted = dialog.DoModal();
-        if (fDialogAccepted)
-            fDocument->SetBreakSpacing(level, dialog.Result());
+    case kCmdBreakSpacing:
+        EditBreakSpacing();
         return true;
-    }
     case kCmdRemoveColumns: {
         if (s.Empty() || s.firstRow != 0)
             return true;

@@ -667,6 +667,34 @@ bool CQR_BuilderXView::IsCommandEnabled(int32_t command) const
     }
 }
 
+void CQR_BuilderXView::EditBorders()
+{
+    CommitCellEdit();
+    fDialogAccepted = false;
+    CQR_BorderSet borders;
+    bool vertical = false;
+    bool horizontal = false;
+    (void)GetSelectionFlags(&vertical, &horizontal);   // both flags are read
+    if (!GetSelectionBorders(&borders))
+        return;
+    CQRCellBorderDialog dialog(borders, vertical, horizontal);
+    fDialogAccepted = dialog.DoModal();
+    if (fDialogAccepted)
+        SetSelectionBorders(dialog.Result());
+}
+
+void CQR_BuilderXView::EditColumnSource()
+{
+    CommitCellEdit();
+    fDialogAccepted = false;
+    const int32_t cell = fSelected[1] ? 1 : fSelected[3] ? 3 : fSelected[4] ? 4 : -1;
+    if (cell < 0 || !HasCrossShape())
+        return;
+    const int16_t column = int16_t(SourceColumnOf(cell));
+    if (CQR_Data_Ref* source = EditSourceInFormulaEditor(fDocument, column, &fDialogAccepted))
+        fDocument->SetColumnSource(column, source);
+}
+
 bool CQR_BuilderXView::DoCommand(int32_t command, int64_t value, const std::string& text)
 {
     const bool on = value != 0;
@@ -729,32 +757,12 @@ bool CQR_BuilderXView::DoCommand(int32_t command, int64_t value, const std::stri
             if (fSelected[cell])
                 fDocument->SetColumnFormat(int16_t(cell == 1 ? 0 : cell == 3 ? 1 : 2), text);
         return true;
-    case kCmdCellBorders: {
-        CommitCellEdit();
-        fDialogAccepted = false;
-        CQR_BorderSet borders;
-        bool vertical = false;
-        bool horizontal = false;
-        (void)GetSelectionFlags(&vertical, &horizontal);   // both flags are read
-        if (!GetSelectionBorders(&borders))
-            return true;
-        CQRCellBorderDialog dialog(borders, vertical, horizontal);
-        fDialogAccepted = dialog.DoModal();
-        if (fDialogAccepted)
-            SetSelectionBorders(dialog.Result());
+    case kCmdCellBorders:
+        EditBorders();
         return true;
-    }
-    case kCmdEditSource: {
-        CommitCellEdit();
-        fDialogAccepted = false;
-        const int32_t cell = fSelected[1] ? 1 : fSelected[3] ? 3 : fSelected[4] ? 4 : -1;
-        if (cell < 0 || !HasCrossShape())
-            return true;
-        const int16_t column = int16_t(SourceColumnOf(cell));
-        if (CQR_Data_Ref* source = EditSourceInFormulaEditor(fDocument, column, &fDialogAccepted))
-            fDocument->SetColumnSource(column, source);
+    case kCmdEditSource:
+        EditColumnSource();
         return true;
-    }
     case kCmdAutoFormat:
         CommitCellEdit();
         fDialogAccepted = RunAutoFormatDialog(fAreaReference);

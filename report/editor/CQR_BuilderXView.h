@@ -165,6 +165,10 @@ private:
         int32_t styleLine;
     };
     static CellItem ItemOf(int32_t cell);
+    // The dialog commands: the selection's borders; the source of the
+    // selected source cell in the formula editor.
+    void EditBorders();
+    void EditColumnSource();
     void MeasureCell(CQR_TextMeasurer& measurer, int32_t cell, int32_t* width, int32_t* height) const;
     CQR_BreakLine* Line(int32_t column, int32_t line) const;
     int32_t ColumnLeft(int32_t column) const;
