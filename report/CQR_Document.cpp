@@ -206,6 +206,17 @@ void CQR_Document::SetColumnSource(int16_t index, CQR_Data_Ref* source)
     Changed();
 }
 
+void CQR_Document::SetColumnSourceFromText(int16_t index, const std::string& text)
+{
+    const CQR_Column* column = ColumnAt(index);
+    if (column == nullptr)
+        return;
+    int16_t highest = fHighestFormulaNumber;
+    const int16_t number = column->source ? column->source->GetFormulaNumber() : int16_t(0);
+    SetColumnSource(index, MakeReference(text, fTableNumber, number, &highest));
+    fHighestFormulaNumber = highest;
+}
+
 CQR_Data_Ref* CQR_Document::GetColumnSource(int16_t index) const
 {
     const CQR_Column* column = ColumnAt(index);

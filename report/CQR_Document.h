@@ -168,6 +168,10 @@ public:
     void RemoveColumn(int16_t index);
     void MoveColumn(int16_t index, bool right);
     void SetColumnSource(int16_t index, CQR_Data_Ref* source);
+    // The source the text makes (a formula keeps the column's formula
+    // number, or gets the next); the old source stays when the text makes
+    // none.
+    void SetColumnSourceFromText(int16_t index, const std::string& text);
     // Null, an empty text, false for an index out of range.
     CQR_Data_Ref* GetColumnSource(int16_t index) const;
     // The source's text in the report's table (names: the field's, the
@@ -210,6 +214,8 @@ public:
     // --- page ---
     CQR_HeaderFooter& HeaderFooter(bool header) { return header ? fHeader : fFooter; }
     const CQR_HeaderFooter& HeaderFooter(bool header) const { return header ? fHeader : fFooter; }
+    int16_t GetHeaderFooterHeight(bool header) const { return HeaderFooter(header).height; }
+    const CQR_FontInfo& GetHeaderFooterFont(bool header) const { return HeaderFooter(header).font; }
     // Position 0 left, 1 centre, 2 right; empty for any other.
     std::string GetHeaderFooterText(bool header, int16_t position) const;
     int16_t Margin(int16_t side) const { return fMargins[side & 3]; }   // left, top, right, bottom

@@ -352,19 +352,20 @@ bool CQR_Printer_Output::StartPage()
 void CQR_Printer_Output::DrawBand(bool header)
 {
     const CQR_HeaderFooter& band = Document()->HeaderFooter(header);
-    if (band.height <= 0)
+    const int16_t height = Document()->GetHeaderFooterHeight(header);
+    if (height <= 0)
         return;
-    ReportRect rect{fArea.x, fArea.y, fArea.width, band.height};
+    ReportRect rect{fArea.x, fArea.y, fArea.width, height};
     if (header) {
         rect.y = fPosition;
-        fPosition += band.height;
+        fPosition += height;
         Progress(fPosition);
     } else {
-        rect.y = fArea.y + fArea.height - band.height;
+        rect.y = fArea.y + fArea.height - height;
     }
     if (fPainter == nullptr)
         return;
-    fPainter->ApplyFont(band.font);
+    fPainter->ApplyFont(Document()->GetHeaderFooterFont(header));
     const std::string page = std::to_string(fPageCount);
     for (int16_t i = 0; i < 3; ++i) {
         if (band.texts[i].empty())

@@ -240,12 +240,8 @@ void CmdSetColumnInfo(CommandFrame* frame)
         return;
     doc->SetColumnTitle(index, ArgPStringText(frame, 3));
     const std::string source = ArgPStringText(frame, 4);
-    if (!source.empty()) {
-        int16_t highest = doc->HighestFormulaNumber();
-        const int16_t number = column->source ? column->source->GetFormulaNumber() : int16_t(0);
-        doc->SetColumnSource(index, MakeReference(source, doc->GetTableNumber(), number, &highest));
-        doc->SetHighestFormulaNumber(highest);
-    }
+    if (!source.empty())
+        doc->SetColumnSourceFromText(index, source);
     doc->SetColumnHidden(index, GetArgBoolean(frame, 5));
     const int32_t width = GetArgLong(frame, 6);
     doc->SetColumnWidth(index, width < 0 ? int16_t(-1) : int16_t(std::min<int32_t>(width, 32767)));
@@ -406,10 +402,11 @@ void CmdGetHeaderFooter(CommandFrame* frame)
     CQR_HeaderFooter* band = doc != nullptr ? Band(frame, doc) : nullptr;
     if (band == nullptr)
         return;
+    const bool header = band == &doc->HeaderFooter(true);
     for (int16_t i = 0; i < 3 && frame->argumentCount >= 3 + i; ++i)
-        SetVarText(frame, int16_t(3 + i), band->texts[i]);
+        SetVarText(frame, int16_t(3 + i), doc->GetHeaderFooterText(header, i));
     if (frame->argumentCount >= 6)
-        SetVarArgLong(frame, 6, band->height);
+        SetVarArgLong(frame, 6, doc->GetHeaderFooterHeight(header));
     if (frame->argumentCount >= 8)
         SetVarArgLong(frame, 8, band->pictureMode);
 }

@@ -641,7 +641,13 @@ public:
     CQuickReportDialog(const CQuickReportDialog&) = delete;
     CQuickReportDialog& operator=(const CQuickReportDialog&) = delete;
 
-    const std::vector<uint8_t>& Result() const { return fResult; }
+    // The report written when the dialog closed, which the dialog then
+    // forgets.
+    std::vector<uint8_t> TakeResultDocument()
+    {
+        fHasResult = false;
+        return std::move(fResult);
+    }
     bool HasResult() const { return fHasResult; }
 
     // The selection the area commands see: the cross grid's cells (columns
@@ -826,7 +832,7 @@ bool OpenQuickReportEditor(int16_t table, std::vector<uint8_t>* document, bool* 
         CQuickReportDialog dialog(table, &slot);
         accepted = dialog.DoModal();
         if (dialog.HasResult())
-            slot = dialog.Result();
+            slot = dialog.TakeResultDocument();
     }
     if (cancelled != nullptr)
         *cancelled = !accepted;
