@@ -259,6 +259,40 @@ bool CQR_Document::GetColumnShowRepeated(int16_t index) const
     return column != nullptr && column->showRepeatedValues;
 }
 
+CQR_BorderSet* CQR_Document::CellBordersAt(int16_t index, int16_t row) const
+{
+    CQR_Column* column = ColumnAt(index);
+    if (column == nullptr)
+        return nullptr;
+    if (row == -1)
+        return &column->titleBorders;
+    if (row == -2)
+        return &column->dataBorders;
+    if (row == -3)
+        return column->breakLines.empty() ? nullptr : &column->breakLines.back().borders;
+    if (row >= 1 && size_t(row) <= column->breakLines.size())
+        return &column->breakLines[size_t(row - 1)].borders;
+    return nullptr;
+}
+
+bool CQR_Document::GetCellBorders(int16_t index, int16_t row, CQR_BorderSet* borders) const
+{
+    const CQR_BorderSet* cell = CellBordersAt(index, row);
+    if (cell == nullptr)
+        return false;
+    *borders = *cell;
+    return true;
+}
+
+void CQR_Document::SetCellBorders(int16_t index, int16_t row, const CQR_BorderSet& borders)
+{
+    CQR_BorderSet* cell = CellBordersAt(index, row);
+    if (cell == nullptr)
+        return;
+    *cell = borders;
+    Changed();
+}
+
 std::string CQR_Document::GetHeaderFooterText(bool header, int16_t position) const
 {
     return position >= 0 && position <= 2 ? HeaderFooter(header).texts[position] : std::string();

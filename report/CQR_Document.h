@@ -207,6 +207,13 @@ public:
     // more a page break.
     int16_t GetBreakSpacing(int16_t level) const;
     void SetBreakSpacing(int16_t level, int16_t spacing);
+    // A cell's borders by its column and row: -1 the title, -2 the detail,
+    // -3 the grand total (the last break line), n >= 1 break line n - 1.
+    // Any other row, or a column out of range, does nothing: the getter
+    // answers false and leaves the set as it was; the setter counts as a
+    // change.
+    bool GetCellBorders(int16_t index, int16_t row, CQR_BorderSet* borders) const;
+    void SetCellBorders(int16_t index, int16_t row, const CQR_BorderSet& borders);
     // -1 title row, -2 detail rows, -3 grand total, 1..count-1 a subtotal.
     bool GetRowHidden(int16_t level) const;
     void SetRowHidden(int16_t level, bool hidden);
@@ -264,6 +271,7 @@ private:
     friend class ReportRun;
     friend class CQR_DocumentIFFReader;
     void NewBreakLinesFromNeighbour(CQR_Column& column, int16_t index) const;
+    CQR_BorderSet* CellBordersAt(int16_t index, int16_t row) const;
 
     CQR_DocumentOwner* fOwner;
     std::unique_ptr<CQR_Output> fOutput;

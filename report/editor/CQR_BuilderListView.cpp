@@ -348,19 +348,6 @@ bool CQR_BuilderListView::SetOperators(uint8_t set, uint8_t cleared)
     return true;
 }
 
-CQR_BorderSet* CQR_BuilderListView::GetCellBorders(int32_t column, int32_t row) const
-{
-    CQR_Column* cell = column >= 1 ? fDocument->ColumnAt(int16_t(column - 1)) : nullptr;
-    if (cell == nullptr || row < 1 || row >= RowCount())
-        return nullptr;
-    if (row == 1)
-        return &cell->titleBorders;
-    if (row == 2)
-        return &cell->dataBorders;
-    const size_t level = size_t(row - 3);
-    return level < cell->breakLines.size() ? &cell->breakLines[level].borders : nullptr;
-}
-
 bool CQR_BuilderListView::GetSelectionFlags(bool* verticalInner, bool* horizontalInner) const
 {
     const CQR_Selection s = Expanded();
@@ -375,13 +362,13 @@ bool CQR_BuilderListView::GetSelectionBorders(CQR_BorderSet* borders) const
     bool any = false;
     for (int32_t g = std::max(1, s.firstColumn); !s.Empty() && g <= s.lastColumn; ++g)
         for (int32_t r = std::max(1, s.firstRow); r <= s.lastRow; ++r) {
-            const CQR_BorderSet* cell = GetCellBorders(g, r);
-            if (cell == nullptr)
+            CQR_BorderSet cell;
+            if (!fDocument->GetCellBorders(int16_t(g - 1), int16_t(RowCode(r)), &cell))
                 continue;
             if (!any)
-                *borders = *cell;
+                *borders = cell;
             else
-                BorderSetMerge(borders, *cell);
+                BorderSetMerge(borders, cell);
             any = true;
         }
     return any;
@@ -390,18 +377,22 @@ bool CQR_BuilderListView::GetSelectionBorders(CQR_BorderSet* borders) const
 void CQR_BuilderListView::SetSelectionBorders(const CQR_BorderSet& borders)
 {
     const CQR_Selection s = Expanded();
-    bool changed = false;
     for (int32_t g = std::max(1, s.firstColumn); !s.Empty() && g <= s.lastColumn; ++g)
         for (int32_t r = std::max(1, s.firstRow); r <= s.lastRow; ++r) {
-            CQR_BorderSet* cell = GetCellBorders(g, r);
-            for (int32_t e = 0; cell != nullptr && e < 6; ++e)
-                if (borders.entries[e].line != kLineMixed && !(cell->entries[e] == borders.entries[e])) {
-                    cell->entries[e] = borders.entries[e];
+            const int16_t column = int16_t(g - 1);
+            const int16_t row = int16_t(RowCode(r));
+            CQR_BorderSet cell;
+            if (!fDocument->GetCellBorders(column, row, &cell))
+                continue;
+            bool changed = false;
+            for (int32_t e = 0; e < 6; ++e)
+                if (borders.entries[e].line != kLineMixed && !(cell.entries[e] == borders.entries[e])) {
+                    cell.entries[e] = borders.entries[e];
                     changed = true;
                 }
+            if (changed)
+                fDocument->SetCellBorders(column, row, cell);
         }
-    if (changed)
-        fDocument->Changed();
 }
 
 bool CQR_BuilderListView::IsCommandEnabled(int32_t command) const

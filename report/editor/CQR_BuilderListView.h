@@ -176,7 +176,6 @@ private:
     void EditBreakSpacing();
     void EditColumnSource();
     void InsertFormulaColumn(bool append);
-    CQR_BorderSet* GetCellBorders(int32_t column, int32_t row) const;
     void Clamp();
     bool ApplyStyle(int16_t size, int16_t setStyle, int16_t clearStyle, int16_t justification);
     bool SetOperators(uint8_t set, uint8_t cleared);
