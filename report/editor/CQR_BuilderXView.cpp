@@ -551,13 +551,14 @@ bool CQR_BuilderXView::GetSelectionBorders(CQR_BorderSet* borders) const
     bool any = false;
     for (int32_t r = FirstSelectedRow(); r <= LastSelectedRow(); ++r)
         for (int32_t g = FirstSelectedColumn(); g <= LastSelectedColumn(); ++g) {
-            const CQR_BreakLine* line = Line(g, r);
-            if (line == nullptr)
+            // Break line r of column g is the document's row r + 1.
+            CQR_BorderSet cell;
+            if (!fDocument->GetCellBorders(int16_t(g), int16_t(r + 1), &cell))
                 continue;
             if (!any)
-                *borders = line->borders;
+                *borders = cell;
             else
-                BorderSetMerge(borders, line->borders);
+                BorderSetMerge(borders, cell);
             any = true;
         }
     return any;
@@ -567,18 +568,20 @@ void CQR_BuilderXView::SetSelectionBorders(const CQR_BorderSet& borders)
 {
     if (HasNoSelection())
         return;
-    bool changed = false;
     for (int32_t r = FirstSelectedRow(); r <= LastSelectedRow(); ++r)
         for (int32_t g = FirstSelectedColumn(); g <= LastSelectedColumn(); ++g) {
-            CQR_BreakLine* line = Line(g, r);
-            for (int32_t e = 0; line != nullptr && e < 6; ++e)
-                if (borders.entries[e].line != kLineMixed && !(line->borders.entries[e] == borders.entries[e])) {
-                    line->borders.entries[e] = borders.entries[e];
+            CQR_BorderSet cell;
+            if (!fDocument->GetCellBorders(int16_t(g), int16_t(r + 1), &cell))
+                continue;
+            bool changed = false;
+            for (int32_t e = 0; e < 6; ++e)
+                if (borders.entries[e].line != kLineMixed && !(cell.entries[e] == borders.entries[e])) {
+                    cell.entries[e] = borders.entries[e];
                     changed = true;
                 }
+            if (changed)
+                fDocument->SetCellBorders(int16_t(g), int16_t(r + 1), cell);
         }
-    if (changed)
-        fDocument->Changed();
 }
 
 // --- dragging fields ---
