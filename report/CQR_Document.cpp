@@ -293,6 +293,20 @@ void CQR_Document::SetCellBorders(int16_t index, int16_t row, const CQR_BorderSe
     Changed();
 }
 
+void CQR_Document::SetHeaderFooterHeight(bool header, int16_t points)
+{
+    HeaderFooter(header).height = points;
+    Changed();
+}
+
+void CQR_Document::SetHeaderFooterText(bool header, int16_t position, const std::string& text)
+{
+    if (position < 0 || position > 2)
+        return;
+    HeaderFooter(header).texts[position] = text;
+    Changed();
+}
+
 std::string CQR_Document::GetHeaderFooterText(bool header, int16_t position) const
 {
     return position >= 0 && position <= 2 ? HeaderFooter(header).texts[position] : std::string();

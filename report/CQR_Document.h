@@ -223,8 +223,11 @@ public:
     const CQR_HeaderFooter& HeaderFooter(bool header) const { return header ? fHeader : fFooter; }
     int16_t GetHeaderFooterHeight(bool header) const { return HeaderFooter(header).height; }
     const CQR_FontInfo& GetHeaderFooterFont(bool header) const { return HeaderFooter(header).font; }
-    // Position 0 left, 1 centre, 2 right; empty for any other.
+    void SetHeaderFooterHeight(bool header, int16_t points);
+    // Position 0 left, 1 centre, 2 right; empty for any other (the setter
+    // does nothing then).
     std::string GetHeaderFooterText(bool header, int16_t position) const;
+    void SetHeaderFooterText(bool header, int16_t position, const std::string& text);
     int16_t Margin(int16_t side) const { return fMargins[side & 3]; }   // left, top, right, bottom
     void SetMargin(int16_t side, int16_t points) { fMargins[side & 3] = points; }
     bool GetWithFrame() const { return fWithFrame; }

@@ -387,9 +387,11 @@ void CmdSetHeaderFooter(CommandFrame* frame)
     const int32_t height = frame->argumentCount >= 6 ? GetArgLong(frame, 6) : band->height;
     if (height < 0 || height > 32000)
         return ArgumentError(frame, 6);
+    const bool header = band == &doc->HeaderFooter(true);
     for (int16_t i = 0; i < 3; ++i)
-        band->texts[i] = frame->argumentCount >= 3 + i ? ArgPStringText(frame, int16_t(3 + i)) : std::string();
-    band->height = int16_t(height);
+        doc->SetHeaderFooterText(header, i,
+            frame->argumentCount >= 3 + i ? ArgPStringText(frame, int16_t(3 + i)) : std::string());
+    doc->SetHeaderFooterHeight(header, int16_t(height));
     // The picture (argument 7) is not kept: the bands draw their texts.
     if (frame->argumentCount >= 8)
         band->pictureMode = GetArgLong(frame, 8);
