@@ -15,6 +15,9 @@
 
 class VValueSingle;
 
+// A cross column's cells, one per row.
+using CQR_CrossRefDataCellArray = std::vector<SummaryAccumulator>;
+
 struct CQR_CrossRefDataColumn {
     explicit CQR_CrossRefDataColumn(const VValueSingle& value);
     ~CQR_CrossRefDataColumn();
@@ -24,9 +27,12 @@ struct CQR_CrossRefDataColumn {
 
     std::unique_ptr<VValueSingle> key;
     int32_t width = 0;
-    std::vector<SummaryAccumulator> cells;
+    CQR_CrossRefDataCellArray cells;
     SummaryAccumulator total;
 };
+
+// The cross columns, owned, in their order.
+using CQR_CrossRefDataColumnArray = std::vector<std::unique_ptr<CQR_CrossRefDataColumn>>;
 
 class CQR_CrossData {
 public:
@@ -57,7 +63,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<VValueSingle>> fRows;
-    std::vector<std::unique_ptr<CQR_CrossRefDataColumn>> fColumns;
+    CQR_CrossRefDataColumnArray fColumns;
 };
 
 // A value's number as the totals take it: a real, a time's seconds; a

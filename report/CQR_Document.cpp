@@ -206,6 +206,112 @@ void CQR_Document::SetColumnSource(int16_t index, CQR_Data_Ref* source)
     Changed();
 }
 
+void CQR_Document::SetColumnSourceFromText(int16_t index, const std::string& text)
+{
+    const CQR_Column* column = ColumnAt(index);
+    if (column == nullptr)
+        return;
+    int16_t highest = fHighestFormulaNumber;
+    const int16_t number = column->source ? column->source->GetFormulaNumber() : int16_t(0);
+    SetColumnSource(index, MakeReference(text, fTableNumber, number, &highest));
+    fHighestFormulaNumber = highest;
+}
+
+CQR_Data_Ref* CQR_Document::GetColumnSource(int16_t index) const
+{
+    const CQR_Column* column = ColumnAt(index);
+    return column != nullptr ? column->source.get() : nullptr;
+}
+
+std::string CQR_Document::GetColumnSourceText(int16_t index, bool names) const
+{
+    const CQR_Data_Ref* source = GetColumnSource(index);
+    return source != nullptr ? source->GetText(fTableNumber, names) : std::string();
+}
+
+std::string CQR_Document::GetColumnTitle(int16_t index) const
+{
+    const CQR_Column* column = ColumnAt(index);
+    return column != nullptr ? column->title : std::string();
+}
+
+std::string CQR_Document::GetColumnFormat(int16_t index) const
+{
+    const CQR_Column* column = ColumnAt(index);
+    return column != nullptr ? column->format : std::string();
+}
+
+bool CQR_Document::GetColumnAutoWidth(int16_t index) const
+{
+    const CQR_Column* column = ColumnAt(index);
+    return column != nullptr && column->autoWidth;
+}
+
+bool CQR_Document::GetColumnHidden(int16_t index) const
+{
+    const CQR_Column* column = ColumnAt(index);
+    return column != nullptr && column->hidden;
+}
+
+bool CQR_Document::GetColumnShowRepeated(int16_t index) const
+{
+    const CQR_Column* column = ColumnAt(index);
+    return column != nullptr && column->showRepeatedValues;
+}
+
+CQR_BorderSet* CQR_Document::CellBordersAt(int16_t index, int16_t row) const
+{
+    CQR_Column* column = ColumnAt(index);
+    if (column == nullptr)
+        return nullptr;
+    if (row == -1)
+        return &column->titleBorders;
+    if (row == -2)
+        return &column->dataBorders;
+    if (row == -3)
+        return column->breakLines.empty() ? nullptr : &column->breakLines.back().borders;
+    if (row >= 1 && size_t(row) <= column->breakLines.size())
+        return &column->breakLines[size_t(row - 1)].borders;
+    return nullptr;
+}
+
+bool CQR_Document::GetCellBorders(int16_t index, int16_t row, CQR_BorderSet* borders) const
+{
+    const CQR_BorderSet* cell = CellBordersAt(index, row);
+    if (cell == nullptr)
+        return false;
+    *borders = *cell;
+    return true;
+}
+
+void CQR_Document::SetCellBorders(int16_t index, int16_t row, const CQR_BorderSet& borders)
+{
+    CQR_BorderSet* cell = CellBordersAt(index, row);
+    if (cell == nullptr)
+        return;
+    *cell = borders;
+    Changed();
+}
+
+void CQR_Document::SetHeaderFooterHeight(bool header, int16_t points)
+{
+    HeaderFooter(header).height = points;
+    Changed();
+}
+
+void CQR_Document::SetHeaderFooterText(bool header, int16_t position, const std::string& text)
+{
+    if (position < 0 || position > 2)
+        return;
+    HeaderFooter(header).texts[position] = text;
+    Changed();
+}
+
+std::string CQR_Document::GetHeaderFooterText(bool header, int16_t position) const
+{
+    return position >= 0 && position <= 2 ? HeaderFooter(header).texts[position] : std::string();
+}
+
 int16_t CQR_Document::GetColumnValueType(int16_t index) const
 {
     CQR_Column* column = ColumnAt(index);

@@ -55,12 +55,19 @@ struct CQR_BreakLine {
     SummaryAccumulator accumulator;
 };
 
+// A column's break lines, one per break level.
+using CQR_ArrayBreakLines = std::vector<CQR_BreakLine>;
+
 struct CQR_Column {
     CQR_Column();
     ~CQR_Column();
     CQR_Column(const CQR_Column&) = delete;
     CQR_Column& operator=(const CQR_Column&) = delete;
     void DeleteValues();
+    // The width for this run: the fixed width, or, with automatic width,
+    // what the run measured, as wide as the title when it measured nothing
+    // (the width then stays until the run sets it back to -1).
+    int32_t ComputeWidth();
 
     std::unique_ptr<CQR_Data_Ref> source;
     std::string title;
@@ -69,8 +76,8 @@ struct CQR_Column {
     CQR_FontInfo dataFont;
     CQR_BorderSet titleBorders;
     CQR_BorderSet dataBorders;
-    std::vector<CQR_BreakLine> breakLines;
-    std::vector<CQR_BreakLine> savedBreakLines;
+    CQR_ArrayBreakLines breakLines;
+    CQR_ArrayBreakLines savedBreakLines;
     int16_t fixedWidth = 0;
     int16_t width = -1;
     bool autoWidth = true;
@@ -127,6 +134,9 @@ struct CQR_HeaderFooter {
     std::vector<uint8_t> picture;
 };
 
+// The document's columns, in order, owned.
+using CQR_ArrayColumns = std::vector<std::unique_ptr<CQR_Column>>;
+
 class CQR_Document {
 public:
     CQR_Document(CQR_DocumentOwner* owner, int16_t table);
@@ -158,6 +168,20 @@ public:
     void RemoveColumn(int16_t index);
     void MoveColumn(int16_t index, bool right);
     void SetColumnSource(int16_t index, CQR_Data_Ref* source);
+    // The source the text makes (a formula keeps the column's formula
+    // number, or gets the next); the old source stays when the text makes
+    // none.
+    void SetColumnSourceFromText(int16_t index, const std::string& text);
+    // Null, an empty text, false for an index out of range.
+    CQR_Data_Ref* GetColumnSource(int16_t index) const;
+    // The source's text in the report's table (names: the field's, the
+    // variable's or the formula's name); empty without a source.
+    std::string GetColumnSourceText(int16_t index, bool names) const;
+    std::string GetColumnTitle(int16_t index) const;
+    std::string GetColumnFormat(int16_t index) const;
+    bool GetColumnAutoWidth(int16_t index) const;
+    bool GetColumnHidden(int16_t index) const;
+    bool GetColumnShowRepeated(int16_t index) const;
     int16_t GetColumnValueType(int16_t index) const;
     void SetColumnTitle(int16_t index, const std::string& title);
     void SetColumnFormat(int16_t index, const std::string& format);
@@ -183,6 +207,13 @@ public:
     // more a page break.
     int16_t GetBreakSpacing(int16_t level) const;
     void SetBreakSpacing(int16_t level, int16_t spacing);
+    // A cell's borders by its column and row: -1 the title, -2 the detail,
+    // -3 the grand total (the last break line), n >= 1 break line n - 1.
+    // Any other row, or a column out of range, does nothing: the getter
+    // answers false and leaves the set as it was; the setter counts as a
+    // change.
+    bool GetCellBorders(int16_t index, int16_t row, CQR_BorderSet* borders) const;
+    void SetCellBorders(int16_t index, int16_t row, const CQR_BorderSet& borders);
     // -1 title row, -2 detail rows, -3 grand total, 1..count-1 a subtotal.
     bool GetRowHidden(int16_t level) const;
     void SetRowHidden(int16_t level, bool hidden);
@@ -190,6 +221,13 @@ public:
     // --- page ---
     CQR_HeaderFooter& HeaderFooter(bool header) { return header ? fHeader : fFooter; }
     const CQR_HeaderFooter& HeaderFooter(bool header) const { return header ? fHeader : fFooter; }
+    int16_t GetHeaderFooterHeight(bool header) const { return HeaderFooter(header).height; }
+    const CQR_FontInfo& GetHeaderFooterFont(bool header) const { return HeaderFooter(header).font; }
+    void SetHeaderFooterHeight(bool header, int16_t points);
+    // Position 0 left, 1 centre, 2 right; empty for any other (the setter
+    // does nothing then).
+    std::string GetHeaderFooterText(bool header, int16_t position) const;
+    void SetHeaderFooterText(bool header, int16_t position, const std::string& text);
     int16_t Margin(int16_t side) const { return fMargins[side & 3]; }   // left, top, right, bottom
     void SetMargin(int16_t side, int16_t points) { fMargins[side & 3] = points; }
     bool GetWithFrame() const { return fWithFrame; }
@@ -234,12 +272,13 @@ public:
 
 private:
     friend class ReportRun;
-    friend class ReportReader;
+    friend class CQR_DocumentIFFReader;
     void NewBreakLinesFromNeighbour(CQR_Column& column, int16_t index) const;
+    CQR_BorderSet* CellBordersAt(int16_t index, int16_t row) const;
 
     CQR_DocumentOwner* fOwner;
     std::unique_ptr<CQR_Output> fOutput;
-    std::vector<std::unique_ptr<CQR_Column>> fColumns;
+    CQR_ArrayColumns fColumns;
     int32_t fStructureChanges = 0;
     int32_t fChanges = 0;
     int32_t fCurrentRecord = 0;

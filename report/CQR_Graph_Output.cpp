@@ -82,7 +82,7 @@ std::string PlainText(const VValueSingle& value, size_t length)
 
 } // namespace
 
-void ShowReportGraphWindow(const std::vector<std::string>& first, const std::vector<std::string>& second,
+void ShowGraphWindow(const std::vector<std::string>& first, const std::vector<std::string>& second,
     const std::vector<double>& third, int16_t graphType)
 {
     ValueCell cells[3];
@@ -206,8 +206,8 @@ void CQR_Graph_Output::Close()
     if (!IsCollecting())
         return;
     if (Document()->GetReportKind() != 0)
-        ShowReportGraphWindow(fNames, fLabels, fValues, kGraphValuesQuickReport);
+        ShowGraphWindow(fNames, fLabels, fValues, kGraphValuesQuickReport);
     else
-        ShowReportGraphWindow(fLabels, fNames, fValues, kGraphValuesDefault);
+        ShowGraphWindow(fLabels, fNames, fValues, kGraphValuesDefault);
     Forget();
 }

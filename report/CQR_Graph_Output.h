@@ -68,5 +68,5 @@ private:
 // real array, graph type 1 for a list report, 100 for a cross table):
 // builds the language's arrays and hands them to the chart module's graph
 // window; the cells are cleared afterwards.
-void ShowReportGraphWindow(const std::vector<std::string>& first, const std::vector<std::string>& second,
+void ShowGraphWindow(const std::vector<std::string>& first, const std::vector<std::string>& second,
     const std::vector<double>& third, int16_t graphType);

@@ -178,8 +178,8 @@ void CQR_HTML_Output::AssemblePage()
     page = ReplaceHtmlTag(page, "#RIRICharSet", kPageCharSet);
     const CQR_Document& doc = *Document();
     for (int i = 0; i < 3; ++i) {
-        page = ReplaceHtmlBlock(page, kHeaderTags[i], HtmlEncodeMacText(doc.HeaderFooter(true).texts[i]));
-        page = ReplaceHtmlBlock(page, kFooterTags[i], HtmlEncodeMacText(doc.HeaderFooter(false).texts[i]));
+        page = ReplaceHtmlBlock(page, kHeaderTags[i], HtmlEncodeMacText(doc.GetHeaderFooterText(true, int16_t(i))));
+        page = ReplaceHtmlBlock(page, kFooterTags[i], HtmlEncodeMacText(doc.GetHeaderFooterText(false, int16_t(i))));
     }
     page = ReplaceHtmlBlock(page, kHtmlHeaderTag, fTitleResult);
     page = ReplaceHtmlBlock(page, kHtmlRowTag, fRowsResult);

@@ -12,6 +12,7 @@
 
 class CGenValueArray;
 class CQR_Document;
+class CReportPainter;
 struct CQR_Column;
 struct CQR_FontInfo;
 class ReportChunkReader;
@@ -68,8 +69,9 @@ public:
     virtual bool SetUpPage() { return false; }
     virtual void GetDestination(std::string* text) const { text->clear(); }
     virtual int32_t ReadSettings(ReportChunkReader& /*reader*/) { return 0; }
-    // Whether the run measures its automatic widths through the output.
-    virtual bool HasMeasuringPainter() const { return false; }
+    // The painter the run measures its automatic widths with; null when
+    // the output does not measure.
+    virtual CReportPainter* GetMeasuringPainter() const { return nullptr; }
     virtual Handle GetPrintRecord() const { return nullptr; }
     // Takes the record; the base releases it.
     virtual void SetPrintRecord(Handle record);

@@ -352,19 +352,20 @@ bool CQR_Printer_Output::StartPage()
 void CQR_Printer_Output::DrawBand(bool header)
 {
     const CQR_HeaderFooter& band = Document()->HeaderFooter(header);
-    if (band.height <= 0)
+    const int16_t height = Document()->GetHeaderFooterHeight(header);
+    if (height <= 0)
         return;
-    ReportRect rect{fArea.x, fArea.y, fArea.width, band.height};
+    ReportRect rect{fArea.x, fArea.y, fArea.width, height};
     if (header) {
         rect.y = fPosition;
-        fPosition += band.height;
+        fPosition += height;
         Progress(fPosition);
     } else {
-        rect.y = fArea.y + fArea.height - band.height;
+        rect.y = fArea.y + fArea.height - height;
     }
     if (fPainter == nullptr)
         return;
-    fPainter->ApplyFont(band.font);
+    fPainter->ApplyFont(Document()->GetHeaderFooterFont(header));
     const std::string page = std::to_string(fPageCount);
     for (int16_t i = 0; i < 3; ++i) {
         if (band.texts[i].empty())
@@ -393,7 +394,7 @@ void CQR_Printer_Output::PutTitleCell(VValueSingle* value, CQR_Column* column, i
     std::unique_ptr<VValueSingle> owned(value);
     if (column == nullptr)
         return;
-    const int32_t width = ComputeColumnWidth(*column);
+    const int32_t width = column->ComputeWidth();
     int32_t height = column->hidden ? 0 : column->titleRowHeight;
     if (height <= 0 && !column->hidden && value != nullptr) {
         int32_t w = 0;
@@ -431,7 +432,7 @@ void CQR_Printer_Output::MeasureTitleCell(VValueSingle* value, CQR_Column* colum
     *width = 0;
     *height = 0;
     if (column != nullptr && value != nullptr) {
-        CReportPainter& painter = fPainter != nullptr ? *fPainter : SharedMeasuringPainter();
+        CReportPainter& painter = fPainter != nullptr ? *fPainter : GetSharedComputingPainter();
         painter.ApplyFont(CellFont(column, kind));
         painter.MeasureText(ValueMacText(*value, std::string()), width, height);
     }
@@ -447,7 +448,7 @@ void CQR_Printer_Output::EndTitleRow()
 
 void CQR_Printer_Output::StartLine(int16_t kind)
 {
-    fLineCells = std::make_unique<std::vector<CellBuffer>>();
+    fLineCells = std::make_unique<std::vector<CQR_CellBuffer>>();
     fLineHeight = 0;
     fSameKind = kind == fLineKind;
     fLineKind = kind;
@@ -464,12 +465,12 @@ void CQR_Printer_Output::PutCell(CGenValueArray* values, CQR_Column* column, int
     std::unique_ptr<CGenValueArray> owned(values);
     if (!fLineCells || column == nullptr)
         return;
-    CellBuffer cell;
+    CQR_CellBuffer cell;
     cell.values = std::move(owned);
     cell.column = column;
     cell.kind = kind;
     cell.left = column->left;
-    cell.width = ComputeColumnWidth(*column);
+    cell.width = column->ComputeWidth();
     cell.repeated = repeated;
     cell.borders = HairlineBorders();
     if (kind == 1)
@@ -486,14 +487,14 @@ void CQR_Printer_Output::PutCell(CGenValueArray* values, CQR_Column* column, int
 void CQR_Printer_Output::MeasureCell(CGenValueArray* values, CQR_Column* column, int16_t kind, bool repeated,
     int32_t* width, int32_t* height)
 {
-    CellBuffer cell;
+    CQR_CellBuffer cell;
     cell.values.reset(values);
     if (values == nullptr || column == nullptr)
         return;
     cell.column = column;
     cell.kind = kind;
     cell.left = column->left;
-    cell.width = column->autoWidth ? 0 : ComputeColumnWidth(*column);
+    cell.width = column->autoWidth ? 0 : column->ComputeWidth();
     cell.repeated = repeated;
     cell.borders = HairlineBorders();
     *width = std::abs(cell.width);
@@ -501,7 +502,7 @@ void CQR_Printer_Output::MeasureCell(CGenValueArray* values, CQR_Column* column,
     DrawCell(cell, false, width, height);
 }
 
-void CQR_Printer_Output::DrawCell(CellBuffer& cell, bool draw, int32_t* width, int32_t* height)
+void CQR_Printer_Output::DrawCell(CQR_CellBuffer& cell, bool draw, int32_t* width, int32_t* height)
 {
     const bool shown = !(cell.repeated && fLineCounter >= 1);
     const int32_t count = shown && cell.values ? cell.values->CountValues() : 0;
@@ -511,7 +512,7 @@ void CQR_Printer_Output::DrawCell(CellBuffer& cell, bool draw, int32_t* width, i
         return;
     }
     const int32_t slot = count >= 1 ? (fLineHeight - 3) / count : fLineHeight - 3;
-    CReportPainter& painter = fPainter != nullptr ? *fPainter : SharedMeasuringPainter();
+    CReportPainter& painter = fPainter != nullptr ? *fPainter : GetSharedComputingPainter();
     const CQR_FontInfo& font = CellFont(cell.column, cell.kind);
     painter.ApplyFont(font);
     const ReportRect rect{fArea.x + cell.left, fPosition, cell.width, fLineHeight};
@@ -553,7 +554,7 @@ void CQR_Printer_Output::DrawCell(CellBuffer& cell, bool draw, int32_t* width, i
     DrawCellBorders(cell, rect, valueDrawn);
 }
 
-void CQR_Printer_Output::DrawCellBorders(const CellBuffer& cell, const ReportRect& rect, bool valueDrawn)
+void CQR_Printer_Output::DrawCellBorders(const CQR_CellBuffer& cell, const ReportRect& rect, bool valueDrawn)
 {
     CReportPainter& painter = *fPainter;
     const CQR_BorderSet& borders = cell.borders;
@@ -589,7 +590,7 @@ void CQR_Printer_Output::DrawCellBorders(const CellBuffer& cell, const ReportRec
 
 void CQR_Printer_Output::EndLine()
 {
-    std::unique_ptr<std::vector<CellBuffer>> cells = std::move(fLineCells);
+    std::unique_ptr<std::vector<CQR_CellBuffer>> cells = std::move(fLineCells);
     if (!cells || fPainter == nullptr || !IsPageOpen())
         return;
     if (fLineKind == kTitleLineKind) {
@@ -599,7 +600,7 @@ void CQR_Printer_Output::EndLine()
     }
     int32_t width = 0;
     int32_t height = 0;
-    for (CellBuffer& cell : *cells)
+    for (CQR_CellBuffer& cell : *cells)
         DrawCell(cell, true, &width, &height);
     fPosition += fLineHeight;
     ++fLineCounter;

@@ -88,7 +88,7 @@ public:
     bool CanHaveHeadersFooters() const override { return true; }
     bool SetUpPage() override;
     void GetDestination(std::string* text) const override { *text = fNoPrintDialog ? "*" : ""; }
-    bool HasMeasuringPainter() const override { return true; }
+    CReportPainter* GetMeasuringPainter() const override { return &GetSharedComputingPainter(); }
     Handle GetPrintRecord() const override { return fPrintRecord; }
     void SetPrintRecord(Handle record) override;
     int16_t GetError() const override;
@@ -100,7 +100,7 @@ public:
 
 private:
     // One cell of the line being built, drawn when the line ends.
-    struct CellBuffer {
+    struct CQR_CellBuffer {
         std::unique_ptr<CGenValueArray> values;
         CQR_Column* column = nullptr;
         int16_t kind = 0;
@@ -115,17 +115,19 @@ private:
         ReportRect rect;
         CQR_BorderSet borders;
     };
+    // The page's column runs, for the borders.
+    using RectArray = std::vector<ColumnRun>;
 
     void DrawBand(bool header);
-    void DrawCell(CellBuffer& cell, bool draw, int32_t* width, int32_t* height);
-    void DrawCellBorders(const CellBuffer& cell, const ReportRect& rect, bool valueDrawn);
+    void DrawCell(CQR_CellBuffer& cell, bool draw, int32_t* width, int32_t* height);
+    void DrawCellBorders(const CQR_CellBuffer& cell, const ReportRect& rect, bool valueDrawn);
     void Progress(int32_t position);
 
     std::unique_ptr<CReportPrintSession> fSession;
     Handle fPrintRecord = nullptr;
     CReportPainter* fPainter = nullptr;
-    std::unique_ptr<std::vector<CellBuffer>> fLineCells;
-    std::vector<ColumnRun> fLineMemory;
+    std::unique_ptr<std::vector<CQR_CellBuffer>> fLineCells;
+    RectArray fLineMemory;
     ReportNumberTexts fNumbers{/*ansi=*/false};
     ReportRect fArea;
     int32_t fPosition = 0;

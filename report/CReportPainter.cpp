@@ -288,7 +288,7 @@ void CReportPainter::DrawText(const std::string& mac, int32_t x, int32_t y, int3
     (void)NativeDCDrawText(fDC, units.data(), int32_t(units.size()), &rect, format);   // the height drawn is not needed
 }
 
-CReportPainter& SharedMeasuringPainter()
+CReportPainter& GetSharedComputingPainter()
 {
     static CReportPainter painter(nullptr);
     return painter;
@@ -311,18 +311,18 @@ int16_t ColumnJustificationToAlignment(int16_t justification, const CQR_Column* 
     }
 }
 
-int32_t ComputeColumnWidth(CQR_Column& column)
+int32_t CQR_Column::ComputeWidth()
 {
-    if (!column.autoWidth)
-        return column.fixedWidth;
-    if (column.width < 0) {
+    if (!autoWidth)
+        return fixedWidth;
+    if (width < 0) {
         // Not measured: as wide as its title.
-        CReportPainter& measuring = SharedMeasuringPainter();
-        measuring.ApplyFont(column.titleFont);
-        int32_t width = 0;
+        CReportPainter& measuring = GetSharedComputingPainter();
+        measuring.ApplyTitleFont(*this);
+        int32_t measured = 0;
         int32_t height = 0;
-        measuring.MeasureText(column.title, &width, &height);
-        column.width = int16_t(std::min(width + 4, 32000));
+        measuring.MeasureText(title, &measured, &height);
+        width = int16_t(std::min(measured + 4, 32000));
     }
-    return column.width;
+    return width;
 }

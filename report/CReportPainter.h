@@ -54,6 +54,7 @@ public:
     // Font, size, style bits (1 bold, 2 italic, 4 underline) and text
     // colour of the font information.
     void ApplyFont(const CQR_FontInfo& font);
+    void ApplyTitleFont(const CQR_Column& column) { ApplyFont(column.titleFont); }
     void SetFillColour(uint32_t colour) { fFillColour = colour; }
     void SetPenWidth(double width);
     void SetBorderPen(const CQR_BorderEntry& entry);
@@ -109,14 +110,10 @@ private:
 };
 
 // The one painter that measures for every run.
-CReportPainter& SharedMeasuringPainter();
+CReportPainter& GetSharedComputingPainter();
 
 // The painter's alignment (0 left, 1 centre, 2 right) for a justification
 // of a column's font; 0, the default, aligns numbers right and the rest
 // left by the value type of the column's source.
 int16_t ColumnJustificationToAlignment(int16_t justification, const CQR_Column* column);
 
-// The column's width for this run: its fixed width, or, with automatic
-// width, what the run measured, as wide as its title when it measured
-// nothing (the width then stays until the run sets it back to -1).
-int32_t ComputeColumnWidth(CQR_Column& column);

@@ -240,12 +240,8 @@ void CmdSetColumnInfo(CommandFrame* frame)
         return;
     doc->SetColumnTitle(index, ArgPStringText(frame, 3));
     const std::string source = ArgPStringText(frame, 4);
-    if (!source.empty()) {
-        int16_t highest = doc->HighestFormulaNumber();
-        const int16_t number = column->source ? column->source->GetFormulaNumber() : int16_t(0);
-        doc->SetColumnSource(index, MakeReference(source, doc->GetTableNumber(), number, &highest));
-        doc->SetHighestFormulaNumber(highest);
-    }
+    if (!source.empty())
+        doc->SetColumnSourceFromText(index, source);
     doc->SetColumnHidden(index, GetArgBoolean(frame, 5));
     const int32_t width = GetArgLong(frame, 6);
     doc->SetColumnWidth(index, width < 0 ? int16_t(-1) : int16_t(std::min<int32_t>(width, 32767)));
@@ -260,14 +256,14 @@ void CmdGetColumnInfo(CommandFrame* frame)
     CQR_Column* column = doc != nullptr ? ColumnArgument(frame, *doc, &index) : nullptr;
     if (column == nullptr)
         return;
-    SetVarText(frame, 3, column->title);
-    SetVarText(frame, 4, column->source ? column->source->GetText(doc->GetTableNumber(), false) : std::string());
-    SetVarArgLong(frame, 5, column->hidden ? 1 : 0);
+    SetVarText(frame, 3, doc->GetColumnTitle(index));
+    SetVarText(frame, 4, doc->GetColumnSourceText(index, false));
+    SetVarArgLong(frame, 5, doc->GetColumnHidden(index) ? 1 : 0);
     // An automatic width is answered negated.
     const int16_t width = column->autoWidth ? column->width : column->fixedWidth;
     SetVarArgLong(frame, 6, column->autoWidth ? -width : width);
-    SetVarArgLong(frame, 7, column->showRepeatedValues ? 1 : 0);
-    std::string format = column->format;
+    SetVarArgLong(frame, 7, doc->GetColumnShowRepeated(index) ? 1 : 0);
+    std::string format = doc->GetColumnFormat(index);
     if (format.size() == 1 && format[0] >= '1' && format[0] <= '9')
         format[0] = char(format[0] - '0');
     SetVarText(frame, 8, format);
@@ -281,8 +277,7 @@ void CmdFindColumn(CommandFrame* frame)
         return;
     const std::string source = ArgPStringText(frame, 2);
     for (int16_t c = doc->CountColumns(); c-- > 0;) {
-        const CQR_Column* column = doc->ColumnAt(c);
-        if (column->source && column->source->GetText(doc->GetTableNumber(), false) == source) {
+        if (doc->GetColumnSource(c) != nullptr && doc->GetColumnSourceText(c, false) == source) {
             SetResultLong(frame, c + 1);
             return;
         }
@@ -392,9 +387,11 @@ void CmdSetHeaderFooter(CommandFrame* frame)
     const int32_t height = frame->argumentCount >= 6 ? GetArgLong(frame, 6) : band->height;
     if (height < 0 || height > 32000)
         return ArgumentError(frame, 6);
+    const bool header = band == &doc->HeaderFooter(true);
     for (int16_t i = 0; i < 3; ++i)
-        band->texts[i] = frame->argumentCount >= 3 + i ? ArgPStringText(frame, int16_t(3 + i)) : std::string();
-    band->height = int16_t(height);
+        doc->SetHeaderFooterText(header, i,
+            frame->argumentCount >= 3 + i ? ArgPStringText(frame, int16_t(3 + i)) : std::string());
+    doc->SetHeaderFooterHeight(header, int16_t(height));
     // The picture (argument 7) is not kept: the bands draw their texts.
     if (frame->argumentCount >= 8)
         band->pictureMode = GetArgLong(frame, 8);
@@ -407,10 +404,11 @@ void CmdGetHeaderFooter(CommandFrame* frame)
     CQR_HeaderFooter* band = doc != nullptr ? Band(frame, doc) : nullptr;
     if (band == nullptr)
         return;
+    const bool header = band == &doc->HeaderFooter(true);
     for (int16_t i = 0; i < 3 && frame->argumentCount >= 3 + i; ++i)
-        SetVarText(frame, int16_t(3 + i), band->texts[i]);
+        SetVarText(frame, int16_t(3 + i), doc->GetHeaderFooterText(header, i));
     if (frame->argumentCount >= 6)
-        SetVarArgLong(frame, 6, band->height);
+        SetVarArgLong(frame, 6, doc->GetHeaderFooterHeight(header));
     if (frame->argumentCount >= 8)
         SetVarArgLong(frame, 8, band->pictureMode);
 }
@@ -905,7 +903,7 @@ void CmdGetCellInfo(CommandFrame* frame)
         if (info < 0 || info > RowCount(*doc))
             return ArgumentError(frame, 3);
         if (info == 0) {
-            text = doc->ColumnAt(int16_t(column))->title;
+            text = doc->GetColumnTitle(int16_t(column));
         } else if (info >= 2) {
             const int16_t level = BreakLevelOfRow(*doc, row);
             if (level >= 0) {

@@ -218,15 +218,15 @@ int32_t CQR_Document::WriteToBytes(std::vector<uint8_t>* bytes, bool bigEndian) 
 
 // --- reading ---
 
-class ReportReader {
+class CQR_DocumentIFFReader {
 public:
-    ReportReader(CQR_Document& document, const std::vector<uint8_t>& bytes)
+    CQR_DocumentIFFReader(CQR_Document& document, const std::vector<uint8_t>& bytes)
         : fDoc(document), fBytes(bytes), fReader(bytes.data(), bytes.size())
     {
     }
     int32_t ReadIff();
     int32_t ReadOld(int32_t version);
-    ~ReportReader()
+    ~CQR_DocumentIFFReader()
     {
         if (fPrintRecord != nullptr)
             TbDisposeHandle(fPrintRecord);
@@ -250,7 +250,7 @@ private:
     int32_t fDepth = 0;
 };
 
-int32_t ReportReader::ReadIff()
+int32_t CQR_DocumentIFFReader::ReadIff()
 {
     ReportChunk outer;
     int32_t error = fReader.ReadOuterGroup(4, &outer);
@@ -266,7 +266,7 @@ int32_t ReportReader::ReadIff()
     return error;
 }
 
-int32_t ReportReader::ReadGroup(ReportChunk& group)
+int32_t CQR_DocumentIFFReader::ReadGroup(ReportChunk& group)
 {
     if (++fDepth > 32) {
         --fDepth;
@@ -306,7 +306,7 @@ int32_t ReportReader::ReadGroup(ReportChunk& group)
     return status < 0 ? status : 0;
 }
 
-int32_t ReportReader::ReadDocumentChunk(const ReportChunk& chunk)
+int32_t CQR_DocumentIFFReader::ReadDocumentChunk(const ReportChunk& chunk)
 {
     ReportChunkReader& r = fReader;
     int32_t error = 0;
@@ -364,7 +364,7 @@ int32_t ReportReader::ReadDocumentChunk(const ReportChunk& chunk)
     return error;
 }
 
-int32_t ReportReader::ReadColumnChunk(CQR_Column& column, const ReportChunk& chunk)
+int32_t CQR_DocumentIFFReader::ReadColumnChunk(CQR_Column& column, const ReportChunk& chunk)
 {
     ReportChunkReader& r = fReader;
     if (chunk.id == ChunkId("Tfon"))
@@ -425,7 +425,7 @@ int32_t ReportReader::ReadColumnChunk(CQR_Column& column, const ReportChunk& chu
     return 0;
 }
 
-int32_t ReportReader::ReadBreakGroup(ReportChunk& group)
+int32_t CQR_DocumentIFFReader::ReadBreakGroup(ReportChunk& group)
 {
     if (fDoc.fColumns.empty())
         return kReportErrBadSource;
@@ -465,7 +465,7 @@ int32_t ReportReader::ReadBreakGroup(ReportChunk& group)
     return 0;
 }
 
-int32_t ReportReader::ReadHeaderFooter(ReportChunk& group, CQR_HeaderFooter& part)
+int32_t CQR_DocumentIFFReader::ReadHeaderFooter(ReportChunk& group, CQR_HeaderFooter& part)
 {
     ReportChunk chunk;
     int32_t status;
@@ -552,7 +552,7 @@ bool HiddenBit(const uint8_t* bits, int32_t n)
 
 } // namespace
 
-int32_t ReportReader::ReadOld(int32_t version)
+int32_t CQR_DocumentIFFReader::ReadOld(int32_t version)
 {
     const size_t start = version == 0 ? 0 : 4;
     fDoc.fReportKind = 0;
@@ -586,7 +586,7 @@ int32_t ReportReader::ReadOld(int32_t version)
     return 0;
 }
 
-int32_t ReportReader::ReadOldColumn(size_t* at, int32_t version, int16_t breakLevels, uint16_t showFlags,
+int32_t CQR_DocumentIFFReader::ReadOldColumn(size_t* at, int32_t version, int16_t breakLevels, uint16_t showFlags,
     const uint8_t* hiddenBits)
 {
     const size_t recordSize = version == 0 ? kOldColumnSize0 : kOldColumnSize1;
@@ -658,7 +658,7 @@ int32_t CQR_Document::ReadFromBytes(const std::vector<uint8_t>& bytes)
     fBusy = true;
     int32_t result = 0;
     {
-        ReportReader reader(*this, bytes);
+        CQR_DocumentIFFReader reader(*this, bytes);
         if (bytes.size() < 4)
             result = kReadErrStream;
         else if (uint16_t(bytes[0] << 8 | bytes[1]) != kPrefaceSignature)

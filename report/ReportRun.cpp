@@ -231,12 +231,17 @@ private:
     bool LevelHasContent(int16_t level);
     CGenValueArray* GetBreakCellValues(CQR_BreakLine& line, int16_t index, const std::string& breakValue);
     void PrintList(int32_t count);
+    // The sub-record sources' values for sub-record e (1-based) of the
+    // run's record, and their adding to every level (for a later
+    // sub-record the other columns' values count as unchanged).
+    void LoadSubrecordValues(int32_t e);
+    void AccumulateSubrecords(bool notFirst);
     void ResetWidths();
     void MeasurePass(int32_t count);
     // The cross-table report.
     void CrossSort(CQR_CrossData& cross);
     bool GatherCross(CQR_CrossData& cross, int32_t count);
-    void MeasureCross(CQR_CrossData& cross);
+    void MeasureCrossTable(CQR_CrossData& cross);
     bool PrintCrossTitleRow(int32_t firstWidth, int32_t thirdWidth, CQR_CrossData& cross);
     void PrintCross(CQR_CrossData& cross);
     int32_t CrossWidth(CQR_CrossData& cross, int32_t k) const;
@@ -259,6 +264,8 @@ private:
     // the number.
     std::vector<bool> fAdds;
     std::vector<double> fAdded;
+    // By column: whether its source gives sub-records (the list's run).
+    std::vector<bool> fHasSubrecords;
 };
 
 ReportRun::~ReportRun()
@@ -338,7 +345,7 @@ void ReportRun::ResetWidths()
 void ReportRun::MeasurePass(int32_t count)
 {
     // Only an output that lays cells out on a page measures them.
-    if (!Out().HasMeasuringPainter())
+    if (Out().GetMeasuringPainter() == nullptr)
         return;
     bool automatic = false;
     for (auto& column : fDoc.fColumns)
@@ -362,7 +369,7 @@ void ReportRun::MeasurePass(int32_t count)
     for (auto& column : fDoc.fColumns) {
         column->left = left;
         if (!column->hidden)
-            left += ComputeColumnWidth(*column);
+            left += column->ComputeWidth();
     }
 }
 
@@ -405,7 +412,7 @@ bool ReportRun::Start()
     if (crossTable) {
         if (GatherCross(cross, count) && Out().GetError() == 0) {
             cross.SortColumns();
-            MeasureCross(cross);
+            MeasureCrossTable(cross);
             if (Out().GetError() == 0)
                 PrintCross(cross);
         }
@@ -696,10 +703,10 @@ void ReportRun::PrintList(int32_t count)
     std::vector<std::unique_ptr<VValueSingle>> lastPrinted(fDoc.fColumns.size());
     // By column: whether its source gives sub-records (the sources stay
     // for the run).
-    std::vector<bool> hasSubrecords(fDoc.fColumns.size(), false);
+    fHasSubrecords.assign(fDoc.fColumns.size(), false);
     for (size_t c = 0; c < fDoc.fColumns.size(); ++c)
-        hasSubrecords[c] = fDoc.fColumns[c]->source && fDoc.fColumns[c]->source->HasSubrecords();
-    const bool anySubrecords = std::find(hasSubrecords.begin(), hasSubrecords.end(), true) != hasSubrecords.end();
+        fHasSubrecords[c] = fDoc.fColumns[c]->source && fDoc.fColumns[c]->source->HasSubrecords();
+    const std::vector<bool>& hasSubrecords = fHasSubrecords;
     const CQR_Column* first = fDoc.ColumnAt(0);
     bool firstLine = true;
     for (int32_t g = 1; g <= count && Out().GetError() == 0; ++g) {
@@ -717,23 +724,8 @@ void ReportRun::PrintList(int32_t count)
                 subrecords = std::max(subrecords, fDoc.fColumns[c]->source->GetSubrecordCount());
         for (int32_t e = 1; e <= subrecords && Out().GetError() == 0; ++e) {
             fDoc.fCurrentSubrecord = e;
-            for (size_t c = 0; c < fDoc.fColumns.size() && anySubrecords; ++c) {
-                CQR_Column& column = *fDoc.fColumns[c];
-                if (!hasSubrecords[c])
-                    continue;
-                if (VValueSingle* value = column.source->GetSubrecordValue(e)) {
-                    column.previousValue = std::move(column.currentValue);
-                    column.currentValue.reset(value);
-                    column.valueChanged = column.previousValue && ValuesDiffer(value, column.previousValue.get());
-                }
-                if (column.currentValue)
-                    for (CQR_BreakLine& line : column.breakLines)
-                        line.accumulator.Add(SummaryNumberOf(column.currentValue.get()));
-            }
-            if (e > 1)
-                for (size_t c = 0; c < fDoc.fColumns.size(); ++c)
-                    if (!hasSubrecords[c])
-                        fDoc.fColumns[c]->valueChanged = false;
+            LoadSubrecordValues(e);
+            AccumulateSubrecords(e > 1);
             if (first != nullptr && first->hideDetailRows)
                 continue;
             Out().StartLine(1);
@@ -864,6 +856,32 @@ void ReportRun::CrossSort(CQR_CrossData& cross)
         (void)OrderBy(table, /*refuse=*/false, /*forceDialog=*/false);   // a refusal leaves the order as it was
 }
 
+void ReportRun::LoadSubrecordValues(int32_t e)
+{
+    for (size_t c = 0; c < fDoc.fColumns.size() && c < fHasSubrecords.size(); ++c) {
+        CQR_Column& column = *fDoc.fColumns[c];
+        if (!fHasSubrecords[c])
+            continue;
+        if (VValueSingle* value = column.source->GetSubrecordValue(e)) {
+            column.previousValue = std::move(column.currentValue);
+            column.currentValue.reset(value);
+            column.valueChanged = column.previousValue && ValuesDiffer(value, column.previousValue.get());
+        }
+    }
+}
+
+void ReportRun::AccumulateSubrecords(bool notFirst)
+{
+    for (size_t c = 0; c < fDoc.fColumns.size() && c < fHasSubrecords.size(); ++c) {
+        CQR_Column& column = *fDoc.fColumns[c];
+        if (fHasSubrecords[c] && column.currentValue)
+            for (CQR_BreakLine& line : column.breakLines)
+                line.accumulator.Add(SummaryNumberOf(column.currentValue.get()));
+        else if (!fHasSubrecords[c] && notFirst)
+            column.valueChanged = false;
+    }
+}
+
 bool ReportRun::GatherCross(CQR_CrossData& cross, int32_t count)
 {
     for (int32_t g = 1; g <= count; ++g) {
@@ -908,14 +926,14 @@ void ReportRun::PlaceColumn(CQR_Column& column, int32_t left, int32_t width)
         column.width = int16_t(std::clamp<int32_t>(width, -1, 32000));
 }
 
-void ReportRun::MeasureCross(CQR_CrossData& cross)
+void ReportRun::MeasureCrossTable(CQR_CrossData& cross)
 {
     CQR_Column& first = *fDoc.fColumns[0];
     CQR_Column& second = *fDoc.fColumns[1];
     CQR_Column& third = *fDoc.fColumns[2];
     if (!second.autoWidth)
         cross.fixedWidth = second.fixedWidth;
-    if (!Out().HasMeasuringPainter())
+    if (Out().GetMeasuringPainter() == nullptr)
         return;
     const CrossSettings settings(fDoc);
     const auto grow = [](int32_t* width, int32_t measured) { *width = std::max(*width, measured); };

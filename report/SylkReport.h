@@ -30,8 +30,10 @@ private:
     void Number(int32_t n) { fText += std::to_string(n); }
 
     std::string fText;
-    std::map<int32_t, int32_t> fFonts;
-    std::map<int32_t, int32_t> fPictures;
+    // The fonts' and picture formats' numbers in the document by their keys.
+    using SylkRefList = std::map<int32_t, int32_t>;
+    SylkRefList fFonts;
+    SylkRefList fPictures;
     int32_t fFontCount = 0;
     int32_t fPictureCount = 0;
     int32_t fLastColumn = 0;

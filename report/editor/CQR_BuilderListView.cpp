@@ -160,14 +160,13 @@ std::string CQR_BuilderListView::GetText(int32_t column, int32_t row) const
     if (column < 1 || column >= ColumnCount() || row < 0 || row >= RowCount())
         return {};
     const int16_t index = int16_t(column - 1);
-    const CQR_Column* c = fDocument->ColumnAt(index);
     switch (row) {
     case 0:
-        return c->source ? c->source->GetText(fDocument->GetTableNumber(), /*names=*/true) : std::string();
+        return fDocument->GetColumnSourceText(index, /*names=*/true);
     case 1:
-        return c->title;
+        return fDocument->GetColumnTitle(index);
     case 2:
-        return c->format;
+        return fDocument->GetColumnFormat(index);
     default:
         return fDocument->GetBreakText(index, int16_t(row - 3));
     }
@@ -204,9 +203,7 @@ std::string CQR_BuilderListView::RowLabel(int32_t row) const
     const auto& order = fDocument->GetSortOrder();
     std::string name;
     if (entry >= 1 && size_t(entry) <= order.size()) {
-        const CQR_Column* c = fDocument->ColumnAt(int16_t(std::abs(order[size_t(entry - 1)]) - 1));
-        if (c != nullptr && c->source)
-            name = c->source->GetText(fDocument->GetTableNumber(), /*names=*/true);
+        name = fDocument->GetColumnSourceText(int16_t(std::abs(order[size_t(entry - 1)]) - 1), /*names=*/true);
     }
     return "Total of " + name;
 }
@@ -351,19 +348,6 @@ bool CQR_BuilderListView::SetOperators(uint8_t set, uint8_t cleared)
     return true;
 }
 
-CQR_BorderSet* CQR_BuilderListView::CellBorders(int32_t column, int32_t row) const
-{
-    CQR_Column* cell = column >= 1 ? fDocument->ColumnAt(int16_t(column - 1)) : nullptr;
-    if (cell == nullptr || row < 1 || row >= RowCount())
-        return nullptr;
-    if (row == 1)
-        return &cell->titleBorders;
-    if (row == 2)
-        return &cell->dataBorders;
-    const size_t level = size_t(row - 3);
-    return level < cell->breakLines.size() ? &cell->breakLines[level].borders : nullptr;
-}
-
 bool CQR_BuilderListView::GetSelectionFlags(bool* verticalInner, bool* horizontalInner) const
 {
     const CQR_Selection s = Expanded();
@@ -378,13 +362,13 @@ bool CQR_BuilderListView::GetSelectionBorders(CQR_BorderSet* borders) const
     bool any = false;
     for (int32_t g = std::max(1, s.firstColumn); !s.Empty() && g <= s.lastColumn; ++g)
         for (int32_t r = std::max(1, s.firstRow); r <= s.lastRow; ++r) {
-            const CQR_BorderSet* cell = CellBorders(g, r);
-            if (cell == nullptr)
+            CQR_BorderSet cell;
+            if (!fDocument->GetCellBorders(int16_t(g - 1), int16_t(RowCode(r)), &cell))
                 continue;
             if (!any)
-                *borders = *cell;
+                *borders = cell;
             else
-                BorderSetMerge(borders, *cell);
+                BorderSetMerge(borders, cell);
             any = true;
         }
     return any;
@@ -393,18 +377,22 @@ bool CQR_BuilderListView::GetSelectionBorders(CQR_BorderSet* borders) const
 void CQR_BuilderListView::SetSelectionBorders(const CQR_BorderSet& borders)
 {
     const CQR_Selection s = Expanded();
-    bool changed = false;
     for (int32_t g = std::max(1, s.firstColumn); !s.Empty() && g <= s.lastColumn; ++g)
         for (int32_t r = std::max(1, s.firstRow); r <= s.lastRow; ++r) {
-            CQR_BorderSet* cell = CellBorders(g, r);
-            for (int32_t e = 0; cell != nullptr && e < 6; ++e)
-                if (borders.entries[e].line != kLineMixed && !(cell->entries[e] == borders.entries[e])) {
-                    cell->entries[e] = borders.entries[e];
+            const int16_t column = int16_t(g - 1);
+            const int16_t row = int16_t(RowCode(r));
+            CQR_BorderSet cell;
+            if (!fDocument->GetCellBorders(column, row, &cell))
+                continue;
+            bool changed = false;
+            for (int32_t e = 0; e < 6; ++e)
+                if (borders.entries[e].line != kLineMixed && !(cell.entries[e] == borders.entries[e])) {
+                    cell.entries[e] = borders.entries[e];
                     changed = true;
                 }
+            if (changed)
+                fDocument->SetCellBorders(column, row, cell);
         }
-    if (changed)
-        fDocument->Changed();
 }
 
 bool CQR_BuilderListView::IsCommandEnabled(int32_t command) const
@@ -446,6 +434,66 @@ bool CQR_BuilderListView::IsCommandEnabled(int32_t command) const
     default:
         return true;
     }
+}
+
+void CQR_BuilderListView::EditBorders()
+{
+    EndCellEdit();
+    fDialogAccepted = false;
+    CQR_BorderSet borders;
+    bool vertical = false;
+    bool horizontal = false;
+    if (!IsCommandEnabled(kCmdCellBorders) || !GetSelectionFlags(&vertical, &horizontal)
+        || !GetSelectionBorders(&borders))
+        return;
+    CQRCellBorderDialog dialog(borders, vertical, horizontal);
+    fDialogAccepted = dialog.DoModal();
+    if (fDialogAccepted)
+        SetSelectionBorders(dialog.Result());
+}
+
+void CQR_BuilderListView::EditColumnSource()
+{
+    const CQR_Selection s = Expanded();
+    EndCellEdit();
+    fDialogAccepted = false;
+    if (s.Empty() || s.firstColumn < 1)
+        return;
+    CQR_Data_Ref* source = EditSourceInFormulaEditor(fDocument, int16_t(s.firstColumn - 1), &fDialogAccepted);
+    if (source != nullptr)
+        fDocument->SetColumnSource(int16_t(s.firstColumn - 1), source);   // the document takes it
+}
+
+void CQR_BuilderListView::InsertFormulaColumn(bool append)
+{
+    const CQR_Selection s = Expanded();
+    EndCellEdit();
+    fDialogAccepted = false;
+    if (!append && s.Empty())
+        return;
+    CQR_Data_Ref* source = EditSourceInFormulaEditor(fDocument, -1, &fDialogAccepted);
+    if (source == nullptr)
+        return;
+    const int32_t before = append ? fDocument->CountColumns() : std::max(0, s.firstColumn - 1);
+    const int32_t column = before + 1;
+    if (fDocument->InsertColumn(int16_t(before), source)) {
+        Clamp();
+        fSelection = {column, column, 0, RowCount() - 1};
+    }
+}
+
+void CQR_BuilderListView::EditBreakSpacing()
+{
+    const CQR_Selection s = Expanded();
+    EndCellEdit();
+    fDialogAccepted = false;
+    if (!IsCommandEnabled(kCmdBreakSpacing))
+        return;
+    const int16_t level = int16_t(s.firstRow - 3);
+    CQRBreakSpacingDialog dialog(fDocument->GetBreakSpacing(level));
+    fDialogAccepted = dialog.DoModal();
+    if (fDialogAccepted)
+        fDocument->SetBreakSpacing(level, dialog.Result());
 }
 
 bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::string& text)
@@ -523,64 +571,23 @@ bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::s
         fDialogAccepted = dialog.DoModal();
         return true;
     }
-    case kCmdCellBorders: {
-        EndCellEdit();
-        fDialogAccepted = false;
-        CQR_BorderSet borders;
-        bool vertical = false;
-        bool horizontal = false;
-        if (!IsCommandEnabled(kCmdCellBorders) || !GetSelectionFlags(&vertical, &horizontal)
-            || !GetSelectionBorders(&borders))
-            return true;
-        CQRCellBorderDialog dialog(borders, vertical, horizontal);
-        fDialogAccepted = dialog.DoModal();
-        if (fDialogAccepted)
-            SetSelectionBorders(dialog.Result());
+    case kCmdCellBorders:
+        EditBorders();
         return true;
-    }
-    case kCmdEditSource: {
-        EndCellEdit();
-        fDialogAccepted = false;
-        if (s.Empty() || s.firstColumn < 1)
-            return true;
-        CQR_Data_Ref* source = EditSourceInFormulaEditor(fDocument, int16_t(s.firstColumn - 1), &fDialogAccepted);
-        if (source != nullptr)
-            fDocument->SetColumnSource(int16_t(s.firstColumn - 1), source);   // the document takes it
+    case kCmdEditSource:
+        EditColumnSource();
         return true;
-    }
     case kCmdInsertFormula:
-    case kCmdAppendFormula: {
-        EndCellEdit();
-        fDialogAccepted = false;
-        if (command == kCmdInsertFormula && s.Empty())
-            return true;
-        CQR_Data_Ref* source = EditSourceInFormulaEditor(fDocument, -1, &fDialogAccepted);
-        if (source == nullptr)
-            return true;
-        const int32_t before = command == kCmdAppendFormula ? fDocument->CountColumns() : std::max(0, s.firstColumn - 1);
-        const int32_t column = before + 1;
-        if (fDocument->InsertColumn(int16_t(before), source)) {
-            Clamp();
-            fSelection = {column, column, 0, RowCount() - 1};
-        }
+    case kCmdAppendFormula:
+        InsertFormulaColumn(command == kCmdAppendFormula);
         return true;
-    }
     case kCmdAutoFormat:
         EndCellEdit();
         fDialogAccepted = RunAutoFormatDialog(fAreaReference);
         return true;
-    case kCmdBreakSpacing: {
-        EndCellEdit();
-        fDialogAccepted = false;
-        if (!IsCommandEnabled(kCmdBreakSpacing))
-            return true;
-        const int16_t level = int16_t(s.firstRow - 3);
-        CQRBreakSpacingDialog dialog(fDocument->GetBreakSpacing(level));
-        fDialogAccepted = dialog.DoModal();
-        if (fDialogAccepted)
-            fDocument->SetBreakSpacing(level, dialog.Result());
+    case kCmdBreakSpacing:
+        EditBreakSpacing();
         return true;
-    }
     case kCmdRemoveColumns: {
         if (s.Empty() || s.firstRow != 0)
             return true;
@@ -648,8 +655,7 @@ CQR_Data_Ref* EditSourceInFormulaEditor(CQR_Document* document, int16_t column, 
 {
     *accepted = false;
     const int16_t table = document->GetTableNumber();
-    const CQR_Column* c = column >= 0 ? document->ColumnAt(column) : nullptr;
-    std::string text = c != nullptr && c->source ? c->source->GetText(table, /*names=*/true) : std::string();
+    std::string text = document->GetColumnSourceText(column, /*names=*/true);
     if (!CurrentFormulaTextEditor().EditFormulaText(table, &text))
         return nullptr;
     *accepted = true;

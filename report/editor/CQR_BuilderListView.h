@@ -168,7 +168,14 @@ public:
     int32_t AreaReference() const { return fAreaReference; }
 
 private:
-    CQR_BorderSet* CellBorders(int32_t column, int32_t row) const;
+    // The builder's dialog commands on the selection: the cell borders,
+    // the spacing after the selected break row, the source of the first
+    // selected column (in the formula editor), and a new formula column
+    // before the selection or after the last column.
+    void EditBorders();
+    void EditBreakSpacing();
+    void EditColumnSource();
+    void InsertFormulaColumn(bool append);
     void Clamp();
     bool ApplyStyle(int16_t size, int16_t setStyle, int16_t clearStyle, int16_t justification);
     bool SetOperators(uint8_t set, uint8_t cleared);

@@ -131,7 +131,7 @@ int32_t JustificationToAlignment(int16_t justification)
     }
 }
 
-int32_t BreakRowHeight(CQR_TextMeasurer& measurer, const CQR_Document& document, int16_t column, int16_t line)
+int32_t GetBreakRowHeight(CQR_TextMeasurer& measurer, const CQR_Document& document, int16_t column, int16_t line)
 {
     const CQR_Column* c = document.ColumnAt(column);
     if (c == nullptr || line < 0 || size_t(line) >= c->breakLines.size())
@@ -177,8 +177,7 @@ CQR_BreakLine* CQR_BuilderXView::Line(int32_t column, int32_t line) const
 
 std::string CQR_BuilderXView::SourceText(int32_t cell) const
 {
-    const CQR_Column* c = fDocument->ColumnAt(int16_t(SourceColumnOf(cell)));
-    return c != nullptr && c->source ? c->source->GetText(fDocument->GetTableNumber(), /*names=*/true) : std::string();
+    return fDocument->GetColumnSourceText(int16_t(SourceColumnOf(cell)), /*names=*/true);
 }
 
 std::string CQR_BuilderXView::GetText(int32_t cell) const
@@ -187,8 +186,7 @@ std::string CQR_BuilderXView::GetText(int32_t cell) const
         return fDocument->GetBreakText(2, 0);
     if (cell == 6)
         return fDocument->GetBreakText(0, 2);
-    const CQR_Column* c = fDocument->ColumnAt(int16_t(SourceColumnOf(cell)));
-    return c != nullptr ? c->format : std::string();
+    return fDocument->GetColumnFormat(int16_t(SourceColumnOf(cell)));
 }
 
 bool CQR_BuilderXView::SetText(int32_t cell, const std::string& text)
@@ -287,7 +285,7 @@ void CQR_BuilderXView::MeasureCell(CQR_TextMeasurer& measurer, int32_t cell, int
         MeasureWrappedText(measurer, font, SourceText(4), width, height);
     const int32_t column = cell == 5 ? 2 : 1;
     const int32_t line = cell == 4 || cell == 5 ? 1 : 2;
-    *height += BreakRowHeight(measurer, *fDocument, int16_t(column), int16_t(line));
+    *height += GetBreakRowHeight(measurer, *fDocument, int16_t(column), int16_t(line));
     const CQR_Column* c = fDocument->ColumnAt(int16_t(column));
     if (c != nullptr && !c->autoWidth)
         *width = std::max(*width, int32_t(c->width));
@@ -553,13 +551,14 @@ bool CQR_BuilderXView::GetSelectionBorders(CQR_BorderSet* borders) const
     bool any = false;
     for (int32_t r = FirstSelectedRow(); r <= LastSelectedRow(); ++r)
         for (int32_t g = FirstSelectedColumn(); g <= LastSelectedColumn(); ++g) {
-            const CQR_BreakLine* line = Line(g, r);
-            if (line == nullptr)
+            // Break line r of column g is the document's row r + 1.
+            CQR_BorderSet cell;
+            if (!fDocument->GetCellBorders(int16_t(g), int16_t(r + 1), &cell))
                 continue;
             if (!any)
-                *borders = line->borders;
+                *borders = cell;
             else
-                BorderSetMerge(borders, line->borders);
+                BorderSetMerge(borders, cell);
             any = true;
         }
     return any;
@@ -569,18 +568,20 @@ void CQR_BuilderXView::SetSelectionBorders(const CQR_BorderSet& borders)
 {
     if (HasNoSelection())
         return;
-    bool changed = false;
     for (int32_t r = FirstSelectedRow(); r <= LastSelectedRow(); ++r)
         for (int32_t g = FirstSelectedColumn(); g <= LastSelectedColumn(); ++g) {
-            CQR_BreakLine* line = Line(g, r);
-            for (int32_t e = 0; line != nullptr && e < 6; ++e)
-                if (borders.entries[e].line != kLineMixed && !(line->borders.entries[e] == borders.entries[e])) {
-                    line->borders.entries[e] = borders.entries[e];
+            CQR_BorderSet cell;
+            if (!fDocument->GetCellBorders(int16_t(g), int16_t(r + 1), &cell))
+                continue;
+            bool changed = false;
+            for (int32_t e = 0; e < 6; ++e)
+                if (borders.entries[e].line != kLineMixed && !(cell.entries[e] == borders.entries[e])) {
+                    cell.entries[e] = borders.entries[e];
                     changed = true;
                 }
+            if (changed)
+                fDocument->SetCellBorders(int16_t(g), int16_t(r + 1), cell);
         }
-    if (changed)
-        fDocument->Changed();
 }
 
 // --- dragging fields ---
@@ -669,6 +670,34 @@ bool CQR_BuilderXView::IsCommandEnabled(int32_t command) const
     }
 }
 
+void CQR_BuilderXView::EditBorders()
+{
+    CommitCellEdit();
+    fDialogAccepted = false;
+    CQR_BorderSet borders;
+    bool vertical = false;
+    bool horizontal = false;
+    (void)GetSelectionFlags(&vertical, &horizontal);   // both flags are read
+    if (!GetSelectionBorders(&borders))
+        return;
+    CQRCellBorderDialog dialog(borders, vertical, horizontal);
+    fDialogAccepted = dialog.DoModal();
+    if (fDialogAccepted)
+        SetSelectionBorders(dialog.Result());
+}
+
+void CQR_BuilderXView::EditColumnSource()
+{
+    CommitCellEdit();
+    fDialogAccepted = false;
+    const int32_t cell = fSelected[1] ? 1 : fSelected[3] ? 3 : fSelected[4] ? 4 : -1;
+    if (cell < 0 || !HasCrossShape())
+        return;
+    const int16_t column = int16_t(SourceColumnOf(cell));
+    if (CQR_Data_Ref* source = EditSourceInFormulaEditor(fDocument, column, &fDialogAccepted))
+        fDocument->SetColumnSource(column, source);
+}
+
 bool CQR_BuilderXView::DoCommand(int32_t command, int64_t value, const std::string& text)
 {
     const bool on = value != 0;
@@ -731,32 +760,12 @@ bool CQR_BuilderXView::DoCommand(int32_t command, int64_t value, const std::stri
             if (fSelected[cell])
                 fDocument->SetColumnFormat(int16_t(cell == 1 ? 0 : cell == 3 ? 1 : 2), text);
         return true;
-    case kCmdCellBorders: {
-        CommitCellEdit();
-        fDialogAccepted = false;
-        CQR_BorderSet borders;
-        bool vertical = false;
-        bool horizontal = false;
-        (void)GetSelectionFlags(&vertical, &horizontal);   // both flags are read
-        if (!GetSelectionBorders(&borders))
-            return true;
-        CQRCellBorderDialog dialog(borders, vertical, horizontal);
-        fDialogAccepted = dialog.DoModal();
-        if (fDialogAccepted)
-            SetSelectionBorders(dialog.Result());
+    case kCmdCellBorders:
+        EditBorders();
         return true;
-    }
-    case kCmdEditSource: {
-        CommitCellEdit();
-        fDialogAccepted = false;
-        const int32_t cell = fSelected[1] ? 1 : fSelected[3] ? 3 : fSelected[4] ? 4 : -1;
-        if (cell < 0 || !HasCrossShape())
-            return true;
-        const int16_t column = int16_t(SourceColumnOf(cell));
-        if (CQR_Data_Ref* source = EditSourceInFormulaEditor(fDocument, column, &fDialogAccepted))
-            fDocument->SetColumnSource(column, source);
+    case kCmdEditSource:
+        EditColumnSource();
         return true;
-    }
     case kCmdAutoFormat:
         CommitCellEdit();
         fDialogAccepted = RunAutoFormatDialog(fAreaReference);

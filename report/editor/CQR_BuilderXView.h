@@ -45,7 +45,7 @@ std::vector<std::pair<int32_t, int32_t>> BreakTextLines(CQR_TextMeasurer& measur
 int32_t JustificationToAlignment(int16_t justification);
 // The document's height of a break line: its text's lines, or one band
 // per summary operator (each at least the icon's height), plus 3.
-int32_t BreakRowHeight(CQR_TextMeasurer& measurer, const CQR_Document& document, int16_t column, int16_t line);
+int32_t GetBreakRowHeight(CQR_TextMeasurer& measurer, const CQR_Document& document, int16_t column, int16_t line);
 
 // Where a point of the cross grid falls.
 struct CQR_XHit {
@@ -165,6 +165,10 @@ private:
         int32_t styleLine;
     };
     static CellItem ItemOf(int32_t cell);
+    // The dialog commands: the selection's borders; the source of the
+    // selected source cell in the formula editor.
+    void EditBorders();
+    void EditColumnSource();
     void MeasureCell(CQR_TextMeasurer& measurer, int32_t cell, int32_t* width, int32_t* height) const;
     CQR_BreakLine* Line(int32_t column, int32_t line) const;
     int32_t ColumnLeft(int32_t column) const;

@@ -108,9 +108,9 @@ private:
 
 // The builder area's one view: the field list and the grid of the
 // document's kind (the list grid, or the cross-table grid).
-class BuilderView final : public VScrolledView {
+class CQR_BuilderView final : public VScrolledView {
 public:
-    BuilderView(VViewScroller* scroller, CQR_BuilderListView& grid, CQR_BuilderXView& cross, int16_t table)
+    CQR_BuilderView(VViewScroller* scroller, CQR_BuilderListView& grid, CQR_BuilderXView& cross, int16_t table)
         : VScrolledView(nullptr), fGrid(grid), fCross(cross), fTable(table)
     {
         SetEnabled(true);
@@ -126,13 +126,13 @@ public:
         painter.FillRectXYWH(0, 0, GetWidth(), GetHeight());
         painter.UseStandardFont(kLabelFontKind);
         DrawFieldList(painter);
-        if (IsCross())
+        if (!IsListView())
             DrawCross(painter);
         else
             DrawGrid(painter);
     }
 
-    bool IsCross() const { return fCross.HasCrossShape(); }
+    bool IsListView() const { return !fCross.HasCrossShape(); }
 
     bool OnMouseDown(VClic& click) override
     {
@@ -150,7 +150,7 @@ public:
             return true;
         }
         const int32_t gx = x - kFieldListWidth;
-        if (IsCross())
+        if (!IsListView())
             return CrossMouseDown(gx, y);
         if (fPicked != 0) {
             Drop(gx);
@@ -190,7 +190,7 @@ public:
     // commands in a pop-up menu.
     bool OnRightMouseDown(VClic& click) override
     {
-        if (!IsCross())
+        if (IsListView())
             return VScrolledView::OnRightMouseDown(click);
         fCross.CommitCellEdit();
         const CQR_XHit hit = fCross.HitTest(click.X() - kFieldListWidth, click.Y());
@@ -204,7 +204,7 @@ public:
     bool OnMouseUp(VClic& click) override
     {
         const int32_t gx = click.X() - kFieldListWidth;
-        if (IsCross()) {
+        if (!IsListView()) {
             if (fResizing >= 0)
                 EndCrossResize(gx, click.Y());
             else if (fPicked != 0 && gx >= 0)
@@ -222,7 +222,7 @@ public:
 
     int16_t DoKey(const VKeySwitch& key) override
     {
-        if (IsCross())
+        if (!IsListView())
             return CrossKey(key);
         if (!fGrid.IsEditing() || key.IsCommandDown())
             return kKeyNotHandled;
@@ -519,6 +519,15 @@ private:
         painter.SetFontStyle(0);
     }
 
+    // A cell of a hidden column is covered in light grey.
+    void DrawHiddenMark(VPainter& painter, int32_t column, int32_t row, int32_t x, int32_t y, int32_t w, int32_t h)
+    {
+        if (column >= 1 && row >= 1 && fGrid.Document()->GetColumnHidden(int16_t(column - 1))) {
+            painter.SetFillColor(0xC0C0C0);
+            painter.FillRectXYWH(x + 1, y + 1, w - 1, h - 1);
+        }
+    }
+
     void DrawGrid(VPainter& painter)
     {
         painter.PushOrigin(kFieldListWidth, 0);
@@ -535,10 +544,7 @@ private:
                 const bool edited = fGrid.IsEditing() && selected;
                 painter.SetFillColor(edited ? kEditFill : selected ? kSelectedFill : header ? kHeaderFill : 0xFFFFFF);
                 painter.FillRectXYWH(x, y, w, h);
-                if (g >= 1 && r >= 1 && fGrid.Document()->ColumnAt(int16_t(g - 1))->hidden) {
-                    painter.SetFillColor(0xC0C0C0);
-                    painter.FillRectXYWH(x + 1, y + 1, w - 1, h - 1);
-                }
+                DrawHiddenMark(painter, g, r, x, y, w, h);
                 painter.SetLineColor(kGridLine);
                 painter.FrameRectXYWH(x, y, w + 1, h + 1);
                 painter.SetTextColor(0);
@@ -561,19 +567,19 @@ private:
     int32_t fResizeStartWidth = 0;
 };
 
-class BuilderArea final : public VPlugIn {
+class CQR_BuilderPlugin final : public VPlugIn {
 public:
-    BuilderArea(VDialKQ* dialog, const VString& name, const PlugInAreaParams& params, CQR_BuilderListView& grid,
+    CQR_BuilderPlugin(VDialKQ* dialog, const VString& name, const PlugInAreaParams& params, CQR_BuilderListView& grid,
         CQR_BuilderXView& cross, int16_t table)
         : VPlugIn(dialog, name, &params)
     {
         const VRect bounds(0, 0, params.bounds.right - params.bounds.left, params.bounds.bottom - params.bounds.top);
         fScroller = new VViewScroller(this, &bounds, /*verticalBar=*/false, /*horizontalBar=*/false,
             /*smallBars=*/false);
-        fView = new BuilderView(fScroller, grid, cross, table);
+        fView = new CQR_BuilderView(fScroller, grid, cross, table);
     }
 
-    BuilderView* View() const { return fView; }
+    CQR_BuilderView* View() const { return fView; }
 
 protected:
     void OnAreaInit(int32_t, int32_t) override
@@ -585,7 +591,7 @@ protected:
 
 private:
     VViewScroller* fScroller = nullptr;
-    BuilderView* fView = nullptr;
+    CQR_BuilderView* fView = nullptr;
 };
 
 // The dialog's buttons and the commands they send to the builder.
@@ -635,7 +641,13 @@ public:
     CQuickReportDialog(const CQuickReportDialog&) = delete;
     CQuickReportDialog& operator=(const CQuickReportDialog&) = delete;
 
-    const std::vector<uint8_t>& Result() const { return fResult; }
+    // The report written when the dialog closed, which the dialog then
+    // forgets.
+    std::vector<uint8_t> TakeResultDocument()
+    {
+        fHasResult = false;
+        return std::move(fResult);
+    }
     bool HasResult() const { return fHasResult; }
 
     // The selection the area commands see: the cross grid's cells (columns
@@ -677,7 +689,7 @@ protected:
             return nullptr;
         VStr<31> name;
         name.FromCString(areaName.c_str(), kSourceAnsi);
-        fArea = new BuilderArea(this, name, params, fGrid, fCross, fDocument.GetTableNumber());
+        fArea = new CQR_BuilderPlugin(this, name, params, fGrid, fCross, fDocument.GetTableNumber());
         return fArea;
     }
     void DoObjectAction(const std::string& objectName, int32_t) override
@@ -801,7 +813,7 @@ private:
     CQR_BuilderListView fGrid;
     CQR_BuilderXView fCross;
     int32_t fReference = 0;
-    BuilderArea* fArea = nullptr;
+    CQR_BuilderPlugin* fArea = nullptr;
     std::vector<uint8_t> fResult;
     bool fHasResult = false;
 };
@@ -820,7 +832,7 @@ bool OpenQuickReportEditor(int16_t table, std::vector<uint8_t>* document, bool* 
         CQuickReportDialog dialog(table, &slot);
         accepted = dialog.DoModal();
         if (dialog.HasResult())
-            slot = dialog.Result();
+            slot = dialog.TakeResultDocument();
     }
     if (cancelled != nullptr)
         *cancelled = !accepted;

@@ -131,4 +131,42 @@ TEST_F(CQR_DocumentTest, RowsHideByTheirNumbers)
     EXPECT_FALSE(fDoc.GetRowHidden(-3));
 }
 
+// The rows by their numbers: each names its own set, and a row that names
+// none leaves the given set as it was and changes nothing.
+TEST_F(CQR_DocumentTest, CellBordersGoByRowNumber)
+{
+    ThreeSortedColumns();   // four break lines: three subtotal levels, then the grand total
+    struct Case {
+        int16_t row;
+        CQR_BorderSet* cell;
+    };
+    CQR_Column& q = *fDoc.ColumnAt(1);
+    const Case cases[] = {{-1, &q.titleBorders}, {-2, &q.dataBorders}, {-3, &q.breakLines[3].borders},
+        {1, &q.breakLines[0].borders}, {3, &q.breakLines[2].borders}, {4, &q.breakLines[3].borders},
+        {0, nullptr}, {-4, nullptr}, {5, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        CQR_BorderSet set;
+        set.entries[2].line = 3;
+        set.entries[2].colour = 0x0000FF;
+        const int32_t changes = fDoc.GetChangeCount();
+        fDoc.SetCellBorders(1, c.row, set);
+        CQR_BorderSet read;
+        read.entries[0].line = 7;
+        EXPECT_EQ(fDoc.GetCellBorders(1, c.row, &read), c.cell != nullptr);
+        if (c.cell == nullptr) {
+            EXPECT_EQ(fDoc.GetChangeCount(), changes);
+            EXPECT_EQ(read.entries[0].line, 7);
+            continue;
+        }
+        EXPECT_GT(fDoc.GetChangeCount(), changes);
+        EXPECT_EQ(*c.cell, set);
+        EXPECT_EQ(read, set);
+        *c.cell = CQR_BorderSet();   // the next row starts from the defaults
+    }
+    CQR_BorderSet untouched;
+    EXPECT_FALSE(fDoc.GetCellBorders(3, -1, &untouched));   // no such column
+    EXPECT_FALSE(fDoc.GetCellBorders(-1, -1, &untouched));
+}
+
 } // namespace
