@@ -838,7 +838,7 @@ bool IE::AnalyseDocument()
     layout.falseText = BooleanText(false);
     int16_t result = 0;
     if (fSettings.format == kFormatNative) {
-        const int16_t read = ReadNativeDocument(fBytes, &fNative);
+        const int16_t read = _KQ_IE::AnalyseDocument(fBytes, &fNative);
         if (read == kNativeDamaged) {
             Report(kMessageImportProblem, kIEErrDocumentDamaged,
                 "the document " + fSettings.documentPath + " is damaged (" + fNative.problem
@@ -859,16 +859,16 @@ bool IE::AnalyseDocument()
     case kFormatNative:
         break;
     case kFormatFixedText:
-        result = ReadFixedWidthDocument(fBytes, layout, &fDocument);
+        result = FxTEXT_IE::AnalyseDocument(fBytes, layout, &fDocument);
         break;
     case kFormatDIF:
-        result = ReadDIFDocument(fBytes, layout, &fDocument);
+        result = DIF_IE::AnalyseDocument(fBytes, layout, &fDocument);
         break;
     case kFormatSYLK:
-        result = ReadSYLKDocument(fBytes, layout, &fDocument);
+        result = SYLK_IE::AnalyseDocument(fBytes, layout, &fDocument);
         break;
     case kFormatDBF:
-        result = ReadDBFDocument(fBytes, layout, &fDocument);
+        result = DBF_IE::AnalyseDocument(fBytes, layout, &fDocument);
         if (result == kReadEndOfData)
             result = kReadNotThisFormat;
         break;
@@ -879,7 +879,7 @@ bool IE::AnalyseDocument()
             options.dtdPath = fSettings.alternateDTDPath;
         options.folder = FolderOf(fSettings.documentPath);
         XmlRecords records;
-        result = ReadXmlRecords(fBytes, options, &records);
+        result = XML_IE::AnalyseDocument(fBytes, options, &records);
         if (result == kXmlReadDamaged) {
             Report(kMessageImportProblem, records.errorCode,
                 "the XML document " + fSettings.documentPath + " cannot be imported: " + records.problem
@@ -891,7 +891,7 @@ bool IE::AnalyseDocument()
         break;
     }
     default:
-        result = ReadDelimitedDocument(fBytes, layout, &fDocument);
+        result = TEXT_IE::AnalyseDocument(fBytes, layout, &fDocument);
         break;
     }
     if (result == kReadDamaged) {
@@ -967,16 +967,16 @@ bool IE::ExportTo(std::string* out)
             column.name = Mapped(column.name, outputMap);
     std::vector<std::string> mappedValues;
     std::string problem;
-    XmlRecordWriter xmlWriter;
+    XML_IE xmlWriter;
     if (fixed) {
-        if (!WriteFixedHeader(layout, columns, out, &problem)) {
+        if (!FxTEXT_IE::WriteHeader(layout, columns, out, &problem)) {
             Report(kMessageExportProblem, kIEErrValueTooWide, problem);
             return false;
         }
     } else if (format == kFormatDIF) {
-        WriteDIFHeader(layout, count, int32_t(columns.size()), out);
+        DIF_IE::WriteHeader(layout, count, int32_t(columns.size()), out);
     } else if (format == kFormatSYLK) {
-        WriteSYLKHeader(layout, out);
+        SYLK_IE::WriteHeader(layout, out);
     } else if (format == kFormatDataSource) {
         // The rows go to the data source one by one.
     } else if (format == kFormatXML) {
@@ -998,7 +998,7 @@ bool IE::ExportTo(std::string* out)
         const std::string dtdPath = DtdPathOf(fSettings.documentPath);
         xml.dtdFileName = dtdPath.substr(dtdPath.rfind('/') + 1);
         fXmlDtd.clear();
-        if (!xmlWriter.Begin(xml, out, &fXmlDtd, &problem)) {
+        if (!xmlWriter.WriteHeader(xml, out, &fXmlDtd, &problem)) {
             Report(kMessageExportProblem, kIEErrXmlExport, problem);
             return false;
         }
@@ -1007,12 +1007,12 @@ bool IE::ExportTo(std::string* out)
         std::tm local{};
         (void)localtime_r(&now, &local);   // a failure leaves the date zero
         const int32_t today[3] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-        if (!WriteDBFHeader(columns, declared, count, today, out, &problem)) {
+        if (!DBF_IE::WriteHeader(columns, declared, count, today, out, &problem)) {
             Report(kMessageExportProblem, kIEErrValueTooWide, problem);
             return false;
         }
     } else {
-        WriteDelimitedHeader(layout, columns, out);
+        TEXT_IE::WriteHeader(layout, columns, out);
     }
     // One record's values written; false (reported) when one does not fit.
     const auto writeRecord = [&](const std::vector<std::string>& taken, int32_t i) {
@@ -1023,28 +1023,28 @@ bool IE::ExportTo(std::string* out)
         }
         const std::vector<std::string>& values = mapping ? mappedValues : taken;
         if (fixed) {
-            if (!WriteFixedRecord(layout, columns, values, i + 1, out, &problem)) {
+            if (!FxTEXT_IE::WriteRecord(layout, columns, values, i + 1, out, &problem)) {
                 Report(kMessageExportProblem, kIEErrValueTooWide, problem);
                 return false;
             }
         } else if (format == kFormatDIF) {
-            WriteDIFRecord(layout, columns, values, out);
+            DIF_IE::WriteRecord(layout, columns, values, out);
         } else if (format == kFormatSYLK) {
-            WriteSYLKRecord(layout, columns, values, i + 1, out);
+            SYLK_IE::WriteRecord(layout, columns, values, i + 1, out);
         } else if (format == kFormatDataSource) {
             return fRowSink(values);
         } else if (format == kFormatXML) {
-            if (!xmlWriter.Record(values, out, &problem)) {
+            if (!xmlWriter.WriteRecord(values, out, &problem)) {
                 Report(kMessageExportProblem, kIEErrXmlExport, problem);
                 return false;
             }
         } else if (format == kFormatDBF) {
-            if (!WriteDBFRecord(layout, columns, declared, values, out, &problem)) {
+            if (!DBF_IE::WriteRecord(layout, columns, declared, values, out, &problem)) {
                 Report(kMessageExportProblem, kIEErrValueTooWide, problem);
                 return false;
             }
         } else {
-            WriteDelimitedRecord(layout, columns, values, i + 1, out);
+            TEXT_IE::WriteRecord(layout, columns, values, i + 1, out);
         }
         return !fGoing || fGoing(i + 1, count);   // the user's stop ends the export
     };
@@ -1052,7 +1052,7 @@ bool IE::ExportTo(std::string* out)
         if (!ExportChunks(count, writeRecord))
             return false;
         if (format == kFormatXML)
-            xmlWriter.End(out);
+            xmlWriter.WriteTrailer(out);
         else
             WriteTrailerOf(layout, out);
         return true;
@@ -1066,7 +1066,7 @@ bool IE::ExportTo(std::string* out)
     if (!form.LoadEach(table, count, [&](int32_t i) { return writeRecord(CurrentRecordValues(), i); }))
         return false;
     if (format == kFormatXML)
-        xmlWriter.End(out);
+        xmlWriter.WriteTrailer(out);
     else
         WriteTrailerOf(layout, out);
     return true;
@@ -1129,13 +1129,13 @@ void IE::WriteTrailerOf(const TextLayout& layout, std::string* out) const
     if (fSettings.format == kFormatDataSource)
         return;
     if (fSettings.format == kFormatDIF)
-        WriteDIFTrailer(layout, out);
+        DIF_IE::WriteTrailer(layout, out);
     else if (fSettings.format == kFormatSYLK)
-        WriteSYLKTrailer(layout, out);
+        SYLK_IE::WriteTrailer(layout, out);
     else if (fSettings.format == kFormatDBF)
-        WriteDBFTrailer(out);
+        DBF_IE::WriteTrailer(out);
     else
-        WriteTextTrailer(layout, out);
+        TEXT_IE::WriteTrailer(layout, out);
 }
 
 
@@ -1385,7 +1385,7 @@ bool IE::ExportNativeTo(std::string* out)
                 : FieldName(tableDefinition, c.field);
         columns.push_back({name, c.type});
     }
-    WriteNativeHeader(count, columns, out);
+    _KQ_IE::WriteHeader(count, columns, out);
     Handle definition = StructureTableDefinition(table);
     // Each record loaded (through the form, in a run through one): its
     // fields' values and the variables' values as they are then.
@@ -1422,7 +1422,7 @@ bool IE::ExportNativeTo(std::string* out)
             return false;
         }
         const uint8_t* bytes = static_cast<const uint8_t*>(BufferLock(buffer.Buffer()));
-        WriteNativeRecord(bytes, buffer.GetSize(), out);
+        _KQ_IE::WriteRecord(bytes, buffer.GetSize(), out);
         return !fGoing || fGoing(i + 1, count);   // the user's stop ends the export
     });
 }
@@ -1501,23 +1501,23 @@ uint8_t RecogniseTextFormat(const std::vector<uint8_t>& bytes, IE_Settings& sett
     // says what is wrong); a DBF document only when it starts with the
     // version this program writes, as text rarely does.
     ImportedDocument probe;
-    int16_t read = ReadSYLKDocument(bytes, settings.Layout(), &probe);
+    int16_t read = SYLK_IE::AnalyseDocument(bytes, settings.Layout(), &probe);
     if (read == 0 || read == kReadDamaged)
         return kFormatSYLK;
-    read = ReadDIFDocument(bytes, settings.Layout(), &probe);
+    read = DIF_IE::AnalyseDocument(bytes, settings.Layout(), &probe);
     if (read == 0 || read == kReadDamaged)
         return kFormatDIF;
-    read = ReadDBFDocument(bytes, settings.Layout(), &probe);
+    read = DBF_IE::AnalyseDocument(bytes, settings.Layout(), &probe);
     if (read == 0 || (read == kReadDamaged && bytes[0] == kDbfVersion))
         return kFormatDBF;
     NativeDocument native;
-    read = ReadNativeDocument(bytes, &native);
+    read = _KQ_IE::AnalyseDocument(bytes, &native);
     if (read == 0 || read == kNativeDamaged)
         return kFormatNative;
     bool headerLine = false;
     TextLayout layout = settings.Layout();
     layout.fieldDelimiter.clear();
-    if (RecogniseFixedWidth(bytes, layout, &headerLine) == 0) {
+    if (FxTEXT_IE::RecogniseFixedWidth(bytes, layout, &headerLine) == 0) {
         if (headerLine)
             settings.firstLine = 2;
         return kFormatFixedText;
@@ -1736,7 +1736,7 @@ bool IE::RecutFixedWidth()
         layout.columnWidths.push_back(std::max<int16_t>(column.width, 0));
     if (layout.columnWidths.empty())
         return false;
-    if (ReadFixedWidthDocument(fBytes, layout, &fDocument) != 0) {
+    if (FxTEXT_IE::AnalyseDocument(fBytes, layout, &fDocument) != 0) {
         Report(kMessageImportProblem, kIEErrNotRecognised,
             "the document " + fSettings.documentPath + " holds no line to cut into columns");
         return false;

@@ -246,7 +246,7 @@ TEST_F(ImportExportSampleTest, ANativeDocumentCarriesTheVariablesOfItsForm)
     std::ifstream document(fFolder + "/tmp/city note.kq", std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(document)), std::istreambuf_iterator<char>());
     NativeDocument read;
-    ASSERT_EQ(ReadNativeDocument(bytes, &read), 0);
+    ASSERT_EQ(_KQ_IE::AnalyseDocument(bytes, &read), 0);
     ASSERT_EQ(read.columns.size(), 3u);
     EXPECT_EQ(read.columns[0].name, "Number");
     EXPECT_EQ(read.columns[1].name, "Name");
