@@ -88,7 +88,7 @@ public:
     {
         if (!fWanted || fForm != nullptr)
             return true;
-        ReportIEProblem(message, kIEErrNoForm,
+        ShowIEMessage(message, kIEErrNoForm,
             "form " + std::to_string(position) + " of the table does not open; no record was moved");
         return false;
     }
@@ -210,7 +210,7 @@ private:
 // The format commands: when a method chose the table's current input form
 // (import) or output form (export), the run goes through it and its
 // objects give the columns; else every field. Answers the form's columns.
-std::vector<IE_Field> UseCurrentForm(IE_Settings& settings, bool forImport)
+std::vector<IE_Field> ColumnsOfCurrentForm(IE_Settings& settings, bool forImport)
 {
     const TableState* state = GetTableState(settings.table);
     const int16_t position = state == nullptr ? int16_t(0)
@@ -221,6 +221,16 @@ std::vector<IE_Field> UseCurrentForm(IE_Settings& settings, bool forImport)
     settings.useForm = 1;
     settings.formPosition = position;
     return DialogsDelegate().FormColumns(settings.table, position, forImport);
+}
+
+std::vector<IE_Field> BuildImportColumnsFromForm(IE_Settings& settings)
+{
+    return ColumnsOfCurrentForm(settings, /*forImport=*/true);
+}
+
+std::vector<IE_Field> BuildExportColumnsFromForm(IE_Settings& settings)
+{
+    return ColumnsOfCurrentForm(settings, /*forImport=*/false);
 }
 
 int16_t FileError(int error)
@@ -474,7 +484,7 @@ std::string VariableText(const std::string& name, const IE_Field* column = nullp
 }
 
 // Assigns a document text to a process or interprocess variable.
-void StoreVariableText(const std::string& name, const std::string& text)
+void StoreVariableValue(const std::string& name, const std::string& text)
 {
     uint8_t kind = 0;
     if (!VariableKind(name, &kind))
@@ -581,7 +591,7 @@ bool TextConverts(int16_t table, int16_t field, const std::string& text)
 
 // Stores a document text into a field of the table's current record, by
 // the field's type. False when the text does not convert.
-bool StoreFieldText(int16_t table, int16_t field, const std::string& text)
+bool StoreFieldValue(int16_t table, int16_t field, const std::string& text)
 {
     TableState* state = GetTableState(table);
     Handle definition = StructureTableDefinition(table);
@@ -664,15 +674,25 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, int16_t* 
     return true;
 }
 
-// The full path of a document name: a bare name is in the current folder.
+// The folder a bare document name is in: the current one (empty when it
+// cannot be told).
+std::string DefaultFolderPath()
+{
+    char folder[4096];
+    if (getcwd(folder, sizeof folder) == nullptr)
+        return {};
+    return folder;
+}
+
+// The full path of a document name: a bare name is in the default folder.
 std::string FullDocumentPath(const std::string& name)
 {
     if (name.empty() || name[0] == '/')
         return name;
-    char folder[4096];
-    if (getcwd(folder, sizeof folder) == nullptr)
+    const std::string folder = DefaultFolderPath();
+    if (folder.empty())
         return name;
-    return std::string(folder) + "/" + name;
+    return folder + "/" + name;
 }
 
 bool FormatBuilt(uint8_t format)
@@ -761,14 +781,14 @@ void SetDelimitersFromVariables(IE_Settings& settings)
 
 using namespace ieengine;
 
-void ReportIEProblem(int16_t message, int16_t code, const std::string& text)
+void ShowIEMessage(int16_t message, int16_t code, const std::string& text)
 {
     Report(message, code, text);
 }
 
 bool StoreTextInField(int16_t table, int16_t field, const std::string& text)
 {
-    return StoreFieldText(table, field, text);
+    return StoreFieldValue(table, field, text);
 }
 
 bool StoreBytesInField(int16_t table, int16_t field, const std::string& bytes)
@@ -1049,7 +1069,7 @@ bool IE::ExportTo(std::string* out)
         return !fGoing || fGoing(i + 1, count);   // the user's stop ends the export
     };
     if (DirectTransfer()) {
-        if (!ExportChunks(count, writeRecord))
+        if (!LoadRecordsDirect(count, writeRecord))
             return false;
         if (format == kFormatXML)
             xmlWriter.WriteTrailer(out);
@@ -1063,7 +1083,7 @@ bool IE::ExportTo(std::string* out)
     const RunForm form(fSettings);
     if (!form.Opened(kMessageExportProblem, fSettings.formPosition))
         return false;
-    if (!form.LoadEach(table, count, [&](int32_t i) { return writeRecord(CurrentRecordValues(), i); }))
+    if (!form.LoadEach(table, count, [&](int32_t i) { return writeRecord(LoadRecordFromTable(), i); }))
         return false;
     if (format == kFormatXML)
         xmlWriter.WriteTrailer(out);
@@ -1072,7 +1092,7 @@ bool IE::ExportTo(std::string* out)
     return true;
 }
 
-std::vector<std::string> IE::CurrentRecordValues() const
+std::vector<std::string> IE::LoadRecordFromTable() const
 {
     const int16_t table = fSettings.table;
     const uint8_t format = fSettings.format;
@@ -1115,7 +1135,7 @@ std::vector<std::vector<std::string>> IE::PreviewRecords(int32_t rows)
         const int32_t count = fSettings.useForm != 0 && form.Form() == nullptr ? 0
             : std::min(rows, state->selectionSize);
         (void)form.LoadEach(table, count, [&](int32_t) {   // every record is taken
-            preview.push_back(CurrentRecordValues());
+            preview.push_back(LoadRecordFromTable());
             return true;
         });
     }
@@ -1248,7 +1268,7 @@ bool IE::DeleteSelectionFirst(int16_t table)
     return error == 0;
 }
 
-bool IE::ImportRow(size_t row, void* form)
+bool IE::ImportRecord(size_t row, void* form)
 {
     const int16_t table = fSettings.table;
     const DatabaseProcess& process = CurrentDatabaseProcess();
@@ -1258,7 +1278,7 @@ bool IE::ImportRow(size_t row, void* form)
     for (size_t i = 0; i < fSettings.importColumns.size() && i < values.size(); ++i) {
         const IE_Field& column = fSettings.importColumns[i];
         if (!column.HasFieldTarget() && !column.variable.empty()) {
-            StoreVariableText(column.variable, values[i]);
+            StoreVariableValue(column.variable, values[i]);
             continue;
         }
         if (!column.HasFieldTarget() || column.table != table)
@@ -1276,7 +1296,7 @@ bool IE::ImportRow(size_t row, void* form)
             }
             continue;
         }
-        if (!StoreFieldText(table, column.field, values[i])) {
+        if (!StoreFieldValue(table, column.field, values[i])) {
             Report(kMessageImportProblem, kErrCannotConvert,
                 "the value \"" + values[i].substr(0, 40) + "\" of record " + std::to_string(row + 1) + ", column "
                     + std::to_string(i + 1) + " does not convert to its field");
@@ -1318,7 +1338,7 @@ bool IE::Import()
     if (fSettings.format != kFormatNative && DirectImport(TableDefinition(table))) {
         RunDial dial(ImportDialTitle(), 255, kImportDialKind);
         fGoing = [&dial](int32_t records, int32_t total) { return dial.Going(records, total); };
-        const bool done = ImportChunks(TableDefinition(table));
+        const bool done = ImportChunkDirect(TableDefinition(table));
         fGoing = nullptr;
         UnloadCurrentRecord(table);
         return done;
@@ -1334,7 +1354,7 @@ bool IE::Import()
     RunDial dial(ImportDialTitle(), 255, kImportDialKind);
     bool done = true;
     for (size_t row = 0; row < count && done; ++row) {
-        done = fSettings.format == kFormatNative ? ImportNativeRow(row, form.Form()) : ImportRow(row, form.Form());
+        done = fSettings.format == kFormatNative ? ImportNativeRow(row, form.Form()) : ImportRecord(row, form.Form());
         done = done && dial.Going(int32_t(row + 1), int32_t(count));   // the user's stop ends the import
     }
     // What the server or the form refused (reported with its error) stops
@@ -1491,11 +1511,11 @@ bool IE::ImportNativeRow(size_t row, void* form)
     return true;
 }
 
-uint8_t RecogniseTextFormat(const std::vector<uint8_t>& bytes, IE_Settings& settings)
+uint8_t RecogniseImportFormat(const std::vector<uint8_t>& bytes, IE_Settings& settings)
 {
     settings.platform = DetectPlatform(bytes);
     // A document that begins with an XML declaration is XML.
-    if (HasXmlDeclaration(bytes))
+    if (XML_IE::ProbeDocument(bytes))
         return kFormatXML;
     // A damaged document of a format is that format's (its import then
     // says what is wrong); a DBF document only when it starts with the
@@ -1617,7 +1637,7 @@ bool ReadImportDocument(IE_Settings& settings, IE& engine, bool recognise)
             settings.fieldDelimiter[0] = 0;
     }
     if (recognise) {
-        settings.format = RecogniseTextFormat(bytes, settings);
+        settings.format = RecogniseImportFormat(bytes, settings);
         if (settings.format == kFormatFixedText)
             settings.fieldDelimiter[0] = 0;
     }
@@ -1641,7 +1661,7 @@ IE_Outcome ExportRecordsCommand(const std::string& name, int16_t table, uint8_t 
     settings.format = format;
     SetDelimitersFromVariables(settings);
     settings.table = table;
-    settings.exportColumns = UseCurrentForm(settings, /*forImport=*/false);
+    settings.exportColumns = BuildExportColumnsFromForm(settings);
     // Without a name the user chooses the document; cancelled, nothing runs.
     settings.documentPath = name.empty() ? DialogsDelegate().ChooseDocument(/*forImport=*/false, format)
                                          : FullDocumentPath(name);
@@ -1666,7 +1686,7 @@ IE_Outcome ImportRecordsCommand(const std::string& name, int16_t table, uint8_t 
                                          : FullDocumentPath(name);
     if (settings.documentPath.empty())
         return outcome;
-    const std::vector<IE_Field> targets = UseCurrentForm(settings, /*forImport=*/true);
+    const std::vector<IE_Field> targets = BuildImportColumnsFromForm(settings);
     // A document read by a command is delimited text.
     if (ImportRun::Run(settings, /*recognise=*/false, nullptr, /*dialog=*/false,
             settings.useForm != 0 ? &targets : nullptr)) {

@@ -837,7 +837,7 @@ std::string SaveSettingsFileOf(const IE_Settings& settings, bool forImport)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     out.close();
     if (!out) {
-        ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrFileIO,
+        ShowIEMessage(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrFileIO,
             "the settings file " + path + " could not be written");
         return std::string();
     }
@@ -865,7 +865,7 @@ std::string LoadSettingsFileInto(bool forImport, IE_Settings* read)
     }
     std::string problem;
     if (!ReadSettings(bytes, forImport, read, &problem)) {
-        ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged,
+        ShowIEMessage(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged,
             "the settings file " + path + ": " + problem);
         return std::string();
     }
@@ -3242,7 +3242,7 @@ private:
         std::string problem;
         // What the stream cannot hold is refused before a file is asked for.
         if (!WriteODBCSettings(StoredPairingOf(fRun), &bytes, &problem)) {
-            ReportIEProblem(message, kIEErrValueTooWide, "the settings cannot be saved: " + problem);
+            ShowIEMessage(message, kIEErrValueTooWide, "the settings cannot be saved: " + problem);
             return;
         }
         VFileDialogFilter filter;
@@ -3257,7 +3257,7 @@ private:
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         out.close();
         if (!out) {
-            ReportIEProblem(message, kIEErrFileIO, "the settings file " + path + " could not be written");
+            ShowIEMessage(message, kIEErrFileIO, "the settings file " + path + " could not be written");
             return;
         }
         ReportOutputLine("odbc settings saved to " + path);
@@ -3279,7 +3279,7 @@ private:
         std::string problem;
         const ODBCSettingsRead read = ReadODBCSettings(bytes, &stored, &problem);
         if (read == ODBCSettingsRead::kUnknownVersion) {
-            ReportIEProblem(fRun.forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged,
+            ShowIEMessage(fRun.forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged,
                 "the settings file " + path + ": " + problem);
             return;
         }

@@ -1343,7 +1343,7 @@ void StoreTransferSettings(CommandFrame* frame, Transfer& transfer, bool forImpo
 {
     std::string problem;
     if (!WriteODBCSettings(StoredSettingsOf(transfer, forImport, pairing), &transfer.blob, &problem)) {
-        ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrValueTooWide,
+        ShowIEMessage(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrValueTooWide,
             "the settings cannot be kept: " + problem);
         return;
     }
@@ -1481,13 +1481,13 @@ bool StartTransfer(CommandFrame* frame, bool forImport, Transfer* transfer)
         } else if (read == ODBCSettingsRead::kUnknownVersion
             || !ReadSettings(transfer->blob, forImport, &transfer->settings, &older)) {
             SetOKStatus(0);
-            ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged, problem);
+            ShowIEMessage(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged, problem);
             return false;
         }
     }
     if (remote.size() > kODBCSettingsTextLimit) {
         SetOKStatus(0);
-        ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrValueTooWide,
+        ShowIEMessage(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrValueTooWide,
             "the remote table's name is longer than " + std::to_string(kODBCSettingsTextLimit) + " characters");
         return false;
     }
@@ -1673,7 +1673,7 @@ void CmdExportThroughSQL(CommandFrame* frame)
     const size_t count = remoteOf.size();
     if (count == 0) {
         SetOKStatus(0);
-        ReportIEProblem(kMessageExportProblem, kIEErrNoRecords, "the export has no column for the remote table");
+        ShowIEMessage(kMessageExportProblem, kIEErrNoRecords, "the export has no column for the remote table");
         return;
     }
     const char quote = context->database.QuoteChar();

@@ -496,7 +496,7 @@ private:
 
 } // namespace xmlrecords
 
-bool HasXmlDeclaration(const std::vector<uint8_t>& bytes)
+bool XML_IE::ProbeDocument(const std::vector<uint8_t>& bytes)
 {
     static const char kDeclaration[] = "<?xml";
     size_t at = 0;
@@ -533,7 +533,7 @@ bool HasXmlDeclaration(const std::vector<uint8_t>& bytes)
 int16_t XML_IE::AnalyseDocument(const std::vector<uint8_t>& bytes, const XmlImportOptions& options, XmlRecords* records)
 {
     *records = {};
-    if (!HasXmlDeclaration(bytes))
+    if (!XML_IE::ProbeDocument(bytes))
         return kXmlReadNotXml;
     if (!XmlLibraryInitialize()) {
         records->errorCode = kXmlErrParse;

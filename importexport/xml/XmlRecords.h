@@ -86,6 +86,10 @@ public:
     // parse or validation problem, nothing kept; kXmlReadOk otherwise.
     static int16_t AnalyseDocument(const std::vector<uint8_t>& bytes, const XmlImportOptions& options, XmlRecords* records);
 
+    // Whether the bytes begin with an XML declaration (in UTF-8, UTF-16 of
+    // either order, with or without a byte-order mark).
+    static bool ProbeDocument(const std::vector<uint8_t>& bytes);
+
 private:
     struct Output;
     Output* fOutput = nullptr;
@@ -114,11 +118,6 @@ struct XmlImportOptions {
     // The document's folder, for the DTD it names.
     std::string folder;
 };
-
-
-// Whether the bytes begin with an XML declaration (in UTF-8, UTF-16 of
-// either order, with or without a byte-order mark).
-bool HasXmlDeclaration(const std::vector<uint8_t>& bytes);
 
 // The name as an XML name (the make-names option).
 std::string MakeXmlName(const std::string& name);

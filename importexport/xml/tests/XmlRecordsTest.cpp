@@ -231,7 +231,7 @@ TEST(XmlRecordsTest, TheDeclarationIsRecognised)
         {"", false},
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(HasXmlDeclaration(Bytes(text)), expected) << text;
+        EXPECT_EQ(XML_IE::ProbeDocument(Bytes(text)), expected) << text;
 }
 
 } // namespace
