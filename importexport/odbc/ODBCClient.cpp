@@ -178,7 +178,7 @@ bool CODBCDatabase::SetConnectionTimeout(SQLULEN seconds, CODBCError* error)
     return true;
 }
 
-SQLULEN CODBCDatabase::ConnectionTimeout() const
+SQLULEN CODBCDatabase::GetConnectionTimeout() const
 {
     SQLULEN seconds = 0;
     if (fConnection == SQL_NULL_HDBC
@@ -225,7 +225,7 @@ CODBCRecordSet::~CODBCRecordSet()
     Reset();
 }
 
-bool CODBCRecordSet::Allocate(CODBCError* error)
+bool CODBCRecordSet::AllocStatement(CODBCError* error)
 {
     if (fStatement != SQL_NULL_HSTMT)
         return true;
@@ -288,7 +288,7 @@ bool CODBCRecordSet::Execute(const std::string& text, CODBCError* error)
     return Execute(text, {}, error);
 }
 
-char CODBCDatabase::QuoteChar() const
+char CODBCDatabase::GetQuoteChar() const
 {
     if (!fConnected)
         return 0;
@@ -310,7 +310,7 @@ void CODBCDatabase::SetAutoCommit()
             SQL_IS_INTEGER);   // a driver that refuses keeps its own commit mode, and the statement runs in it
 }
 
-int16_t CODBCDatabase::AsyncMode() const
+int16_t CODBCDatabase::GetAsyncMode() const
 {
     if (!fConnected)
         return 0;
@@ -332,7 +332,7 @@ bool CODBCDatabase::SetAsyncEnable(bool on, CODBCError* error)
     return true;
 }
 
-bool CODBCDatabase::AsyncEnable() const
+bool CODBCDatabase::GetAsyncEnable() const
 {
     SQLULEN value = 0;
     if (fConnection == SQL_NULL_HDBC
@@ -366,7 +366,7 @@ bool QuoteODBCIdentifier(const std::string& name, char quote, std::string* quote
 bool CODBCRecordSet::Prepare(const std::string& text, CODBCError* error)
 {
     Reset();
-    if (!Allocate(error) || !ApplyAttributes(error))
+    if (!AllocStatement(error) || !ApplyAttributes(error))
         return false;
     std::vector<SQLCHAR> statement(text.begin(), text.end());
     statement.push_back(0);
@@ -424,7 +424,7 @@ bool CODBCRecordSet::ExecutePrepared(std::vector<ODBCParameter>& parameters, COD
     }
     fPending = false;
     DropParameterSet();
-    DescribeMarkers(parameters.size());
+    DescribeParams(parameters.size());
     // The buffers and their lengths live until the execution is done: a
     // parameter that comes back gets its room first; a binary input goes at
     // execution, its place in the list its token.
@@ -496,7 +496,7 @@ bool CODBCRecordSet::ExecutePrepared(std::vector<ODBCParameter>& parameters, COD
     return done;
 }
 
-int16_t CODBCRecordSet::PreparedColumnCount() const
+int16_t CODBCRecordSet::CountResultColumns() const
 {
     SQLSMALLINT columns = 0;
     if (fStatement == SQL_NULL_HSTMT || !Succeeded(SQLNumResultCols(fStatement, &columns)))
@@ -504,7 +504,7 @@ int16_t CODBCRecordSet::PreparedColumnCount() const
     return columns;
 }
 
-void CODBCRecordSet::DescribeMarkers(size_t count)
+void CODBCRecordSet::DescribeParams(size_t count)
 {
     if (fDescribed)
         return;
@@ -610,7 +610,7 @@ bool CODBCRecordSet::ExecuteParameterSet(const std::vector<std::vector<ODBCParam
             return true;
         }
     }
-    DescribeMarkers(parameters);
+    DescribeParams(parameters);
     // Column-wise buffers, one element of the parameter's width per row;
     // they and the row states live until the set's last result is read.
     fSet = std::make_unique<ParameterSetBuffers>();
@@ -729,7 +729,7 @@ bool CODBCRecordSet::ListTables(std::vector<std::string>* names, CODBCError* err
 {
     names->clear();
     Reset();
-    if (!Allocate(error) || !ApplyAttributes(error))
+    if (!AllocStatement(error) || !ApplyAttributes(error))
         return false;
     SQLCHAR type[] = "TABLE";
     const SQLRETURN result = Polled(
@@ -782,7 +782,7 @@ bool CODBCRecordSet::Execute(const std::string& text, const std::vector<std::uni
     if (!parameters.empty())
         return Prepare(text, error) && ExecutePrepared(parameters, error);
     Reset();
-    if (!Allocate(error) || !ApplyAttributes(error))
+    if (!AllocStatement(error) || !ApplyAttributes(error))
         return false;
     std::vector<SQLCHAR> statement(text.begin(), text.end());
     statement.push_back(0);

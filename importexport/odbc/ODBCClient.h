@@ -58,19 +58,19 @@ public:
     bool IsConnected() const { return fConnected; }
     // The connection's SQL_ATTR_CONNECTION_TIMEOUT in seconds.
     bool SetConnectionTimeout(SQLULEN seconds, CODBCError* error);
-    SQLULEN ConnectionTimeout() const;
+    SQLULEN GetConnectionTimeout() const;
     SQLHDBC Handle() const { return fConnection; }
     // The driver's identifier quote character (0 when it has none or does
     // not say).
-    char QuoteChar() const;
+    char GetQuoteChar() const;
     // Every statement commits when it is done (SQL_ATTR_AUTOCOMMIT on).
     void SetAutoCommit();
     // Where the driver runs calls asynchronously (SQL_ASYNC_MODE): 0 not at
     // all, 1 for the whole connection, 2 statement by statement.
-    int16_t AsyncMode() const;
+    int16_t GetAsyncMode() const;
     // The connection's SQL_ATTR_ASYNC_ENABLE.
     bool SetAsyncEnable(bool on, CODBCError* error);
-    bool AsyncEnable() const;
+    bool GetAsyncEnable() const;
     // Whether the driver offers the function (SQLGetFunctions), asked once
     // per connection for each.
     bool SupportsFunction(SQLUSMALLINT function) const;
@@ -167,7 +167,7 @@ public:
     bool IsPrepared() const { return fStatement != SQL_NULL_HSTMT; }
     // The number of result columns the prepared statement will give (0
     // also when the driver does not say before the execution).
-    int16_t PreparedColumnCount() const;
+    int16_t CountResultColumns() const;
     // The result columns of the statement just executed (names, SQL types,
     // sizes, digits and whether they take NULL).
     bool DescribeColumns(std::vector<ColumnsInfo>* columns, CODBCError* error) const;
@@ -215,9 +215,9 @@ private:
     };
     // The markers of the text prepared last, described once for that text
     // (those after the first the driver cannot describe stay undescribed).
-    void DescribeMarkers(size_t count);
+    void DescribeParams(size_t count);
     MarkerType TypeOfMarker(size_t index, bool binary, bool atExecution, SQLULEN size) const;
-    bool Allocate(CODBCError* error);
+    bool AllocStatement(CODBCError* error);
     // After a call that may leave a result: its columns and whether it is
     // pending.
     bool TakeResult(SQLRETURN result, CODBCError* error);

@@ -727,7 +727,7 @@ void CmdSQLConnect(CommandFrame* frame)
     context.user = AnsiToMac(user);
     // A driver that runs calls asynchronously does so from the start; the
     // process yields while it works.
-    const int16_t mode = context.database.AsyncMode();
+    const int16_t mode = context.database.GetAsyncMode();
     bool done = true;
     if (mode == SQL_AM_CONNECTION)
         done = context.database.SetAsyncEnable(true, &diagnostic);
@@ -802,7 +802,7 @@ void CmdSQLExecute(CommandFrame* frame)
         text.assign(*source, size_t(std::max<int32_t>(TbGetHandleSize(source), 0)));
         TbDisposeHandle(source);
     }
-    const ParsedStatement parsed = ParseODBCStatement(MacToAnsi(text));
+    const ParsedStatement parsed = ParseStatement(MacToAnsi(text));
     std::vector<Target> parameters = context->executed ? std::vector<Target>() : context->parameters;
     for (const std::string& name : parsed.references) {
         Target target;
@@ -856,7 +856,7 @@ void CmdSQLExecute(CommandFrame* frame)
         // A selecting statement goes as one set only to a driver that
         // gives each row's result in turn.
         const bool asSet = allInput && rows > 1
-            && (context->statement->PreparedColumnCount() == 0 || context->database.GivesResultPerParameterRow());
+            && (context->statement->CountResultColumns() == 0 || context->database.GivesResultPerParameterRow());
         if (asSet && !ExecuteSet(*context, &whole))
             return;
         if (!whole && !ExecuteRemainingRows(*context))
@@ -880,7 +880,7 @@ void CmdSQLExecute(CommandFrame* frame)
     }
 }
 
-void CmdSQLEndOfResult(CommandFrame* frame)
+void AtEndOfResult(CommandFrame* frame)
 {
     Context* context = ContextOrReport();
     bool end = true;
@@ -973,7 +973,7 @@ void CmdSQLBindParameter(CommandFrame* frame)
     context->parameters.push_back(std::move(target));
 }
 
-void CmdSQLCancelLoad(CommandFrame*)
+void CancelLoading(CommandFrame*)
 {
     Context* context = ContextOrReport();
     if (context == nullptr)
@@ -1033,7 +1033,7 @@ void CmdSQLSetOption(CommandFrame* frame)
     if (option == 1) {
         // Asynchronous execution where the driver offers it: for the
         // connection, or statement by statement; without it nothing.
-        const int16_t mode = context->database.AsyncMode();
+        const int16_t mode = context->database.GetAsyncMode();
         const bool done = mode == SQL_AM_CONNECTION ? context->database.SetAsyncEnable(value != 0, &diagnostic)
             : mode == SQL_AM_STATEMENT
             ? StatementOf(*context).SetAttribute(SQL_ATTR_ASYNC_ENABLE,
@@ -1063,12 +1063,12 @@ void CmdSQLGetOption(CommandFrame* frame)
     }
     SQLULEN value = 0;
     if (option == 1) {
-        const int16_t mode = context->database.AsyncMode();
-        value = mode == SQL_AM_CONNECTION ? SQLULEN(context->database.AsyncEnable() ? 1 : 0)
+        const int16_t mode = context->database.GetAsyncMode();
+        value = mode == SQL_AM_CONNECTION ? SQLULEN(context->database.GetAsyncEnable() ? 1 : 0)
             : mode == SQL_AM_STATEMENT  ? SQLULEN(StatementOf(*context).Attribute(SQL_ATTR_ASYNC_ENABLE) != 0 ? 1 : 0)
                                         : 0;
     } else if (option == 5)
-        value = context->database.ConnectionTimeout();
+        value = context->database.GetConnectionTimeout();
     else if (option >= 1 && option <= 4)
         value = StatementOf(*context).Attribute(OptionAttribute(option));
     SetVarArgLong(frame, 2, int32_t(value));
@@ -1184,7 +1184,7 @@ Context* ConnectedContext()
 // cannot be.
 bool QuotedTable(Context& context, const std::string& name, std::string* quoted)
 {
-    if (QuoteODBCIdentifier(MacToAnsi(name), context.database.QuoteChar(), quoted))
+    if (QuoteODBCIdentifier(MacToAnsi(name), context.database.GetQuoteChar(), quoted))
         return true;
     RecordError(context, kODBCErrBadReference);
     return false;
@@ -1400,7 +1400,7 @@ bool RunTransferDialog(Transfer& transfer, bool forImport, int32_t records, std:
         std::string quoted;
         std::vector<ColumnsInfo> remote;
         CODBCError refused;
-        if (!QuoteODBCIdentifier(MacToAnsi(table), transfer.context->database.QuoteChar(), &quoted)
+        if (!QuoteODBCIdentifier(MacToAnsi(table), transfer.context->database.GetQuoteChar(), &quoted)
             || !DescribeRemoteTable(*transfer.context, quoted, &remote, &refused))
             return false;
         columns->clear();
@@ -1439,7 +1439,7 @@ bool RunTransferDialog(Transfer& transfer, bool forImport, int32_t records, std:
         if (found == described.end())
             return false;
         // The name was quoted when it was described.
-        (void)QuoteODBCIdentifier(MacToAnsi(run.remoteTable), transfer.context->database.QuoteChar(),
+        (void)QuoteODBCIdentifier(MacToAnsi(run.remoteTable), transfer.context->database.GetQuoteChar(),
             &transfer.quoted);
         transfer.columns = found->second;
         transfer.settings.newTableName = run.remoteTable;
@@ -1563,7 +1563,7 @@ bool ReadRemoteRows(Context& context, const std::string& quoted, const std::vect
 // the remote table becomes a record, its columns paired with the fields in
 // order (or as the settings pair them); the rows are read whole first, so
 // that a failure imports nothing.
-void CmdImportThroughSQL(CommandFrame* frame)
+void ImportFromODBC(CommandFrame* frame)
 {
     Transfer transfer;
     if (!StartTransfer(frame, /*forImport=*/true, &transfer))
@@ -1615,7 +1615,7 @@ void CmdImportThroughSQL(CommandFrame* frame)
 // of the selection becomes a row of the remote table, the export columns
 // (every field, or those of the settings) paired with its columns in
 // order, through one prepared INSERT.
-void CmdExportThroughSQL(CommandFrame* frame)
+void ExportToDataSource(CommandFrame* frame)
 {
     Transfer transfer;
     if (!StartTransfer(frame, /*forImport=*/false, &transfer))
@@ -1676,7 +1676,7 @@ void CmdExportThroughSQL(CommandFrame* frame)
         ShowIEMessage(kMessageExportProblem, kIEErrNoRecords, "the export has no column for the remote table");
         return;
     }
-    const char quote = context->database.QuoteChar();
+    const char quote = context->database.GetQuoteChar();
     std::string text = "INSERT INTO " + quoted + " (";
     std::string markers;
     for (size_t i = 0; i < count; ++i) {
@@ -1796,7 +1796,7 @@ int32_t ODBCTimeSeconds(const std::string& text)
     return parts[0] * 3600 + parts[1] * 60 + parts[2];
 }
 
-ParsedStatement ParseODBCStatement(const std::string& source)
+ParsedStatement ParseStatement(const std::string& source)
 {
     ParsedStatement parsed;
     if (source.find("<<") == std::string::npos || source.rfind("<<", 0) == 0) {
@@ -1833,15 +1833,15 @@ void RegisterODBCCommands()
     RegisterCommand(kCommandSQLConnect, CmdSQLConnect);
     RegisterCommand(kCommandSQLDisconnect, CmdSQLDisconnect);
     RegisterCommand(kCommandSQLExecute, CmdSQLExecute);
-    RegisterCommand(kCommandSQLEndOfResult, CmdSQLEndOfResult);
+    RegisterCommand(kCommandSQLEndOfResult, AtEndOfResult);
     RegisterCommand(kCommandSQLLoadRows, CmdSQLLoadRows);
     RegisterCommand(kCommandSQLSetOption, CmdSQLSetOption);
     RegisterCommand(kCommandSQLGetOption, CmdSQLGetOption);
     RegisterCommand(kCommandSQLBindParameter, CmdSQLBindParameter);
-    RegisterCommand(kCommandSQLCancelLoad, CmdSQLCancelLoad);
+    RegisterCommand(kCommandSQLCancelLoad, CancelLoading);
     RegisterCommand(kCommandSQLLastError, CmdSQLLastError);
-    RegisterCommand(kCommandImportThroughSQL, CmdImportThroughSQL);
-    RegisterCommand(kCommandExportThroughSQL, CmdExportThroughSQL);
+    RegisterCommand(kCommandImportThroughSQL, ImportFromODBC);
+    RegisterCommand(kCommandExportThroughSQL, ExportToDataSource);
 }
 
 void UnregisterODBCCommands()

@@ -56,7 +56,7 @@ struct ParsedStatement {
     std::string text;
     std::vector<std::string> references;
 };
-ParsedStatement ParseODBCStatement(const std::string& source);
+ParsedStatement ParseStatement(const std::string& source);
 // The seconds since midnight of a time a driver gives as text ("13:45:30",
 // perhaps with a fraction, or after a day and a blank); 0 for a text that
 // holds no time.
