@@ -78,8 +78,12 @@ private:
     XML_Handlers* fCurrent = nullptr;
 };
 
+// The program's entity resolvers of SAX parsing.
+class SAXKQEntityResolver : public xercesc::EntityResolver {
+};
+
 // Sends every external entity to the one file it holds.
-class SaxDTDRedirectHandlers : public xercesc::EntityResolver {
+class SaxDTDRedirectHandlers : public SAXKQEntityResolver {
 public:
     void SetPath(const std::string& path) { fPath = path; }
     const std::string& Path() const { return fPath; }
@@ -96,4 +100,4 @@ bool IsHttpPath(const std::string& path);
 // or the local file of the path.
 xercesc::InputSource* MakePathInputSource(const std::string& path);
 // message " : line " line ", column " column ".".
-std::string FormatXmlErrorMessage(int64_t line, int64_t column, const std::string& message);
+std::string FormatParseMessage(int64_t line, int64_t column, const std::string& message);

@@ -438,7 +438,7 @@ private:
     std::deque<SaxEvent> fEvents;
 };
 
-class SaxProblems final : public HandlerBase {
+class SAXKQHandlers final : public HandlerBase {
 public:
     void warning(const SAXParseException& problem) override { Report(kXmlErrParse, problem); }
     void error(const SAXParseException& problem) override { Report(kXmlErrSaxError, problem); }
@@ -533,7 +533,7 @@ public:
 private:
     std::string fBytes;
     SecurityManager fLimits;
-    SaxProblems fProblems;
+    SAXKQHandlers fProblems;
     SaxEventQueue fQueue;
     std::unique_ptr<SAXParser> fParser;
     std::unique_ptr<MemBufInputSource> fSource;
