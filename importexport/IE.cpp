@@ -821,7 +821,7 @@ void IE::DefaultExportColumns()
         if (SkippedByDefaultIn(fSettings.format, type))
             continue;
         IE_Field column;
-        column.kind = IE_FieldKind::kCrit;
+        column.kind = IE_FieldKind::IE_CritField;
         column.table = fSettings.table;
         column.field = field;
         column.type = type;
@@ -939,7 +939,7 @@ void IE::AdoptDocumentColumns()
     std::vector<IE_Field> columns;
     for (size_t i = 0; i < fDocument.columns.size(); ++i) {
         IE_Field column = i < fSettings.importColumns.size() ? fSettings.importColumns[i] : IE_Field();
-        column.kind = IE_FieldKind::kStream;
+        column.kind = IE_FieldKind::IE_StreamField;
         column.name = fDocument.columns[i].name;
         if (i >= fSettings.importColumns.size()) {
             column.type = fDocument.columns[i].type;
@@ -1102,8 +1102,8 @@ std::vector<std::string> IE::LoadRecordFromTable() const
     const VTableDef* definition = format == kFormatDataSource ? TableDefinition(table) : nullptr;
     std::vector<std::string> values;
     for (const IE_Field& c : fSettings.exportColumns) {
-        const bool field = c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table;
-        if (c.kind == IE_FieldKind::kVar) {
+        const bool field = c.kind == IE_FieldKind::IE_CritField && c.HasFieldTarget() && c.table == table;
+        if (c.kind == IE_FieldKind::IE_VarField) {
             values.push_back(VariableText(c.variable, Formatted(c)));
             continue;
         }
@@ -1399,7 +1399,7 @@ bool IE::ExportNativeTo(std::string* out)
         // A field's column is named by the field when the settings keep no
         // name; a variable's has none.
         std::string name;
-        if (c.kind == IE_FieldKind::kCrit)
+        if (c.kind == IE_FieldKind::IE_CritField)
             name = !c.name.empty() || !c.HasFieldTarget() || c.table != table || !tableDefinition->IsValidField(c.field)
                 ? c.name
                 : FieldName(tableDefinition, c.field);
@@ -1420,9 +1420,9 @@ bool IE::ExportNativeTo(std::string* out)
             ValueCell cell{};
             SetCellType(&cell, kCellUndefined);
             bool owned = true;
-            if (c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table && state->record != nullptr) {
+            if (c.kind == IE_FieldKind::IE_CritField && c.HasFieldTarget() && c.table == table && state->record != nullptr) {
                 error = error != 0 ? error : ReadFieldIntoValue(definition, state->record, c.field, &cell, true);
-            } else if (c.kind == IE_FieldKind::kVar) {
+            } else if (c.kind == IE_FieldKind::IE_VarField) {
                 uint8_t kind = 0;
                 unsigned char name[256];
                 PascalOf(c.variable, name);

@@ -41,7 +41,7 @@ bool IE::DirectTransfer() const
     if (definition == nullptr || fSettings.exportColumns.empty())
         return false;
     for (const IE_Field& c : fSettings.exportColumns) {
-        if (c.kind != IE_FieldKind::kCrit || !c.HasFieldTarget() || c.table != fSettings.table
+        if (c.kind != IE_FieldKind::IE_CritField || !c.HasFieldTarget() || c.table != fSettings.table
             || !definition->IsValidField(c.field)
             || (fSettings.format != kFormatDataSource && (!c.displayFormat.empty() || c.dateTimeFormat > 0)))
             return false;

@@ -333,7 +333,7 @@ bool ExportColumnOfField(int16_t table, int16_t field, IE_Field* column)
     unsigned char name[32] = {};
     definition->FieldName(field, name);
     *column = IE_Field();
-    column->kind = IE_FieldKind::kCrit;
+    column->kind = IE_FieldKind::IE_CritField;
     column->table = table;
     column->field = field;
     column->type = type;
@@ -371,7 +371,7 @@ std::vector<IE_Field> ExportColumnsOfForm(int16_t table, int16_t position)
             if (!ExportColumnOfField(table, target.field, &column))
                 continue;
         } else {
-            column.kind = IE_FieldKind::kVar;
+            column.kind = IE_FieldKind::IE_VarField;
             column.variable = target.variable;
             column.type = kColumnAlpha;
             column.width = DefaultColumnWidth(kColumnAlpha, 0);

@@ -1281,7 +1281,7 @@ void TakeStoredSettings(const ODBCSettings& stored, bool forImport, int16_t tabl
         settings.importColumns.clear();
         for (const ODBCStoredColumn& entry : stored.columns) {
             IE_Field column;
-            column.kind = IE_FieldKind::kStream;
+            column.kind = IE_FieldKind::IE_StreamField;
             column.field = StoredField(entry, table);
             column.table = column.field > 0 ? entry.table : int16_t(0);
             column.name = column.field > 0 ? std::string() : entry.name;
@@ -1706,7 +1706,7 @@ void ExportToDataSource(CommandFrame* frame)
             : nullptr)
         for (size_t i = 0; i < count; ++i) {
             const IE_Field& column = settings.exportColumns[i];
-            const bool field = column.kind == IE_FieldKind::kCrit && column.HasFieldTarget()
+            const bool field = column.kind == IE_FieldKind::IE_CritField && column.HasFieldTarget()
                 && column.table == settings.table && definition->IsValidField(column.field);
             const int16_t type = field ? definition->FieldType(column.field) : int16_t(0);
             bytesColumn[i] = type == kColumnPicture || type == kColumnBlob;

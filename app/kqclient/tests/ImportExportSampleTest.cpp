@@ -210,7 +210,7 @@ TEST_F(ImportExportSampleTest, ANativeDocumentCarriesTheVariablesOfItsForm)
     out.useForm = 1;
     out.formPosition = kImportsForm;
     IE_Field number;
-    number.kind = IE_FieldKind::kCrit;
+    number.kind = IE_FieldKind::IE_CritField;
     number.table = kCities;
     number.field = 1;
     number.type = kColumnLongint;
@@ -218,7 +218,7 @@ TEST_F(ImportExportSampleTest, ANativeDocumentCarriesTheVariablesOfItsForm)
     name.field = 2;
     name.type = kColumnAlpha;
     IE_Field note;
-    note.kind = IE_FieldKind::kVar;
+    note.kind = IE_FieldKind::IE_VarField;
     note.variable = "vImpNote";
     note.type = kColumnAlpha;
     out.exportColumns = {number, name, note};
