@@ -3155,7 +3155,7 @@ void ImportDocumentSeeds()
     // an import with a bound and an unbound column, in both byte orders,
     // and an export without columns.
     {
-        ODBCSettings settings;
+        ODBC_IE_Settings settings;
         settings.table = 2;
         settings.allRecords = 1;
         settings.importMode = kImportReplace;
@@ -3167,7 +3167,7 @@ void ImportDocumentSeeds()
             if (WriteODBCSettings(settings, &bytes, &problem, order))
                 Seed("odbcsettings", order == kStreamBigEndian ? "import-big" : "import",
                     std::string(bytes.begin(), bytes.end()));
-        settings = ODBCSettings();
+        settings = ODBC_IE_Settings();
         settings.table = 1;
         settings.remoteTable = "folks remote";
         if (WriteODBCSettings(settings, &bytes, &problem))

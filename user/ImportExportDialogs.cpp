@@ -1356,18 +1356,24 @@ bool IsDeleteKey(int32_t message)
 
 // --- the import dialog ---
 
-class AImportDialog;
-AImportDialog* sShownImport = nullptr;
+// The frame the import and export dialogs share.
+class IE_Dialog : public ADialKQ {
+public:
+    using ADialKQ::ADialKQ;
+};
+
+class IE_ImportDialog;
+IE_ImportDialog* sShownImport = nullptr;
 
 void ImportStripRoutine(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event);
 
-class AImportDialog final : public ADialKQ {
+class IE_ImportDialog final : public IE_Dialog {
 public:
-    AImportDialog(IE_Settings& settings, IE& engine)
-        : ADialKQ(kImportDialogFormName), fSettings(settings), fEngine(engine)
+    IE_ImportDialog(IE_Settings& settings, IE& engine)
+        : IE_Dialog(kImportDialogFormName), fSettings(settings), fEngine(engine)
     {
     }
-    ~AImportDialog() override
+    ~IE_ImportDialog() override
     {
         hier::HListDispose(&fFields);
         hier::HListDispose(&fForms);
@@ -1798,14 +1804,14 @@ void ImportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
         sShownImport->KeysGone();
 }
 
-int32_t AImportDialog::MWidth()
+int32_t IE_ImportDialog::MWidth()
 {
     if (fMWidth <= 0)
         fMWidth = StripMWidth();
     return fMWidth;
 }
 
-std::string AImportDialog::ItemLabel(size_t column) const
+std::string IE_ImportDialog::ItemLabel(size_t column) const
 {
     const IE_Field& c = fSettings.importColumns[column];
     // Into a table to make, each column makes a field of its own.
@@ -1818,7 +1824,7 @@ std::string AImportDialog::ItemLabel(size_t column) const
     return StringListText(kImportTextsList, kUnassignedItem, "not imported");
 }
 
-void AImportDialog::Draw(DialogAreaRecord* area)
+void IE_ImportDialog::Draw(DialogAreaRecord* area)
 {
     fBounds = area->bounds;
     if (!DrawStrip(area))
@@ -1829,7 +1835,7 @@ void AImportDialog::Draw(DialogAreaRecord* area)
     }
 }
 
-bool AImportDialog::DrawStrip(DialogAreaRecord* area)
+bool IE_ImportDialog::DrawStrip(DialogAreaRecord* area)
 {
     const StripDrawing drawing(area);
     NativeDCRef dc = drawing.DC();
@@ -1868,7 +1874,7 @@ bool AImportDialog::DrawStrip(DialogAreaRecord* area)
     return true;
 }
 
-int32_t AImportDialog::Key(int32_t message)
+int32_t IE_ImportDialog::Key(int32_t message)
 {
     const auto character = uint8_t(message & 0xFF);
     if (!fBox.Typing(fSettings.importColumns.size())) {
@@ -1889,7 +1895,7 @@ int32_t AImportDialog::Key(int32_t message)
     return kKeyTaken;
 }
 
-void AImportDialog::TakeTypedWidth()
+void IE_ImportDialog::TakeTypedWidth()
 {
     std::vector<IE_Field>& columns = fSettings.importColumns;
     if (!fBox.Typing(columns.size()))
@@ -1927,7 +1933,7 @@ void AImportDialog::TakeTypedWidth()
     RedrawDialog(Record());
 }
 
-void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
+void IE_ImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
 {
     fBounds = area->bounds;
     const Rect& b = area->bounds;
@@ -1964,7 +1970,7 @@ void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
     }
 }
 
-void AImportDialog::OpenItemMenu(DialogAreaRecord* area, size_t column, int32_t left)
+void IE_ImportDialog::OpenItemMenu(DialogAreaRecord* area, size_t column, int32_t left)
 {
     if (ByForm())
         return;
@@ -1992,7 +1998,7 @@ void AImportDialog::OpenItemMenu(DialogAreaRecord* area, size_t column, int32_t 
     RedrawDialog(Record());
 }
 
-void AImportDialog::DeleteCurrentItem()
+void IE_ImportDialog::DeleteCurrentItem()
 {
     std::vector<IE_Field>& columns = fSettings.importColumns;
     const size_t c = std::min(fCurrent, columns.size() - 1);
@@ -2018,7 +2024,7 @@ void AImportDialog::DeleteCurrentItem()
     ReportColumns();
 }
 
-void AImportDialog::DragBoundary(DialogAreaRecord* area, size_t column, int16_t startH)
+void IE_ImportDialog::DragBoundary(DialogAreaRecord* area, size_t column, int16_t startH)
 {
     IE_Field& dragged = fSettings.importColumns[column];
     IE_Field& next = fSettings.importColumns[column + 1];
@@ -2049,7 +2055,7 @@ void AImportDialog::DragBoundary(DialogAreaRecord* area, size_t column, int16_t 
     RedrawDialog(Record());
 }
 
-void AImportDialog::AssignListField(int16_t field)
+void IE_ImportDialog::AssignListField(int16_t field)
 {
     if (fSettings.importColumns.empty() || TableDefOf(fSettings.table) == nullptr
         || !TableDefOf(fSettings.table)->IsValidField(field))
@@ -2059,7 +2065,7 @@ void AImportDialog::AssignListField(int16_t field)
         ++fCurrent;
 }
 
-void AImportDialog::AssignField(int16_t field)
+void IE_ImportDialog::AssignField(int16_t field)
 {
     if (fSettings.importColumns.empty())
         return;
@@ -2082,7 +2088,7 @@ void AImportDialog::AssignField(int16_t field)
     fSettings.columnsStored = true;
 }
 
-void AImportDialog::Split()
+void IE_ImportDialog::Split()
 {
     if (!Fixed() || fSettings.importColumns.empty())
         return;
@@ -2099,7 +2105,7 @@ void AImportDialog::Split()
     Recut();
 }
 
-bool AImportDialog::SplitAt(size_t column, int32_t x)
+bool IE_ImportDialog::SplitAt(size_t column, int32_t x)
 {
     constexpr int32_t kTextInset = 4;
     const int32_t m = MWidth();
@@ -2117,7 +2123,7 @@ bool AImportDialog::SplitAt(size_t column, int32_t x)
     return true;
 }
 
-void AImportDialog::ReportColumns()
+void IE_ImportDialog::ReportColumns()
 {
     if (Record() == nullptr || fBounds.right <= fBounds.left)
         return;
@@ -2137,7 +2143,7 @@ void AImportDialog::ReportColumns()
     ReportOutputLine(targets);
 }
 
-bool AImportDialog::CanMakeNewTable()
+bool IE_ImportDialog::CanMakeNewTable()
 {
     std::string trimmed = fSettings.newTableName;
     trimmed.erase(0, trimmed.find_first_not_of(' '));
@@ -2159,7 +2165,7 @@ bool AImportDialog::CanMakeNewTable()
     return true;
 }
 
-int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool* finished)
+int32_t IE_ImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool* finished)
 {
     ReadNewTableName();
     // A table to make under a name it cannot take keeps the dialog open.
@@ -2264,8 +2270,8 @@ struct FormatButton {
 constexpr FormatButton kFormatButtons[] = {{"f_Text", kFormatText}, {"f_Fixed", kFormatFixedText},
     {"f_DIF", kFormatDIF}, {"f_SYLK", kFormatSYLK}, {"f_DBF", kFormatDBF}, {"f_XML", kFormatXML}};
 
-class AExportDialog;
-AExportDialog* sShownExport = nullptr;
+class IE_ExportDialog;
+IE_ExportDialog* sShownExport = nullptr;
 
 void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event);
 
@@ -2276,13 +2282,13 @@ constexpr int32_t kExportItemWidth = 100;
 constexpr int32_t kNarrowestItem = 25;
 
 
-class AExportDialog final : public ADialKQ {
+class IE_ExportDialog final : public IE_Dialog {
 public:
-    AExportDialog(IE_Settings& settings, IE& engine)
-        : ADialKQ(kExportDialogFormName), fSettings(settings), fEngine(engine)
+    IE_ExportDialog(IE_Settings& settings, IE& engine)
+        : IE_Dialog(kExportDialogFormName), fSettings(settings), fEngine(engine)
     {
     }
-    ~AExportDialog() override
+    ~IE_ExportDialog() override
     {
         hier::HListDispose(&fFields);
         hier::HListDispose(&fForms);
@@ -2776,7 +2782,7 @@ void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
         sShownExport->KeysGone();
 }
 
-void AExportDialog::Draw(DialogAreaRecord* area)
+void IE_ExportDialog::Draw(DialogAreaRecord* area)
 {
     fBounds = area->bounds;
     if (!DrawStrip(area))
@@ -2787,7 +2793,7 @@ void AExportDialog::Draw(DialogAreaRecord* area)
     }
 }
 
-bool AExportDialog::DrawStrip(DialogAreaRecord* area)
+bool IE_ExportDialog::DrawStrip(DialogAreaRecord* area)
 {
     const StripDrawing drawing(area);
     NativeDCRef dc = drawing.DC();
@@ -2831,7 +2837,7 @@ bool AExportDialog::DrawStrip(DialogAreaRecord* area)
     return true;
 }
 
-int32_t AExportDialog::Key(int32_t message)
+int32_t IE_ExportDialog::Key(int32_t message)
 {
     const auto character = uint8_t(message & 0xFF);
     if (!fBox.Typing(fSettings.exportColumns.size())) {
@@ -2854,7 +2860,7 @@ int32_t AExportDialog::Key(int32_t message)
     return kKeyTaken;
 }
 
-void AExportDialog::TakeTypedWidth()
+void IE_ExportDialog::TakeTypedWidth()
 {
     if (!fBox.Typing(fSettings.exportColumns.size()))
         return;
@@ -2867,7 +2873,7 @@ void AExportDialog::TakeTypedWidth()
     RedrawDialog(Record());
 }
 
-void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v, uint16_t modifiers)
+void IE_ExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v, uint16_t modifiers)
 {
     fBounds = area->bounds;
     const Rect& b = area->bounds;
@@ -2958,7 +2964,7 @@ std::vector<std::string> FormatPopUpElements(const FormatPopUp& popUp)
     return elements;
 }
 
-void AExportDialog::FillFormatPopUps()
+void IE_ExportDialog::FillFormatPopUps()
 {
     for (const FormatPopUp& popUp : kFormatPopUps) {
         FillDialogArray(Record(), popUp.name, FormatPopUpElements(popUp));
@@ -2966,7 +2972,7 @@ void AExportDialog::FillFormatPopUps()
     }
 }
 
-void AExportDialog::ShowSelectedFormats()
+void IE_ExportDialog::ShowSelectedFormats()
 {
     const std::set<size_t> selected = SelectedColumns();
     for (const FormatPopUp& popUp : kFormatPopUps) {
@@ -3003,7 +3009,7 @@ void AExportDialog::ShowSelectedFormats()
     }
 }
 
-bool AExportDialog::SetFieldFormat(const std::string& object)
+bool IE_ExportDialog::SetFieldFormat(const std::string& object)
 {
     for (const FormatPopUp& popUp : kFormatPopUps) {
         if (object != popUp.name)
@@ -3032,7 +3038,7 @@ bool AExportDialog::SetFieldFormat(const std::string& object)
     return false;
 }
 
-void AExportDialog::OpenFieldMenu(DialogAreaRecord* area, size_t column, int32_t left)
+void IE_ExportDialog::OpenFieldMenu(DialogAreaRecord* area, size_t column, int32_t left)
 {
     const Rect content = area->window != nullptr ? TbGetWindowContentRect(area->window) : Rect{};
     IE_Field& c = fSettings.exportColumns[column];
@@ -3051,7 +3057,7 @@ void AExportDialog::OpenFieldMenu(DialogAreaRecord* area, size_t column, int32_t
     RedrawDialog(Record());
 }
 
-void AExportDialog::FormatMenu(DialogAreaRecord* area, int16_t h, int16_t v)
+void IE_ExportDialog::FormatMenu(DialogAreaRecord* area, int16_t h, int16_t v)
 {
     fBounds = area->bounds;
     TakeTypedWidth();
@@ -3080,7 +3086,7 @@ void AExportDialog::FormatMenu(DialogAreaRecord* area, int16_t h, int16_t v)
     RedrawDialog(Record());
 }
 
-void AExportDialog::DragEdge(DialogAreaRecord* area, size_t column, int16_t startH)
+void IE_ExportDialog::DragEdge(DialogAreaRecord* area, size_t column, int16_t startH)
 {
     const int32_t start = ItemWidth(column);
     const int32_t m = MWidth();
@@ -3104,7 +3110,7 @@ void AExportDialog::DragEdge(DialogAreaRecord* area, size_t column, int16_t star
     ReportStrip();
 }
 
-void AExportDialog::ReportStrip()
+void IE_ExportDialog::ReportStrip()
 {
     if (Record() == nullptr || fBounds.right <= fBounds.left)
         return;
@@ -3136,13 +3142,13 @@ bool IsSettingsFile(const std::vector<uint8_t>& bytes)
 // "In order" pairs column k with field k, "None" unpairs the current one.
 // The remote table is chosen among the data source's tables; one chosen
 // shows its columns, unpaired.
-class AODBCDialog final : public ADialKQ {
+class ODBCTransferDialog : public IE_Dialog {
 public:
-    explicit AODBCDialog(ODBCDialogRun& run)
-        : ADialKQ(run.forImport ? kODBCImportDialogFormName : kODBCExportDialogFormName), fRun(run)
+    explicit ODBCTransferDialog(ODBCDialogRun& run)
+        : IE_Dialog(run.forImport ? kODBCImportDialogFormName : kODBCExportDialogFormName), fRun(run)
     {
     }
-    ~AODBCDialog() override
+    ~ODBCTransferDialog() override
     {
         hier::HListDispose(&fFields);
         hier::HListDispose(&fColumns);
@@ -3275,7 +3281,7 @@ private:
         delete chosen;
         std::ifstream in(path, std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ODBCSettings stored;
+        ODBC_IE_Settings stored;
         std::string problem;
         const ODBCSettingsRead read = ReadODBCSettings(bytes, &stored, &problem);
         if (read == ODBCSettingsRead::kUnknownVersion) {
@@ -3361,6 +3367,17 @@ private:
     hier::HListRecord fColumns;
     size_t fCurrent = 0;
 };
+
+// The import from a data source's table and the export to one.
+class ODBC_IE_ImportDialog final : public ODBCTransferDialog {
+public:
+    using ODBCTransferDialog::ODBCTransferDialog;
+};
+
+class ODBC_ExportDialog final : public ODBCTransferDialog {
+public:
+    using ODBCTransferDialog::ODBCTransferDialog;
+};
 } // namespace
 
 std::vector<IE_Field> FormColumnsOfForm(int16_t table, int16_t position, bool forImport)
@@ -3383,18 +3400,22 @@ bool SplitColumnWidth(int16_t width, SplitWidths* out)
 
 bool RunImportDialog(IE_Settings& settings, IE& engine)
 {
-    AImportDialog dialog(settings, engine);
+    IE_ImportDialog dialog(settings, engine);
     return dialog.Run() != 0;
 }
 
 bool RunExportDialog(IE_Settings& settings, IE& engine)
 {
-    AExportDialog dialog(settings, engine);
+    IE_ExportDialog dialog(settings, engine);
     return dialog.Run() != 0;
 }
 
 bool RunODBCTransferDialog(ODBCDialogRun& run)
 {
-    AODBCDialog dialog(run);
+    if (run.forImport) {
+        ODBC_IE_ImportDialog dialog(run);
+        return dialog.Run() != 0;
+    }
+    ODBC_ExportDialog dialog(run);
     return dialog.Run() != 0;
 }

@@ -404,7 +404,7 @@ bool CODBCRecordSet::ExecutePrepared(const std::vector<std::unique_ptr<std::stri
     return TakeResult(result, error);
 }
 
-bool CODBCRecordSet::ExecutePrepared(std::vector<ODBCParameter>& parameters, CODBCError* error)
+bool CODBCRecordSet::ExecutePrepared(std::vector<CODBCParameter>& parameters, CODBCError* error)
 {
     if (fStatement == SQL_NULL_HSTMT) {
         error->allocation = true;
@@ -431,7 +431,7 @@ bool CODBCRecordSet::ExecutePrepared(std::vector<ODBCParameter>& parameters, COD
     std::vector<SQLLEN> lengths(parameters.size());
     SQLRETURN result = SQL_SUCCESS;
     for (size_t i = 0; i < parameters.size() && Succeeded(result); ++i) {
-        ODBCParameter& parameter = parameters[i];
+        CODBCParameter& parameter = parameters[i];
         const bool binary = parameter.cType == SQL_C_BINARY;
         const bool comesBack = parameter.direction != SQL_PARAM_INPUT;
         const bool atExecution = binary && !comesBack && !parameter.null;
@@ -485,7 +485,7 @@ bool CODBCRecordSet::ExecutePrepared(std::vector<ODBCParameter>& parameters, COD
     // What came back: the bytes the driver wrote (a text without the
     // terminator it added), or NULL.
     for (size_t i = 0; i < parameters.size(); ++i) {
-        ODBCParameter& parameter = parameters[i];
+        CODBCParameter& parameter = parameters[i];
         if (parameter.direction == SQL_PARAM_INPUT)
             continue;
         parameter.null = lengths[i] == SQL_NULL_DATA;
@@ -550,7 +550,7 @@ CODBCRecordSet::MarkerType CODBCRecordSet::TypeOfMarker(size_t index, bool binar
     return marker;
 }
 
-bool CODBCRecordSet::ExecuteParameterSet(const std::vector<std::vector<ODBCParameter>>& rows, bool* whole,
+bool CODBCRecordSet::ExecuteParameterSet(const std::vector<std::vector<CODBCParameter>>& rows, bool* whole,
     CODBCError* error)
 {
     *whole = false;
@@ -567,10 +567,10 @@ bool CODBCRecordSet::ExecuteParameterSet(const std::vector<std::vector<ODBCParam
     std::vector<size_t> widths(parameters, 1);
     for (size_t p = 0; p < parameters; ++p) {
         bool kindSeen = false;
-        for (const std::vector<ODBCParameter>& row : rows) {
+        for (const std::vector<CODBCParameter>& row : rows) {
             if (row.size() != parameters)
                 return true;
-            const ODBCParameter& value = row[p];
+            const CODBCParameter& value = row[p];
             if (value.direction != SQL_PARAM_INPUT)
                 return true;
             if (value.null)
@@ -625,7 +625,7 @@ bool CODBCRecordSet::ExecuteParameterSet(const std::vector<std::vector<ODBCParam
         const size_t width = widths[p];
         set.values[p].assign(width * count, 0);
         for (size_t r = 0; r < count; ++r) {
-            const ODBCParameter& value = rows[r][p];
+            const CODBCParameter& value = rows[r][p];
             if (value.null)
                 continue;
             std::memcpy(set.values[p].data() + r * width, value.bytes.data(), value.bytes.size());

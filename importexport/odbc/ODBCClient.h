@@ -110,7 +110,7 @@ struct ColumnsInfo {
 // (SQL_C_CHAR) or binary (SQL_C_BINARY), the bytes sent (none for an SQL
 // NULL), and, for a parameter that comes back, the room the driver may
 // fill and, after the execution, the bytes it gave (null again for NULL).
-struct ODBCParameter {
+struct CODBCParameter {
     SQLSMALLINT direction = SQL_PARAM_INPUT;
     SQLSMALLINT cType = SQL_C_CHAR;
     bool null = false;
@@ -140,13 +140,13 @@ public:
         CODBCError* error);
     // The statement prepared once; then executed with the texts of its
     // parameters (a null one for an SQL NULL) as often as wanted. With
-    // ODBCParameter values, each parameter goes with the SQL type and size
+    // CODBCParameter values, each parameter goes with the SQL type and size
     // the driver describes for its marker when it describes parameters (a
     // character type described without a size takes the value's), and the
     // bytes of a binary input parameter are sent at execution, in pieces.
     bool Prepare(const std::string& text, CODBCError* error);
     bool ExecutePrepared(const std::vector<std::unique_ptr<std::string>>& parameters, CODBCError* error);
-    bool ExecutePrepared(std::vector<ODBCParameter>& parameters, CODBCError* error);
+    bool ExecutePrepared(std::vector<CODBCParameter>& parameters, CODBCError* error);
     // The prepared statement executed once for a whole set of rows of input
     // parameters (SQL_ATTR_PARAMSET_SIZE): rows[r][p] is parameter p of row
     // r, each parameter's rows of one kind (text or bytes). *whole false,
@@ -159,7 +159,7 @@ public:
     // leaves the first row's result pending, the others following by
     // MoreResults, its set's buffers kept until the statement is executed
     // again or reset.
-    bool ExecuteParameterSet(const std::vector<std::vector<ODBCParameter>>& rows, bool* whole, CODBCError* error);
+    bool ExecuteParameterSet(const std::vector<std::vector<CODBCParameter>>& rows, bool* whole, CODBCError* error);
     // The statement's next result (SQLMoreResults): *got false when there
     // is none (the result read last is then at its end); a result without
     // columns (a row count) is passed over. False with the diagnostic.

@@ -428,7 +428,7 @@ bool NamedTarget(const std::string& name, const CommandFrame* frame, Target* tar
 
 // What a value sends: a BLOB its bytes, as binary data; any other value its
 // text (ParameterText); an undefined one NULL.
-void ParameterOf(const ValueCell& value, ODBCParameter* parameter)
+void ParameterOf(const ValueCell& value, CODBCParameter* parameter)
 {
     if (CellType(&value) == kCellBlob) {
         parameter->cType = SQL_C_BINARY;
@@ -460,7 +460,7 @@ int32_t RowCount(const Target& parameter)
 // What the parameter sends for row r (from 1): element r of an array, the
 // field in the table's selected record r (which becomes current), the
 // variable's own value otherwise. False when the variable is gone.
-bool RowValue(const Target& parameter, int32_t row, ODBCParameter* out)
+bool RowValue(const Target& parameter, int32_t row, CODBCParameter* out)
 {
     ValueCell value{};
     SetCellType(&value, kCellUndefined);
@@ -510,10 +510,10 @@ size_t ReturnRoom(uint8_t type)
 // stores those that come back; false (recorded) when it fails.
 bool ExecuteRow(Context& context, int32_t row)
 {
-    std::vector<ODBCParameter> values(context.running.size());
+    std::vector<CODBCParameter> values(context.running.size());
     for (size_t i = 0; i < context.running.size(); ++i) {
         const Target& parameter = context.running[i];
-        ODBCParameter& value = values[i];
+        CODBCParameter& value = values[i];
         value.direction = parameter.direction;
         if (parameter.direction != SQL_PARAM_INPUT) {
             const uint8_t type = CurrentType(parameter);
@@ -550,9 +550,9 @@ bool ExecuteRow(Context& context, int32_t row)
 bool ExecuteSet(Context& context, bool* whole)
 {
     *whole = false;
-    std::vector<std::vector<ODBCParameter>> rows(size_t(context.parameterRows));
+    std::vector<std::vector<CODBCParameter>> rows(size_t(context.parameterRows));
     for (int32_t row = 1; row <= context.parameterRows; ++row) {
-        std::vector<ODBCParameter>& values = rows[size_t(row - 1)];
+        std::vector<CODBCParameter>& values = rows[size_t(row - 1)];
         values.resize(context.running.size());
         for (size_t i = 0; i < context.running.size(); ++i)
             if (!RowValue(context.running[i], row, &values[i])) {
@@ -1267,7 +1267,7 @@ ODBCStoredColumn BoundColumn(int16_t table, int16_t field)
 // The settings read from a BLOB in the stream of a transfer through a data
 // source; the import's columns (bound by position to the remote columns),
 // or the export's pairing. Only fields of the run's table are taken.
-void TakeStoredSettings(const ODBCSettings& stored, bool forImport, int16_t table, Transfer* transfer)
+void TakeStoredSettings(const ODBC_IE_Settings& stored, bool forImport, int16_t table, Transfer* transfer)
 {
     IE_Settings& settings = transfer->settings;
     settings.savedFormPosition = stored.savedFormPosition;
@@ -1301,10 +1301,10 @@ void TakeStoredSettings(const ODBCSettings& stored, bool forImport, int16_t tabl
 // The settings of the run as the stream of a transfer through a data
 // source: the import's columns, or one column per remote column for the
 // export (the field paired with it, or its own name).
-ODBCSettings StoredSettingsOf(const Transfer& transfer, bool forImport, const std::vector<int16_t>& pairing)
+ODBC_IE_Settings StoredSettingsOf(const Transfer& transfer, bool forImport, const std::vector<int16_t>& pairing)
 {
     const IE_Settings& settings = transfer.settings;
-    ODBCSettings stored;
+    ODBC_IE_Settings stored;
     stored.table = settings.table;
     stored.savedFormPosition = settings.savedFormPosition;
     stored.formPosition = settings.formPosition;
@@ -1470,7 +1470,7 @@ bool StartTransfer(CommandFrame* frame, bool forImport, Transfer* transfer)
     transfer->dialog = transfer->blobArgument + 1 <= frame->argumentCount
         && OperatorArgument(frame, int16_t(transfer->blobArgument + 1), &code) && code == kStarOperator;
     if (transfer->withBlob && LoadBlob(frame, transfer->blobArgument, &transfer->blob) && !transfer->blob.empty()) {
-        ODBCSettings stored;
+        ODBC_IE_Settings stored;
         std::string problem;
         const ODBCSettingsRead read = ReadODBCSettings(transfer->blob, &stored, &problem);
         std::string older;
@@ -1715,10 +1715,10 @@ void ExportToDataSource(CommandFrame* frame)
     bool failed = false;
     engine.SetRowSink([&](const std::vector<std::string>& values) {
         if (anyBytes) {
-            std::vector<ODBCParameter> typed(count);
+            std::vector<CODBCParameter> typed(count);
             for (size_t i = 0; i < count; ++i) {
                 const std::string value = i < values.size() ? values[i] : std::string();
-                ODBCParameter& parameter = typed[i];
+                CODBCParameter& parameter = typed[i];
                 if (bytesColumn[i]) {
                     parameter.cType = SQL_C_BINARY;
                     parameter.bytes = value;
@@ -1863,9 +1863,9 @@ void ReleaseODBCContextOf(int16_t process)
     odbccommands::sContexts.erase(process);
 }
 
-ODBCSettings StoredPairingOf(const ODBCDialogRun& run)
+ODBC_IE_Settings StoredPairingOf(const ODBCDialogRun& run)
 {
-    ODBCSettings stored;
+    ODBC_IE_Settings stored;
     stored.table = run.table;
     stored.remoteTable = run.remoteTable;
     for (const ODBCPairedColumn& column : run.columns) {
@@ -1878,7 +1878,7 @@ ODBCSettings StoredPairingOf(const ODBCDialogRun& run)
     return stored;
 }
 
-void ApplyStoredPairing(const ODBCSettings& stored, ODBCDialogRun* run)
+void ApplyStoredPairing(const ODBC_IE_Settings& stored, ODBCDialogRun* run)
 {
     if (run->remoteTable.empty() && !stored.remoteTable.empty() && run->describe
         && std::find(run->tables.begin(), run->tables.end(), stored.remoteTable) != run->tables.end()) {
