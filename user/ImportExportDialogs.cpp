@@ -161,7 +161,7 @@ void FrameBox(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t 
 
 // The hierarchical list of a dialog: row 1 the table, then its fields (the
 // row's kind the field number, 0 for the table).
-void FillFieldRows(hier::HListRecord* list, int16_t table)
+void BuildFieldHList(hier::HListRecord* list, int16_t table)
 {
     if (list->magic == 0) {
         hier::HListInit(list, 0, 31);
@@ -1100,7 +1100,7 @@ int16_t PopUpTypeMenu(int16_t type, int16_t top, int16_t left)
 // the item's own field marked. It pops up with its first item at (top,
 // left) of the screen. The field chosen; 0 for the label or when nothing
 // is chosen, -1 when the menu cannot be made.
-int16_t PopUpFieldMenu(int16_t table, int16_t current, int16_t top, int16_t left, bool forImport)
+int16_t ChooseFieldFromMenu(int16_t table, int16_t current, int16_t top, int16_t left, bool forImport)
 {
     const VTableDef* definition = TableDefOf(table);
     MenuHandle menu = TbNewMenu(kTypeMenuId, nullptr);
@@ -1561,7 +1561,7 @@ private:
     // Whether the table to make can take its name: not empty, without
     // control characters or brackets, and no other table's (alerts say
     // why not).
-    bool CanMakeNewTable();
+    bool ValidateNewTableName();
         bool Fixed() const { return fSettings.format == kFormatFixedText; }
     // The items' width boxes: in fixed-width text with the advanced pages.
     bool Boxed() const { return Fixed() && fSettings.advanced != 0; }
@@ -1736,7 +1736,7 @@ private:
     // make with their types.
     void ShowFieldList()
     {
-        FillFieldRows(&fFields, fSettings.table);
+        BuildFieldHList(&fFields, fSettings.table);
         if (fSettings.createTable != 0) {
             FillNewTableRows(&fFields, fSettings);
             std::string said = "import new table fields:";
@@ -1988,7 +1988,7 @@ void IE_ImportDialog::OpenItemMenu(DialogAreaRecord* area, size_t column, int32_
         }
     } else {
         const int16_t field
-            = PopUpFieldMenu(fSettings.table, c.HasFieldTarget() ? c.field : int16_t(0), top, screenLeft, true);
+            = ChooseFieldFromMenu(fSettings.table, c.HasFieldTarget() ? c.field : int16_t(0), top, screenLeft, true);
         if (field >= 0) {
             AssignField(field);
             ReportColumns();
@@ -2143,7 +2143,7 @@ void IE_ImportDialog::ReportColumns()
     ReportOutputLine(targets);
 }
 
-bool IE_ImportDialog::CanMakeNewTable()
+bool IE_ImportDialog::ValidateNewTableName()
 {
     std::string trimmed = fSettings.newTableName;
     trimmed.erase(0, trimmed.find_first_not_of(' '));
@@ -2169,7 +2169,7 @@ int32_t IE_ImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bo
 {
     ReadNewTableName();
     // A table to make under a name it cannot take keeps the dialog open.
-    if (*finished && !cancelled && PascalText(name) != "b_Cancel" && fSettings.createTable != 0 && !CanMakeNewTable()) {
+    if (*finished && !cancelled && PascalText(name) != "b_Cancel" && fSettings.createTable != 0 && !ValidateNewTableName()) {
         *finished = false;
         return 1;
     }
@@ -2563,7 +2563,7 @@ private:
     }
     // The table and its fields (row 1 the table), which Add and All make
     // columns of.
-    void FillColumnRows() { FillFieldRows(&fFields, fSettings.table); }
+    void FillColumnRows() { BuildFieldHList(&fFields, fSettings.table); }
     // The field selected in l_Fields made a column after the current one
     // (not the table's row, nor a field that does not export); with
     // advance, the list's selection then moves on to the next field.
@@ -3042,7 +3042,7 @@ void IE_ExportDialog::OpenFieldMenu(DialogAreaRecord* area, size_t column, int32
 {
     const Rect content = area->window != nullptr ? TbGetWindowContentRect(area->window) : Rect{};
     IE_Field& c = fSettings.exportColumns[column];
-    const int16_t field = PopUpFieldMenu(fSettings.table, c.HasFieldTarget() ? c.field : int16_t(0),
+    const int16_t field = ChooseFieldFromMenu(fSettings.table, c.HasFieldTarget() ? c.field : int16_t(0),
         int16_t(content.top + area->bounds.top), int16_t(content.left + left), false);
     IE_Field chosen;
     if (field > 0 && ExportColumnOfField(fSettings.table, field, &chosen)) {
@@ -3160,7 +3160,7 @@ protected:
         SetDialogText(Record(), "v_DataSourceName", fRun.connection);
         FillRemoteTables();
         SetDialogText(Record(), "v_SelRec", fRun.forImport ? std::string() : std::to_string(fRun.records) + " records");
-        FillFieldRows(&fFields, fRun.table);
+        BuildFieldHList(&fFields, fRun.table);
         SetDialogListVariable(Record(), "l_Fields", fFields);
         ShowColumns();
     }
