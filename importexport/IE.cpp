@@ -695,6 +695,18 @@ std::string FullDocumentPath(const std::string& name)
     return folder + "/" + name;
 }
 
+// An export of all records: the table's selection is put aside (the
+// answer gives it back) and every record selected.
+int32_t SaveSelectionAside(int16_t table)
+{
+    return PushTempSelection(table);
+}
+
+void SelectAllForExport(int16_t table)
+{
+    (void)SelectAllRecords(table);   // a refusal leaves an empty selection: nothing to export
+}
+
 bool FormatBuilt(uint8_t format)
 {
     return format == kFormatText || format == kFormatFixedText || format == kFormatDIF || format == kFormatSYLK
@@ -1125,8 +1137,8 @@ std::vector<std::vector<std::string>> IE::PreviewRecords(int32_t rows)
         return preview;
     int32_t saved = 0;
     if (fSettings.allRecords != 0) {
-        saved = PushTempSelection(table);
-        (void)SelectAllRecords(table);   // a refusal leaves an empty selection: nothing to show
+        saved = SaveSelectionAside(table);
+        SelectAllForExport(table);
     }
     {
         const RunForm form(fSettings);
@@ -1180,8 +1192,8 @@ bool IE::Export()
         DefaultExportColumns();
     int32_t saved = 0;
     if (fSettings.allRecords != 0) {
-        saved = PushTempSelection(fSettings.table);
-        (void)SelectAllRecords(fSettings.table);   // a refusal leaves an empty selection: nothing to export
+        saved = SaveSelectionAside(fSettings.table);
+        SelectAllForExport(fSettings.table);
     }
     bool done = false;
     if (RecordsToExport() == 0) {
