@@ -169,7 +169,7 @@ xercesc::InputSource* MakePathInputSource(const std::string& path)
     return new xercesc::LocalFileInputSource(text);
 }
 
-std::string FormatParseMessage(int64_t line, int64_t column, const std::string& message)
+std::string FormatXmlErrorMessage(int64_t line, int64_t column, const std::string& message)
 {
     return message + " : line " + std::to_string(line) + ", column " + std::to_string(column) + ".";
 }

@@ -100,4 +100,4 @@ bool IsHttpPath(const std::string& path);
 // or the local file of the path.
 xercesc::InputSource* MakePathInputSource(const std::string& path);
 // message " : line " line ", column " column ".".
-std::string FormatParseMessage(int64_t line, int64_t column, const std::string& message);
+std::string FormatXmlErrorMessage(int64_t line, int64_t column, const std::string& message);

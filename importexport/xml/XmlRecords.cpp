@@ -377,7 +377,7 @@ private:
             units != nullptr ? Utf16ToMac(units, std::char_traits<char16_t>::length(units)) : std::string();
         fRecords->errorCode = fValidate ? kXmlErrValidation : kXmlErrParse;
         fRecords->problem =
-            FormatParseMessage(int64_t(problem.getLineNumber()), int64_t(problem.getColumnNumber()), message);
+            FormatXmlErrorMessage(int64_t(problem.getLineNumber()), int64_t(problem.getColumnNumber()), message);
     }
 
     XmlRecords* fRecords;
@@ -609,7 +609,7 @@ bool ApplyStyleSheet(const std::string& document, const std::string& styleSheetP
     if (transformer.TransformBufferWithStylesheetFile(document, styleSheetPath, &transformed) != 0) {
         *problem = "the style sheet " + styleSheetPath + " could not be applied";
         if (!transformer.ErrorText().empty())
-            *problem += ": " + FormatParseMessage(transformer.ErrorLine(), transformer.ErrorColumn(),
+            *problem += ": " + FormatXmlErrorMessage(transformer.ErrorLine(), transformer.ErrorColumn(),
                                    transformer.ErrorText());
         return false;
     }

@@ -36,7 +36,7 @@ bool DOMKQImplErrorHandler::handleError(const DOMError& error)
         if (error.getSeverity() == DOMError::DOM_SEVERITY_WARNING)
             return true;
         fFailed = true;
-        ReportXmlError(1, kXmlErrParse, ParseProblemText(fMessage, fLine, fColumn));
+        ReportXmlError(1, kXmlErrParse, FormatParseMessage(fMessage, fLine, fColumn));
         return false;
     } catch (...) {
         fFailed = true;

@@ -447,7 +447,7 @@ public:
 private:
     static void Report(int16_t code, const SAXParseException& problem)
     {
-        const std::string text = ParseProblemText(Chars(problem.getMessage()), int32_t(problem.getLineNumber()),
+        const std::string text = FormatParseMessage(Chars(problem.getMessage()), int32_t(problem.getLineNumber()),
             int32_t(problem.getColumnNumber()));
         unsigned char extra[256];
         const std::string cut = text.substr(0, 255);

@@ -31,7 +31,7 @@ public:
     void Characters(const char16_t* text, size_t count) override { fText += Utf16ToMac(text, count); }
     void OnFatalError(const char*, int64_t line, int64_t column, const char* message) override
     {
-        gLog += " fatal " + FormatParseMessage(line, column, message).substr(0, 0) + std::to_string(line) + ":"
+        gLog += " fatal " + FormatXmlErrorMessage(line, column, message).substr(0, 0) + std::to_string(line) + ":"
             + std::to_string(column);
     }
 
@@ -83,7 +83,7 @@ TEST(SaxHandlerStackTest, SourcesAndMessages)
 {
     EXPECT_TRUE(IsHttpPath("http://host/x.dtd"));
     EXPECT_FALSE(IsHttpPath("C:\\folder\\x.dtd"));
-    EXPECT_EQ(FormatParseMessage(3, 7, "bad"), "bad : line 3, column 7.");
+    EXPECT_EQ(FormatXmlErrorMessage(3, 7, "bad"), "bad : line 3, column 7.");
     ASSERT_TRUE(XmlLibraryInitialize());
     std::unique_ptr<xercesc::InputSource> local(MakePathInputSource("/tmp/none.xml"));
     EXPECT_NE(local, nullptr);
