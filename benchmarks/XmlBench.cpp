@@ -164,7 +164,7 @@ void BM_XsltTransform_Ours(benchmark::State& state)
     const std::string source = CatalogueFile(kXsltBytes);
     const std::string style = StylesheetFile();
     const std::string result = Folder() + "/ours.xml";
-    XsltTransformer transformer;
+    XSLTCommands transformer;
     for (auto _ : state) {
         transformer.ClearError();
         if (transformer.Transform(source, style, result) != 0) {

@@ -3103,19 +3103,19 @@ void ImportDocumentSeeds()
     const std::vector<ExportColumnLayout> columns = {{"Number", kColumnLongint, 10}, {"Name", kColumnAlpha, 12}};
     std::string delimited;
     layout.columnTitles = true;
-    WriteDelimitedHeader(layout, columns, &delimited);
-    WriteDelimitedRecord(layout, columns, {"20", "Rome"}, 1, &delimited);
-    WriteDelimitedRecord(layout, columns, {"90", std::string(300, 'Q')}, 2, &delimited);
-    WriteDelimitedRecord(layout, columns, {"", ""}, 3, &delimited);
+    TEXT_IE::WriteHeader(layout, columns, &delimited);
+    TEXT_IE::WriteRecord(layout, columns, {"20", "Rome"}, 1, &delimited);
+    TEXT_IE::WriteRecord(layout, columns, {"90", std::string(300, 'Q')}, 2, &delimited);
+    TEXT_IE::WriteRecord(layout, columns, {"", ""}, 3, &delimited);
     seed("delimited-titles", 0, 0x01 | 0x02 | 0x40, delimited);
     seed("delimited-mac", 0, 0x00, "10\tOslo\r20\tRome\r\r3,5\t1:30\t12/05/2024");
     seed("delimited-comma", 0, 0x10 | 0x40, "a,b,c\r\nd,e\r\nf,g,h,i\r\n");
     std::string fixed;
     layout.fieldDelimiter.clear();
     std::string problem;
-    Check(WriteFixedHeader(layout, columns, &fixed, &problem), "fixed-width header");
+    Check(FxTEXT_IE::WriteHeader(layout, columns, &fixed, &problem), "fixed-width header");
     for (int32_t i = 0; i < 102; ++i)
-        Check(WriteFixedRecord(layout, columns, {std::to_string(i), "City " + std::to_string(i % 10)}, i + 1, &fixed,
+        Check(FxTEXT_IE::WriteRecord(layout, columns, {std::to_string(i), "City " + std::to_string(i % 10)}, i + 1, &fixed,
                   &problem),
             "fixed-width record");
     seed("fixed-width", 1, 0x01 | 0x02 | 0x40, fixed);
@@ -3127,16 +3127,16 @@ void ImportDocumentSeeds()
     Seed("fixedwidths", "none-wide", std::string("\x40\x03\x04\x00\x7f", 5) + "901Lakeside\r\n902Hillview\r\n903");
     const std::vector<ExportColumnLayout> cells = {{"Number", kColumnLongint, 0}, {"Name", kColumnAlpha, 0}};
     std::string dif;
-    WriteDIFHeader(layout, 2, 2, &dif);
-    WriteDIFRecord(layout, cells, {"20", "Rome"}, &dif);
-    WriteDIFRecord(layout, cells, {"90", "Qu\x8Eto"}, &dif);
-    WriteDIFTrailer(layout, &dif);
+    DIF_IE::WriteHeader(layout, 2, 2, &dif);
+    DIF_IE::WriteRecord(layout, cells, {"20", "Rome"}, &dif);
+    DIF_IE::WriteRecord(layout, cells, {"90", "Qu\x8Eto"}, &dif);
+    DIF_IE::WriteTrailer(layout, &dif);
     seed("dif", 4, 0x01, dif);
     std::string sylk;
-    WriteSYLKHeader(layout, &sylk);
-    WriteSYLKRecord(layout, cells, {"20", "Rome"}, 1, &sylk);
-    WriteSYLKRecord(layout, cells, {"1,5", "Bern"}, 2, &sylk);
-    WriteSYLKTrailer(layout, &sylk);
+    SYLK_IE::WriteHeader(layout, &sylk);
+    SYLK_IE::WriteRecord(layout, cells, {"20", "Rome"}, 1, &sylk);
+    SYLK_IE::WriteRecord(layout, cells, {"1,5", "Bern"}, 2, &sylk);
+    SYLK_IE::WriteTrailer(layout, &sylk);
     seed("sylk", 5, 0x01, sylk);
     // As spreadsheets write them: line feeds alone, DIF counts the other way
     // round, SYLK semicolons doubled; read on the Mac platform, so that the
@@ -3155,7 +3155,7 @@ void ImportDocumentSeeds()
     // an import with a bound and an unbound column, in both byte orders,
     // and an export without columns.
     {
-        ODBCSettings settings;
+        ODBC_IE_Settings settings;
         settings.table = 2;
         settings.allRecords = 1;
         settings.importMode = kImportReplace;
@@ -3167,7 +3167,7 @@ void ImportDocumentSeeds()
             if (WriteODBCSettings(settings, &bytes, &problem, order))
                 Seed("odbcsettings", order == kStreamBigEndian ? "import-big" : "import",
                     std::string(bytes.begin(), bytes.end()));
-        settings = ODBCSettings();
+        settings = ODBC_IE_Settings();
         settings.table = 1;
         settings.remoteTable = "folks remote";
         if (WriteODBCSettings(settings, &bytes, &problem))
@@ -3178,7 +3178,7 @@ void ImportDocumentSeeds()
         "C;X2;Y3;K4.5\nE\n");
     // The native format: a longint, a text and a real per record.
     std::string native;
-    WriteNativeHeader(2, {{"Number", kColumnLongint}, {"Name", kColumnText}, {"Rate", kColumnReal}}, &native);
+    _KQ_IE::WriteHeader(2, {{"Number", kColumnLongint}, {"Name", kColumnText}, {"Rate", kColumnReal}}, &native);
     for (int32_t i = 0; i < 2; ++i) {
         ByteBuffer buffer{};
         BufferInit(&buffer, false, false);
@@ -3194,7 +3194,7 @@ void ImportDocumentSeeds()
         SetCellType(&rate, kCellReal);
         SetCellReal(&rate, kCellValueOffset, 2.5 * i);
         Check(BufferPutTypedValue(&buffer, &rate) == 0, "native real");
-        WriteNativeRecord(static_cast<const uint8_t*>(BufferLock(&buffer)), buffer.used, &native);
+        _KQ_IE::WriteRecord(static_cast<const uint8_t*>(BufferLock(&buffer)), buffer.used, &native);
         BufferDispose(&buffer);
     }
     seed("native", 6, 0, native);
@@ -3203,12 +3203,12 @@ void ImportDocumentSeeds()
     const std::vector<ExportColumnLayout> dbfColumns = {{"Number", kColumnLongint, 0}, {"Name", kColumnAlpha, 0},
         {"Since", kColumnDate, 0}, {"Paid", kColumnBoolean, 0}, {"Total", kColumnReal, 0}};
     const std::vector<int16_t> declared = {0, 12, 0, 0, 0};
-    Check(WriteDBFHeader(dbfColumns, declared, 2, today, &dbf, &problem), "DBF header");
-    Check(WriteDBFRecord(layout, dbfColumns, declared, {"20", "Rome", "20261216", "True", "3,5"}, &dbf, &problem),
+    Check(DBF_IE::WriteHeader(dbfColumns, declared, 2, today, &dbf, &problem), "DBF header");
+    Check(DBF_IE::WriteRecord(layout, dbfColumns, declared, {"20", "Rome", "20261216", "True", "3,5"}, &dbf, &problem),
         "DBF record");
-    Check(WriteDBFRecord(layout, dbfColumns, declared, {"90", "Quito", "", "False", "-1"}, &dbf, &problem),
+    Check(DBF_IE::WriteRecord(layout, dbfColumns, declared, {"90", "Quito", "", "False", "-1"}, &dbf, &problem),
         "DBF record");
-    WriteDBFTrailer(&dbf);
+    DBF_IE::WriteTrailer(&dbf);
     seed("dbf", 7, 0, dbf);
     IE_Settings settings;
     settings.table = 2;

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         layout.columnWidths.clear();   // no width given: the analysis finds them
     const std::vector<uint8_t> bytes(data + 2 + count, data + size);
     ImportedDocument document;
-    const int16_t read = ReadFixedWidthDocument(bytes, layout, &document);
+    const int16_t read = FxTEXT_IE::AnalyseDocument(bytes, layout, &document);
     if (read != 0)
         return 0;
     if (document.rows.size() != document.hasValue.size())

@@ -76,9 +76,9 @@ void CheckRewritten(const ImportedDocument& document, bool dif)
     std::vector<ExportColumnLayout> columns(document.columns.size(), ExportColumnLayout{"", kColumnAlpha, 0});
     std::string out;
     if (dif)
-        WriteDIFHeader(layout, int32_t(document.rows.size()), int32_t(columns.size()), &out);
+        DIF_IE::WriteHeader(layout, int32_t(document.rows.size()), int32_t(columns.size()), &out);
     else
-        WriteSYLKHeader(layout, &out);
+        SYLK_IE::WriteHeader(layout, &out);
     std::vector<std::vector<std::string>> expected;
     for (size_t r = 0; r < document.rows.size(); ++r) {
         std::vector<std::string> row = document.rows[r];
@@ -90,18 +90,18 @@ void CheckRewritten(const ImportedDocument& document, bool dif)
                     c = ' ';
         }
         if (dif)
-            WriteDIFRecord(layout, columns, row, &out);
+            DIF_IE::WriteRecord(layout, columns, row, &out);
         else
-            WriteSYLKRecord(layout, columns, row, int32_t(r + 1), &out);
+            SYLK_IE::WriteRecord(layout, columns, row, int32_t(r + 1), &out);
         expected.push_back(std::move(row));
     }
     if (dif)
-        WriteDIFTrailer(layout, &out);
+        DIF_IE::WriteTrailer(layout, &out);
     else
-        WriteSYLKTrailer(layout, &out);
+        SYLK_IE::WriteTrailer(layout, &out);
     ImportedDocument again;
     const std::vector<uint8_t> bytes(out.begin(), out.end());
-    const int16_t result = dif ? ReadDIFDocument(bytes, layout, &again) : ReadSYLKDocument(bytes, layout, &again);
+    const int16_t result = dif ? DIF_IE::AnalyseDocument(bytes, layout, &again) : SYLK_IE::AnalyseDocument(bytes, layout, &again);
     if (result != 0 || again.rows != expected)
         std::abort();
 }
@@ -119,11 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ImportedDocument document;
     switch (data[0] % 8) {
     case 7:
-        CheckRead(ReadDBFDocument(bytes, layout, &document), document);
+        CheckRead(DBF_IE::AnalyseDocument(bytes, layout, &document), document);
         break;
     case 6: {
         NativeDocument native;
-        const int16_t read = ReadNativeDocument(bytes, &native);
+        const int16_t read = _KQ_IE::AnalyseDocument(bytes, &native);
         if (read == kNativeDamaged && (!native.records.empty() || native.problem.empty()))
             std::abort();
         if (read != 0)
@@ -147,14 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     case 0:
-        if (ReadDelimitedDocument(bytes, layout, &document) == 0)
+        if (TEXT_IE::AnalyseDocument(bytes, layout, &document) == 0)
             CheckDocument(document);
         break;
     case 1: {
         layout.fieldDelimiter.clear();
         bool header = false;
-        (void)RecogniseFixedWidth(bytes, layout, &header);   // any answer will do
-        if (ReadFixedWidthDocument(bytes, layout, &document) == 0)
+        (void)FxTEXT_IE::RecogniseFixedWidth(bytes, layout, &header);   // any answer will do
+        if (FxTEXT_IE::AnalyseDocument(bytes, layout, &document) == 0)
             CheckDocument(document);
         for (const DocumentColumn& column : document.columns)
             if (column.width < 0)
@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 5: {
         const bool dif = data[0] % 8 == 4;
         const int16_t read =
-            dif ? ReadDIFDocument(bytes, layout, &document) : ReadSYLKDocument(bytes, layout, &document);
+            dif ? DIF_IE::AnalyseDocument(bytes, layout, &document) : SYLK_IE::AnalyseDocument(bytes, layout, &document);
         CheckRead(read, document);
         if (read == 0 && layout.platform == kPlatformMac)
             CheckRewritten(document, dif);

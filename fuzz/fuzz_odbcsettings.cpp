@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::vector<uint8_t> bytes(data, data + size);
-    ODBCSettings settings;
+    ODBC_IE_Settings settings;
     std::string problem;
     if (ReadODBCSettings(bytes, &settings, &problem) != ODBCSettingsRead::kRead) {
         if (problem.empty())
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<uint8_t> written;
         if (!WriteODBCSettings(settings, &written, &problem, order))
             std::abort();
-        ODBCSettings again;
+        ODBC_IE_Settings again;
         if (ReadODBCSettings(written, &again, &problem) != ODBCSettingsRead::kRead || !(again == settings))
             std::abort();
     }

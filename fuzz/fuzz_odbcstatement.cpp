@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     if (data[0] % 3 == 0) {
-        const ParsedStatement parsed = ParseODBCStatement(text);
+        const ParsedStatement parsed = ParseStatement(text);
         // Each reference takes "<<", its name and ">>" away and puts one
         // marker in; apostrophes are kept (no name holds one).
         size_t inNames = 0;

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.validate = (data[0] & 1) != 0;
     const std::vector<uint8_t> bytes(data + 1, data + size);
     XmlRecords records;
-    const int16_t result = ReadXmlRecords(bytes, options, &records);
+    const int16_t result = XML_IE::AnalyseDocument(bytes, options, &records);
     if (result != kXmlReadOk) {
         if (!records.rows.empty())
             std::abort();   // a refused document keeps nothing
@@ -37,17 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     layout.makeNames = false;
     layout.tableName = "Records";
     layout.columnNames = records.columnNames;
-    XmlRecordWriter writer;
+    XML_IE writer;
     std::string out;
     std::string problem;
-    if (!writer.Begin(layout, &out, nullptr, &problem))
+    if (!writer.WriteHeader(layout, &out, nullptr, &problem))
         return 0;
     for (const std::vector<std::string>& row : records.rows)
-        if (!writer.Record(row, &out, &problem))
+        if (!writer.WriteRecord(row, &out, &problem))
             return 0;   // a control character of an XML 1.1 document
-    writer.End(&out);
+    writer.WriteTrailer(&out);
     XmlRecords again;
-    if (ReadXmlRecords(std::vector<uint8_t>(out.begin(), out.end()), {}, &again) != kXmlReadOk)
+    if (XML_IE::AnalyseDocument(std::vector<uint8_t>(out.begin(), out.end()), {}, &again) != kXmlReadOk)
         std::abort();
     if (!records.rows.empty() && (again.columnNames != records.columnNames || again.rows != records.rows))
         std::abort();

@@ -65,7 +65,7 @@ DbfField DbfFieldOf(int16_t type, int16_t declaredLength)
     }
 }
 
-int16_t ReadDBFDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout, ImportedDocument* document)
+int16_t DBF_IE::AnalyseDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout, ImportedDocument* document)
 {
     *document = {};
     if (bytes.size() < size_t(kDbfHeaderSize))
@@ -154,7 +154,7 @@ int16_t ReadDBFDocument(const std::vector<uint8_t>& bytes, const TextLayout& lay
     return 0;
 }
 
-bool WriteDBFHeader(const std::vector<ExportColumnLayout>& columns, const std::vector<int16_t>& declaredLengths,
+bool DBF_IE::WriteHeader(const std::vector<ExportColumnLayout>& columns, const std::vector<int16_t>& declaredLengths,
     int32_t recordCount, const int32_t today[3], std::string* out, std::string* problem)
 {
     uint32_t recordLength = 1;
@@ -190,7 +190,7 @@ bool WriteDBFHeader(const std::vector<ExportColumnLayout>& columns, const std::v
     return true;
 }
 
-bool WriteDBFRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
+bool DBF_IE::WriteRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
     const std::vector<int16_t>& declaredLengths, const std::vector<std::string>& values, std::string* out,
     std::string* problem)
 {
@@ -229,7 +229,7 @@ bool WriteDBFRecord(const TextLayout& layout, const std::vector<ExportColumnLayo
     return true;
 }
 
-void WriteDBFTrailer(std::string* out)
+void DBF_IE::WriteTrailer(std::string* out)
 {
     out->push_back(char(kDbfFileEnd));
 }

@@ -28,20 +28,23 @@ struct DbfField {
 };
 DbfField DbfFieldOf(int16_t type, int16_t declaredLength);
 
-// 0, kReadNotThisFormat (not DBF), kReadEndOfData (the descriptors run
-// past the bytes) or kReadDamaged (the header's sizes disagree with its
-// descriptors or its records with the bytes). Columns: "D" date (its values as YYYYMMDD), "F" real,
-// "L" Boolean (the layout's true and false texts), "N" real with decimals
-// else longint, any other letter alphanumeric (without the padding that
-// filled its field); widths the field lengths.
-int16_t ReadDBFDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout, ImportedDocument* document);
+class DBF_IE {
+public:
+    // 0, kReadNotThisFormat (not DBF), kReadEndOfData (the descriptors run
+    // past the bytes) or kReadDamaged (the header's sizes disagree with its
+    // descriptors or its records with the bytes). Columns: "D" date (its values as YYYYMMDD), "F" real,
+    // "L" Boolean (the layout's true and false texts), "N" real with decimals
+    // else longint, any other letter alphanumeric (without the padding that
+    // filled its field); widths the field lengths.
+    static int16_t AnalyseDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout, ImportedDocument* document);
 
-// The header for the columns (date: year, month, day of the update).
-[[nodiscard]] bool WriteDBFHeader(const std::vector<ExportColumnLayout>& columns,
-    const std::vector<int16_t>& declaredLengths, int32_t recordCount, const int32_t today[3], std::string* out,
-    std::string* problem);
-// One record: dates come as YYYYMMDD, Booleans as the layout's texts.
-[[nodiscard]] bool WriteDBFRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
-    const std::vector<int16_t>& declaredLengths, const std::vector<std::string>& values, std::string* out,
-    std::string* problem);
-void WriteDBFTrailer(std::string* out);
+    // The header for the columns (date: year, month, day of the update).
+    [[nodiscard]] static bool WriteHeader(const std::vector<ExportColumnLayout>& columns,
+        const std::vector<int16_t>& declaredLengths, int32_t recordCount, const int32_t today[3], std::string* out,
+        std::string* problem);
+    // One record: dates come as YYYYMMDD, Booleans as the layout's texts.
+    [[nodiscard]] static bool WriteRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
+        const std::vector<int16_t>& declaredLengths, const std::vector<std::string>& values, std::string* out,
+        std::string* problem);
+    static void WriteTrailer(std::string* out);
+};

@@ -88,7 +88,7 @@ public:
     {
         if (!fWanted || fForm != nullptr)
             return true;
-        ReportIEProblem(message, kIEErrNoForm,
+        ShowIEMessage(message, kIEErrNoForm,
             "form " + std::to_string(position) + " of the table does not open; no record was moved");
         return false;
     }
@@ -210,7 +210,7 @@ private:
 // The format commands: when a method chose the table's current input form
 // (import) or output form (export), the run goes through it and its
 // objects give the columns; else every field. Answers the form's columns.
-std::vector<IE_Field> UseCurrentForm(IE_Settings& settings, bool forImport)
+std::vector<IE_Field> ColumnsOfCurrentForm(IE_Settings& settings, bool forImport)
 {
     const TableState* state = GetTableState(settings.table);
     const int16_t position = state == nullptr ? int16_t(0)
@@ -221,6 +221,16 @@ std::vector<IE_Field> UseCurrentForm(IE_Settings& settings, bool forImport)
     settings.useForm = 1;
     settings.formPosition = position;
     return DialogsDelegate().FormColumns(settings.table, position, forImport);
+}
+
+std::vector<IE_Field> BuildImportColumnsFromForm(IE_Settings& settings)
+{
+    return ColumnsOfCurrentForm(settings, /*forImport=*/true);
+}
+
+std::vector<IE_Field> BuildExportColumnsFromForm(IE_Settings& settings)
+{
+    return ColumnsOfCurrentForm(settings, /*forImport=*/false);
 }
 
 int16_t FileError(int error)
@@ -474,7 +484,7 @@ std::string VariableText(const std::string& name, const IE_Field* column = nullp
 }
 
 // Assigns a document text to a process or interprocess variable.
-void StoreVariableText(const std::string& name, const std::string& text)
+void StoreVariableValue(const std::string& name, const std::string& text)
 {
     uint8_t kind = 0;
     if (!VariableKind(name, &kind))
@@ -581,7 +591,7 @@ bool TextConverts(int16_t table, int16_t field, const std::string& text)
 
 // Stores a document text into a field of the table's current record, by
 // the field's type. False when the text does not convert.
-bool StoreFieldText(int16_t table, int16_t field, const std::string& text)
+bool StoreFieldValue(int16_t table, int16_t field, const std::string& text)
 {
     TableState* state = GetTableState(table);
     Handle definition = StructureTableDefinition(table);
@@ -664,15 +674,37 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, int16_t* 
     return true;
 }
 
-// The full path of a document name: a bare name is in the current folder.
+// The folder a bare document name is in: the current one (empty when it
+// cannot be told).
+std::string DefaultFolderPath()
+{
+    char folder[4096];
+    if (getcwd(folder, sizeof folder) == nullptr)
+        return {};
+    return folder;
+}
+
+// The full path of a document name: a bare name is in the default folder.
 std::string FullDocumentPath(const std::string& name)
 {
     if (name.empty() || name[0] == '/')
         return name;
-    char folder[4096];
-    if (getcwd(folder, sizeof folder) == nullptr)
+    const std::string folder = DefaultFolderPath();
+    if (folder.empty())
         return name;
-    return std::string(folder) + "/" + name;
+    return folder + "/" + name;
+}
+
+// An export of all records: the table's selection is put aside (the
+// answer gives it back) and every record selected.
+int32_t SaveSelectionAside(int16_t table)
+{
+    return PushTempSelection(table);
+}
+
+void SelectAllForExport(int16_t table)
+{
+    (void)SelectAllRecords(table);   // a refusal leaves an empty selection: nothing to export
 }
 
 bool FormatBuilt(uint8_t format)
@@ -761,14 +793,14 @@ void SetDelimitersFromVariables(IE_Settings& settings)
 
 using namespace ieengine;
 
-void ReportIEProblem(int16_t message, int16_t code, const std::string& text)
+void ShowIEMessage(int16_t message, int16_t code, const std::string& text)
 {
     Report(message, code, text);
 }
 
 bool StoreTextInField(int16_t table, int16_t field, const std::string& text)
 {
-    return StoreFieldText(table, field, text);
+    return StoreFieldValue(table, field, text);
 }
 
 bool StoreBytesInField(int16_t table, int16_t field, const std::string& bytes)
@@ -801,7 +833,7 @@ void IE::DefaultExportColumns()
         if (SkippedByDefaultIn(fSettings.format, type))
             continue;
         IE_Field column;
-        column.kind = IE_FieldKind::kCrit;
+        column.kind = IE_FieldKind::IE_CritField;
         column.table = fSettings.table;
         column.field = field;
         column.type = type;
@@ -838,7 +870,7 @@ bool IE::AnalyseDocument()
     layout.falseText = BooleanText(false);
     int16_t result = 0;
     if (fSettings.format == kFormatNative) {
-        const int16_t read = ReadNativeDocument(fBytes, &fNative);
+        const int16_t read = _KQ_IE::AnalyseDocument(fBytes, &fNative);
         if (read == kNativeDamaged) {
             Report(kMessageImportProblem, kIEErrDocumentDamaged,
                 "the document " + fSettings.documentPath + " is damaged (" + fNative.problem
@@ -859,16 +891,16 @@ bool IE::AnalyseDocument()
     case kFormatNative:
         break;
     case kFormatFixedText:
-        result = ReadFixedWidthDocument(fBytes, layout, &fDocument);
+        result = FxTEXT_IE::AnalyseDocument(fBytes, layout, &fDocument);
         break;
     case kFormatDIF:
-        result = ReadDIFDocument(fBytes, layout, &fDocument);
+        result = DIF_IE::AnalyseDocument(fBytes, layout, &fDocument);
         break;
     case kFormatSYLK:
-        result = ReadSYLKDocument(fBytes, layout, &fDocument);
+        result = SYLK_IE::AnalyseDocument(fBytes, layout, &fDocument);
         break;
     case kFormatDBF:
-        result = ReadDBFDocument(fBytes, layout, &fDocument);
+        result = DBF_IE::AnalyseDocument(fBytes, layout, &fDocument);
         if (result == kReadEndOfData)
             result = kReadNotThisFormat;
         break;
@@ -879,7 +911,7 @@ bool IE::AnalyseDocument()
             options.dtdPath = fSettings.alternateDTDPath;
         options.folder = FolderOf(fSettings.documentPath);
         XmlRecords records;
-        result = ReadXmlRecords(fBytes, options, &records);
+        result = XML_IE::AnalyseDocument(fBytes, options, &records);
         if (result == kXmlReadDamaged) {
             Report(kMessageImportProblem, records.errorCode,
                 "the XML document " + fSettings.documentPath + " cannot be imported: " + records.problem
@@ -891,7 +923,7 @@ bool IE::AnalyseDocument()
         break;
     }
     default:
-        result = ReadDelimitedDocument(fBytes, layout, &fDocument);
+        result = TEXT_IE::AnalyseDocument(fBytes, layout, &fDocument);
         break;
     }
     if (result == kReadDamaged) {
@@ -919,7 +951,7 @@ void IE::AdoptDocumentColumns()
     std::vector<IE_Field> columns;
     for (size_t i = 0; i < fDocument.columns.size(); ++i) {
         IE_Field column = i < fSettings.importColumns.size() ? fSettings.importColumns[i] : IE_Field();
-        column.kind = IE_FieldKind::kStream;
+        column.kind = IE_FieldKind::IE_StreamField;
         column.name = fDocument.columns[i].name;
         if (i >= fSettings.importColumns.size()) {
             column.type = fDocument.columns[i].type;
@@ -967,16 +999,16 @@ bool IE::ExportTo(std::string* out)
             column.name = Mapped(column.name, outputMap);
     std::vector<std::string> mappedValues;
     std::string problem;
-    XmlRecordWriter xmlWriter;
+    XML_IE xmlWriter;
     if (fixed) {
-        if (!WriteFixedHeader(layout, columns, out, &problem)) {
+        if (!FxTEXT_IE::WriteHeader(layout, columns, out, &problem)) {
             Report(kMessageExportProblem, kIEErrValueTooWide, problem);
             return false;
         }
     } else if (format == kFormatDIF) {
-        WriteDIFHeader(layout, count, int32_t(columns.size()), out);
+        DIF_IE::WriteHeader(layout, count, int32_t(columns.size()), out);
     } else if (format == kFormatSYLK) {
-        WriteSYLKHeader(layout, out);
+        SYLK_IE::WriteHeader(layout, out);
     } else if (format == kFormatDataSource) {
         // The rows go to the data source one by one.
     } else if (format == kFormatXML) {
@@ -998,7 +1030,7 @@ bool IE::ExportTo(std::string* out)
         const std::string dtdPath = DtdPathOf(fSettings.documentPath);
         xml.dtdFileName = dtdPath.substr(dtdPath.rfind('/') + 1);
         fXmlDtd.clear();
-        if (!xmlWriter.Begin(xml, out, &fXmlDtd, &problem)) {
+        if (!xmlWriter.WriteHeader(xml, out, &fXmlDtd, &problem)) {
             Report(kMessageExportProblem, kIEErrXmlExport, problem);
             return false;
         }
@@ -1007,12 +1039,12 @@ bool IE::ExportTo(std::string* out)
         std::tm local{};
         (void)localtime_r(&now, &local);   // a failure leaves the date zero
         const int32_t today[3] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-        if (!WriteDBFHeader(columns, declared, count, today, out, &problem)) {
+        if (!DBF_IE::WriteHeader(columns, declared, count, today, out, &problem)) {
             Report(kMessageExportProblem, kIEErrValueTooWide, problem);
             return false;
         }
     } else {
-        WriteDelimitedHeader(layout, columns, out);
+        TEXT_IE::WriteHeader(layout, columns, out);
     }
     // One record's values written; false (reported) when one does not fit.
     const auto writeRecord = [&](const std::vector<std::string>& taken, int32_t i) {
@@ -1023,36 +1055,36 @@ bool IE::ExportTo(std::string* out)
         }
         const std::vector<std::string>& values = mapping ? mappedValues : taken;
         if (fixed) {
-            if (!WriteFixedRecord(layout, columns, values, i + 1, out, &problem)) {
+            if (!FxTEXT_IE::WriteRecord(layout, columns, values, i + 1, out, &problem)) {
                 Report(kMessageExportProblem, kIEErrValueTooWide, problem);
                 return false;
             }
         } else if (format == kFormatDIF) {
-            WriteDIFRecord(layout, columns, values, out);
+            DIF_IE::WriteRecord(layout, columns, values, out);
         } else if (format == kFormatSYLK) {
-            WriteSYLKRecord(layout, columns, values, i + 1, out);
+            SYLK_IE::WriteRecord(layout, columns, values, i + 1, out);
         } else if (format == kFormatDataSource) {
             return fRowSink(values);
         } else if (format == kFormatXML) {
-            if (!xmlWriter.Record(values, out, &problem)) {
+            if (!xmlWriter.WriteRecord(values, out, &problem)) {
                 Report(kMessageExportProblem, kIEErrXmlExport, problem);
                 return false;
             }
         } else if (format == kFormatDBF) {
-            if (!WriteDBFRecord(layout, columns, declared, values, out, &problem)) {
+            if (!DBF_IE::WriteRecord(layout, columns, declared, values, out, &problem)) {
                 Report(kMessageExportProblem, kIEErrValueTooWide, problem);
                 return false;
             }
         } else {
-            WriteDelimitedRecord(layout, columns, values, i + 1, out);
+            TEXT_IE::WriteRecord(layout, columns, values, i + 1, out);
         }
         return !fGoing || fGoing(i + 1, count);   // the user's stop ends the export
     };
     if (DirectTransfer()) {
-        if (!ExportChunks(count, writeRecord))
+        if (!LoadRecordsDirect(count, writeRecord))
             return false;
         if (format == kFormatXML)
-            xmlWriter.End(out);
+            xmlWriter.WriteTrailer(out);
         else
             WriteTrailerOf(layout, out);
         return true;
@@ -1063,16 +1095,16 @@ bool IE::ExportTo(std::string* out)
     const RunForm form(fSettings);
     if (!form.Opened(kMessageExportProblem, fSettings.formPosition))
         return false;
-    if (!form.LoadEach(table, count, [&](int32_t i) { return writeRecord(CurrentRecordValues(), i); }))
+    if (!form.LoadEach(table, count, [&](int32_t i) { return writeRecord(LoadRecordFromTable(), i); }))
         return false;
     if (format == kFormatXML)
-        xmlWriter.End(out);
+        xmlWriter.WriteTrailer(out);
     else
         WriteTrailerOf(layout, out);
     return true;
 }
 
-std::vector<std::string> IE::CurrentRecordValues() const
+std::vector<std::string> IE::LoadRecordFromTable() const
 {
     const int16_t table = fSettings.table;
     const uint8_t format = fSettings.format;
@@ -1082,8 +1114,8 @@ std::vector<std::string> IE::CurrentRecordValues() const
     const VTableDef* definition = format == kFormatDataSource ? TableDefinition(table) : nullptr;
     std::vector<std::string> values;
     for (const IE_Field& c : fSettings.exportColumns) {
-        const bool field = c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table;
-        if (c.kind == IE_FieldKind::kVar) {
+        const bool field = c.kind == IE_FieldKind::IE_CritField && c.HasFieldTarget() && c.table == table;
+        if (c.kind == IE_FieldKind::IE_VarField) {
             values.push_back(VariableText(c.variable, Formatted(c)));
             continue;
         }
@@ -1105,8 +1137,8 @@ std::vector<std::vector<std::string>> IE::PreviewRecords(int32_t rows)
         return preview;
     int32_t saved = 0;
     if (fSettings.allRecords != 0) {
-        saved = PushTempSelection(table);
-        (void)SelectAllRecords(table);   // a refusal leaves an empty selection: nothing to show
+        saved = SaveSelectionAside(table);
+        SelectAllForExport(table);
     }
     {
         const RunForm form(fSettings);
@@ -1115,7 +1147,7 @@ std::vector<std::vector<std::string>> IE::PreviewRecords(int32_t rows)
         const int32_t count = fSettings.useForm != 0 && form.Form() == nullptr ? 0
             : std::min(rows, state->selectionSize);
         (void)form.LoadEach(table, count, [&](int32_t) {   // every record is taken
-            preview.push_back(CurrentRecordValues());
+            preview.push_back(LoadRecordFromTable());
             return true;
         });
     }
@@ -1129,13 +1161,13 @@ void IE::WriteTrailerOf(const TextLayout& layout, std::string* out) const
     if (fSettings.format == kFormatDataSource)
         return;
     if (fSettings.format == kFormatDIF)
-        WriteDIFTrailer(layout, out);
+        DIF_IE::WriteTrailer(layout, out);
     else if (fSettings.format == kFormatSYLK)
-        WriteSYLKTrailer(layout, out);
+        SYLK_IE::WriteTrailer(layout, out);
     else if (fSettings.format == kFormatDBF)
-        WriteDBFTrailer(out);
+        DBF_IE::WriteTrailer(out);
     else
-        WriteTextTrailer(layout, out);
+        TEXT_IE::WriteTrailer(layout, out);
 }
 
 
@@ -1160,8 +1192,8 @@ bool IE::Export()
         DefaultExportColumns();
     int32_t saved = 0;
     if (fSettings.allRecords != 0) {
-        saved = PushTempSelection(fSettings.table);
-        (void)SelectAllRecords(fSettings.table);   // a refusal leaves an empty selection: nothing to export
+        saved = SaveSelectionAside(fSettings.table);
+        SelectAllForExport(fSettings.table);
     }
     bool done = false;
     if (RecordsToExport() == 0) {
@@ -1248,7 +1280,7 @@ bool IE::DeleteSelectionFirst(int16_t table)
     return error == 0;
 }
 
-bool IE::ImportRow(size_t row, void* form)
+bool IE::ImportRecord(size_t row, void* form)
 {
     const int16_t table = fSettings.table;
     const DatabaseProcess& process = CurrentDatabaseProcess();
@@ -1258,7 +1290,7 @@ bool IE::ImportRow(size_t row, void* form)
     for (size_t i = 0; i < fSettings.importColumns.size() && i < values.size(); ++i) {
         const IE_Field& column = fSettings.importColumns[i];
         if (!column.HasFieldTarget() && !column.variable.empty()) {
-            StoreVariableText(column.variable, values[i]);
+            StoreVariableValue(column.variable, values[i]);
             continue;
         }
         if (!column.HasFieldTarget() || column.table != table)
@@ -1276,7 +1308,7 @@ bool IE::ImportRow(size_t row, void* form)
             }
             continue;
         }
-        if (!StoreFieldText(table, column.field, values[i])) {
+        if (!StoreFieldValue(table, column.field, values[i])) {
             Report(kMessageImportProblem, kErrCannotConvert,
                 "the value \"" + values[i].substr(0, 40) + "\" of record " + std::to_string(row + 1) + ", column "
                     + std::to_string(i + 1) + " does not convert to its field");
@@ -1318,7 +1350,7 @@ bool IE::Import()
     if (fSettings.format != kFormatNative && DirectImport(TableDefinition(table))) {
         RunDial dial(ImportDialTitle(), 255, kImportDialKind);
         fGoing = [&dial](int32_t records, int32_t total) { return dial.Going(records, total); };
-        const bool done = ImportChunks(TableDefinition(table));
+        const bool done = ImportChunkDirect(TableDefinition(table));
         fGoing = nullptr;
         UnloadCurrentRecord(table);
         return done;
@@ -1334,7 +1366,7 @@ bool IE::Import()
     RunDial dial(ImportDialTitle(), 255, kImportDialKind);
     bool done = true;
     for (size_t row = 0; row < count && done; ++row) {
-        done = fSettings.format == kFormatNative ? ImportNativeRow(row, form.Form()) : ImportRow(row, form.Form());
+        done = fSettings.format == kFormatNative ? ImportNativeRow(row, form.Form()) : ImportRecord(row, form.Form());
         done = done && dial.Going(int32_t(row + 1), int32_t(count));   // the user's stop ends the import
     }
     // What the server or the form refused (reported with its error) stops
@@ -1379,13 +1411,13 @@ bool IE::ExportNativeTo(std::string* out)
         // A field's column is named by the field when the settings keep no
         // name; a variable's has none.
         std::string name;
-        if (c.kind == IE_FieldKind::kCrit)
+        if (c.kind == IE_FieldKind::IE_CritField)
             name = !c.name.empty() || !c.HasFieldTarget() || c.table != table || !tableDefinition->IsValidField(c.field)
                 ? c.name
                 : FieldName(tableDefinition, c.field);
         columns.push_back({name, c.type});
     }
-    WriteNativeHeader(count, columns, out);
+    _KQ_IE::WriteHeader(count, columns, out);
     Handle definition = StructureTableDefinition(table);
     // Each record loaded (through the form, in a run through one): its
     // fields' values and the variables' values as they are then.
@@ -1400,9 +1432,9 @@ bool IE::ExportNativeTo(std::string* out)
             ValueCell cell{};
             SetCellType(&cell, kCellUndefined);
             bool owned = true;
-            if (c.kind == IE_FieldKind::kCrit && c.HasFieldTarget() && c.table == table && state->record != nullptr) {
+            if (c.kind == IE_FieldKind::IE_CritField && c.HasFieldTarget() && c.table == table && state->record != nullptr) {
                 error = error != 0 ? error : ReadFieldIntoValue(definition, state->record, c.field, &cell, true);
-            } else if (c.kind == IE_FieldKind::kVar) {
+            } else if (c.kind == IE_FieldKind::IE_VarField) {
                 uint8_t kind = 0;
                 unsigned char name[256];
                 PascalOf(c.variable, name);
@@ -1422,7 +1454,7 @@ bool IE::ExportNativeTo(std::string* out)
             return false;
         }
         const uint8_t* bytes = static_cast<const uint8_t*>(BufferLock(buffer.Buffer()));
-        WriteNativeRecord(bytes, buffer.GetSize(), out);
+        _KQ_IE::WriteRecord(bytes, buffer.GetSize(), out);
         return !fGoing || fGoing(i + 1, count);   // the user's stop ends the export
     });
 }
@@ -1491,33 +1523,33 @@ bool IE::ImportNativeRow(size_t row, void* form)
     return true;
 }
 
-uint8_t RecogniseTextFormat(const std::vector<uint8_t>& bytes, IE_Settings& settings)
+uint8_t RecogniseImportFormat(const std::vector<uint8_t>& bytes, IE_Settings& settings)
 {
     settings.platform = DetectPlatform(bytes);
     // A document that begins with an XML declaration is XML.
-    if (HasXmlDeclaration(bytes))
+    if (XML_IE::ProbeDocument(bytes))
         return kFormatXML;
     // A damaged document of a format is that format's (its import then
     // says what is wrong); a DBF document only when it starts with the
     // version this program writes, as text rarely does.
     ImportedDocument probe;
-    int16_t read = ReadSYLKDocument(bytes, settings.Layout(), &probe);
+    int16_t read = SYLK_IE::AnalyseDocument(bytes, settings.Layout(), &probe);
     if (read == 0 || read == kReadDamaged)
         return kFormatSYLK;
-    read = ReadDIFDocument(bytes, settings.Layout(), &probe);
+    read = DIF_IE::AnalyseDocument(bytes, settings.Layout(), &probe);
     if (read == 0 || read == kReadDamaged)
         return kFormatDIF;
-    read = ReadDBFDocument(bytes, settings.Layout(), &probe);
+    read = DBF_IE::AnalyseDocument(bytes, settings.Layout(), &probe);
     if (read == 0 || (read == kReadDamaged && bytes[0] == kDbfVersion))
         return kFormatDBF;
     NativeDocument native;
-    read = ReadNativeDocument(bytes, &native);
+    read = _KQ_IE::AnalyseDocument(bytes, &native);
     if (read == 0 || read == kNativeDamaged)
         return kFormatNative;
     bool headerLine = false;
     TextLayout layout = settings.Layout();
     layout.fieldDelimiter.clear();
-    if (RecogniseFixedWidth(bytes, layout, &headerLine) == 0) {
+    if (FxTEXT_IE::RecogniseFixedWidth(bytes, layout, &headerLine) == 0) {
         if (headerLine)
             settings.firstLine = 2;
         return kFormatFixedText;
@@ -1617,7 +1649,7 @@ bool ReadImportDocument(IE_Settings& settings, IE& engine, bool recognise)
             settings.fieldDelimiter[0] = 0;
     }
     if (recognise) {
-        settings.format = RecogniseTextFormat(bytes, settings);
+        settings.format = RecogniseImportFormat(bytes, settings);
         if (settings.format == kFormatFixedText)
             settings.fieldDelimiter[0] = 0;
     }
@@ -1641,7 +1673,7 @@ IE_Outcome ExportRecordsCommand(const std::string& name, int16_t table, uint8_t 
     settings.format = format;
     SetDelimitersFromVariables(settings);
     settings.table = table;
-    settings.exportColumns = UseCurrentForm(settings, /*forImport=*/false);
+    settings.exportColumns = BuildExportColumnsFromForm(settings);
     // Without a name the user chooses the document; cancelled, nothing runs.
     settings.documentPath = name.empty() ? DialogsDelegate().ChooseDocument(/*forImport=*/false, format)
                                          : FullDocumentPath(name);
@@ -1666,7 +1698,7 @@ IE_Outcome ImportRecordsCommand(const std::string& name, int16_t table, uint8_t 
                                          : FullDocumentPath(name);
     if (settings.documentPath.empty())
         return outcome;
-    const std::vector<IE_Field> targets = UseCurrentForm(settings, /*forImport=*/true);
+    const std::vector<IE_Field> targets = BuildImportColumnsFromForm(settings);
     // A document read by a command is delimited text.
     if (ImportRun::Run(settings, /*recognise=*/false, nullptr, /*dialog=*/false,
             settings.useForm != 0 ? &targets : nullptr)) {
@@ -1736,7 +1768,7 @@ bool IE::RecutFixedWidth()
         layout.columnWidths.push_back(std::max<int16_t>(column.width, 0));
     if (layout.columnWidths.empty())
         return false;
-    if (ReadFixedWidthDocument(fBytes, layout, &fDocument) != 0) {
+    if (FxTEXT_IE::AnalyseDocument(fBytes, layout, &fDocument) != 0) {
         Report(kMessageImportProblem, kIEErrNotRecognised,
             "the document " + fSettings.documentPath + " holds no line to cut into columns");
         return false;

@@ -51,7 +51,7 @@ constexpr int64_t kMaxImportDocument = 256LL * 1024 * 1024;
 
 // Reports a problem of a run (message of the runtime list, error code, the
 // text after the message).
-void ReportIEProblem(int16_t message, int16_t code, const std::string& text);
+void ShowIEMessage(int16_t message, int16_t code, const std::string& text);
 
 // Stores a text into a field of the table's current record, converted by
 // the field's type (as an import does); false when it does not convert.
@@ -123,27 +123,27 @@ private:
     void AdoptDocumentColumns();
     bool ExportTo(std::string* out);
     // The export columns' texts of the table's current record.
-    std::vector<std::string> CurrentRecordValues() const;
+    std::vector<std::string> LoadRecordFromTable() const;
     // Whether the columns' values of a chunk of records come in one request
     // (every column a plain field of the table, a format of texts).
     bool DirectTransfer() const;
     // The export's records in chunks of one request each, every record's
     // values handed to write (with its position); false when a chunk did
     // not come or write refused.
-    bool ExportChunks(int32_t count, const std::function<bool(const std::vector<std::string>&, int32_t)>& write);
+    bool LoadRecordsDirect(int32_t count, const std::function<bool(const std::vector<std::string>&, int32_t)>& write);
     void WriteTrailerOf(const TextLayout& layout, std::string* out) const;
     // Whether the document's records go to the table in chunks of one
     // request each (every column a plain field of the table); and that
     // import, the created records becoming the selection.
     bool DirectImport(const VTableDef* definition) const;
-    bool ImportChunks(const VTableDef* definition);
+    bool ImportChunkDirect(const VTableDef* definition);
     bool ExportNativeTo(std::string* out);
     // An XML export's DTD file written and its style sheet applied to the
     // document; false (reported) when either failed.
     bool FinishXml(std::string* out);
     // One document record into a new record, saved through the form
     // (null: saved as it is).
-    bool ImportRow(size_t row, void* form);
+    bool ImportRecord(size_t row, void* form);
     bool ImportNativeRow(size_t row, void* form);
     // Whether every value of the document converts to its field (reported
     // when one does not).
@@ -266,4 +266,4 @@ void ResetIEDialogDelegate();
 
 // The format of an import document of no known type, probed in order:
 // SYLK, DIF, native, fixed-width text, else delimited text.
-uint8_t RecogniseTextFormat(const std::vector<uint8_t>& bytes, IE_Settings& settings);
+uint8_t RecogniseImportFormat(const std::vector<uint8_t>& bytes, IE_Settings& settings);

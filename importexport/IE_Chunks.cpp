@@ -41,7 +41,7 @@ bool IE::DirectTransfer() const
     if (definition == nullptr || fSettings.exportColumns.empty())
         return false;
     for (const IE_Field& c : fSettings.exportColumns) {
-        if (c.kind != IE_FieldKind::kCrit || !c.HasFieldTarget() || c.table != fSettings.table
+        if (c.kind != IE_FieldKind::IE_CritField || !c.HasFieldTarget() || c.table != fSettings.table
             || !definition->IsValidField(c.field)
             || (fSettings.format != kFormatDataSource && (!c.displayFormat.empty() || c.dateTimeFormat > 0)))
             return false;
@@ -130,7 +130,7 @@ SelectionChunkResult ForEachSelectionChunk(int16_t table, const std::vector<int1
     return SelectionChunkResult::kDone;
 }
 
-bool IE::ExportChunks(int32_t count, const std::function<bool(const std::vector<std::string>&, int32_t)>& write)
+bool IE::LoadRecordsDirect(int32_t count, const std::function<bool(const std::vector<std::string>&, int32_t)>& write)
 {
     std::vector<int16_t> fields;
     for (const IE_Field& c : fSettings.exportColumns)
@@ -151,7 +151,7 @@ bool IE::ExportChunks(int32_t count, const std::function<bool(const std::vector<
             return true;
         });
     if (result == SelectionChunkResult::kValuesMissing)
-        ReportIEProblem(kMessageExportProblem, kIEErrFileIO, "the values of a chunk of records did not come");
+        ShowIEMessage(kMessageExportProblem, kIEErrFileIO, "the values of a chunk of records did not come");
     return result == SelectionChunkResult::kDone;
 }
 
@@ -217,7 +217,7 @@ bool IE::DirectImport(const VTableDef* definition) const
     return true;
 }
 
-bool IE::ImportChunks(const VTableDef* definition)
+bool IE::ImportChunkDirect(const VTableDef* definition)
 {
     const int16_t table = fSettings.table;
     const size_t count = fDocument.rows.size();
@@ -260,7 +260,7 @@ bool IE::ImportChunks(const VTableDef* definition)
                 done = false;
         }
         if (!done) {
-            ReportIEProblem(kMessageImportProblem, kIEErrFileIO, "memory is short for a chunk of records");
+            ShowIEMessage(kMessageImportProblem, kIEErrFileIO, "memory is short for a chunk of records");
             break;
         }
         if (list.ArraysToSelection(/*quiet=*/false, /*mode=*/true) != 0) {

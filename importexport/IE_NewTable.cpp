@@ -269,7 +269,7 @@ bool IE::MakeImportTable()
 {
     const int16_t table = CreateImportTable();
     if (table == 0) {
-        ReportIEProblem(kMessageImportProblem, LastToolboxError != 0 ? LastToolboxError : kIEErrNoNewTable,
+        ShowIEMessage(kMessageImportProblem, LastToolboxError != 0 ? LastToolboxError : kIEErrNoNewTable,
             "no table could be made for the import");
         return false;
     }
@@ -291,7 +291,7 @@ bool IE::MakeImportTable()
         int16_t field = 0;
         const int16_t error = AddImportField(table, &field, name, column.type, column.width);
         if (error != 0) {
-            ReportIEProblem(kMessageImportProblem, error, "a field of the new table could not be written");
+            ShowIEMessage(kMessageImportProblem, error, "a field of the new table could not be written");
             return false;
         }
         column.table = table;
@@ -299,7 +299,7 @@ bool IE::MakeImportTable()
     }
     const int16_t error = FinishImportTable(table);
     if (error != 0) {
-        ReportIEProblem(kMessageImportProblem, error, "the new table could not be written");
+        ShowIEMessage(kMessageImportProblem, error, "the new table could not be written");
         return false;
     }
     return true;

@@ -122,7 +122,7 @@ bool ReadColumns(StreamReader& r, bool forImport, std::vector<IE_Field>* columns
     std::vector<IE_Field> read;
     for (int16_t i = 0; i < count && r.Ok(); ++i) {
         IE_Field c;
-        c.kind = forImport ? IE_FieldKind::kStream : IE_FieldKind::kCrit;
+        c.kind = forImport ? IE_FieldKind::IE_StreamField : IE_FieldKind::IE_CritField;
         c.table = r.Word();
         c.field = r.Word();
         if (c.field == 0 || c.table <= 0) {
@@ -130,7 +130,7 @@ bool ReadColumns(StreamReader& r, bool forImport, std::vector<IE_Field>* columns
                 c.variable = r.String();
                 c.table = 0;
                 if (!forImport)
-                    c.kind = IE_FieldKind::kVar;
+                    c.kind = IE_FieldKind::IE_VarField;
             } else {
                 c.table = 0;
                 c.field = 0;
@@ -163,6 +163,56 @@ bool ReadColumns(StreamReader& r, bool forImport, std::vector<IE_Field>* columns
     }
     *columns = std::move(read);
     return true;
+}
+
+// The XML options of the stream.
+void WriteXMLOptions(StreamWriter& w, const IE_Settings& s)
+{
+    w.String(s.encoding);
+    w.Byte(s.noDTD);
+    w.Byte(s.replaceSpecial);
+    w.Byte(s.generateDTD);
+    w.Byte(s.dtdInside);
+    w.Byte(s.referExternalDTD);
+    w.String(s.externalDTDPath);
+    w.Byte(s.referStyleSheet);
+    w.Byte(s.insertStyleSheet);
+    w.Byte(s.applyStyleSheet);
+    w.String(s.applyStyleSheet != 0 ? s.applyStyleSheetPath : s.insertStyleSheetPath);
+    w.Byte(s.validate);
+    w.Byte(s.referAlternateDTD);
+    w.String(s.alternateDTDPath);
+}
+
+void ReadXMLOptions(StreamReader& r, IE_Settings* read)
+{
+    read->encoding = r.String();
+    read->noDTD = r.Byte();
+    read->replaceSpecial = r.Byte();
+    read->generateDTD = r.Byte();
+    read->dtdInside = r.Byte();
+    read->referExternalDTD = r.Byte();
+    read->externalDTDPath = r.String();
+    read->referStyleSheet = r.Byte();
+    read->insertStyleSheet = r.Byte();
+    read->applyStyleSheet = r.Byte();
+    (read->applyStyleSheet != 0 ? read->applyStyleSheetPath : read->insertStyleSheetPath) = r.String();
+    read->validate = r.Byte();
+    read->referAlternateDTD = r.Byte();
+    read->alternateDTDPath = r.String();
+}
+
+// The stored import columns: an existing column keeps its place in the
+// document and takes the stored target and type.
+bool ReadImportColumns(StreamReader& r, std::vector<IE_Field>* columns)
+{
+    return ReadColumns(r, /*forImport=*/true, columns);
+}
+
+// The stored export columns, of record fields and variables.
+bool ReadExportColumns(StreamReader& r, std::vector<IE_Field>* columns)
+{
+    return ReadColumns(r, /*forImport=*/false, columns);
 }
 
 } // namespace iesettings
@@ -245,22 +295,8 @@ void WriteSettings(const IE_Settings& s, bool forImport, std::vector<uint8_t>* o
     w.String(s.newTableName);
     w.String(s.documentPath);
     w.Byte(s.format == kFormatXML ? 1 : 0);
-    if (s.format == kFormatXML) {
-        w.String(s.encoding);
-        w.Byte(s.noDTD);
-        w.Byte(s.replaceSpecial);
-        w.Byte(s.generateDTD);
-        w.Byte(s.dtdInside);
-        w.Byte(s.referExternalDTD);
-        w.String(s.externalDTDPath);
-        w.Byte(s.referStyleSheet);
-        w.Byte(s.insertStyleSheet);
-        w.Byte(s.applyStyleSheet);
-        w.String(s.applyStyleSheet != 0 ? s.applyStyleSheetPath : s.insertStyleSheetPath);
-        w.Byte(s.validate);
-        w.Byte(s.referAlternateDTD);
-        w.String(s.alternateDTDPath);
-    }
+    if (s.format == kFormatXML)
+        WriteXMLOptions(w, s);
     WriteColumns(w, forImport ? s.importColumns : s.exportColumns);
 }
 
@@ -314,27 +350,13 @@ bool ReadSettings(const std::vector<uint8_t>& bytes, bool forImport, IE_Settings
     read.importMode = r.Word();
     read.newTableName = r.String();
     read.documentPath = r.String();
-    if (version >= 2 && r.Byte() != 0) {
-        read.encoding = r.String();
-        read.noDTD = r.Byte();
-        read.replaceSpecial = r.Byte();
-        read.generateDTD = r.Byte();
-        read.dtdInside = r.Byte();
-        read.referExternalDTD = r.Byte();
-        read.externalDTDPath = r.String();
-        read.referStyleSheet = r.Byte();
-        read.insertStyleSheet = r.Byte();
-        read.applyStyleSheet = r.Byte();
-        (read.applyStyleSheet != 0 ? read.applyStyleSheetPath : read.insertStyleSheetPath) = r.String();
-        read.validate = r.Byte();
-        read.referAlternateDTD = r.Byte();
-        read.alternateDTDPath = r.String();
-    }
+    if (version >= 2 && r.Byte() != 0)
+        ReadXMLOptions(r, &read);
     if (!r.Ok()) {
         *problem = "the import and export settings are cut short";
         return false;
     }
-    if (!ReadColumns(r, forImport, forImport ? &read.importColumns : &read.exportColumns)) {
+    if (!(forImport ? ReadImportColumns(r, &read.importColumns) : ReadExportColumns(r, &read.exportColumns))) {
         *problem = "the column list of the import and export settings is damaged";
         return false;
     }

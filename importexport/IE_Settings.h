@@ -33,17 +33,17 @@ constexpr int16_t kSettingsStreamVersion = 2;
 constexpr uint8_t kStreamBigEndian = 1;
 constexpr uint8_t kStreamLittleEndian = 2;
 
-// The kinds of columns.
+// The kinds of columns, each named after the column it makes.
 enum class IE_FieldKind : uint8_t {
-    kStream,   // an import column of the document
-    kCrit,     // an export column of a record field
-    kVar,      // an export column of a language variable
-    kDummy,    // a placeholder column that loads nothing
+    IE_StreamField,   // an import column of the document
+    IE_CritField,     // an export column of a record field
+    IE_VarField,      // an export column of a language variable
+    IE_DummyField,    // a placeholder column that loads nothing
 };
 
 // A column and its target: a field (table, field) or a variable by name.
 struct IE_Field {
-    IE_FieldKind kind = IE_FieldKind::kStream;
+    IE_FieldKind kind = IE_FieldKind::IE_StreamField;
     int16_t table = 0;
     int16_t field = 0;
     std::string variable;

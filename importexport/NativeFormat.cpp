@@ -50,7 +50,7 @@ void PutNumber(uint32_t value, int size, std::string* out)
 
 using namespace nativeformat;
 
-int16_t ReadNativeDocument(const std::vector<uint8_t>& bytes, NativeDocument* document)
+int16_t _KQ_IE::AnalyseDocument(const std::vector<uint8_t>& bytes, NativeDocument* document)
 {
     *document = {};
     BigEndianReader reader(bytes);
@@ -94,7 +94,7 @@ int16_t ReadNativeDocument(const std::vector<uint8_t>& bytes, NativeDocument* do
     return 0;
 }
 
-void WriteNativeHeader(int32_t recordCount, const std::vector<NativeColumn>& columns, std::string* out)
+void _KQ_IE::WriteHeader(int32_t recordCount, const std::vector<NativeColumn>& columns, std::string* out)
 {
     PutNumber(kNativeMagic, 4, out);
     PutNumber(kNativeVersionStamp, 4, out);
@@ -111,7 +111,7 @@ void WriteNativeHeader(int32_t recordCount, const std::vector<NativeColumn>& col
     }
 }
 
-void WriteNativeRecord(const uint8_t* values, int32_t size, std::string* out)
+void _KQ_IE::WriteRecord(const uint8_t* values, int32_t size, std::string* out)
 {
     PutNumber(uint32_t(size), 4, out);
     out->append(reinterpret_cast<const char*>(values), size_t(size));

@@ -34,9 +34,13 @@ struct NativeDocument {
 
 constexpr int16_t kNativeDamaged = -2;
 
-// 0, -1 when the bytes are not a native document (another magic or format
-// version), or kNativeDamaged.
-int16_t ReadNativeDocument(const std::vector<uint8_t>& bytes, NativeDocument* document);
-// The header (names longer than 255 characters are cut) and one record.
-void WriteNativeHeader(int32_t recordCount, const std::vector<NativeColumn>& columns, std::string* out);
-void WriteNativeRecord(const uint8_t* values, int32_t size, std::string* out);
+// The native format's engine.
+class _KQ_IE {
+public:
+    // 0, -1 when the bytes are not a native document (another magic or format
+    // version), or kNativeDamaged.
+    static int16_t AnalyseDocument(const std::vector<uint8_t>& bytes, NativeDocument* document);
+    // The header (names longer than 255 characters are cut) and one record.
+    static void WriteHeader(int32_t recordCount, const std::vector<NativeColumn>& columns, std::string* out);
+    static void WriteRecord(const uint8_t* values, int32_t size, std::string* out);
+};

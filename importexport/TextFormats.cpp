@@ -394,7 +394,7 @@ uint8_t DetectPlatform(const std::vector<uint8_t>& bytes)
     return kPlatformMac;
 }
 
-int16_t ReadDelimitedDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout, ImportedDocument* document)
+int16_t TEXT_IE::AnalyseDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout, ImportedDocument* document)
 {
     *document = {};
     const std::string& fd = layout.fieldDelimiter;
@@ -445,28 +445,36 @@ int16_t ReadDelimitedDocument(const std::vector<uint8_t>& bytes, const TextLayou
     }
     // The records.
     cursor.SetPos(dataStart);
-    while (!cursor.AtEnd()) {
-        std::vector<std::string> row;
-        std::vector<bool> has;
-        for (;;) {
-            std::string text = cursor.ReadToken(kMaxLongField, fd, rd, &stop);
-            if (row.empty() && text.empty() && stop == kStopEnd)
-                break;
-            if (row.size() < document->columns.size()) {
-                row.push_back(UnguardedCell(FromDocument(layout, text)));
-                has.push_back(true);
-            }
-            if (stop == kStopRecord || stop == kStopEnd)
-                break;
-        }
-        if (row.empty() && stop == kStopEnd)
-            break;   // a trailing empty line is no record
-        AddRow(document, std::move(row), std::move(has));
+    while (!cursor.AtEnd() && ReadRecord(cursor, layout, document) == 0) {
     }
     return 0;
 }
 
-int16_t RecogniseFixedWidth(const std::vector<uint8_t>& bytes, const TextLayout& layout, bool* headerLine)
+int16_t TEXT_IE::ReadRecord(ByteCursor& cursor, const TextLayout& layout, ImportedDocument* document)
+{
+    const std::string& fd = layout.fieldDelimiter;
+    const std::string& rd = layout.recordDelimiter;
+    int32_t stop = kStopEnd;
+    std::vector<std::string> row;
+    std::vector<bool> has;
+    for (;;) {
+        std::string text = cursor.ReadToken(kMaxLongField, fd, rd, &stop);
+        if (row.empty() && text.empty() && stop == kStopEnd)
+            break;
+        if (row.size() < document->columns.size()) {
+            row.push_back(UnguardedCell(FromDocument(layout, text)));
+            has.push_back(true);
+        }
+        if (stop == kStopRecord || stop == kStopEnd)
+            break;
+    }
+    if (row.empty() && stop == kStopEnd)
+        return kReadEndOfData;   // a trailing empty line is no record
+    AddRow(document, std::move(row), std::move(has));
+    return 0;
+}
+
+int16_t FxTEXT_IE::RecogniseFixedWidth(const std::vector<uint8_t>& bytes, const TextLayout& layout, bool* headerLine)
 {
     *headerLine = false;
     ByteCursor cursor(bytes);
@@ -499,7 +507,7 @@ int16_t RecogniseFixedWidth(const std::vector<uint8_t>& bytes, const TextLayout&
     return result;
 }
 
-int16_t ReadFixedWidthDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout, ImportedDocument* document)
+int16_t FxTEXT_IE::AnalyseDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout, ImportedDocument* document)
 {
     *document = {};
     ByteCursor cursor(bytes);
@@ -587,7 +595,7 @@ int16_t ReadFixedWidthDocument(const std::vector<uint8_t>& bytes, const TextLayo
     return 0;
 }
 
-void WriteDelimitedHeader(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns, std::string* out)
+void TEXT_IE::WriteHeader(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns, std::string* out)
 {
     if (layout.title)
         *out += CleanText(layout, layout.titleText) + layout.recordDelimiter;
@@ -603,7 +611,7 @@ void WriteDelimitedHeader(const TextLayout& layout, const std::vector<ExportColu
     *out += layout.recordDelimiter;
 }
 
-void WriteDelimitedRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
+void TEXT_IE::WriteRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
     const std::vector<std::string>& values, int32_t recordNumber, std::string* out)
 {
     if (layout.lineNumbers)
@@ -647,7 +655,7 @@ void WriteDelimitedRecord(const TextLayout& layout, const std::vector<ExportColu
     *out += layout.recordDelimiter;
 }
 
-bool WriteFixedHeader(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns, std::string* out,
+bool FxTEXT_IE::WriteHeader(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns, std::string* out,
     std::string* problem)
 {
     std::string line;
@@ -676,7 +684,7 @@ bool WriteFixedHeader(const TextLayout& layout, const std::vector<ExportColumnLa
     return true;
 }
 
-bool WriteFixedRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
+bool FxTEXT_IE::WriteRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
     const std::vector<std::string>& values, int32_t recordNumber, std::string* out, std::string* problem)
 {
     std::string line;
@@ -702,7 +710,7 @@ bool WriteFixedRecord(const TextLayout& layout, const std::vector<ExportColumnLa
     return true;
 }
 
-void WriteTextTrailer(const TextLayout& layout, std::string* out)
+void TEXT_IE::WriteTrailer(const TextLayout& layout, std::string* out)
 {
     *out += layout.endText;
 }
@@ -992,7 +1000,7 @@ std::string PC850ToMac(const std::string& text)
     return out;
 }
 
-int16_t ReadDIFDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout, ImportedDocument* document)
+int16_t DIF_IE::AnalyseDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout, ImportedDocument* document)
 {
     *document = {};
     ByteCursor cursor(bytes);
@@ -1103,7 +1111,7 @@ int16_t ReadDIFDocument(const std::vector<uint8_t>& bytes, const TextLayout& lay
     return 0;
 }
 
-void WriteDIFHeader(const TextLayout& layout, int32_t recordCount, int32_t columnCount, std::string* out)
+void DIF_IE::WriteHeader(const TextLayout& layout, int32_t recordCount, int32_t columnCount, std::string* out)
 {
     const std::string end = LineEnd(layout);
     *out += "TABLE" + end + "0,1" + end + "\"" + ProgramIdentification() + "\"" + end;
@@ -1112,7 +1120,7 @@ void WriteDIFHeader(const TextLayout& layout, int32_t recordCount, int32_t colum
     *out += "DATA" + end + "0,0" + end + "\"\"" + end;
 }
 
-void WriteDIFRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
+void DIF_IE::WriteRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
     const std::vector<std::string>& values, std::string* out)
 {
     const std::string end = LineEnd(layout);
@@ -1137,13 +1145,13 @@ void WriteDIFRecord(const TextLayout& layout, const std::vector<ExportColumnLayo
     }
 }
 
-void WriteDIFTrailer(const TextLayout& layout, std::string* out)
+void DIF_IE::WriteTrailer(const TextLayout& layout, std::string* out)
 {
     const std::string end = LineEnd(layout);
     *out += "-1,0" + end + "EOD" + end;
 }
 
-int16_t ReadSYLKDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout, ImportedDocument* document)
+int16_t SYLK_IE::AnalyseDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout, ImportedDocument* document)
 {
     *document = {};
     const auto endsWith = [&bytes](const char* tail) {
@@ -1234,12 +1242,12 @@ int16_t ReadSYLKDocument(const std::vector<uint8_t>& bytes, const TextLayout& la
     return 0;
 }
 
-void WriteSYLKHeader(const TextLayout& layout, std::string* out)
+void SYLK_IE::WriteHeader(const TextLayout& layout, std::string* out)
 {
     *out += "ID;P" + ProgramIdentification() + LineEnd(layout);
 }
 
-void WriteSYLKRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
+void SYLK_IE::WriteRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
     const std::vector<std::string>& values, int32_t row, std::string* out)
 {
     const std::string end = LineEnd(layout);
@@ -1279,7 +1287,7 @@ void WriteSYLKRecord(const TextLayout& layout, const std::vector<ExportColumnLay
     }
 }
 
-void WriteSYLKTrailer(const TextLayout& layout, std::string* out)
+void SYLK_IE::WriteTrailer(const TextLayout& layout, std::string* out)
 {
     *out += "E" + LineEnd(layout);
 }

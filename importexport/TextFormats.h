@@ -98,59 +98,88 @@ struct ExportColumnLayout {
 int16_t GuessKind(const std::string& text, uint8_t numPad, const std::string& trueText,
     const std::string& falseText);
 
-// Delimited text: the columns (from the title line or the first data line)
-// and every record. kReadNotThisFormat when no record delimiter is in the
-// bytes (nothing is read); 0 otherwise.
-int16_t ReadDelimitedDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout,
-    ImportedDocument* document);
+namespace textformats {
+class ByteCursor;
+}
 
-// Fixed width: whether the bytes are fixed-width text (0), are not (-1) or
-// are too short to tell (kReadEndOfData); *headerLine is set when line 1
-// differs in length from the others (it is then a header line).
-int16_t RecogniseFixedWidth(const std::vector<uint8_t>& bytes, const TextLayout& layout, bool* headerLine);
-// The columns (from padding-separated tokens) and every record, cut by the
-// columns' widths, each value without the alphanumeric padding after it. 0, or kReadEndOfData when the document has no data line.
-int16_t ReadFixedWidthDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout,
-    ImportedDocument* document);
+// The format engines of the text layouts. Each reads a document whole
+// (AnalyseDocument: the columns, then every record) and writes one in three
+// steps (WriteHeader, WriteRecord per record, WriteTrailer). Writers: values
+// and titles have the first character of each delimiter replaced by a
+// space; delimiters, padding and record numbers are written as they are.
+
+// Delimited text.
+class TEXT_IE {
+public:
+    // The columns (from the title line or the first data line) and every
+    // record. kReadNotThisFormat when no record delimiter is in the bytes
+    // (nothing is read); 0 otherwise.
+    static int16_t AnalyseDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout,
+        ImportedDocument* document);
+    // The record of the line at the cursor appended to the document (fields
+    // beyond its columns are read and dropped); kReadEndOfData, appending
+    // nothing, when the document ends before the line has a field (a
+    // trailing empty line is no record).
+    static int16_t ReadRecord(textformats::ByteCursor& cursor, const TextLayout& layout, ImportedDocument* document);
+    static void WriteHeader(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
+        std::string* out);
+    static void WriteRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
+        const std::vector<std::string>& values, int32_t recordNumber, std::string* out);
+    // The end text.
+    static void WriteTrailer(const TextLayout& layout, std::string* out);
+};
+
+// Fixed-width text. The writers refuse (false, *problem says which value) a
+// value or title longer than its column, before anything is appended: *out
+// is left as it was.
+class FxTEXT_IE : public TEXT_IE {
+public:
+    // Whether the bytes are fixed-width text (0), are not (-1) or are too
+    // short to tell (kReadEndOfData); *headerLine is set when line 1 differs
+    // in length from the others (it is then a header line).
+    static int16_t RecogniseFixedWidth(const std::vector<uint8_t>& bytes, const TextLayout& layout, bool* headerLine);
+    // The columns (from padding-separated tokens) and every record, cut by
+    // the columns' widths, each value without the alphanumeric padding after
+    // it. 0, or kReadEndOfData when the document has no data line.
+    static int16_t AnalyseDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout,
+        ImportedDocument* document);
+    [[nodiscard]] static bool WriteHeader(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
+        std::string* out, std::string* problem);
+    [[nodiscard]] static bool WriteRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
+        const std::vector<std::string>& values, int32_t recordNumber, std::string* out, std::string* problem);
+};
 
 // The platform a document's line ends tell: PC when the first CR is followed
 // by a line feed.
 uint8_t DetectPlatform(const std::vector<uint8_t>& bytes);
-
-// Writers. Values and titles have the first character of each delimiter
-// replaced by a space; delimiters, padding and record numbers are written as
-// they are. The fixed-width writer refuses (false, *problem says which
-// value) a value or title longer than its column, before anything is
-// appended: *out is left as it was.
-void WriteDelimitedHeader(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
-    std::string* out);
-void WriteDelimitedRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
-    const std::vector<std::string>& values, int32_t recordNumber, std::string* out);
-[[nodiscard]] bool WriteFixedHeader(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
-    std::string* out, std::string* problem);
-[[nodiscard]] bool WriteFixedRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
-    const std::vector<std::string>& values, int32_t recordNumber, std::string* out, std::string* problem);
-void WriteTextTrailer(const TextLayout& layout, std::string* out);
 
 // DIF: a header of topic items (TABLE first; VECTORS the record count,
 // TUPLES the cells of a record; DATA ends it), then one tuple of two-line
 // cells per record. Not DIF: kReadNotThisFormat; a header cut short:
 // kReadEndOfData; 0 otherwise. On the PC platform alphanumeric and text
 // cells are in code page 850 (the letters with accents the Mac set has).
-int16_t ReadDIFDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout, ImportedDocument* document);
-void WriteDIFHeader(const TextLayout& layout, int32_t recordCount, int32_t columnCount, std::string* out);
-void WriteDIFRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
-    const std::vector<std::string>& values, std::string* out);
-void WriteDIFTrailer(const TextLayout& layout, std::string* out);
+class DIF_IE {
+public:
+    static int16_t AnalyseDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout,
+        ImportedDocument* document);
+    static void WriteHeader(const TextLayout& layout, int32_t recordCount, int32_t columnCount, std::string* out);
+    static void WriteRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
+        const std::vector<std::string>& values, std::string* out);
+    static void WriteTrailer(const TextLayout& layout, std::string* out);
+};
 
 // SYLK: an ID line, cell lines placing values at rows (records) and
 // columns, an E line. Not SYLK (no ID line, or no E line at the end):
 // kReadNotThisFormat; 0 otherwise.
-int16_t ReadSYLKDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout, ImportedDocument* document);
-void WriteSYLKHeader(const TextLayout& layout, std::string* out);
-void WriteSYLKRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
-    const std::vector<std::string>& values, int32_t row, std::string* out);
-void WriteSYLKTrailer(const TextLayout& layout, std::string* out);
+class SYLK_IE {
+public:
+    static int16_t AnalyseDocument(const std::vector<uint8_t>& bytes, const TextLayout& layout,
+        ImportedDocument* document);
+    static void WriteHeader(const TextLayout& layout, std::string* out);
+    static void WriteRecord(const TextLayout& layout, const std::vector<ExportColumnLayout>& columns,
+        const std::vector<std::string>& values, int32_t row, std::string* out);
+    static void WriteTrailer(const TextLayout& layout, std::string* out);
+};
 
 // The program's identification in DIF and SYLK headers.
 std::string ProgramIdentification();

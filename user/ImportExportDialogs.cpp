@@ -161,7 +161,7 @@ void FrameBox(NativeDCRef dc, int32_t left, int32_t top, int32_t right, int32_t 
 
 // The hierarchical list of a dialog: row 1 the table, then its fields (the
 // row's kind the field number, 0 for the table).
-void FillFieldRows(hier::HListRecord* list, int16_t table)
+void BuildFieldHList(hier::HListRecord* list, int16_t table)
 {
     if (list->magic == 0) {
         hier::HListInit(list, 0, 31);
@@ -333,7 +333,7 @@ bool ExportColumnOfField(int16_t table, int16_t field, IE_Field* column)
     unsigned char name[32] = {};
     definition->FieldName(field, name);
     *column = IE_Field();
-    column->kind = IE_FieldKind::kCrit;
+    column->kind = IE_FieldKind::IE_CritField;
     column->table = table;
     column->field = field;
     column->type = type;
@@ -371,7 +371,7 @@ std::vector<IE_Field> ExportColumnsOfForm(int16_t table, int16_t position)
             if (!ExportColumnOfField(table, target.field, &column))
                 continue;
         } else {
-            column.kind = IE_FieldKind::kVar;
+            column.kind = IE_FieldKind::IE_VarField;
             column.variable = target.variable;
             column.type = kColumnAlpha;
             column.width = DefaultColumnWidth(kColumnAlpha, 0);
@@ -837,7 +837,7 @@ std::string SaveSettingsFileOf(const IE_Settings& settings, bool forImport)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     out.close();
     if (!out) {
-        ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrFileIO,
+        ShowIEMessage(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrFileIO,
             "the settings file " + path + " could not be written");
         return std::string();
     }
@@ -865,7 +865,7 @@ std::string LoadSettingsFileInto(bool forImport, IE_Settings* read)
     }
     std::string problem;
     if (!ReadSettings(bytes, forImport, read, &problem)) {
-        ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged,
+        ShowIEMessage(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged,
             "the settings file " + path + ": " + problem);
         return std::string();
     }
@@ -1100,7 +1100,7 @@ int16_t PopUpTypeMenu(int16_t type, int16_t top, int16_t left)
 // the item's own field marked. It pops up with its first item at (top,
 // left) of the screen. The field chosen; 0 for the label or when nothing
 // is chosen, -1 when the menu cannot be made.
-int16_t PopUpFieldMenu(int16_t table, int16_t current, int16_t top, int16_t left, bool forImport)
+int16_t ChooseFieldFromMenu(int16_t table, int16_t current, int16_t top, int16_t left, bool forImport)
 {
     const VTableDef* definition = TableDefOf(table);
     MenuHandle menu = TbNewMenu(kTypeMenuId, nullptr);
@@ -1356,18 +1356,24 @@ bool IsDeleteKey(int32_t message)
 
 // --- the import dialog ---
 
-class AImportDialog;
-AImportDialog* sShownImport = nullptr;
+// The frame the import and export dialogs share.
+class IE_Dialog : public ADialKQ {
+public:
+    using ADialKQ::ADialKQ;
+};
+
+class IE_ImportDialog;
+IE_ImportDialog* sShownImport = nullptr;
 
 void ImportStripRoutine(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event);
 
-class AImportDialog final : public ADialKQ {
+class IE_ImportDialog final : public IE_Dialog {
 public:
-    AImportDialog(IE_Settings& settings, IE& engine)
-        : ADialKQ(kImportDialogFormName), fSettings(settings), fEngine(engine)
+    IE_ImportDialog(IE_Settings& settings, IE& engine)
+        : IE_Dialog(kImportDialogFormName), fSettings(settings), fEngine(engine)
     {
     }
-    ~AImportDialog() override
+    ~IE_ImportDialog() override
     {
         hier::HListDispose(&fFields);
         hier::HListDispose(&fForms);
@@ -1555,7 +1561,7 @@ private:
     // Whether the table to make can take its name: not empty, without
     // control characters or brackets, and no other table's (alerts say
     // why not).
-    bool CanMakeNewTable();
+    bool ValidateNewTableName();
         bool Fixed() const { return fSettings.format == kFormatFixedText; }
     // The items' width boxes: in fixed-width text with the advanced pages.
     bool Boxed() const { return Fixed() && fSettings.advanced != 0; }
@@ -1730,7 +1736,7 @@ private:
     // make with their types.
     void ShowFieldList()
     {
-        FillFieldRows(&fFields, fSettings.table);
+        BuildFieldHList(&fFields, fSettings.table);
         if (fSettings.createTable != 0) {
             FillNewTableRows(&fFields, fSettings);
             std::string said = "import new table fields:";
@@ -1798,14 +1804,14 @@ void ImportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
         sShownImport->KeysGone();
 }
 
-int32_t AImportDialog::MWidth()
+int32_t IE_ImportDialog::MWidth()
 {
     if (fMWidth <= 0)
         fMWidth = StripMWidth();
     return fMWidth;
 }
 
-std::string AImportDialog::ItemLabel(size_t column) const
+std::string IE_ImportDialog::ItemLabel(size_t column) const
 {
     const IE_Field& c = fSettings.importColumns[column];
     // Into a table to make, each column makes a field of its own.
@@ -1818,7 +1824,7 @@ std::string AImportDialog::ItemLabel(size_t column) const
     return StringListText(kImportTextsList, kUnassignedItem, "not imported");
 }
 
-void AImportDialog::Draw(DialogAreaRecord* area)
+void IE_ImportDialog::Draw(DialogAreaRecord* area)
 {
     fBounds = area->bounds;
     if (!DrawStrip(area))
@@ -1829,7 +1835,7 @@ void AImportDialog::Draw(DialogAreaRecord* area)
     }
 }
 
-bool AImportDialog::DrawStrip(DialogAreaRecord* area)
+bool IE_ImportDialog::DrawStrip(DialogAreaRecord* area)
 {
     const StripDrawing drawing(area);
     NativeDCRef dc = drawing.DC();
@@ -1868,7 +1874,7 @@ bool AImportDialog::DrawStrip(DialogAreaRecord* area)
     return true;
 }
 
-int32_t AImportDialog::Key(int32_t message)
+int32_t IE_ImportDialog::Key(int32_t message)
 {
     const auto character = uint8_t(message & 0xFF);
     if (!fBox.Typing(fSettings.importColumns.size())) {
@@ -1889,7 +1895,7 @@ int32_t AImportDialog::Key(int32_t message)
     return kKeyTaken;
 }
 
-void AImportDialog::TakeTypedWidth()
+void IE_ImportDialog::TakeTypedWidth()
 {
     std::vector<IE_Field>& columns = fSettings.importColumns;
     if (!fBox.Typing(columns.size()))
@@ -1927,7 +1933,7 @@ void AImportDialog::TakeTypedWidth()
     RedrawDialog(Record());
 }
 
-void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
+void IE_ImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
 {
     fBounds = area->bounds;
     const Rect& b = area->bounds;
@@ -1964,7 +1970,7 @@ void AImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
     }
 }
 
-void AImportDialog::OpenItemMenu(DialogAreaRecord* area, size_t column, int32_t left)
+void IE_ImportDialog::OpenItemMenu(DialogAreaRecord* area, size_t column, int32_t left)
 {
     if (ByForm())
         return;
@@ -1982,7 +1988,7 @@ void AImportDialog::OpenItemMenu(DialogAreaRecord* area, size_t column, int32_t 
         }
     } else {
         const int16_t field
-            = PopUpFieldMenu(fSettings.table, c.HasFieldTarget() ? c.field : int16_t(0), top, screenLeft, true);
+            = ChooseFieldFromMenu(fSettings.table, c.HasFieldTarget() ? c.field : int16_t(0), top, screenLeft, true);
         if (field >= 0) {
             AssignField(field);
             ReportColumns();
@@ -1992,7 +1998,7 @@ void AImportDialog::OpenItemMenu(DialogAreaRecord* area, size_t column, int32_t 
     RedrawDialog(Record());
 }
 
-void AImportDialog::DeleteCurrentItem()
+void IE_ImportDialog::DeleteCurrentItem()
 {
     std::vector<IE_Field>& columns = fSettings.importColumns;
     const size_t c = std::min(fCurrent, columns.size() - 1);
@@ -2018,7 +2024,7 @@ void AImportDialog::DeleteCurrentItem()
     ReportColumns();
 }
 
-void AImportDialog::DragBoundary(DialogAreaRecord* area, size_t column, int16_t startH)
+void IE_ImportDialog::DragBoundary(DialogAreaRecord* area, size_t column, int16_t startH)
 {
     IE_Field& dragged = fSettings.importColumns[column];
     IE_Field& next = fSettings.importColumns[column + 1];
@@ -2049,7 +2055,7 @@ void AImportDialog::DragBoundary(DialogAreaRecord* area, size_t column, int16_t 
     RedrawDialog(Record());
 }
 
-void AImportDialog::AssignListField(int16_t field)
+void IE_ImportDialog::AssignListField(int16_t field)
 {
     if (fSettings.importColumns.empty() || TableDefOf(fSettings.table) == nullptr
         || !TableDefOf(fSettings.table)->IsValidField(field))
@@ -2059,7 +2065,7 @@ void AImportDialog::AssignListField(int16_t field)
         ++fCurrent;
 }
 
-void AImportDialog::AssignField(int16_t field)
+void IE_ImportDialog::AssignField(int16_t field)
 {
     if (fSettings.importColumns.empty())
         return;
@@ -2082,7 +2088,7 @@ void AImportDialog::AssignField(int16_t field)
     fSettings.columnsStored = true;
 }
 
-void AImportDialog::Split()
+void IE_ImportDialog::Split()
 {
     if (!Fixed() || fSettings.importColumns.empty())
         return;
@@ -2099,7 +2105,7 @@ void AImportDialog::Split()
     Recut();
 }
 
-bool AImportDialog::SplitAt(size_t column, int32_t x)
+bool IE_ImportDialog::SplitAt(size_t column, int32_t x)
 {
     constexpr int32_t kTextInset = 4;
     const int32_t m = MWidth();
@@ -2117,7 +2123,7 @@ bool AImportDialog::SplitAt(size_t column, int32_t x)
     return true;
 }
 
-void AImportDialog::ReportColumns()
+void IE_ImportDialog::ReportColumns()
 {
     if (Record() == nullptr || fBounds.right <= fBounds.left)
         return;
@@ -2137,7 +2143,7 @@ void AImportDialog::ReportColumns()
     ReportOutputLine(targets);
 }
 
-bool AImportDialog::CanMakeNewTable()
+bool IE_ImportDialog::ValidateNewTableName()
 {
     std::string trimmed = fSettings.newTableName;
     trimmed.erase(0, trimmed.find_first_not_of(' '));
@@ -2159,11 +2165,11 @@ bool AImportDialog::CanMakeNewTable()
     return true;
 }
 
-int32_t AImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool* finished)
+int32_t IE_ImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bool* finished)
 {
     ReadNewTableName();
     // A table to make under a name it cannot take keeps the dialog open.
-    if (*finished && !cancelled && PascalText(name) != "b_Cancel" && fSettings.createTable != 0 && !CanMakeNewTable()) {
+    if (*finished && !cancelled && PascalText(name) != "b_Cancel" && fSettings.createTable != 0 && !ValidateNewTableName()) {
         *finished = false;
         return 1;
     }
@@ -2264,8 +2270,8 @@ struct FormatButton {
 constexpr FormatButton kFormatButtons[] = {{"f_Text", kFormatText}, {"f_Fixed", kFormatFixedText},
     {"f_DIF", kFormatDIF}, {"f_SYLK", kFormatSYLK}, {"f_DBF", kFormatDBF}, {"f_XML", kFormatXML}};
 
-class AExportDialog;
-AExportDialog* sShownExport = nullptr;
+class IE_ExportDialog;
+IE_ExportDialog* sShownExport = nullptr;
 
 void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event);
 
@@ -2276,13 +2282,13 @@ constexpr int32_t kExportItemWidth = 100;
 constexpr int32_t kNarrowestItem = 25;
 
 
-class AExportDialog final : public ADialKQ {
+class IE_ExportDialog final : public IE_Dialog {
 public:
-    AExportDialog(IE_Settings& settings, IE& engine)
-        : ADialKQ(kExportDialogFormName), fSettings(settings), fEngine(engine)
+    IE_ExportDialog(IE_Settings& settings, IE& engine)
+        : IE_Dialog(kExportDialogFormName), fSettings(settings), fEngine(engine)
     {
     }
-    ~AExportDialog() override
+    ~IE_ExportDialog() override
     {
         hier::HListDispose(&fFields);
         hier::HListDispose(&fForms);
@@ -2557,7 +2563,7 @@ private:
     }
     // The table and its fields (row 1 the table), which Add and All make
     // columns of.
-    void FillColumnRows() { FillFieldRows(&fFields, fSettings.table); }
+    void FillColumnRows() { BuildFieldHList(&fFields, fSettings.table); }
     // The field selected in l_Fields made a column after the current one
     // (not the table's row, nor a field that does not export); with
     // advance, the list's selection then moves on to the next field.
@@ -2776,7 +2782,7 @@ void ExportStripRoutine(DialogAreaRecord* area, const unsigned char*, const Plug
         sShownExport->KeysGone();
 }
 
-void AExportDialog::Draw(DialogAreaRecord* area)
+void IE_ExportDialog::Draw(DialogAreaRecord* area)
 {
     fBounds = area->bounds;
     if (!DrawStrip(area))
@@ -2787,7 +2793,7 @@ void AExportDialog::Draw(DialogAreaRecord* area)
     }
 }
 
-bool AExportDialog::DrawStrip(DialogAreaRecord* area)
+bool IE_ExportDialog::DrawStrip(DialogAreaRecord* area)
 {
     const StripDrawing drawing(area);
     NativeDCRef dc = drawing.DC();
@@ -2831,7 +2837,7 @@ bool AExportDialog::DrawStrip(DialogAreaRecord* area)
     return true;
 }
 
-int32_t AExportDialog::Key(int32_t message)
+int32_t IE_ExportDialog::Key(int32_t message)
 {
     const auto character = uint8_t(message & 0xFF);
     if (!fBox.Typing(fSettings.exportColumns.size())) {
@@ -2854,7 +2860,7 @@ int32_t AExportDialog::Key(int32_t message)
     return kKeyTaken;
 }
 
-void AExportDialog::TakeTypedWidth()
+void IE_ExportDialog::TakeTypedWidth()
 {
     if (!fBox.Typing(fSettings.exportColumns.size()))
         return;
@@ -2867,7 +2873,7 @@ void AExportDialog::TakeTypedWidth()
     RedrawDialog(Record());
 }
 
-void AExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v, uint16_t modifiers)
+void IE_ExportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v, uint16_t modifiers)
 {
     fBounds = area->bounds;
     const Rect& b = area->bounds;
@@ -2958,7 +2964,7 @@ std::vector<std::string> FormatPopUpElements(const FormatPopUp& popUp)
     return elements;
 }
 
-void AExportDialog::FillFormatPopUps()
+void IE_ExportDialog::FillFormatPopUps()
 {
     for (const FormatPopUp& popUp : kFormatPopUps) {
         FillDialogArray(Record(), popUp.name, FormatPopUpElements(popUp));
@@ -2966,7 +2972,7 @@ void AExportDialog::FillFormatPopUps()
     }
 }
 
-void AExportDialog::ShowSelectedFormats()
+void IE_ExportDialog::ShowSelectedFormats()
 {
     const std::set<size_t> selected = SelectedColumns();
     for (const FormatPopUp& popUp : kFormatPopUps) {
@@ -3003,7 +3009,7 @@ void AExportDialog::ShowSelectedFormats()
     }
 }
 
-bool AExportDialog::SetFieldFormat(const std::string& object)
+bool IE_ExportDialog::SetFieldFormat(const std::string& object)
 {
     for (const FormatPopUp& popUp : kFormatPopUps) {
         if (object != popUp.name)
@@ -3032,11 +3038,11 @@ bool AExportDialog::SetFieldFormat(const std::string& object)
     return false;
 }
 
-void AExportDialog::OpenFieldMenu(DialogAreaRecord* area, size_t column, int32_t left)
+void IE_ExportDialog::OpenFieldMenu(DialogAreaRecord* area, size_t column, int32_t left)
 {
     const Rect content = area->window != nullptr ? TbGetWindowContentRect(area->window) : Rect{};
     IE_Field& c = fSettings.exportColumns[column];
-    const int16_t field = PopUpFieldMenu(fSettings.table, c.HasFieldTarget() ? c.field : int16_t(0),
+    const int16_t field = ChooseFieldFromMenu(fSettings.table, c.HasFieldTarget() ? c.field : int16_t(0),
         int16_t(content.top + area->bounds.top), int16_t(content.left + left), false);
     IE_Field chosen;
     if (field > 0 && ExportColumnOfField(fSettings.table, field, &chosen)) {
@@ -3051,7 +3057,7 @@ void AExportDialog::OpenFieldMenu(DialogAreaRecord* area, size_t column, int32_t
     RedrawDialog(Record());
 }
 
-void AExportDialog::FormatMenu(DialogAreaRecord* area, int16_t h, int16_t v)
+void IE_ExportDialog::FormatMenu(DialogAreaRecord* area, int16_t h, int16_t v)
 {
     fBounds = area->bounds;
     TakeTypedWidth();
@@ -3080,7 +3086,7 @@ void AExportDialog::FormatMenu(DialogAreaRecord* area, int16_t h, int16_t v)
     RedrawDialog(Record());
 }
 
-void AExportDialog::DragEdge(DialogAreaRecord* area, size_t column, int16_t startH)
+void IE_ExportDialog::DragEdge(DialogAreaRecord* area, size_t column, int16_t startH)
 {
     const int32_t start = ItemWidth(column);
     const int32_t m = MWidth();
@@ -3104,7 +3110,7 @@ void AExportDialog::DragEdge(DialogAreaRecord* area, size_t column, int16_t star
     ReportStrip();
 }
 
-void AExportDialog::ReportStrip()
+void IE_ExportDialog::ReportStrip()
 {
     if (Record() == nullptr || fBounds.right <= fBounds.left)
         return;
@@ -3136,13 +3142,13 @@ bool IsSettingsFile(const std::vector<uint8_t>& bytes)
 // "In order" pairs column k with field k, "None" unpairs the current one.
 // The remote table is chosen among the data source's tables; one chosen
 // shows its columns, unpaired.
-class AODBCDialog final : public ADialKQ {
+class ODBCTransferDialog : public IE_Dialog {
 public:
-    explicit AODBCDialog(ODBCDialogRun& run)
-        : ADialKQ(run.forImport ? kODBCImportDialogFormName : kODBCExportDialogFormName), fRun(run)
+    explicit ODBCTransferDialog(ODBCDialogRun& run)
+        : IE_Dialog(run.forImport ? kODBCImportDialogFormName : kODBCExportDialogFormName), fRun(run)
     {
     }
-    ~AODBCDialog() override
+    ~ODBCTransferDialog() override
     {
         hier::HListDispose(&fFields);
         hier::HListDispose(&fColumns);
@@ -3154,7 +3160,7 @@ protected:
         SetDialogText(Record(), "v_DataSourceName", fRun.connection);
         FillRemoteTables();
         SetDialogText(Record(), "v_SelRec", fRun.forImport ? std::string() : std::to_string(fRun.records) + " records");
-        FillFieldRows(&fFields, fRun.table);
+        BuildFieldHList(&fFields, fRun.table);
         SetDialogListVariable(Record(), "l_Fields", fFields);
         ShowColumns();
     }
@@ -3242,7 +3248,7 @@ private:
         std::string problem;
         // What the stream cannot hold is refused before a file is asked for.
         if (!WriteODBCSettings(StoredPairingOf(fRun), &bytes, &problem)) {
-            ReportIEProblem(message, kIEErrValueTooWide, "the settings cannot be saved: " + problem);
+            ShowIEMessage(message, kIEErrValueTooWide, "the settings cannot be saved: " + problem);
             return;
         }
         VFileDialogFilter filter;
@@ -3257,7 +3263,7 @@ private:
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         out.close();
         if (!out) {
-            ReportIEProblem(message, kIEErrFileIO, "the settings file " + path + " could not be written");
+            ShowIEMessage(message, kIEErrFileIO, "the settings file " + path + " could not be written");
             return;
         }
         ReportOutputLine("odbc settings saved to " + path);
@@ -3275,11 +3281,11 @@ private:
         delete chosen;
         std::ifstream in(path, std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ODBCSettings stored;
+        ODBC_IE_Settings stored;
         std::string problem;
         const ODBCSettingsRead read = ReadODBCSettings(bytes, &stored, &problem);
         if (read == ODBCSettingsRead::kUnknownVersion) {
-            ReportIEProblem(fRun.forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged,
+            ShowIEMessage(fRun.forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged,
                 "the settings file " + path + ": " + problem);
             return;
         }
@@ -3361,6 +3367,17 @@ private:
     hier::HListRecord fColumns;
     size_t fCurrent = 0;
 };
+
+// The import from a data source's table and the export to one.
+class ODBC_IE_ImportDialog final : public ODBCTransferDialog {
+public:
+    using ODBCTransferDialog::ODBCTransferDialog;
+};
+
+class ODBC_ExportDialog final : public ODBCTransferDialog {
+public:
+    using ODBCTransferDialog::ODBCTransferDialog;
+};
 } // namespace
 
 std::vector<IE_Field> FormColumnsOfForm(int16_t table, int16_t position, bool forImport)
@@ -3383,18 +3400,22 @@ bool SplitColumnWidth(int16_t width, SplitWidths* out)
 
 bool RunImportDialog(IE_Settings& settings, IE& engine)
 {
-    AImportDialog dialog(settings, engine);
+    IE_ImportDialog dialog(settings, engine);
     return dialog.Run() != 0;
 }
 
 bool RunExportDialog(IE_Settings& settings, IE& engine)
 {
-    AExportDialog dialog(settings, engine);
+    IE_ExportDialog dialog(settings, engine);
     return dialog.Run() != 0;
 }
 
 bool RunODBCTransferDialog(ODBCDialogRun& run)
 {
-    AODBCDialog dialog(run);
+    if (run.forImport) {
+        ODBC_IE_ImportDialog dialog(run);
+        return dialog.Run() != 0;
+    }
+    ODBC_ExportDialog dialog(run);
     return dialog.Run() != 0;
 }

@@ -78,8 +78,12 @@ private:
     XML_Handlers* fCurrent = nullptr;
 };
 
+// The program's entity resolvers of SAX parsing.
+class SAXKQEntityResolver : public xercesc::EntityResolver {
+};
+
 // Sends every external entity to the one file it holds.
-class SaxDTDRedirectHandlers : public xercesc::EntityResolver {
+class SaxDTDRedirectHandlers : public SAXKQEntityResolver {
 public:
     void SetPath(const std::string& path) { fPath = path; }
     const std::string& Path() const { return fPath; }

@@ -71,10 +71,10 @@ public:
 
 } // namespace
 
-struct XsltTransformer::Library {
-    class ParseErrors final : public xercesc::ErrorHandler {
+struct XSLTCommands::Library {
+    class SAXXSLTHandlers final : public xercesc::ErrorHandler {
     public:
-        explicit ParseErrors(XsltTransformer* owner) : fOwner(owner) {}
+        explicit SAXXSLTHandlers(XSLTCommands* owner) : fOwner(owner) {}
         void warning(const xercesc::SAXParseException&) override {}
         void error(const xercesc::SAXParseException& problem) override
         {
@@ -87,12 +87,12 @@ struct XsltTransformer::Library {
         void resetErrors() override {}
 
     private:
-        XsltTransformer* fOwner;
+        XSLTCommands* fOwner;
     };
 
-    class Problems final : public xalanc::ProblemListener {
+    class XSLTProblemListener final : public xalanc::ProblemListener {
     public:
-        explicit Problems(XsltTransformer* owner) : fOwner(owner) {}
+        explicit XSLTProblemListener(XSLTCommands* owner) : fOwner(owner) {}
         void setPrintWriter(xalanc::PrintWriter*) override {}
         void problem(eSource source, eClassification classification, const xalanc::XalanDOMString& message,
             const xercesc::Locator* locator, const xalanc::XalanNode*) override
@@ -117,10 +117,10 @@ struct XsltTransformer::Library {
         }
 
     private:
-        XsltTransformer* fOwner;
+        XSLTCommands* fOwner;
     };
 
-    explicit Library(XsltTransformer* owner) : errors(owner), problems(owner)
+    explicit Library(XSLTCommands* owner) : errors(owner), problems(owner)
     {
         transformer.setErrorHandler(&errors);
         transformer.setProblemListener(&problems);
@@ -128,12 +128,12 @@ struct XsltTransformer::Library {
     }
 
     xalanc::XalanTransformer transformer;
-    ParseErrors errors;
-    Problems problems;
+    SAXXSLTHandlers errors;
+    XSLTProblemListener problems;
     NoExternalEntities entities;
 };
 
-XsltTransformer::XsltTransformer()
+XSLTCommands::XSLTCommands()
 {
     if (StartLibraries()) {
         try {
@@ -144,14 +144,14 @@ XsltTransformer::XsltTransformer()
     }
 }
 
-XsltTransformer::~XsltTransformer() = default;
+XSLTCommands::~XSLTCommands() = default;
 
-bool XsltTransformer::IsReady() const
+bool XSLTCommands::IsReady() const
 {
     return fLibrary != nullptr;
 }
 
-int32_t XsltTransformer::SetParameter(const std::string& name, const std::string& value)
+int32_t XSLTCommands::SetParameter(const std::string& name, const std::string& value)
 {
     if (fLibrary == nullptr)
         return 1;
@@ -163,7 +163,7 @@ int32_t XsltTransformer::SetParameter(const std::string& name, const std::string
     return 0;
 }
 
-bool XsltTransformer::EntitiesWithinLimit(const std::string& bytes)
+bool XSLTCommands::EntitiesWithinLimit(const std::string& bytes)
 {
     if (XmlNestsDeeperThan(bytes.data(), bytes.size(), kDeepestDocument)) {
         RecordError(1, "The document nests its elements too deeply", 0, 0);
@@ -200,7 +200,7 @@ bool XsltTransformer::EntitiesWithinLimit(const std::string& bytes)
     return true;
 }
 
-bool XsltTransformer::FileEntitiesWithinLimit(const std::string& path)
+bool XSLTCommands::FileEntitiesWithinLimit(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -209,7 +209,7 @@ bool XsltTransformer::FileEntitiesWithinLimit(const std::string& path)
     return EntitiesWithinLimit(bytes);
 }
 
-int32_t XsltTransformer::Transform(const std::string& source, const std::string& stylesheet,
+int32_t XSLTCommands::Transform(const std::string& source, const std::string& stylesheet,
     const std::string& result)
 {
     if (fLibrary == nullptr)
@@ -226,7 +226,7 @@ int32_t XsltTransformer::Transform(const std::string& source, const std::string&
     }
 }
 
-int32_t XsltTransformer::TransformBuffers(const std::string& source, const std::string& stylesheet,
+int32_t XSLTCommands::TransformBuffers(const std::string& source, const std::string& stylesheet,
     std::string* result)
 {
     if (fLibrary == nullptr || !EntitiesWithinLimit(source) || !EntitiesWithinLimit(stylesheet))
@@ -247,7 +247,7 @@ int32_t XsltTransformer::TransformBuffers(const std::string& source, const std::
     }
 }
 
-int32_t XsltTransformer::TransformBufferWithStylesheetFile(const std::string& source,
+int32_t XSLTCommands::TransformBufferWithStylesheetFile(const std::string& source,
     const std::string& stylesheetPath, std::string* result)
 {
     if (fLibrary == nullptr || !EntitiesWithinLimit(source) || !FileEntitiesWithinLimit(stylesheetPath))
@@ -267,7 +267,7 @@ int32_t XsltTransformer::TransformBufferWithStylesheetFile(const std::string& so
     }
 }
 
-void XsltTransformer::RecordError(int32_t code, const std::string& message, int32_t line, int32_t column)
+void XSLTCommands::RecordError(int32_t code, const std::string& message, int32_t line, int32_t column)
 {
     if (fErrorCode != 0)
         return;   // only the first error of a transformation
@@ -277,7 +277,7 @@ void XsltTransformer::RecordError(int32_t code, const std::string& message, int3
     fErrorColumn = column;
 }
 
-void XsltTransformer::ClearError()
+void XSLTCommands::ClearError()
 {
     fErrorCode = 0;
     fErrorText.clear();

@@ -13,12 +13,12 @@
 #include <memory>
 #include <string>
 
-class XsltTransformer {
+class XSLTCommands {
 public:
-    XsltTransformer();
-    ~XsltTransformer();
-    XsltTransformer(const XsltTransformer&) = delete;
-    XsltTransformer& operator=(const XsltTransformer&) = delete;
+    XSLTCommands();
+    ~XSLTCommands();
+    XSLTCommands(const XSLTCommands&) = delete;
+    XSLTCommands& operator=(const XSLTCommands&) = delete;
 
     // False when the libraries could not start (every call then answers 1).
     bool IsReady() const;

@@ -178,7 +178,7 @@ bool CODBCDatabase::SetConnectionTimeout(SQLULEN seconds, CODBCError* error)
     return true;
 }
 
-SQLULEN CODBCDatabase::ConnectionTimeout() const
+SQLULEN CODBCDatabase::GetConnectionTimeout() const
 {
     SQLULEN seconds = 0;
     if (fConnection == SQL_NULL_HDBC
@@ -225,7 +225,7 @@ CODBCRecordSet::~CODBCRecordSet()
     Reset();
 }
 
-bool CODBCRecordSet::Allocate(CODBCError* error)
+bool CODBCRecordSet::AllocStatement(CODBCError* error)
 {
     if (fStatement != SQL_NULL_HSTMT)
         return true;
@@ -288,7 +288,7 @@ bool CODBCRecordSet::Execute(const std::string& text, CODBCError* error)
     return Execute(text, {}, error);
 }
 
-char CODBCDatabase::QuoteChar() const
+char CODBCDatabase::GetQuoteChar() const
 {
     if (!fConnected)
         return 0;
@@ -310,7 +310,7 @@ void CODBCDatabase::SetAutoCommit()
             SQL_IS_INTEGER);   // a driver that refuses keeps its own commit mode, and the statement runs in it
 }
 
-int16_t CODBCDatabase::AsyncMode() const
+int16_t CODBCDatabase::GetAsyncMode() const
 {
     if (!fConnected)
         return 0;
@@ -332,7 +332,7 @@ bool CODBCDatabase::SetAsyncEnable(bool on, CODBCError* error)
     return true;
 }
 
-bool CODBCDatabase::AsyncEnable() const
+bool CODBCDatabase::GetAsyncEnable() const
 {
     SQLULEN value = 0;
     if (fConnection == SQL_NULL_HDBC
@@ -366,7 +366,7 @@ bool QuoteODBCIdentifier(const std::string& name, char quote, std::string* quote
 bool CODBCRecordSet::Prepare(const std::string& text, CODBCError* error)
 {
     Reset();
-    if (!Allocate(error) || !ApplyAttributes(error))
+    if (!AllocStatement(error) || !ApplyAttributes(error))
         return false;
     std::vector<SQLCHAR> statement(text.begin(), text.end());
     statement.push_back(0);
@@ -404,7 +404,7 @@ bool CODBCRecordSet::ExecutePrepared(const std::vector<std::unique_ptr<std::stri
     return TakeResult(result, error);
 }
 
-bool CODBCRecordSet::ExecutePrepared(std::vector<ODBCParameter>& parameters, CODBCError* error)
+bool CODBCRecordSet::ExecutePrepared(std::vector<CODBCParameter>& parameters, CODBCError* error)
 {
     if (fStatement == SQL_NULL_HSTMT) {
         error->allocation = true;
@@ -424,14 +424,14 @@ bool CODBCRecordSet::ExecutePrepared(std::vector<ODBCParameter>& parameters, COD
     }
     fPending = false;
     DropParameterSet();
-    DescribeMarkers(parameters.size());
+    DescribeParams(parameters.size());
     // The buffers and their lengths live until the execution is done: a
     // parameter that comes back gets its room first; a binary input goes at
     // execution, its place in the list its token.
     std::vector<SQLLEN> lengths(parameters.size());
     SQLRETURN result = SQL_SUCCESS;
     for (size_t i = 0; i < parameters.size() && Succeeded(result); ++i) {
-        ODBCParameter& parameter = parameters[i];
+        CODBCParameter& parameter = parameters[i];
         const bool binary = parameter.cType == SQL_C_BINARY;
         const bool comesBack = parameter.direction != SQL_PARAM_INPUT;
         const bool atExecution = binary && !comesBack && !parameter.null;
@@ -485,7 +485,7 @@ bool CODBCRecordSet::ExecutePrepared(std::vector<ODBCParameter>& parameters, COD
     // What came back: the bytes the driver wrote (a text without the
     // terminator it added), or NULL.
     for (size_t i = 0; i < parameters.size(); ++i) {
-        ODBCParameter& parameter = parameters[i];
+        CODBCParameter& parameter = parameters[i];
         if (parameter.direction == SQL_PARAM_INPUT)
             continue;
         parameter.null = lengths[i] == SQL_NULL_DATA;
@@ -496,7 +496,7 @@ bool CODBCRecordSet::ExecutePrepared(std::vector<ODBCParameter>& parameters, COD
     return done;
 }
 
-int16_t CODBCRecordSet::PreparedColumnCount() const
+int16_t CODBCRecordSet::CountResultColumns() const
 {
     SQLSMALLINT columns = 0;
     if (fStatement == SQL_NULL_HSTMT || !Succeeded(SQLNumResultCols(fStatement, &columns)))
@@ -504,7 +504,7 @@ int16_t CODBCRecordSet::PreparedColumnCount() const
     return columns;
 }
 
-void CODBCRecordSet::DescribeMarkers(size_t count)
+void CODBCRecordSet::DescribeParams(size_t count)
 {
     if (fDescribed)
         return;
@@ -550,7 +550,7 @@ CODBCRecordSet::MarkerType CODBCRecordSet::TypeOfMarker(size_t index, bool binar
     return marker;
 }
 
-bool CODBCRecordSet::ExecuteParameterSet(const std::vector<std::vector<ODBCParameter>>& rows, bool* whole,
+bool CODBCRecordSet::ExecuteParameterSet(const std::vector<std::vector<CODBCParameter>>& rows, bool* whole,
     CODBCError* error)
 {
     *whole = false;
@@ -567,10 +567,10 @@ bool CODBCRecordSet::ExecuteParameterSet(const std::vector<std::vector<ODBCParam
     std::vector<size_t> widths(parameters, 1);
     for (size_t p = 0; p < parameters; ++p) {
         bool kindSeen = false;
-        for (const std::vector<ODBCParameter>& row : rows) {
+        for (const std::vector<CODBCParameter>& row : rows) {
             if (row.size() != parameters)
                 return true;
-            const ODBCParameter& value = row[p];
+            const CODBCParameter& value = row[p];
             if (value.direction != SQL_PARAM_INPUT)
                 return true;
             if (value.null)
@@ -610,7 +610,7 @@ bool CODBCRecordSet::ExecuteParameterSet(const std::vector<std::vector<ODBCParam
             return true;
         }
     }
-    DescribeMarkers(parameters);
+    DescribeParams(parameters);
     // Column-wise buffers, one element of the parameter's width per row;
     // they and the row states live until the set's last result is read.
     fSet = std::make_unique<ParameterSetBuffers>();
@@ -625,7 +625,7 @@ bool CODBCRecordSet::ExecuteParameterSet(const std::vector<std::vector<ODBCParam
         const size_t width = widths[p];
         set.values[p].assign(width * count, 0);
         for (size_t r = 0; r < count; ++r) {
-            const ODBCParameter& value = rows[r][p];
+            const CODBCParameter& value = rows[r][p];
             if (value.null)
                 continue;
             std::memcpy(set.values[p].data() + r * width, value.bytes.data(), value.bytes.size());
@@ -729,7 +729,7 @@ bool CODBCRecordSet::ListTables(std::vector<std::string>* names, CODBCError* err
 {
     names->clear();
     Reset();
-    if (!Allocate(error) || !ApplyAttributes(error))
+    if (!AllocStatement(error) || !ApplyAttributes(error))
         return false;
     SQLCHAR type[] = "TABLE";
     const SQLRETURN result = Polled(
@@ -782,7 +782,7 @@ bool CODBCRecordSet::Execute(const std::string& text, const std::vector<std::uni
     if (!parameters.empty())
         return Prepare(text, error) && ExecutePrepared(parameters, error);
     Reset();
-    if (!Allocate(error) || !ApplyAttributes(error))
+    if (!AllocStatement(error) || !ApplyAttributes(error))
         return false;
     std::vector<SQLCHAR> statement(text.begin(), text.end());
     statement.push_back(0);

@@ -58,19 +58,19 @@ public:
     bool IsConnected() const { return fConnected; }
     // The connection's SQL_ATTR_CONNECTION_TIMEOUT in seconds.
     bool SetConnectionTimeout(SQLULEN seconds, CODBCError* error);
-    SQLULEN ConnectionTimeout() const;
+    SQLULEN GetConnectionTimeout() const;
     SQLHDBC Handle() const { return fConnection; }
     // The driver's identifier quote character (0 when it has none or does
     // not say).
-    char QuoteChar() const;
+    char GetQuoteChar() const;
     // Every statement commits when it is done (SQL_ATTR_AUTOCOMMIT on).
     void SetAutoCommit();
     // Where the driver runs calls asynchronously (SQL_ASYNC_MODE): 0 not at
     // all, 1 for the whole connection, 2 statement by statement.
-    int16_t AsyncMode() const;
+    int16_t GetAsyncMode() const;
     // The connection's SQL_ATTR_ASYNC_ENABLE.
     bool SetAsyncEnable(bool on, CODBCError* error);
-    bool AsyncEnable() const;
+    bool GetAsyncEnable() const;
     // Whether the driver offers the function (SQLGetFunctions), asked once
     // per connection for each.
     bool SupportsFunction(SQLUSMALLINT function) const;
@@ -110,7 +110,7 @@ struct ColumnsInfo {
 // (SQL_C_CHAR) or binary (SQL_C_BINARY), the bytes sent (none for an SQL
 // NULL), and, for a parameter that comes back, the room the driver may
 // fill and, after the execution, the bytes it gave (null again for NULL).
-struct ODBCParameter {
+struct CODBCParameter {
     SQLSMALLINT direction = SQL_PARAM_INPUT;
     SQLSMALLINT cType = SQL_C_CHAR;
     bool null = false;
@@ -140,13 +140,13 @@ public:
         CODBCError* error);
     // The statement prepared once; then executed with the texts of its
     // parameters (a null one for an SQL NULL) as often as wanted. With
-    // ODBCParameter values, each parameter goes with the SQL type and size
+    // CODBCParameter values, each parameter goes with the SQL type and size
     // the driver describes for its marker when it describes parameters (a
     // character type described without a size takes the value's), and the
     // bytes of a binary input parameter are sent at execution, in pieces.
     bool Prepare(const std::string& text, CODBCError* error);
     bool ExecutePrepared(const std::vector<std::unique_ptr<std::string>>& parameters, CODBCError* error);
-    bool ExecutePrepared(std::vector<ODBCParameter>& parameters, CODBCError* error);
+    bool ExecutePrepared(std::vector<CODBCParameter>& parameters, CODBCError* error);
     // The prepared statement executed once for a whole set of rows of input
     // parameters (SQL_ATTR_PARAMSET_SIZE): rows[r][p] is parameter p of row
     // r, each parameter's rows of one kind (text or bytes). *whole false,
@@ -159,7 +159,7 @@ public:
     // leaves the first row's result pending, the others following by
     // MoreResults, its set's buffers kept until the statement is executed
     // again or reset.
-    bool ExecuteParameterSet(const std::vector<std::vector<ODBCParameter>>& rows, bool* whole, CODBCError* error);
+    bool ExecuteParameterSet(const std::vector<std::vector<CODBCParameter>>& rows, bool* whole, CODBCError* error);
     // The statement's next result (SQLMoreResults): *got false when there
     // is none (the result read last is then at its end); a result without
     // columns (a row count) is passed over. False with the diagnostic.
@@ -167,7 +167,7 @@ public:
     bool IsPrepared() const { return fStatement != SQL_NULL_HSTMT; }
     // The number of result columns the prepared statement will give (0
     // also when the driver does not say before the execution).
-    int16_t PreparedColumnCount() const;
+    int16_t CountResultColumns() const;
     // The result columns of the statement just executed (names, SQL types,
     // sizes, digits and whether they take NULL).
     bool DescribeColumns(std::vector<ColumnsInfo>* columns, CODBCError* error) const;
@@ -215,9 +215,9 @@ private:
     };
     // The markers of the text prepared last, described once for that text
     // (those after the first the driver cannot describe stay undescribed).
-    void DescribeMarkers(size_t count);
+    void DescribeParams(size_t count);
     MarkerType TypeOfMarker(size_t index, bool binary, bool atExecution, SQLULEN size) const;
-    bool Allocate(CODBCError* error);
+    bool AllocStatement(CODBCError* error);
     // After a call that may leave a result: its columns and whether it is
     // pending.
     bool TakeResult(SQLRETURN result, CODBCError* error);

@@ -428,7 +428,7 @@ bool NamedTarget(const std::string& name, const CommandFrame* frame, Target* tar
 
 // What a value sends: a BLOB its bytes, as binary data; any other value its
 // text (ParameterText); an undefined one NULL.
-void ParameterOf(const ValueCell& value, ODBCParameter* parameter)
+void ParameterOf(const ValueCell& value, CODBCParameter* parameter)
 {
     if (CellType(&value) == kCellBlob) {
         parameter->cType = SQL_C_BINARY;
@@ -460,7 +460,7 @@ int32_t RowCount(const Target& parameter)
 // What the parameter sends for row r (from 1): element r of an array, the
 // field in the table's selected record r (which becomes current), the
 // variable's own value otherwise. False when the variable is gone.
-bool RowValue(const Target& parameter, int32_t row, ODBCParameter* out)
+bool RowValue(const Target& parameter, int32_t row, CODBCParameter* out)
 {
     ValueCell value{};
     SetCellType(&value, kCellUndefined);
@@ -510,10 +510,10 @@ size_t ReturnRoom(uint8_t type)
 // stores those that come back; false (recorded) when it fails.
 bool ExecuteRow(Context& context, int32_t row)
 {
-    std::vector<ODBCParameter> values(context.running.size());
+    std::vector<CODBCParameter> values(context.running.size());
     for (size_t i = 0; i < context.running.size(); ++i) {
         const Target& parameter = context.running[i];
-        ODBCParameter& value = values[i];
+        CODBCParameter& value = values[i];
         value.direction = parameter.direction;
         if (parameter.direction != SQL_PARAM_INPUT) {
             const uint8_t type = CurrentType(parameter);
@@ -550,9 +550,9 @@ bool ExecuteRow(Context& context, int32_t row)
 bool ExecuteSet(Context& context, bool* whole)
 {
     *whole = false;
-    std::vector<std::vector<ODBCParameter>> rows(size_t(context.parameterRows));
+    std::vector<std::vector<CODBCParameter>> rows(size_t(context.parameterRows));
     for (int32_t row = 1; row <= context.parameterRows; ++row) {
-        std::vector<ODBCParameter>& values = rows[size_t(row - 1)];
+        std::vector<CODBCParameter>& values = rows[size_t(row - 1)];
         values.resize(context.running.size());
         for (size_t i = 0; i < context.running.size(); ++i)
             if (!RowValue(context.running[i], row, &values[i])) {
@@ -727,7 +727,7 @@ void CmdSQLConnect(CommandFrame* frame)
     context.user = AnsiToMac(user);
     // A driver that runs calls asynchronously does so from the start; the
     // process yields while it works.
-    const int16_t mode = context.database.AsyncMode();
+    const int16_t mode = context.database.GetAsyncMode();
     bool done = true;
     if (mode == SQL_AM_CONNECTION)
         done = context.database.SetAsyncEnable(true, &diagnostic);
@@ -802,7 +802,7 @@ void CmdSQLExecute(CommandFrame* frame)
         text.assign(*source, size_t(std::max<int32_t>(TbGetHandleSize(source), 0)));
         TbDisposeHandle(source);
     }
-    const ParsedStatement parsed = ParseODBCStatement(MacToAnsi(text));
+    const ParsedStatement parsed = ParseStatement(MacToAnsi(text));
     std::vector<Target> parameters = context->executed ? std::vector<Target>() : context->parameters;
     for (const std::string& name : parsed.references) {
         Target target;
@@ -856,7 +856,7 @@ void CmdSQLExecute(CommandFrame* frame)
         // A selecting statement goes as one set only to a driver that
         // gives each row's result in turn.
         const bool asSet = allInput && rows > 1
-            && (context->statement->PreparedColumnCount() == 0 || context->database.GivesResultPerParameterRow());
+            && (context->statement->CountResultColumns() == 0 || context->database.GivesResultPerParameterRow());
         if (asSet && !ExecuteSet(*context, &whole))
             return;
         if (!whole && !ExecuteRemainingRows(*context))
@@ -880,7 +880,7 @@ void CmdSQLExecute(CommandFrame* frame)
     }
 }
 
-void CmdSQLEndOfResult(CommandFrame* frame)
+void AtEndOfResult(CommandFrame* frame)
 {
     Context* context = ContextOrReport();
     bool end = true;
@@ -973,7 +973,7 @@ void CmdSQLBindParameter(CommandFrame* frame)
     context->parameters.push_back(std::move(target));
 }
 
-void CmdSQLCancelLoad(CommandFrame*)
+void CancelLoading(CommandFrame*)
 {
     Context* context = ContextOrReport();
     if (context == nullptr)
@@ -1033,7 +1033,7 @@ void CmdSQLSetOption(CommandFrame* frame)
     if (option == 1) {
         // Asynchronous execution where the driver offers it: for the
         // connection, or statement by statement; without it nothing.
-        const int16_t mode = context->database.AsyncMode();
+        const int16_t mode = context->database.GetAsyncMode();
         const bool done = mode == SQL_AM_CONNECTION ? context->database.SetAsyncEnable(value != 0, &diagnostic)
             : mode == SQL_AM_STATEMENT
             ? StatementOf(*context).SetAttribute(SQL_ATTR_ASYNC_ENABLE,
@@ -1063,12 +1063,12 @@ void CmdSQLGetOption(CommandFrame* frame)
     }
     SQLULEN value = 0;
     if (option == 1) {
-        const int16_t mode = context->database.AsyncMode();
-        value = mode == SQL_AM_CONNECTION ? SQLULEN(context->database.AsyncEnable() ? 1 : 0)
+        const int16_t mode = context->database.GetAsyncMode();
+        value = mode == SQL_AM_CONNECTION ? SQLULEN(context->database.GetAsyncEnable() ? 1 : 0)
             : mode == SQL_AM_STATEMENT  ? SQLULEN(StatementOf(*context).Attribute(SQL_ATTR_ASYNC_ENABLE) != 0 ? 1 : 0)
                                         : 0;
     } else if (option == 5)
-        value = context->database.ConnectionTimeout();
+        value = context->database.GetConnectionTimeout();
     else if (option >= 1 && option <= 4)
         value = StatementOf(*context).Attribute(OptionAttribute(option));
     SetVarArgLong(frame, 2, int32_t(value));
@@ -1184,7 +1184,7 @@ Context* ConnectedContext()
 // cannot be.
 bool QuotedTable(Context& context, const std::string& name, std::string* quoted)
 {
-    if (QuoteODBCIdentifier(MacToAnsi(name), context.database.QuoteChar(), quoted))
+    if (QuoteODBCIdentifier(MacToAnsi(name), context.database.GetQuoteChar(), quoted))
         return true;
     RecordError(context, kODBCErrBadReference);
     return false;
@@ -1267,7 +1267,7 @@ ODBCStoredColumn BoundColumn(int16_t table, int16_t field)
 // The settings read from a BLOB in the stream of a transfer through a data
 // source; the import's columns (bound by position to the remote columns),
 // or the export's pairing. Only fields of the run's table are taken.
-void TakeStoredSettings(const ODBCSettings& stored, bool forImport, int16_t table, Transfer* transfer)
+void TakeStoredSettings(const ODBC_IE_Settings& stored, bool forImport, int16_t table, Transfer* transfer)
 {
     IE_Settings& settings = transfer->settings;
     settings.savedFormPosition = stored.savedFormPosition;
@@ -1281,7 +1281,7 @@ void TakeStoredSettings(const ODBCSettings& stored, bool forImport, int16_t tabl
         settings.importColumns.clear();
         for (const ODBCStoredColumn& entry : stored.columns) {
             IE_Field column;
-            column.kind = IE_FieldKind::kStream;
+            column.kind = IE_FieldKind::IE_StreamField;
             column.field = StoredField(entry, table);
             column.table = column.field > 0 ? entry.table : int16_t(0);
             column.name = column.field > 0 ? std::string() : entry.name;
@@ -1301,10 +1301,10 @@ void TakeStoredSettings(const ODBCSettings& stored, bool forImport, int16_t tabl
 // The settings of the run as the stream of a transfer through a data
 // source: the import's columns, or one column per remote column for the
 // export (the field paired with it, or its own name).
-ODBCSettings StoredSettingsOf(const Transfer& transfer, bool forImport, const std::vector<int16_t>& pairing)
+ODBC_IE_Settings StoredSettingsOf(const Transfer& transfer, bool forImport, const std::vector<int16_t>& pairing)
 {
     const IE_Settings& settings = transfer.settings;
-    ODBCSettings stored;
+    ODBC_IE_Settings stored;
     stored.table = settings.table;
     stored.savedFormPosition = settings.savedFormPosition;
     stored.formPosition = settings.formPosition;
@@ -1343,7 +1343,7 @@ void StoreTransferSettings(CommandFrame* frame, Transfer& transfer, bool forImpo
 {
     std::string problem;
     if (!WriteODBCSettings(StoredSettingsOf(transfer, forImport, pairing), &transfer.blob, &problem)) {
-        ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrValueTooWide,
+        ShowIEMessage(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrValueTooWide,
             "the settings cannot be kept: " + problem);
         return;
     }
@@ -1400,7 +1400,7 @@ bool RunTransferDialog(Transfer& transfer, bool forImport, int32_t records, std:
         std::string quoted;
         std::vector<ColumnsInfo> remote;
         CODBCError refused;
-        if (!QuoteODBCIdentifier(MacToAnsi(table), transfer.context->database.QuoteChar(), &quoted)
+        if (!QuoteODBCIdentifier(MacToAnsi(table), transfer.context->database.GetQuoteChar(), &quoted)
             || !DescribeRemoteTable(*transfer.context, quoted, &remote, &refused))
             return false;
         columns->clear();
@@ -1439,7 +1439,7 @@ bool RunTransferDialog(Transfer& transfer, bool forImport, int32_t records, std:
         if (found == described.end())
             return false;
         // The name was quoted when it was described.
-        (void)QuoteODBCIdentifier(MacToAnsi(run.remoteTable), transfer.context->database.QuoteChar(),
+        (void)QuoteODBCIdentifier(MacToAnsi(run.remoteTable), transfer.context->database.GetQuoteChar(),
             &transfer.quoted);
         transfer.columns = found->second;
         transfer.settings.newTableName = run.remoteTable;
@@ -1470,7 +1470,7 @@ bool StartTransfer(CommandFrame* frame, bool forImport, Transfer* transfer)
     transfer->dialog = transfer->blobArgument + 1 <= frame->argumentCount
         && OperatorArgument(frame, int16_t(transfer->blobArgument + 1), &code) && code == kStarOperator;
     if (transfer->withBlob && LoadBlob(frame, transfer->blobArgument, &transfer->blob) && !transfer->blob.empty()) {
-        ODBCSettings stored;
+        ODBC_IE_Settings stored;
         std::string problem;
         const ODBCSettingsRead read = ReadODBCSettings(transfer->blob, &stored, &problem);
         std::string older;
@@ -1481,13 +1481,13 @@ bool StartTransfer(CommandFrame* frame, bool forImport, Transfer* transfer)
         } else if (read == ODBCSettingsRead::kUnknownVersion
             || !ReadSettings(transfer->blob, forImport, &transfer->settings, &older)) {
             SetOKStatus(0);
-            ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged, problem);
+            ShowIEMessage(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrSettingsDamaged, problem);
             return false;
         }
     }
     if (remote.size() > kODBCSettingsTextLimit) {
         SetOKStatus(0);
-        ReportIEProblem(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrValueTooWide,
+        ShowIEMessage(forImport ? kMessageImportProblem : kMessageExportProblem, kIEErrValueTooWide,
             "the remote table's name is longer than " + std::to_string(kODBCSettingsTextLimit) + " characters");
         return false;
     }
@@ -1563,7 +1563,7 @@ bool ReadRemoteRows(Context& context, const std::string& quoted, const std::vect
 // the remote table becomes a record, its columns paired with the fields in
 // order (or as the settings pair them); the rows are read whole first, so
 // that a failure imports nothing.
-void CmdImportThroughSQL(CommandFrame* frame)
+void ImportFromODBC(CommandFrame* frame)
 {
     Transfer transfer;
     if (!StartTransfer(frame, /*forImport=*/true, &transfer))
@@ -1615,7 +1615,7 @@ void CmdImportThroughSQL(CommandFrame* frame)
 // of the selection becomes a row of the remote table, the export columns
 // (every field, or those of the settings) paired with its columns in
 // order, through one prepared INSERT.
-void CmdExportThroughSQL(CommandFrame* frame)
+void ExportToDataSource(CommandFrame* frame)
 {
     Transfer transfer;
     if (!StartTransfer(frame, /*forImport=*/false, &transfer))
@@ -1673,10 +1673,10 @@ void CmdExportThroughSQL(CommandFrame* frame)
     const size_t count = remoteOf.size();
     if (count == 0) {
         SetOKStatus(0);
-        ReportIEProblem(kMessageExportProblem, kIEErrNoRecords, "the export has no column for the remote table");
+        ShowIEMessage(kMessageExportProblem, kIEErrNoRecords, "the export has no column for the remote table");
         return;
     }
-    const char quote = context->database.QuoteChar();
+    const char quote = context->database.GetQuoteChar();
     std::string text = "INSERT INTO " + quoted + " (";
     std::string markers;
     for (size_t i = 0; i < count; ++i) {
@@ -1706,7 +1706,7 @@ void CmdExportThroughSQL(CommandFrame* frame)
             : nullptr)
         for (size_t i = 0; i < count; ++i) {
             const IE_Field& column = settings.exportColumns[i];
-            const bool field = column.kind == IE_FieldKind::kCrit && column.HasFieldTarget()
+            const bool field = column.kind == IE_FieldKind::IE_CritField && column.HasFieldTarget()
                 && column.table == settings.table && definition->IsValidField(column.field);
             const int16_t type = field ? definition->FieldType(column.field) : int16_t(0);
             bytesColumn[i] = type == kColumnPicture || type == kColumnBlob;
@@ -1715,10 +1715,10 @@ void CmdExportThroughSQL(CommandFrame* frame)
     bool failed = false;
     engine.SetRowSink([&](const std::vector<std::string>& values) {
         if (anyBytes) {
-            std::vector<ODBCParameter> typed(count);
+            std::vector<CODBCParameter> typed(count);
             for (size_t i = 0; i < count; ++i) {
                 const std::string value = i < values.size() ? values[i] : std::string();
-                ODBCParameter& parameter = typed[i];
+                CODBCParameter& parameter = typed[i];
                 if (bytesColumn[i]) {
                     parameter.cType = SQL_C_BINARY;
                     parameter.bytes = value;
@@ -1796,7 +1796,7 @@ int32_t ODBCTimeSeconds(const std::string& text)
     return parts[0] * 3600 + parts[1] * 60 + parts[2];
 }
 
-ParsedStatement ParseODBCStatement(const std::string& source)
+ParsedStatement ParseStatement(const std::string& source)
 {
     ParsedStatement parsed;
     if (source.find("<<") == std::string::npos || source.rfind("<<", 0) == 0) {
@@ -1833,15 +1833,15 @@ void RegisterODBCCommands()
     RegisterCommand(kCommandSQLConnect, CmdSQLConnect);
     RegisterCommand(kCommandSQLDisconnect, CmdSQLDisconnect);
     RegisterCommand(kCommandSQLExecute, CmdSQLExecute);
-    RegisterCommand(kCommandSQLEndOfResult, CmdSQLEndOfResult);
+    RegisterCommand(kCommandSQLEndOfResult, AtEndOfResult);
     RegisterCommand(kCommandSQLLoadRows, CmdSQLLoadRows);
     RegisterCommand(kCommandSQLSetOption, CmdSQLSetOption);
     RegisterCommand(kCommandSQLGetOption, CmdSQLGetOption);
     RegisterCommand(kCommandSQLBindParameter, CmdSQLBindParameter);
-    RegisterCommand(kCommandSQLCancelLoad, CmdSQLCancelLoad);
+    RegisterCommand(kCommandSQLCancelLoad, CancelLoading);
     RegisterCommand(kCommandSQLLastError, CmdSQLLastError);
-    RegisterCommand(kCommandImportThroughSQL, CmdImportThroughSQL);
-    RegisterCommand(kCommandExportThroughSQL, CmdExportThroughSQL);
+    RegisterCommand(kCommandImportThroughSQL, ImportFromODBC);
+    RegisterCommand(kCommandExportThroughSQL, ExportToDataSource);
 }
 
 void UnregisterODBCCommands()
@@ -1863,9 +1863,9 @@ void ReleaseODBCContextOf(int16_t process)
     odbccommands::sContexts.erase(process);
 }
 
-ODBCSettings StoredPairingOf(const ODBCDialogRun& run)
+ODBC_IE_Settings StoredPairingOf(const ODBCDialogRun& run)
 {
-    ODBCSettings stored;
+    ODBC_IE_Settings stored;
     stored.table = run.table;
     stored.remoteTable = run.remoteTable;
     for (const ODBCPairedColumn& column : run.columns) {
@@ -1878,7 +1878,7 @@ ODBCSettings StoredPairingOf(const ODBCDialogRun& run)
     return stored;
 }
 
-void ApplyStoredPairing(const ODBCSettings& stored, ODBCDialogRun* run)
+void ApplyStoredPairing(const ODBC_IE_Settings& stored, ODBCDialogRun* run)
 {
     if (run->remoteTable.empty() && !stored.remoteTable.empty() && run->describe
         && std::find(run->tables.begin(), run->tables.end(), stored.remoteTable) != run->tables.end()) {

@@ -56,7 +56,7 @@ struct ParsedStatement {
     std::string text;
     std::vector<std::string> references;
 };
-ParsedStatement ParseODBCStatement(const std::string& source);
+ParsedStatement ParseStatement(const std::string& source);
 // The seconds since midnight of a time a driver gives as text ("13:45:30",
 // perhaps with a fraction, or after a day and a blank); 0 for a text that
 // holds no time.
@@ -100,12 +100,12 @@ struct ODBCDialogRun {
 // The dialog's pairing as settings of the stream of a transfer through a
 // data source: the run's table, the remote table, and one column per
 // remote column, bound to its field or unbound with its own name.
-ODBCSettings StoredPairingOf(const ODBCDialogRun& run);
+ODBC_IE_Settings StoredPairingOf(const ODBCDialogRun& run);
 // Stored settings given to the dialog's run: without a remote table, the
 // one they name among the data source's tables is described first; then
 // each remote column in order takes the field of its entry (a field of the
 // run's table) or none, for as long as both remain.
-void ApplyStoredPairing(const ODBCSettings& stored, ODBCDialogRun* run);
+void ApplyStoredPairing(const ODBC_IE_Settings& stored, ODBCDialogRun* run);
 
 class ODBC_DialogDelegate {
 public:

@@ -99,7 +99,7 @@ uint32_t Reversed(uint32_t v)
 
 using namespace odbcsettings;
 
-bool WriteODBCSettings(const ODBCSettings& s, std::vector<uint8_t>* out, std::string* problem, uint8_t order)
+bool WriteODBCSettings(const ODBC_IE_Settings& s, std::vector<uint8_t>* out, std::string* problem, uint8_t order)
 {
     out->clear();
     if (s.remoteTable.size() > kODBCSettingsTextLimit) {
@@ -144,7 +144,7 @@ bool WriteODBCSettings(const ODBCSettings& s, std::vector<uint8_t>* out, std::st
     return true;
 }
 
-ODBCSettingsRead ReadODBCSettings(const std::vector<uint8_t>& bytes, ODBCSettings* settings, std::string* problem)
+ODBCSettingsRead ReadODBCSettings(const std::vector<uint8_t>& bytes, ODBC_IE_Settings* settings, std::string* problem)
 {
     Reader r(bytes);
     uint32_t stamp = r.Long();
@@ -168,7 +168,7 @@ ODBCSettingsRead ReadODBCSettings(const std::vector<uint8_t>& bytes, ODBCSetting
         *problem = "the data source settings are of an unknown version (" + std::to_string(version) + ")";
         return ODBCSettingsRead::kUnknownVersion;
     }
-    ODBCSettings read;
+    ODBC_IE_Settings read;
     read.table = r.Word();
     read.format = r.Byte();
     read.savedFormPosition = r.Word();

@@ -26,7 +26,7 @@ struct ODBCStoredColumn {
     bool operator==(const ODBCStoredColumn&) const = default;
 };
 
-struct ODBCSettings {
+struct ODBC_IE_Settings {
     int16_t table = 0;
     uint8_t format = kFormatDataSource;
     int16_t savedFormPosition = 0;
@@ -39,7 +39,7 @@ struct ODBCSettings {
     std::string remoteTable;
     std::vector<ODBCStoredColumn> columns;
 
-    bool operator==(const ODBCSettings&) const = default;
+    bool operator==(const ODBC_IE_Settings&) const = default;
 };
 
 // The longest text the stream holds, and the most columns.
@@ -50,7 +50,7 @@ constexpr size_t kODBCSettingsColumnLimit = 32767;
 // or kStreamBigEndian). False, with *problem saying why and *out left
 // empty, when a text is longer than the stream holds or there are too
 // many columns.
-[[nodiscard]] bool WriteODBCSettings(const ODBCSettings& settings, std::vector<uint8_t>* out,
+[[nodiscard]] bool WriteODBCSettings(const ODBC_IE_Settings& settings, std::vector<uint8_t>* out,
     std::string* problem, uint8_t order = kStreamLittleEndian);
 
 enum class ODBCSettingsRead : uint8_t {
@@ -59,5 +59,5 @@ enum class ODBCSettingsRead : uint8_t {
     kDamaged,          // cut short, bytes left over, another stamp, a bad text
 };
 // The settings of the stream; *settings is changed only when it reads.
-ODBCSettingsRead ReadODBCSettings(const std::vector<uint8_t>& bytes, ODBCSettings* settings,
+ODBCSettingsRead ReadODBCSettings(const std::vector<uint8_t>& bytes, ODBC_IE_Settings* settings,
     std::string* problem);

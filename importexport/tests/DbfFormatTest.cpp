@@ -30,23 +30,23 @@ TEST(DbfFormatTest, ColumnsRecordsAndWhatDoesNotFit)
     const int32_t today[3] = {2026, 12, 16};
     std::string dbf;
     std::string problem;
-    ASSERT_TRUE(WriteDBFHeader(columns, declared, 3, today, &dbf, &problem));
+    ASSERT_TRUE(DBF_IE::WriteHeader(columns, declared, 3, today, &dbf, &problem));
     ASSERT_EQ(dbf.size(), 129u);
     EXPECT_EQ(uint8_t(dbf[8]) | uint8_t(dbf[9]) << 8, 129);
     EXPECT_EQ(uint8_t(dbf[10]) | uint8_t(dbf[11]) << 8, 26);
     EXPECT_EQ(dbf.substr(32, 11), std::string("Temperatur\0", 11));
-    ASSERT_TRUE(WriteDBFRecord(layout, columns, declared, {"3,5", "20261216", "True"}, &dbf, &problem));
+    ASSERT_TRUE(DBF_IE::WriteRecord(layout, columns, declared, {"3,5", "20261216", "True"}, &dbf, &problem));
     EXPECT_EQ(dbf.substr(129), " " + std::string(13, ' ') + "3.520261216T");
-    ASSERT_TRUE(WriteDBFRecord(layout, columns, declared, {"-1", "", "False"}, &dbf, &problem));
+    ASSERT_TRUE(DBF_IE::WriteRecord(layout, columns, declared, {"-1", "", "False"}, &dbf, &problem));
     dbf[129 + 26] = '*';   // the second record deleted
-    ASSERT_TRUE(WriteDBFRecord(layout, columns, declared, {"7", "20000101", "False"}, &dbf, &problem));
+    ASSERT_TRUE(DBF_IE::WriteRecord(layout, columns, declared, {"7", "20000101", "False"}, &dbf, &problem));
     const std::string before = dbf;
-    EXPECT_FALSE(WriteDBFRecord(layout, columns, declared, {std::string(17, '9'), "", "True"}, &dbf, &problem));
+    EXPECT_FALSE(DBF_IE::WriteRecord(layout, columns, declared, {std::string(17, '9'), "", "True"}, &dbf, &problem));
     EXPECT_EQ(dbf, before);
     EXPECT_NE(problem.find("DBF field of 16"), std::string::npos) << problem;
-    WriteDBFTrailer(&dbf);
+    DBF_IE::WriteTrailer(&dbf);
     ImportedDocument document;
-    ASSERT_EQ(ReadDBFDocument(Bytes(dbf), layout, &document), 0);
+    ASSERT_EQ(DBF_IE::AnalyseDocument(Bytes(dbf), layout, &document), 0);
     ASSERT_EQ(document.columns.size(), 3u);
     EXPECT_EQ(document.columns[0].name, "Temperatur");
     EXPECT_EQ(document.columns[1].type, kColumnDate);
@@ -56,9 +56,9 @@ TEST(DbfFormatTest, ColumnsRecordsAndWhatDoesNotFit)
     // A dBASE file with memo fields is not read.
     std::string memo = dbf;
     memo[0] = char(0x83);
-    EXPECT_EQ(ReadDBFDocument(Bytes(memo), layout, &document), kReadNotThisFormat);
+    EXPECT_EQ(DBF_IE::AnalyseDocument(Bytes(memo), layout, &document), kReadNotThisFormat);
     // Descriptors that run past the bytes.
-    EXPECT_EQ(ReadDBFDocument(Bytes(dbf.substr(0, 100)), layout, &document), kReadEndOfData);
+    EXPECT_EQ(DBF_IE::AnalyseDocument(Bytes(dbf.substr(0, 100)), layout, &document), kReadEndOfData);
     // Header sizes that lie: nothing is read, and the problem says what.
     const auto lying = [&dbf](size_t at, uint32_t value, int size) {
         std::string bytes = dbf;
@@ -76,7 +76,7 @@ TEST(DbfFormatTest, ColumnsRecordsAndWhatDoesNotFit)
         {dbf.substr(0, dbf.size() - 20), "holds 2 of the 3"},
     };
     for (const auto& [bytes, problem] : damaged) {
-        EXPECT_EQ(ReadDBFDocument(Bytes(bytes), layout, &document), kReadDamaged) << problem;
+        EXPECT_EQ(DBF_IE::AnalyseDocument(Bytes(bytes), layout, &document), kReadDamaged) << problem;
         EXPECT_TRUE(document.rows.empty());
         EXPECT_NE(document.problem.find(problem), std::string::npos) << document.problem;
     }

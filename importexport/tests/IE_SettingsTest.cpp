@@ -22,13 +22,13 @@ IE_Settings Sample()
     settings.applyStyleSheet = 1;
     settings.applyStyleSheetPath = "/tmp/cities.xsl";
     IE_Field number;
-    number.kind = IE_FieldKind::kCrit;
+    number.kind = IE_FieldKind::IE_CritField;
     number.table = 2;
     number.field = 1;
     number.type = kColumnLongint;
     number.width = 10;
     IE_Field variable;
-    variable.kind = IE_FieldKind::kVar;
+    variable.kind = IE_FieldKind::IE_VarField;
     variable.variable = "vCity";
     variable.type = kColumnAlpha;
     settings.exportColumns = {number, variable};
@@ -73,7 +73,7 @@ TEST(IE_SettingsTest, TheStreamReadsBackInEitherByteOrder)
         ASSERT_EQ(read.exportColumns.size(), 2u);
         EXPECT_EQ(read.exportColumns[0].field, 1);
         EXPECT_EQ(read.exportColumns[0].width, 10);
-        EXPECT_EQ(read.exportColumns[1].kind, IE_FieldKind::kVar);
+        EXPECT_EQ(read.exportColumns[1].kind, IE_FieldKind::IE_VarField);
         EXPECT_EQ(read.exportColumns[1].variable, "vCity");
         EXPECT_TRUE(read.columnsStored);
     }

@@ -26,16 +26,16 @@ TEST(NativeFormatTest, HeadersAndRecordsReadBackAndCountsAreKept)
 {
     const std::vector<NativeColumn> columns = {{"Number", 9}, {"", 0}, {"Photo", 3}};
     std::string empty;
-    WriteNativeHeader(0, columns, &empty);
+    _KQ_IE::WriteHeader(0, columns, &empty);
     EXPECT_EQ(empty.size(), 20u + (1 + 6 + 2) + (1 + 0 + 2) + (1 + 5 + 2));
     EXPECT_EQ(empty[12], 1) << "values in this program's order";
     std::string two;
-    WriteNativeHeader(2, columns, &two);
+    _KQ_IE::WriteHeader(2, columns, &two);
     const uint8_t values[] = {9, 0, 0, 0, 20};
     for (int i = 0; i < 3; ++i)   // a third record past the count
-        WriteNativeRecord(values, sizeof values, &two);
+        _KQ_IE::WriteRecord(values, sizeof values, &two);
     NativeDocument document;
-    ASSERT_EQ(ReadNativeDocument(Bytes(two), &document), 0);
+    ASSERT_EQ(_KQ_IE::AnalyseDocument(Bytes(two), &document), 0);
     EXPECT_FALSE(document.swapValues);
     ASSERT_EQ(document.columns.size(), 3u);
     EXPECT_EQ(document.columns[0].name, "Number");
@@ -48,15 +48,15 @@ TEST(NativeFormatTest, HeadersAndRecordsReadBackAndCountsAreKept)
         {"column descriptions", two.substr(0, 24)},
     };
     for (const auto& [problem, bytes] : damaged) {
-        EXPECT_EQ(ReadNativeDocument(Bytes(bytes), &document), kNativeDamaged) << problem;
+        EXPECT_EQ(_KQ_IE::AnalyseDocument(Bytes(bytes), &document), kNativeDamaged) << problem;
         EXPECT_TRUE(document.records.empty());
         EXPECT_NE(document.problem.find(problem), std::string::npos) << document.problem;
     }
     // Format version 65538, or another magic, is not the native format.
     std::string other = two;
     other[11] = 2;
-    EXPECT_EQ(ReadNativeDocument(Bytes(other), &document), -1);
-    EXPECT_EQ(ReadNativeDocument(Bytes("KQIF" + two.substr(4)), &document), -1);
+    EXPECT_EQ(_KQ_IE::AnalyseDocument(Bytes(other), &document), -1);
+    EXPECT_EQ(_KQ_IE::AnalyseDocument(Bytes("KQIF" + two.substr(4)), &document), -1);
 }
 
 } // namespace NativeFormatTest_local

@@ -47,7 +47,7 @@ TEST(TextFormatsTest, DelimitedDocumentsReadIntoOneTextPerColumn)
         SCOPED_TRACE(c.name);
         layout.columnTitles = c.titles;
         ImportedDocument document;
-        ASSERT_EQ(ReadDelimitedDocument(Bytes(c.document), layout, &document), 0);
+        ASSERT_EQ(TEXT_IE::AnalyseDocument(Bytes(c.document), layout, &document), 0);
         EXPECT_EQ(document.rows, c.rows);
         if (c.titles) {
             ASSERT_EQ(document.columns.size(), 2u);
@@ -63,12 +63,12 @@ TEST(TextFormatsTest, LongFieldsAndDocumentsWithoutRecordDelimiter)
     layout.platform = kPlatformMac;
     layout.recordDelimiter = "\r";
     ImportedDocument document;
-    EXPECT_EQ(ReadDelimitedDocument(Bytes("no line end here"), layout, &document), kReadNotThisFormat);
+    EXPECT_EQ(TEXT_IE::AnalyseDocument(Bytes("no line end here"), layout, &document), kReadNotThisFormat);
     // 300 characters come whole; of 40,000 the first 32,767 go to their
     // column and the rest to the next one.
     const std::string whole(300, 'a');
     const std::string longer(40000, 'b');
-    ASSERT_EQ(ReadDelimitedDocument(Bytes("x\ty\tz\r" + whole + "\t" + longer + "\r"), layout, &document), 0);
+    ASSERT_EQ(TEXT_IE::AnalyseDocument(Bytes("x\ty\tz\r" + whole + "\t" + longer + "\r"), layout, &document), 0);
     ASSERT_EQ(document.rows.size(), 2u);
     EXPECT_EQ(document.rows[1][0], whole);
     EXPECT_EQ(document.rows[1][1].size(), size_t(kMaxLongField));
@@ -86,11 +86,11 @@ TEST(TextFormatsTest, FixedWidthIsRecognisedFromEnoughLinesOfOneLength)
         return Bytes(text);
     };
     bool header = false;
-    EXPECT_EQ(RecogniseFixedWidth(lines(50, 20, ""), layout, &header), kReadEndOfData);
-    EXPECT_EQ(RecogniseFixedWidth(lines(102, 20, ""), layout, &header), 0);
+    EXPECT_EQ(FxTEXT_IE::RecogniseFixedWidth(lines(50, 20, ""), layout, &header), kReadEndOfData);
+    EXPECT_EQ(FxTEXT_IE::RecogniseFixedWidth(lines(102, 20, ""), layout, &header), 0);
     EXPECT_FALSE(header);
-    EXPECT_EQ(RecogniseFixedWidth(lines(102, 300, ""), layout, &header), kReadNotThisFormat);
-    EXPECT_EQ(RecogniseFixedWidth(lines(102, 20, "Name Town\r\n"), layout, &header), 0);
+    EXPECT_EQ(FxTEXT_IE::RecogniseFixedWidth(lines(102, 300, ""), layout, &header), kReadNotThisFormat);
+    EXPECT_EQ(FxTEXT_IE::RecogniseFixedWidth(lines(102, 20, "Name Town\r\n"), layout, &header), 0);
     EXPECT_TRUE(header);
 }
 
@@ -101,7 +101,7 @@ TEST(TextFormatsTest, FixedWidthTitlesGiveWidthsAndLinesAreCutByThem)
     layout.platform = kPlatformMac;
     layout.columnTitles = true;
     ImportedDocument document;
-    ASSERT_EQ(ReadFixedWidthDocument(
+    ASSERT_EQ(FxTEXT_IE::AnalyseDocument(
                   Bytes("Name      Town      Zip\r\nAda       Oslo      123\r\nBob       Rome\r\n"), layout, &document),
         0);
     ASSERT_EQ(document.columns.size(), 3u);
@@ -125,7 +125,7 @@ TEST(TextFormatsTest, WritersPadAlignAndRefuseWhatDoesNotFit)
     const std::vector<ExportColumnLayout> columns = {
         {"Name", kColumnAlpha, 10}, {"Count", kColumnLongint, 5}, {"Photo", kColumnPicture, 0}};
     std::string delimited;
-    WriteDelimitedRecord(layout, columns, {"a\tb", "42", ""}, 1, &delimited);
+    TEXT_IE::WriteRecord(layout, columns, {"a\tb", "42", ""}, 1, &delimited);
     EXPECT_EQ(delimited, "a b\t42\t\r");   // a tab inside a value becomes a space
     // With printable delimiters, on the PC platform: the delimiters' first
     // characters become spaces, the program's letters ANSI ones.
@@ -137,19 +137,19 @@ TEST(TextFormatsTest, WritersPadAlignAndRefuseWhatDoesNotFit)
         {"=2*3", "'=2*3"}, {"plain", "plain"}};
     for (const auto& [value, written] : cases) {
         std::string line;
-        WriteDelimitedRecord(pc, columns, {value, "7", ""}, 1, &line);
+        TEXT_IE::WriteRecord(pc, columns, {value, "7", ""}, 1, &line);
         EXPECT_EQ(line, written + ",7,;\r\n") << value;
     }
     layout.fieldDelimiter.clear();
     std::string fixed;
     std::string problem;
-    ASSERT_TRUE(WriteFixedRecord(layout, columns, {"abc", "42", ""}, 1, &fixed, &problem));
+    ASSERT_TRUE(FxTEXT_IE::WriteRecord(layout, columns, {"abc", "42", ""}, 1, &fixed, &problem));
     EXPECT_EQ(fixed, "abc          42\r");   // a picture contributes nothing
     const std::string before = fixed;
-    EXPECT_FALSE(WriteFixedRecord(layout, columns, {"abcdefghijk", "1", ""}, 2, &fixed, &problem));
+    EXPECT_FALSE(FxTEXT_IE::WriteRecord(layout, columns, {"abcdefghijk", "1", ""}, 2, &fixed, &problem));
     EXPECT_EQ(fixed, before);
     EXPECT_NE(problem.find("wider than its 10 characters"), std::string::npos) << problem;
-    EXPECT_FALSE(WriteFixedRecord(layout, columns, {"x", "123456", ""}, 3, &fixed, &problem));
+    EXPECT_FALSE(FxTEXT_IE::WriteRecord(layout, columns, {"x", "123456", ""}, 3, &fixed, &problem));
     EXPECT_EQ(fixed, before);
 }
 
@@ -165,11 +165,11 @@ TEST(TextFormatsTest, KindsAreGuessedFromSampleValues)
     layout.trueText = "Vrai";
     layout.falseText = "Faux";
     ImportedDocument document;
-    ASSERT_EQ(ReadDelimitedDocument(Bytes("Faux\tTrue\r\n"), layout, &document), 0);
+    ASSERT_EQ(TEXT_IE::AnalyseDocument(Bytes("Faux\tTrue\r\n"), layout, &document), 0);
     ASSERT_EQ(document.columns.size(), 2u);
     EXPECT_EQ(document.columns[0].type, kColumnBoolean);
     EXPECT_EQ(document.columns[1].type, kColumnAlpha);
-    ASSERT_EQ(ReadSYLKDocument(Bytes("ID;P\r\nC;Y1;X1;K\"Vrai\"\r\nE\r\n"), layout, &document), 0);
+    ASSERT_EQ(SYLK_IE::AnalyseDocument(Bytes("ID;P\r\nC;Y1;X1;K\"Vrai\"\r\nE\r\n"), layout, &document), 0);
     ASSERT_EQ(document.columns.size(), 1u);
     EXPECT_EQ(document.columns[0].type, kColumnBoolean);
 }
@@ -186,16 +186,16 @@ TEST(TextFormatsTest, DIFHeadersAreCheckedAndVectorsCountTheRecords)
         {"no TUPLES", "TABLE\r0,1\r\"x\"\rVECTORS\r0,1\r\"\"\rDATA\r0,0\r\"\"\r" + tuple},
     };
     for (const auto& [name, text] : refused)
-        EXPECT_EQ(ReadDIFDocument(Bytes(text), layout, &document), kReadNotThisFormat) << name;
+        EXPECT_EQ(DIF_IE::AnalyseDocument(Bytes(text), layout, &document), kReadNotThisFormat) << name;
     // Two tuples follow a VECTORS of 1: one record.
-    ASSERT_EQ(ReadDIFDocument(Bytes(header + tuple + tuple + "-1,0\rEOD\r"), layout, &document), 0);
+    ASSERT_EQ(DIF_IE::AnalyseDocument(Bytes(header + tuple + tuple + "-1,0\rEOD\r"), layout, &document), 0);
     ASSERT_EQ(document.columns.size(), 2u);
     EXPECT_EQ(document.columns[0].type, kColumnReal);
     EXPECT_EQ(document.rows, (std::vector<std::vector<std::string>>{{"20", "Rome"}}));
     // On the PC platform an e with an acute accent is 0x82.
     std::string pc;
     layout.platform = kPlatformPC;
-    WriteDIFRecord(layout, {{"Name", kColumnAlpha, 0}}, {"\x8E"}, &pc);
+    DIF_IE::WriteRecord(layout, {{"Name", kColumnAlpha, 0}}, {"\x8E"}, &pc);
     EXPECT_EQ(pc, "-1,0\r\nBOT\r\n1,0\r\n\"\x82\"\r\n");
 }
 
@@ -204,10 +204,10 @@ TEST(TextFormatsTest, SYLKCellsGatherIntoRowsByTheirY)
     TextLayout layout;
     layout.platform = kPlatformMac;
     ImportedDocument document;
-    EXPECT_EQ(ReadSYLKDocument(Bytes("ID;P\rC;Y1;X1;K1\r"), layout, &document), kReadNotThisFormat);
+    EXPECT_EQ(SYLK_IE::AnalyseDocument(Bytes("ID;P\rC;Y1;X1;K1\r"), layout, &document), kReadNotThisFormat);
     const std::string sylk = "ID;PX\rC;Y1;X1;K1,234.5\rC;X2;K\"Oslo\"\rC;X3;K\"x\"\r"
                              "C;Y2;X1;K7\rC;X3;K\"far\"\rC;X2;K\"back\"\rE\r";
-    ASSERT_EQ(ReadSYLKDocument(Bytes(sylk), layout, &document), 0);
+    ASSERT_EQ(SYLK_IE::AnalyseDocument(Bytes(sylk), layout, &document), 0);
     // As many columns as the furthest cell of any row reaches.
     ASSERT_EQ(document.columns.size(), 4u);
     EXPECT_EQ(document.columns[0].type, kColumnReal);
@@ -220,11 +220,11 @@ TEST(TextFormatsTest, SYLKCellsGatherIntoRowsByTheirY)
     EXPECT_EQ(document.rows[1][2], "far");
     EXPECT_EQ(document.rows[1][3], "back");
     // A spreadsheet leaves empty cells out, the first row's as well.
-    ASSERT_EQ(ReadSYLKDocument(Bytes("ID;PX\nC;X2;Y1;K\"-\"\nC;X3;Y1;K\"d\"\nC;X1;Y2;K\"a\"\nE\n"), layout, &document),
+    ASSERT_EQ(SYLK_IE::AnalyseDocument(Bytes("ID;PX\nC;X2;Y1;K\"-\"\nC;X3;Y1;K\"d\"\nC;X1;Y2;K\"a\"\nE\n"), layout, &document),
         0);
     EXPECT_EQ(document.rows, (std::vector<std::vector<std::string>>{{"", "-", "d"}, {"a", "", ""}}));
     std::string out;
-    WriteSYLKRecord(layout, {{"A", kColumnReal, 0}, {"B", kColumnPicture, 0}}, {"3,5", ""}, 4, &out);
+    SYLK_IE::WriteRecord(layout, {{"A", kColumnReal, 0}, {"B", kColumnPicture, 0}}, {"3,5", ""}, 4, &out);
     EXPECT_EQ(out, "C;Y4;X1;K3.5\rC;X2;K\r");
 }
 
@@ -241,38 +241,38 @@ TEST(TextFormatsTest, FormulasAndLineBreaksAreNotWrittenForASpreadsheetToRun)
     for (const auto& [value, written] : cases) {
         SCOPED_TRACE(value);
         std::string out;
-        WriteDelimitedRecord(layout, columns, {value, "-5"}, 1, &out);
+        TEXT_IE::WriteRecord(layout, columns, {value, "-5"}, 1, &out);
         EXPECT_EQ(out, written + "\t-5\r");   // a number is written as it is
         ImportedDocument document;
-        ASSERT_EQ(ReadDelimitedDocument(Bytes(out), layout, &document), 0);
+        ASSERT_EQ(TEXT_IE::AnalyseDocument(Bytes(out), layout, &document), 0);
         ASSERT_EQ(document.rows.size(), 1u);
         EXPECT_EQ(document.rows[0], (std::vector<std::string>{value, "-5"}));
         TextLayout fixed = layout;
         fixed.fieldDelimiter.clear();
         std::string line;
         std::string problem;
-        ASSERT_TRUE(WriteFixedRecord(fixed, columns, {value, "-5"}, 1, &line, &problem));
+        ASSERT_TRUE(FxTEXT_IE::WriteRecord(fixed, columns, {value, "-5"}, 1, &line, &problem));
         EXPECT_EQ(line.substr(0, written.size()), written);
         // DIF strings too; SYLK values are texts between quotes already.
         std::string dif;
-        WriteDIFHeader(layout, 1, 2, &dif);
-        WriteDIFRecord(layout, columns, {value, "-5"}, &dif);
-        WriteDIFTrailer(layout, &dif);
+        DIF_IE::WriteHeader(layout, 1, 2, &dif);
+        DIF_IE::WriteRecord(layout, columns, {value, "-5"}, &dif);
+        DIF_IE::WriteTrailer(layout, &dif);
         EXPECT_NE(dif.find("1,0\r\"" + written + "\"\r0,-5\rV\r"), std::string::npos) << dif;
-        ASSERT_EQ(ReadDIFDocument(Bytes(dif), layout, &document), 0);
+        ASSERT_EQ(DIF_IE::AnalyseDocument(Bytes(dif), layout, &document), 0);
         EXPECT_EQ(document.rows, (std::vector<std::vector<std::string>>{{value, "-5"}}));
         std::string sylk;
-        WriteSYLKRecord(layout, columns, {value, "-5"}, 1, &sylk);
+        SYLK_IE::WriteRecord(layout, columns, {value, "-5"}, 1, &sylk);
         EXPECT_EQ(sylk, "C;Y1;X1;K\"" + value + "\"\rC;X2;K-5\r");
     }
     // Line breaks inside a value become spaces in every text-like format,
     // so that no value starts a line (a record or a cell) of its own.
     std::string delimited, sylk, dif;
-    WriteDelimitedRecord(layout, columns, {"a\nb\rc", "1"}, 1, &delimited);
+    TEXT_IE::WriteRecord(layout, columns, {"a\nb\rc", "1"}, 1, &delimited);
     EXPECT_EQ(delimited, "a b c\t1\r");
-    WriteSYLKRecord(layout, columns, {"x\nC;Y9;X1;EWEB()", "1"}, 1, &sylk);
+    SYLK_IE::WriteRecord(layout, columns, {"x\nC;Y9;X1;EWEB()", "1"}, 1, &sylk);
     EXPECT_EQ(sylk, "C;Y1;X1;K\"x C;;Y9;;X1;;EWEB()\"\rC;X2;K1\r");
-    WriteDIFRecord(layout, columns, {"x\n-1,0\nEOD", "1"}, &dif);
+    DIF_IE::WriteRecord(layout, columns, {"x\n-1,0\nEOD", "1"}, &dif);
     EXPECT_EQ(dif, "-1,0\rBOT\r1,0\r\"x -1,0 EOD\"\r0,1\rV\r");
 }
 
@@ -296,7 +296,7 @@ TEST(TextFormatsTest, NumberColumnsHoldingNoNumberAreWrittenAsGuardedTexts)
         SCOPED_TRACE(c.value);
         EXPECT_EQ(PlainNumber(c.value), c.number && !c.value.empty());
         std::string out;
-        WriteDelimitedRecord(layout, columns, {c.value, "7"}, 1, &out);
+        TEXT_IE::WriteRecord(layout, columns, {c.value, "7"}, 1, &out);
         const std::string cleaned = [&] {
             std::string t = c.value;
             for (char& ch : t)
@@ -307,15 +307,15 @@ TEST(TextFormatsTest, NumberColumnsHoldingNoNumberAreWrittenAsGuardedTexts)
         const bool guarded = !c.number && StartsFormula(c.value);
         EXPECT_EQ(out, std::string(guarded ? "'" : "") + cleaned + "\t7\r");
         ImportedDocument document;
-        ASSERT_EQ(ReadDelimitedDocument(Bytes(out), layout, &document), 0);
+        ASSERT_EQ(TEXT_IE::AnalyseDocument(Bytes(out), layout, &document), 0);
         ASSERT_EQ(document.rows.size(), 1u);
         EXPECT_EQ(document.rows[0][0], cleaned);
         std::string dif;
-        WriteDIFRecord(layout, columns, {c.value, "7"}, &dif);
+        DIF_IE::WriteRecord(layout, columns, {c.value, "7"}, &dif);
         const std::string cell = c.number ? "0," + c.value + "\rV\r" : std::string("1,0\r\"") + (guarded ? "'" : "") + cleaned + "\"\r";
         EXPECT_EQ(dif, "-1,0\rBOT\r" + cell + "0,7\rV\r");
         std::string sylk;
-        WriteSYLKRecord(layout, columns, {c.value, "7"}, 1, &sylk);
+        SYLK_IE::WriteRecord(layout, columns, {c.value, "7"}, 1, &sylk);
         std::string doubled;
         for (char ch : cleaned)
             doubled += ch == ';' ? std::string(";;") : std::string(1, ch);
@@ -333,23 +333,23 @@ TEST(TextFormatsTest, QuotesAndSemicolonsInSpreadsheetCellsComeBack)
     const std::vector<ExportColumnLayout> columns = {{"Name", kColumnAlpha, 0}, {"Count", kColumnLongint, 0}};
     const std::vector<std::string> values = {"say \"hi\"; bye", "3"};
     std::string sylk;
-    WriteSYLKHeader(layout, &sylk);
-    WriteSYLKRecord(layout, columns, values, 1, &sylk);
-    WriteSYLKTrailer(layout, &sylk);
+    SYLK_IE::WriteHeader(layout, &sylk);
+    SYLK_IE::WriteRecord(layout, columns, values, 1, &sylk);
+    SYLK_IE::WriteTrailer(layout, &sylk);
     EXPECT_NE(sylk.find("K\"say \"hi\";; bye\""), std::string::npos) << sylk;
     std::string dif;
-    WriteDIFHeader(layout, 1, 2, &dif);
-    WriteDIFRecord(layout, columns, values, &dif);
-    WriteDIFTrailer(layout, &dif);
+    DIF_IE::WriteHeader(layout, 1, 2, &dif);
+    DIF_IE::WriteRecord(layout, columns, values, &dif);
+    DIF_IE::WriteTrailer(layout, &dif);
     EXPECT_NE(dif.find("\"say \"\"hi\"\"; bye\""), std::string::npos) << dif;
     ImportedDocument document;
-    ASSERT_EQ(ReadSYLKDocument(Bytes(sylk), layout, &document), 0);
+    ASSERT_EQ(SYLK_IE::AnalyseDocument(Bytes(sylk), layout, &document), 0);
     EXPECT_EQ(document.rows, (std::vector<std::vector<std::string>>{values}));
-    ASSERT_EQ(ReadDIFDocument(Bytes(dif), layout, &document), 0);
+    ASSERT_EQ(DIF_IE::AnalyseDocument(Bytes(dif), layout, &document), 0);
     EXPECT_EQ(document.rows, (std::vector<std::vector<std::string>>{values}));
     // Documents of a spreadsheet: lines ended by line feeds alone, DIF
     // counts the other way round (VECTORS the columns, TUPLES the rows).
-    ASSERT_EQ(ReadSYLKDocument(Bytes("ID;PCALCOOO32\nC;X1;Y1;K\"A;;b\"c\"\nC;X2;Y1;K3\nC;X1;Y2;K2;E1+1\n"
+    ASSERT_EQ(SYLK_IE::AnalyseDocument(Bytes("ID;PCALCOOO32\nC;X1;Y1;K\"A;;b\"c\"\nC;X2;Y1;K3\nC;X1;Y2;K2;E1+1\n"
                                      "C;X2;Y2;K4.5\nE\n"),
                   layout, &document),
         0);
@@ -357,7 +357,7 @@ TEST(TextFormatsTest, QuotesAndSemicolonsInSpreadsheetCellsComeBack)
     const std::string spreadsheetDif = "TABLE\n0,1\n\"t\"\nVECTORS\n0,2\n\"\"\nTUPLES\n0,3\n\"\"\nDATA\n0,0\n\"\"\n"
                                        "-1,0\nBOT\n1,0\n\"Name\"\n1,0\n\"Age\"\n-1,0\nBOT\n1,0\n\"A;b\"\"c\"\n0,3\nV\n"
                                        "-1,0\nBOT\n0,2\nV\n0,4.5\nV\n-1,0\nEOD\n";
-    ASSERT_EQ(ReadDIFDocument(Bytes(spreadsheetDif), layout, &document), 0);
+    ASSERT_EQ(DIF_IE::AnalyseDocument(Bytes(spreadsheetDif), layout, &document), 0);
     EXPECT_EQ(document.rows,
         (std::vector<std::vector<std::string>>{{"Name", "Age"}, {"A;b\"c", "3"}, {"2", "4.5"}}));
 }
@@ -378,16 +378,16 @@ TEST(TextFormatsTest, DamagedSpreadsheetDocumentsGiveNoRecordsAndSayWhy)
     };
     ImportedDocument document;
     for (const auto& [text, problem] : difs) {
-        EXPECT_EQ(ReadDIFDocument(Bytes(text), layout, &document), kReadDamaged) << problem;
+        EXPECT_EQ(DIF_IE::AnalyseDocument(Bytes(text), layout, &document), kReadDamaged) << problem;
         EXPECT_TRUE(document.rows.empty());
         EXPECT_NE(document.problem.find(problem), std::string::npos) << document.problem;
     }
-    EXPECT_EQ(ReadSYLKDocument(Bytes("ID;PX\rC;Y1;X1;K\"" + huge + "\"\rE\r"), layout, &document), kReadDamaged);
+    EXPECT_EQ(SYLK_IE::AnalyseDocument(Bytes("ID;PX\rC;Y1;X1;K\"" + huge + "\"\rE\r"), layout, &document), kReadDamaged);
     EXPECT_TRUE(document.rows.empty());
     EXPECT_NE(document.problem.find("longer than"), std::string::npos) << document.problem;
     // A value of the longest field comes whole.
     const std::string longest(kMaxLongField, 'l');
-    ASSERT_EQ(ReadSYLKDocument(Bytes("ID;PX\rC;Y1;X1;K\"" + longest + "\"\rE\r"), layout, &document), 0);
+    ASSERT_EQ(SYLK_IE::AnalyseDocument(Bytes("ID;PX\rC;Y1;X1;K\"" + longest + "\"\rE\r"), layout, &document), 0);
     ASSERT_EQ(document.rows.size(), 1u);
     EXPECT_EQ(document.rows[0][0], longest);
 }

@@ -88,7 +88,7 @@ std::string MakeXmlName(const std::string& name)
 
 // --- the writer ---
 
-struct XmlRecordWriter::Output {
+struct XML_IE::Output {
     XmlExportLayout layout;
     std::string root;
     std::vector<std::string> columns;
@@ -161,7 +161,7 @@ struct XmlRecordWriter::Output {
     }
 };
 
-XmlRecordWriter::XmlRecordWriter() = default;
+XML_IE::XML_IE() = default;
 
 std::string EncodingNameOf(const std::string& offered)
 {
@@ -191,12 +191,12 @@ std::vector<std::string> OfferedXmlEncodings()
     return offered;
 }
 
-XmlRecordWriter::~XmlRecordWriter()
+XML_IE::~XML_IE()
 {
     delete fOutput;
 }
 
-bool XmlRecordWriter::Begin(const XmlExportLayout& layout, std::string* out, std::string* dtd, std::string* problem)
+bool XML_IE::WriteHeader(const XmlExportLayout& layout, std::string* out, std::string* dtd, std::string* problem)
 {
     delete fOutput;
     fOutput = nullptr;
@@ -272,7 +272,7 @@ bool XmlRecordWriter::Begin(const XmlExportLayout& layout, std::string* out, std
     return true;
 }
 
-bool XmlRecordWriter::Record(const std::vector<std::string>& values, std::string* out, std::string* problem)
+bool XML_IE::WriteRecord(const std::vector<std::string>& values, std::string* out, std::string* problem)
 {
     Output& o = *fOutput;
     ++o.record;
@@ -298,7 +298,7 @@ bool XmlRecordWriter::Record(const std::vector<std::string>& values, std::string
     return true;
 }
 
-void XmlRecordWriter::End(std::string* out)
+void XML_IE::WriteTrailer(std::string* out)
 {
     Output& o = *fOutput;
     o.target.SetOutput(out);
@@ -496,7 +496,7 @@ private:
 
 } // namespace xmlrecords
 
-bool HasXmlDeclaration(const std::vector<uint8_t>& bytes)
+bool XML_IE::ProbeDocument(const std::vector<uint8_t>& bytes)
 {
     static const char kDeclaration[] = "<?xml";
     size_t at = 0;
@@ -530,10 +530,10 @@ bool HasXmlDeclaration(const std::vector<uint8_t>& bytes)
     return next == ' ' || next == '\t' || next == '\r' || next == '\n';
 }
 
-int16_t ReadXmlRecords(const std::vector<uint8_t>& bytes, const XmlImportOptions& options, XmlRecords* records)
+int16_t XML_IE::AnalyseDocument(const std::vector<uint8_t>& bytes, const XmlImportOptions& options, XmlRecords* records)
 {
     *records = {};
-    if (!HasXmlDeclaration(bytes))
+    if (!XML_IE::ProbeDocument(bytes))
         return kXmlReadNotXml;
     if (!XmlLibraryInitialize()) {
         records->errorCode = kXmlErrParse;
@@ -600,7 +600,7 @@ int16_t ReadXmlRecords(const std::vector<uint8_t>& bytes, const XmlImportOptions
 bool ApplyStyleSheet(const std::string& document, const std::string& styleSheetPath, std::string* result,
     std::string* problem)
 {
-    XsltTransformer transformer;
+    XSLTCommands transformer;
     if (!transformer.IsReady()) {
         *problem = "the XSLT library could not start";
         return false;

@@ -61,22 +61,34 @@ std::vector<std::string> OfferedXmlEncodings();
 // the blanks at its end removed.
 std::string EncodingNameOf(const std::string& offered);
 
-// The writer of one export document.
-class XmlRecordWriter {
+struct XmlRecords;
+struct XmlImportOptions;
+
+// The XML format's engine: the writer of one export document and the
+// reader of an import document.
+class XML_IE {
 public:
-    XmlRecordWriter();
-    ~XmlRecordWriter();
-    XmlRecordWriter(const XmlRecordWriter&) = delete;
-    XmlRecordWriter& operator=(const XmlRecordWriter&) = delete;
+    XML_IE();
+    ~XML_IE();
+    XML_IE(const XML_IE&) = delete;
+    XML_IE& operator=(const XML_IE&) = delete;
 
     // The document's beginning into out and, with an outside DTD, the DTD
     // file's text into dtd. False (*problem says why) when the encoding is
     // unknown or a name cannot be an XML name: nothing is written.
-    [[nodiscard]] bool Begin(const XmlExportLayout& layout, std::string* out, std::string* dtd, std::string* problem);
+    [[nodiscard]] bool WriteHeader(const XmlExportLayout& layout, std::string* out, std::string* dtd, std::string* problem);
     // One record's values (Mac Roman, one a column). False (*problem says
     // which) when a value holds a character XML cannot hold.
-    [[nodiscard]] bool Record(const std::vector<std::string>& values, std::string* out, std::string* problem);
-    void End(std::string* out);
+    [[nodiscard]] bool WriteRecord(const std::vector<std::string>& values, std::string* out, std::string* problem);
+    void WriteTrailer(std::string* out);
+    // Reads the document's records. kXmlReadNotXml when it does not begin with
+    // an XML declaration; kXmlReadDamaged (records->problem says where) on a
+    // parse or validation problem, nothing kept; kXmlReadOk otherwise.
+    static int16_t AnalyseDocument(const std::vector<uint8_t>& bytes, const XmlImportOptions& options, XmlRecords* records);
+
+    // Whether the bytes begin with an XML declaration (in UTF-8, UTF-16 of
+    // either order, with or without a byte-order mark).
+    static bool ProbeDocument(const std::vector<uint8_t>& bytes);
 
 private:
     struct Output;
@@ -106,15 +118,6 @@ struct XmlImportOptions {
     // The document's folder, for the DTD it names.
     std::string folder;
 };
-
-// Reads the document's records. kXmlReadNotXml when it does not begin with
-// an XML declaration; kXmlReadDamaged (records->problem says where) on a
-// parse or validation problem, nothing kept; kXmlReadOk otherwise.
-int16_t ReadXmlRecords(const std::vector<uint8_t>& bytes, const XmlImportOptions& options, XmlRecords* records);
-
-// Whether the bytes begin with an XML declaration (in UTF-8, UTF-16 of
-// either order, with or without a byte-order mark).
-bool HasXmlDeclaration(const std::vector<uint8_t>& bytes);
 
 // The name as an XML name (the make-names option).
 std::string MakeXmlName(const std::string& name);

@@ -51,7 +51,7 @@ void ReportXmlError(int16_t item, int16_t code, const std::string& extra)
         LastLanguageError = code;
 }
 
-std::string ParseProblemText(const std::u16string& message, int32_t line, int32_t column)
+std::string FormatParseMessage(const std::u16string& message, int32_t line, int32_t column)
 {
     return XmlToMac(message) + " : line " + std::to_string(line) + ", column " + std::to_string(column) + ".";
 }

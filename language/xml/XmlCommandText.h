@@ -28,7 +28,7 @@ constexpr int16_t kXmlErrCreateFile = 45;
 // set) and sets OK to 0.
 void ReportXmlError(int16_t item, int16_t code, const std::string& extra = std::string());
 // The parser's message followed by its line and column.
-std::string ParseProblemText(const std::u16string& message, int32_t line, int32_t column);
+std::string FormatParseMessage(const std::u16string& message, int32_t line, int32_t column);
 
 // Mac character set <-> the library's UTF-16.
 std::u16string MacToXml(const std::string& mac);

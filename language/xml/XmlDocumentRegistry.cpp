@@ -25,7 +25,7 @@ std::u16string Copy(const XMLCh* text)
 
 } // namespace
 
-bool XmlParseErrorHandler::handleError(const DOMError& error)
+bool DOMKQImplErrorHandler::handleError(const DOMError& error)
 {
     try {
         fMessage = Copy(error.getMessage());
@@ -36,7 +36,7 @@ bool XmlParseErrorHandler::handleError(const DOMError& error)
         if (error.getSeverity() == DOMError::DOM_SEVERITY_WARNING)
             return true;
         fFailed = true;
-        ReportXmlError(1, kXmlErrParse, ParseProblemText(fMessage, fLine, fColumn));
+        ReportXmlError(1, kXmlErrParse, FormatParseMessage(fMessage, fLine, fColumn));
         return false;
     } catch (...) {
         fFailed = true;
@@ -46,7 +46,7 @@ bool XmlParseErrorHandler::handleError(const DOMError& error)
 }
 
 XmlDomDocument::XmlDomDocument(uint32_t key, DOMLSParser* parser, DOMDocument* document,
-    std::unique_ptr<XmlParseErrorHandler> errors, bool ownsDocument)
+    std::unique_ptr<DOMKQImplErrorHandler> errors, bool ownsDocument)
     : fKey(key), fParser(parser), fDocument(document), fErrors(std::move(errors)),
       fPrefs(std::make_unique<VXmlPrefs>()), fOwnsDocument(ownsDocument)
 {
@@ -127,7 +127,7 @@ XmlDocumentRegistry& XmlDocumentRegistry::Shared()
 }
 
 XmlDomDocument* XmlDocumentRegistry::AddDocument(DOMLSParser* parser, DOMDocument* document,
-    std::unique_ptr<XmlParseErrorHandler> errors, bool ownsDocument)
+    std::unique_ptr<DOMKQImplErrorHandler> errors, bool ownsDocument)
 {
     auto entry = std::make_unique<XmlDomDocument>(fNextKey++, parser, document, std::move(errors), ownsDocument);
     // Keys stay below the top of 32 bits; a wrap skips 0.

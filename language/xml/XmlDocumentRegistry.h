@@ -29,10 +29,14 @@ XERCES_CPP_NAMESPACE_END
 
 class VXmlPrefs;
 
+// The program's error handlers of DOM parsing.
+class DOMKQErrorHandler : public xercesc::DOMErrorHandler {
+};
+
 // The last problem the DOM parser reported for one document: message, line
 // and column (kept for warnings too). Errors and fatal errors are reported
 // to the method (code 9935, OK 0) and stop the parse.
-class XmlParseErrorHandler final : public xercesc::DOMErrorHandler {
+class DOMKQImplErrorHandler final : public DOMKQErrorHandler {
 public:
     bool handleError(const xercesc::DOMError& error) override;
 
@@ -59,7 +63,7 @@ public:
     // Takes over the parser (may be null), the document (owned when the
     // flag says so, else through the parser) and the error handler.
     XmlDomDocument(uint32_t key, xercesc::DOMLSParser* parser, xercesc::DOMDocument* document,
-        std::unique_ptr<XmlParseErrorHandler> errors, bool ownsDocument);
+        std::unique_ptr<DOMKQImplErrorHandler> errors, bool ownsDocument);
     ~XmlDomDocument() override;
     XmlDomDocument(const XmlDomDocument&) = delete;
     XmlDomDocument& operator=(const XmlDomDocument&) = delete;
@@ -67,7 +71,7 @@ public:
     uint32_t Key() const { return fKey; }
     xercesc::DOMDocument* Document() const { return fDocument; }
     VXmlPrefs& Prefs() const { return *fPrefs; }
-    const XmlParseErrorHandler* Errors() const { return fErrors.get(); }
+    const DOMKQImplErrorHandler* Errors() const { return fErrors.get(); }
 
     // Information texts 1 to 6 (document type public id, system id, name,
     // encoding, version, URI); empty for any other selector.
@@ -94,7 +98,7 @@ private:
     bool fPrettyPrint = true;
     xercesc::DOMLSParser* fParser;
     xercesc::DOMDocument* fDocument;
-    std::unique_ptr<XmlParseErrorHandler> fErrors;
+    std::unique_ptr<DOMKQImplErrorHandler> fErrors;
     std::unique_ptr<VXmlPrefs> fPrefs;
     std::vector<xercesc::DOMNode*> fHandedOut;
     bool fOwnsDocument;
@@ -108,7 +112,7 @@ public:
 
     // Registers the document and hands out its root element; the new entry.
     XmlDomDocument* AddDocument(xercesc::DOMLSParser* parser, xercesc::DOMDocument* document,
-        std::unique_ptr<XmlParseErrorHandler> errors, bool ownsDocument);
+        std::unique_ptr<DOMKQImplErrorHandler> errors, bool ownsDocument);
     // Null when the key names no open document.
     XmlDomDocument* Find(uint32_t documentKey) const;
     // Closes and frees the document; false when it is not open.

@@ -51,12 +51,16 @@ constexpr int32_t kDeepestDocument = 10000;
 
 // --- the document type definition a validating parse uses ---
 
+// The program's entity resolvers of DOM parsing.
+class DOMKQEntityResolver : public XMLEntityResolver {
+};
+
 // Answers every external entity the parser asks for with the definition
 // the method gave: its own text (when it holds "<?xml"), or the file or URL
 // it names. Nothing else is ever read.
-class DtdRedirect final : public XMLEntityResolver {
+class DTDRedirectHandlers final : public DOMKQEntityResolver {
 public:
-    explicit DtdRedirect(std::string definition) : fDefinition(std::move(definition)) {}
+    explicit DTDRedirectHandlers(std::string definition) : fDefinition(std::move(definition)) {}
 
     // The parser adopts the source answered.
     InputSource* resolveEntity(XMLResourceIdentifier*) override
@@ -86,11 +90,11 @@ SecurityManager& ParseLimits()
     return limits;
 }
 
-void Configure(DOMLSParser* parser, bool validate, DtdRedirect* redirect, XmlParseErrorHandler* errors);
+void Configure(DOMLSParser* parser, bool validate, DTDRedirectHandlers* redirect, DOMKQImplErrorHandler* errors);
 
 // A DOM parser with the commands' settings. No document type definition
 // or external entity is read but the one the method gave for validation.
-DOMLSParser* NewParser(bool validate, DtdRedirect* redirect, XmlParseErrorHandler* errors)
+DOMLSParser* NewParser(bool validate, DTDRedirectHandlers* redirect, DOMKQImplErrorHandler* errors)
 {
     XmlLibraryInitialize();
     DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
@@ -106,7 +110,7 @@ DOMLSParser* NewParser(bool validate, DtdRedirect* redirect, XmlParseErrorHandle
     return parser;
 }
 
-void Configure(DOMLSParser* parser, bool validate, DtdRedirect* redirect, XmlParseErrorHandler* errors)
+void Configure(DOMLSParser* parser, bool validate, DTDRedirectHandlers* redirect, DOMKQImplErrorHandler* errors)
 {
     DOMConfiguration* config = parser->getDomConfig();
     config->setParameter(XMLUni::fgDOMNamespaces, true);
@@ -162,10 +166,10 @@ uint32_t ParseAndRegister(const std::string* location, const void* bytes, size_t
         ReportXmlError(1, kXmlErrParse, "the document nests its elements too deeply");
         return 0;
     }
-    auto errors = std::make_unique<XmlParseErrorHandler>();
-    std::unique_ptr<DtdRedirect> redirect;
+    auto errors = std::make_unique<DOMKQImplErrorHandler>();
+    std::unique_ptr<DTDRedirectHandlers> redirect;
     if (validate && !definition.empty())
-        redirect = std::make_unique<DtdRedirect>(definition);
+        redirect = std::make_unique<DTDRedirectHandlers>(definition);
     DOMLSParser* parser = nullptr;
     try {
         parser = NewParser(validate, redirect.get(), errors.get());
@@ -417,7 +421,7 @@ void GetXmlError(CommandFrame* frame)
     if (documentKey == 0)
         return;
     const XmlDomDocument* document = XmlDocumentRegistry::Shared().Find(documentKey);
-    const XmlParseErrorHandler* errors = document != nullptr ? document->Errors() : nullptr;
+    const DOMKQImplErrorHandler* errors = document != nullptr ? document->Errors() : nullptr;
     AssignNameToArg(errors != nullptr ? XmlToMac(errors->Message()) : std::string(), frame, 2);
     if (HasArg(frame, 3))
         SetVarArgLong(frame, 3, errors != nullptr ? errors->Line() : 0);

@@ -14,7 +14,7 @@
 namespace {
 
 struct ProcessObjects {
-    std::unique_ptr<XsltTransformer> xslt;
+    std::unique_ptr<XSLTCommands> xslt;
     std::unique_ptr<SoapClient> soap;
 };
 
@@ -61,15 +61,15 @@ ProcessObjects* CurrentIfAny()
 
 } // namespace
 
-XsltTransformer* ProcessXsltTransformer()
+XSLTCommands* ProcessXsltTransformer()
 {
     ProcessObjects& objects = Current();
     if (objects.xslt == nullptr)
-        objects.xslt = std::make_unique<XsltTransformer>();
+        objects.xslt = std::make_unique<XSLTCommands>();
     return objects.xslt->IsReady() ? objects.xslt.get() : nullptr;
 }
 
-XsltTransformer* ExistingXsltTransformer()
+XSLTCommands* ExistingXsltTransformer()
 {
     ProcessObjects* objects = CurrentIfAny();
     return objects != nullptr && objects->xslt != nullptr && objects->xslt->IsReady() ? objects->xslt.get() : nullptr;

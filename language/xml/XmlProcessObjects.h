@@ -6,13 +6,13 @@
 #pragma once
 
 class SoapClient;
-class XsltTransformer;
+class XSLTCommands;
 
 // The running process's transformer (made when missing; null when the
 // libraries could not start).
-XsltTransformer* ProcessXsltTransformer();
+XSLTCommands* ProcessXsltTransformer();
 // The running process's transformer when it has one, else null.
-XsltTransformer* ExistingXsltTransformer();
+XSLTCommands* ExistingXsltTransformer();
 // The running process's SOAP client (made when missing).
 SoapClient* ProcessSoapClient();
 SoapClient* ExistingSoapClient();

@@ -438,7 +438,7 @@ private:
     std::deque<SaxEvent> fEvents;
 };
 
-class SaxProblems final : public HandlerBase {
+class SAXKQHandlers final : public HandlerBase {
 public:
     void warning(const SAXParseException& problem) override { Report(kXmlErrParse, problem); }
     void error(const SAXParseException& problem) override { Report(kXmlErrSaxError, problem); }
@@ -447,7 +447,7 @@ public:
 private:
     static void Report(int16_t code, const SAXParseException& problem)
     {
-        const std::string text = ParseProblemText(Chars(problem.getMessage()), int32_t(problem.getLineNumber()),
+        const std::string text = FormatParseMessage(Chars(problem.getMessage()), int32_t(problem.getLineNumber()),
             int32_t(problem.getColumnNumber()));
         unsigned char extra[256];
         const std::string cut = text.substr(0, 255);
@@ -533,7 +533,7 @@ public:
 private:
     std::string fBytes;
     SecurityManager fLimits;
-    SaxProblems fProblems;
+    SAXKQHandlers fProblems;
     SaxEventQueue fQueue;
     std::unique_ptr<SAXParser> fParser;
     std::unique_ptr<MemBufInputSource> fSource;

@@ -49,7 +49,7 @@ bool IsTextKind(uint8_t kind)
 }
 
 // The first error of the transformation, reported once.
-void ReportRecordedError(XsltTransformer* xslt)
+void ReportRecordedError(XSLTCommands* xslt)
 {
     if (xslt->ErrorCode() == 0)
         return;
@@ -71,7 +71,7 @@ std::string LocationArg(const CommandFrame* frame, int16_t n, bool* exists)
 
 void ApplyXslt(CommandFrame* frame)
 {
-    XsltTransformer* xslt = ProcessXsltTransformer();
+    XSLTCommands* xslt = ProcessXsltTransformer();
     if (xslt == nullptr)
         return;
     xslt->ClearError();
@@ -119,7 +119,7 @@ void ApplyXslt(CommandFrame* frame)
 
 void SetXsltParameter(CommandFrame* frame)
 {
-    XsltTransformer* xslt = ProcessXsltTransformer();
+    XSLTCommands* xslt = ProcessXsltTransformer();
     if (xslt == nullptr)
         return;
     xslt->ClearError();
@@ -131,7 +131,7 @@ void SetXsltParameter(CommandFrame* frame)
 
 void GetXsltError(CommandFrame* frame)
 {
-    XsltTransformer* xslt = ExistingXsltTransformer();
+    XSLTCommands* xslt = ExistingXsltTransformer();
     if (xslt == nullptr)
         return;
     const std::string& text = xslt->ErrorText();

@@ -210,7 +210,7 @@ TEST_F(ImportExportSampleTest, ANativeDocumentCarriesTheVariablesOfItsForm)
     out.useForm = 1;
     out.formPosition = kImportsForm;
     IE_Field number;
-    number.kind = IE_FieldKind::kCrit;
+    number.kind = IE_FieldKind::IE_CritField;
     number.table = kCities;
     number.field = 1;
     number.type = kColumnLongint;
@@ -218,7 +218,7 @@ TEST_F(ImportExportSampleTest, ANativeDocumentCarriesTheVariablesOfItsForm)
     name.field = 2;
     name.type = kColumnAlpha;
     IE_Field note;
-    note.kind = IE_FieldKind::kVar;
+    note.kind = IE_FieldKind::IE_VarField;
     note.variable = "vImpNote";
     note.type = kColumnAlpha;
     out.exportColumns = {number, name, note};
@@ -246,7 +246,7 @@ TEST_F(ImportExportSampleTest, ANativeDocumentCarriesTheVariablesOfItsForm)
     std::ifstream document(fFolder + "/tmp/city note.kq", std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(document)), std::istreambuf_iterator<char>());
     NativeDocument read;
-    ASSERT_EQ(ReadNativeDocument(bytes, &read), 0);
+    ASSERT_EQ(_KQ_IE::AnalyseDocument(bytes, &read), 0);
     ASSERT_EQ(read.columns.size(), 3u);
     EXPECT_EQ(read.columns[0].name, "Number");
     EXPECT_EQ(read.columns[1].name, "Name");

@@ -188,11 +188,11 @@ protected:
     }
 
     // The settings the run left in the temporary folder's file.
-    ODBCSettings StoredSettings(const std::string& name) const
+    ODBC_IE_Settings StoredSettings(const std::string& name) const
     {
         std::ifstream in(fFolder + "/tmp/" + name, std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ODBCSettings settings;
+        ODBC_IE_Settings settings;
         std::string problem;
         EXPECT_EQ(ReadODBCSettings(bytes, &settings, &problem), ODBCSettingsRead::kRead) << problem;
         return settings;
@@ -218,7 +218,7 @@ TEST_F(ODBCDialogsTest, TheExportDialogPairsTheRemoteColumnsClickedWithTheFields
         << output;
     ExpectGolden(shot, "dialog-ODBC-Export", kDrawingTolerance);
     // The pairing kept: Age, Name and the spare column by its own name.
-    const ODBCSettings settings = StoredSettings("kq-odbc-out-settings");
+    const ODBC_IE_Settings settings = StoredSettings("kq-odbc-out-settings");
     EXPECT_EQ(settings.remoteTable, "pals_out");
     EXPECT_GT(settings.table, 0);
     EXPECT_EQ(settings.columns, (std::vector<ODBCStoredColumn>{{settings.table, 2, "", kColumnLongint, 0},
@@ -292,7 +292,7 @@ TEST_F(ODBCDialogsTest, TheImportDialogPairsTheRemoteColumnsClickedWithTheFields
                 [](const DialogWindow& w, const std::string&) { return Click(w, kOkH, kButtonsV); }}});
     EXPECT_NE(output.find("kqclient: variable vImported = 1\n"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: variable vPals = 2{Ann|7}{Bo|70}\n"), std::string::npos) << output;
-    const ODBCSettings settings = StoredSettings("kq-odbc-in-settings");
+    const ODBC_IE_Settings settings = StoredSettings("kq-odbc-in-settings");
     EXPECT_EQ(settings.remoteTable, "pals_in");
     EXPECT_EQ(settings.columns, (std::vector<ODBCStoredColumn>{{settings.table, 2, "", kColumnLongint, 0},
                                     {settings.table, 1, "", kColumnAlpha, 40}}));

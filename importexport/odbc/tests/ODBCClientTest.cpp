@@ -71,7 +71,7 @@ TEST(ODBCClientTest, ReferencesOutsideLiteralsBecomeMarkers)
         {"INSERT INTO c VALUES (<<[Cities]Name>>)", "INSERT INTO c VALUES (?)", {"[Cities]Name"}},
     };
     for (const Case& c : cases) {
-        const ParsedStatement parsed = ParseODBCStatement(c.source);
+        const ParsedStatement parsed = ParseStatement(c.source);
         EXPECT_EQ(parsed.text, c.text) << c.source;
         EXPECT_EQ(parsed.references, c.references) << c.source;
     }

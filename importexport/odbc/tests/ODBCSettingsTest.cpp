@@ -11,9 +11,9 @@
 
 namespace ODBCSettingsTest_local {
 
-ODBCSettings Sample()
+ODBC_IE_Settings Sample()
 {
-    ODBCSettings settings;
+    ODBC_IE_Settings settings;
     settings.table = 3;
     settings.savedFormPosition = 2;
     settings.formPosition = 1;
@@ -50,7 +50,7 @@ TEST(ODBCSettingsTest, TheStreamIsLaidOutFieldByField)
         (std::vector<uint8_t>{0xF0, 0x01, 0x08, 0x08, 0x00, 0x02, 0x01, 0x00, 0x03, 0x07}));
     EXPECT_EQ(written.size(), little.size());
     for (const std::vector<uint8_t>& stream : {little, written}) {
-        ODBCSettings read;
+        ODBC_IE_Settings read;
         ASSERT_EQ(ReadODBCSettings(stream, &read, &problem), ODBCSettingsRead::kRead) << problem;
         EXPECT_EQ(read, Sample());
     }
@@ -58,16 +58,16 @@ TEST(ODBCSettingsTest, TheStreamIsLaidOutFieldByField)
 
 TEST(ODBCSettingsTest, WhatDoesNotFitIsRefusedBeforeWriting)
 {
-    ODBCSettings longName = Sample();
+    ODBC_IE_Settings longName = Sample();
     longName.remoteTable.assign(256, 'x');
-    ODBCSettings longColumn = Sample();
+    ODBC_IE_Settings longColumn = Sample();
     longColumn.columns[1].name.assign(300, 'c');
-    ODBCSettings many = Sample();
+    ODBC_IE_Settings many = Sample();
     many.columns.resize(kODBCSettingsColumnLimit + 1);
-    ODBCSettings widest = Sample();
+    ODBC_IE_Settings widest = Sample();
     widest.remoteTable.assign(255, 'x');
     const struct {
-        const ODBCSettings* settings;
+        const ODBC_IE_Settings* settings;
         bool fits;
     } cases[] = {{&longName, false}, {&longColumn, false}, {&many, false}, {&widest, true}};
     for (const auto& c : cases) {
@@ -109,7 +109,7 @@ TEST(ODBCSettingsTest, DamagedStreamsAreRefused)
         {with(32, 0xFF), ODBCSettingsRead::kDamaged},        // a negative count
     };
     for (const auto& c : cases) {
-        ODBCSettings read = Sample();
+        ODBC_IE_Settings read = Sample();
         read.table = 77;
         problem.clear();
         EXPECT_EQ(ReadODBCSettings(c.bytes, &read, &problem), c.answer) << c.bytes.size();

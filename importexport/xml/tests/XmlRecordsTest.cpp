@@ -25,13 +25,13 @@ std::vector<uint8_t> Bytes(const std::string& text)
 
 std::string Written(XmlExportLayout layout, const std::vector<std::vector<std::string>>& rows, std::string* dtd = nullptr)
 {
-    XmlRecordWriter writer;
+    XML_IE writer;
     std::string out;
     std::string problem;
-    EXPECT_TRUE(writer.Begin(layout, &out, dtd, &problem)) << problem;
+    EXPECT_TRUE(writer.WriteHeader(layout, &out, dtd, &problem)) << problem;
     for (const std::vector<std::string>& row : rows)
-        EXPECT_TRUE(writer.Record(row, &out, &problem)) << problem;
-    writer.End(&out);
+        EXPECT_TRUE(writer.WriteRecord(row, &out, &problem)) << problem;
+    writer.WriteTrailer(&out);
     return out;
 }
 
@@ -55,10 +55,10 @@ TEST(XmlRecordsTest, NamesBecomeXmlNames)
     // Without the option a name that is not an XML name is refused.
     XmlExportLayout layout = Layout("Peers", {"First name"});
     layout.makeNames = false;
-    XmlRecordWriter writer;
+    XML_IE writer;
     std::string out;
     std::string problem;
-    EXPECT_FALSE(writer.Begin(layout, &out, nullptr, &problem));
+    EXPECT_FALSE(writer.WriteHeader(layout, &out, nullptr, &problem));
     EXPECT_TRUE(out.empty());
     EXPECT_NE(problem.find("First name"), std::string::npos) << problem;
 }
@@ -107,7 +107,7 @@ TEST(XmlRecordsTest, TheDtdGoesInsideOrIntoItsFile)
     options.validate = true;
     options.folder = folder;
     XmlRecords records;
-    EXPECT_EQ(ReadXmlRecords(Bytes(outside), options, &records), kXmlReadOk) << records.problem;
+    EXPECT_EQ(XML_IE::AnalyseDocument(Bytes(outside), options, &records), kXmlReadOk) << records.problem;
     EXPECT_EQ(records.rows, (std::vector<std::vector<std::string>>{{"1", "2"}}));
     std::filesystem::remove_all(folder);
 }
@@ -120,21 +120,21 @@ TEST(XmlRecordsTest, Utf16AndUnrepresentableCharacters)
     ASSERT_GE(out.size(), 4u);
     EXPECT_EQ(out.substr(0, 4), std::string("\xFF\xFE<\0", 4));
     XmlRecords records;
-    ASSERT_EQ(ReadXmlRecords(Bytes(out), {}, &records), kXmlReadOk) << records.problem;
+    ASSERT_EQ(XML_IE::AnalyseDocument(Bytes(out), {}, &records), kXmlReadOk) << records.problem;
     EXPECT_EQ(records.rows, (std::vector<std::vector<std::string>>{{"Jos\x8E"}}));
     // ASCII cannot hold é: a character reference.
     layout.encoding = "US-ASCII";
     EXPECT_NE(Written(layout, {{"Jos\x8E"}}).find("<A>Jos&#xE9;</A>"), std::string::npos);
     // An unknown encoding and a control character are refused.
     layout.encoding = "no-such-encoding";
-    XmlRecordWriter writer;
+    XML_IE writer;
     std::string text;
     std::string problem;
-    EXPECT_FALSE(writer.Begin(layout, &text, nullptr, &problem));
+    EXPECT_FALSE(writer.WriteHeader(layout, &text, nullptr, &problem));
     layout.encoding = "UTF-8";
-    ASSERT_TRUE(writer.Begin(layout, &text, nullptr, &problem)) << problem;
+    ASSERT_TRUE(writer.WriteHeader(layout, &text, nullptr, &problem)) << problem;
     const size_t size = text.size();
-    EXPECT_FALSE(writer.Record({std::string("a\x01z")}, &text, &problem));
+    EXPECT_FALSE(writer.WriteRecord({std::string("a\x01z")}, &text, &problem));
     EXPECT_EQ(text.size(), size);
     EXPECT_NE(problem.find("record 1"), std::string::npos) << problem;
 }
@@ -161,19 +161,19 @@ TEST(XmlRecordsTest, TheReaderTakesRecordsAndFieldsByOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
         XmlRecords records;
-        EXPECT_EQ(ReadXmlRecords(Bytes(c.document), {}, &records), c.result) << records.problem;
+        EXPECT_EQ(XML_IE::AnalyseDocument(Bytes(c.document), {}, &records), c.result) << records.problem;
         EXPECT_EQ(records.columnNames, c.columns);
         EXPECT_EQ(records.rows, c.rows);
     }
     XmlRecords records;
-    ASSERT_EQ(ReadXmlRecords(Bytes("<?xml version=\"1.0\"?><T><R><A></A></R><R/></T>"), {}, &records), kXmlReadOk);
+    ASSERT_EQ(XML_IE::AnalyseDocument(Bytes("<?xml version=\"1.0\"?><T><R><A></A></R><R/></T>"), {}, &records), kXmlReadOk);
     EXPECT_EQ(records.hasValue, (std::vector<std::vector<bool>>{{true}, {false}}));
 }
 
 TEST(XmlRecordsTest, ProblemsSayWhereAndNothingOutsideIsRead)
 {
     XmlRecords records;
-    EXPECT_EQ(ReadXmlRecords(Bytes("<?xml version=\"1.0\"?>\n<T>\n<R><A>1</B></R></T>"), {}, &records),
+    EXPECT_EQ(XML_IE::AnalyseDocument(Bytes("<?xml version=\"1.0\"?>\n<T>\n<R><A>1</B></R></T>"), {}, &records),
         kXmlReadDamaged);
     EXPECT_EQ(records.errorCode, kXmlErrParse);
     EXPECT_NE(records.problem.find("line 3, column"), std::string::npos) << records.problem;
@@ -181,7 +181,7 @@ TEST(XmlRecordsTest, ProblemsSayWhereAndNothingOutsideIsRead)
     // Validation: a document that breaks its DTD.
     XmlImportOptions validate;
     validate.validate = true;
-    EXPECT_EQ(ReadXmlRecords(Bytes("<?xml version=\"1.0\"?><!DOCTYPE T [<!ELEMENT T (R*)><!ELEMENT R (#PCDATA)>]>"
+    EXPECT_EQ(XML_IE::AnalyseDocument(Bytes("<?xml version=\"1.0\"?><!DOCTYPE T [<!ELEMENT T (R*)><!ELEMENT R (#PCDATA)>]>"
                                    "<T><R>1</R><X/></T>"),
                   validate, &records),
         kXmlReadDamaged);
@@ -193,11 +193,11 @@ TEST(XmlRecordsTest, ProblemsSayWhereAndNothingOutsideIsRead)
     std::ofstream(secret) << "SECRET";
     const std::string entity = "<?xml version=\"1.0\"?><!DOCTYPE T [<!ENTITY e SYSTEM \"file://" + secret
         + "\">]><T><R><A>&e;</A></R></T>";
-    const int16_t plain = ReadXmlRecords(Bytes(entity), {}, &records);
+    const int16_t plain = XML_IE::AnalyseDocument(Bytes(entity), {}, &records);
     if (plain == kXmlReadOk)
         EXPECT_EQ(records.rows, (std::vector<std::vector<std::string>>{{""}}));
     validate.folder = "/tmp/";
-    (void)ReadXmlRecords(Bytes(entity), validate, &records);
+    (void)XML_IE::AnalyseDocument(Bytes(entity), validate, &records);
     for (const std::vector<std::string>& row : records.rows)
         for (const std::string& value : row)
             EXPECT_EQ(value.find("SECRET"), std::string::npos);
@@ -213,7 +213,7 @@ TEST(XmlRecordsTest, ProblemsSayWhereAndNothingOutsideIsRead)
         previous = std::string(1, name);
     }
     laughs += "]><T><R><A>&j;</A></R></T>";
-    EXPECT_EQ(ReadXmlRecords(Bytes(laughs), {}, &records), kXmlReadDamaged);
+    EXPECT_EQ(XML_IE::AnalyseDocument(Bytes(laughs), {}, &records), kXmlReadDamaged);
     EXPECT_NE(records.problem.find("expan"), std::string::npos) << records.problem;
 }
 
@@ -231,7 +231,7 @@ TEST(XmlRecordsTest, TheDeclarationIsRecognised)
         {"", false},
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(HasXmlDeclaration(Bytes(text)), expected) << text;
+        EXPECT_EQ(XML_IE::ProbeDocument(Bytes(text)), expected) << text;
 }
 
 } // namespace
