@@ -356,7 +356,7 @@ public:
     // A hook that owners may call where the frame needs no work.
     void EmptyHook() {}
 
-    // --- the Part of the text the program sets by number, name and bits ---
+    // --- the part of the text the program sets by number, name and bits ---
     // The face name of a string (at most 255 bytes of it), through
     // SetFontName.
     int16_t SetFontNameString(const VString& name, int32_t scope);

@@ -189,7 +189,7 @@ TEST(PreferencePagesBackupTest, TheFileKeepsTheSettingsAndTheDataFilesHistory)
     EXPECT_EQ(other.lastBackupPath, "");
 }
 
-TEST(PreferencePagesBackupTest, OlderWordsAndDamagedFilesAreReadAsThePartsSay)
+TEST(PreferencePagesBackupTest, OlderSpellingsAreReadAndADamagedFileIsLeftAsItIs)
 {
     Folder folder;
     const std::string db = folder.Path();
