@@ -3398,7 +3398,7 @@ void ChartTypeSeeds()
         Check(MakeChartObject(*area, chart, &object) == 0 && InsertNewChart(*area, object, kPlacementVisible) == 0,
             "the chart's object");
         if (kind.type == kChartPie)
-            Check(ExplodePieWedges(chart, 2, 25) == 0 && SetPieStartAngle(chart, 30) == 0, "an exploded pie");
+            Check(ExplodeWedges(chart, 2, 25) == 0 && SetPieStartAngle(chart, 30) == 0, "an exploded pie");
         if (kind.type == kChartXY)
             Check(SetXYOptions(chart, kXYMarkerSquare, kXYLineArrow, 1) == 0, "XY options");
         if (kind.type == kChartLine)

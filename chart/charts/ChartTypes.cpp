@@ -21,14 +21,14 @@ ChartTypeProc ProcedureOf(uint8_t type)
 {
     switch (type) {
     case kChartColumn: return &ColumnChartProc;
-    case kChartPie: return &PieChartProc;
+    case kChartPie: return &PieTypeProc;
     case kChartLine: return &LineChartProc;
     case kChartMarkers: return &LineChartProc;
     case kChartArea: return &AreaChartProc;
-    case kChartPolar: return &PolarChartProc;
+    case kChartPolar: return &PolarTypeProc;
     case kChartPicture: return &PictureChartProc;
-    case kChartXY: return &XYChartProc;
-    case kChartXYShared: return &XYChartProc;
+    case kChartXY: return &XYTypeProc;
+    case kChartXYShared: return &XYTypeProc;
     case kChart3DColumn: return &Column3DChartProc;
     case kChart3DLine: return &Line3DChartProc;
     case kChart3DArea: return &Area3DChartProc;
@@ -109,7 +109,7 @@ int16_t DrawChartAt(ChartArea* area, int16_t dh, int16_t dv, uint8_t mode, Handl
     return err;
 }
 
-int32_t HitTestChartAt(ChartArea* area, int16_t dh, int16_t dv, Point point, Handle chart)
+int32_t HitTestChart(ChartArea* area, int16_t dh, int16_t dv, Point point, Handle chart)
 {
     MoveChartGeometry(area, dh, dv, chart);
     int32_t part = 0;

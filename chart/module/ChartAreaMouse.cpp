@@ -111,7 +111,7 @@ Handle ObjectAt(ChartArea& area, Point point, int32_t* part)
             int16_t dh = 0;
             int16_t dv = 0;
             ChartObjectOffset(area, object, &dh, &dv);
-            *part = HitTestChartAt(&area, dh, dv, point, reinterpret_cast<ChartChartObject*>(*object)->chart);
+            *part = HitTestChart(&area, dh, dv, point, reinterpret_cast<ChartChartObject*>(*object)->chart);
             if (*part != 0)
                 return object;
             continue;

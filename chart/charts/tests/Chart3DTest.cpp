@@ -187,7 +187,7 @@ TEST_F(Chart3DTest, DegenerateFramesAndScalesAreLaidOutAndDrawn)
             ASSERT_TRUE(memory.Create(400, 300, /*white=*/true));
             ChartCanvas canvas(fArea.get(), fArea->formRect, memory.DC());
             EXPECT_EQ(DrawChartAt(fArea.get(), 0, 0, 0, chart), 0);
-            (void)HitTestChartAt(fArea.get(), 0, 0, { 5, 5 }, chart);   // whatever it finds: no fault is the test
+            (void)HitTestChart(fArea.get(), 0, 0, { 5, 5 }, chart);   // whatever it finds: no fault is the test
         }
     }
 }
@@ -259,7 +259,7 @@ TEST_F(Chart3DTest, TheFaceSeenUnderAPointIsFound)
     int16_t dh = 0;
     int16_t dv = 0;
     ChartObjectOffset(*fArea, fObject, &dh, &dv);
-    EXPECT_EQ(HitTestChartAt(fArea.get(), dh, dv, { int16_t(middle.v + dv), int16_t(middle.h + dh) }, chart),
+    EXPECT_EQ(HitTestChart(fArea.get(), dh, dv, { int16_t(middle.v + dv), int16_t(middle.h + dh) }, chart),
         (int32_t(kPartSeries) << 16) | 1);
     // Drawn there: the front face in the series' colour; the top face, at
     // the value's height, in its own.
