@@ -183,15 +183,15 @@ bool PointInOutline(Point point, const std::vector<Point>& outline)
 OSErr SizeSeriesTables(ChartRecord& chart, int16_t count, bool valueLabels)
 {
     const int16_t oldFills = AttributeTableCount(chart.seriesFills);
-    OSErr err = ResizeAttributeTable(AttributeTable::Fills, count, chart.seriesFills);
+    OSErr err = ResizeFillTable(count, chart.seriesFills);
     if (err == 0) {
         FillSeriesDefaults(chart, int16_t(oldFills + 1));
-        err = ResizeAttributeTable(AttributeTable::Pens, count, chart.seriesPens);
+        err = ResizePenTable(count, chart.seriesPens);
     }
     if (err == 0 && valueLabels)
-        err = ResizeAttributeTable(AttributeTable::Fills, count, chart.valueLabelFills);
+        err = ResizeFillTable(count, chart.valueLabelFills);
     if (err == 0 && valueLabels)
-        err = ResizeAttributeTable(AttributeTable::TextStyles, count, chart.valueLabelStyles);
+        err = ResizeTextStyleTable(count, chart.valueLabelStyles);
     return err;
 }
 

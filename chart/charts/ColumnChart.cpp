@@ -970,15 +970,15 @@ int16_t InitColumnOptions(ColumnChartRecord& column)
     ChartRecord& chart = column.common;
     const int16_t seriesCount = SeriesCount(chart.series);
     const int16_t oldFills = AttributeTableCount(chart.seriesFills);
-    OSErr err = ResizeAttributeTable(AttributeTable::Fills, seriesCount, chart.seriesFills);
+    OSErr err = ResizeFillTable(seriesCount, chart.seriesFills);
     if (err == 0) {
         FillSeriesDefaults(chart, int16_t(oldFills + 1));
-        err = ResizeAttributeTable(AttributeTable::Pens, seriesCount, chart.seriesPens);
+        err = ResizePenTable(seriesCount, chart.seriesPens);
     }
     if (err == 0)
-        err = ResizeAttributeTable(AttributeTable::Fills, seriesCount, chart.valueLabelFills);
+        err = ResizeFillTable(seriesCount, chart.valueLabelFills);
     if (err == 0)
-        err = ResizeAttributeTable(AttributeTable::TextStyles, seriesCount, chart.valueLabelStyles);
+        err = ResizeTextStyleTable(seriesCount, chart.valueLabelStyles);
     if (err == 0)
         err = UpdateLegendEntryTexts(chart);
     if (err != 0)

@@ -401,7 +401,7 @@ int16_t ChartFromTextColumns(ChartArea& area, uint8_t type, bool combine, const 
         err = NewSeriesTable(int16_t(valueColumns.size()), &series);
     for (size_t i = 0; i < valueColumns.size() && err == 0; ++i) {
         const int16_t c = valueColumns[i];
-        SetValueElement(names, int32_t(i + 1), ValueElement(allNames, c - 1));
+        SetValueCell(names, int32_t(i + 1), ValueElement(allNames, c - 1));
         SetSeriesSource(series, int16_t(i + 1), c);
         err = CopyValueArray(column(c)->values, &SeriesAt(series, int16_t(i + 1))->values);
     }

@@ -853,7 +853,7 @@ OSErr SampleValues(int16_t a, int16_t b, int16_t c, Handle* out)
         return err;
     const int16_t values[] = { a, b, c };
     for (int32_t n = 1; n <= 3; ++n)
-        SetValueElement(*out, n, &values[n - 1]);
+        SetValueCell(*out, n, &values[n - 1]);
     return 0;
 }
 
@@ -1302,7 +1302,7 @@ int16_t FileMenuCommand(ChartArea& area, int16_t item)
 
 } // namespace
 
-int16_t RunAreaMenuHandler(ChartArea& area, int16_t menu, int16_t item)
+int16_t RunAreaMenuCommand(ChartArea& area, int16_t menu, int16_t item)
 {
     int16_t err = 0;
     switch (menu) {
@@ -1356,7 +1356,7 @@ int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
     const uint8_t active = area->active;
     gChart->actionSource = kChartActionCommand;
     area->active = 1;
-    const int16_t err = RunAreaMenuHandler(*area, menu, item);
+    const int16_t err = RunAreaMenuCommand(*area, menu, item);
     area->active = active;
     gChart->actionSource = source;
     return err;

@@ -106,12 +106,12 @@ void ChartAreaEvent(ChartArea& area, uint8_t* event)
             if (what == kAreaEventUndo)
                 AreaUndo(area);
             else if (what == kAreaEventCut)
-                AreaCut(area);
+                CutCommand(area);
             else
-                AreaPaste(area);
+                PasteCommand(area);
         }
         break;
-    case kAreaEventCopy: AreaCopy(area); break;
+    case kAreaEventCopy: CopyCommand(area); break;
     case kAreaEventActivate: area.active = 1; break;
     case kAreaEventDeactivate: area.active = 0; break;
     case kAreaEventPrintStart:

@@ -76,7 +76,7 @@ void AreaRulerOrigin(const ChartArea& area, int32_t* h, int32_t* v)
     *v = Get32(area, kRulerOriginAt + 4);
 }
 
-void SetAreaRulerOrigin(ChartArea& area, int32_t h, int32_t v)
+void SetRulerOrigin(ChartArea& area, int32_t h, int32_t v)
 {
     Put32(area, kRulerOriginAt, h);
     Put32(area, kRulerOriginAt + 4, v);
@@ -108,7 +108,7 @@ void SnapToRulerGrid(const ChartArea& area, int32_t x, int32_t y, int32_t* outX,
     *outY = clamp(int64_t(zero.y) - Near(clamp(int64_t(zero.y) - y), g));
 }
 
-DocPoint SnapPointToGrid(const ChartArea& area, DocPoint point)
+DocPoint SnapToGrid(const ChartArea& area, DocPoint point)
 {
     if (!AreaSnapsToGrid(area))
         return point;

@@ -30,7 +30,7 @@ void SetAreaGridStep(ChartArea& area, int32_t step);
 // and below their top edge (v) the rulers count 0 (document lengths, 0 in
 // a new area; the document keeps them).
 void AreaRulerOrigin(const ChartArea& area, int32_t* h, int32_t* v);
-void SetAreaRulerOrigin(ChartArea& area, int32_t h, int32_t v);
+void SetRulerOrigin(ChartArea& area, int32_t h, int32_t v);
 // The rulers' zero point (document units), where the grid is anchored.
 DocPoint AreaRulerZero(const ChartArea& area);
 // A new area's grid: the default step, snapping as the preferences say.
@@ -41,7 +41,7 @@ void InitAreaGrid(ChartArea& area);
 // toward the zero point.
 void SnapToRulerGrid(const ChartArea& area, int32_t x, int32_t y, int32_t* outX, int32_t* outY);
 // The point snapped when the area snaps to its grid, else as it is.
-DocPoint SnapPointToGrid(const ChartArea& area, DocPoint point);
+DocPoint SnapToGrid(const ChartArea& area, DocPoint point);
 
 // An offset rounded to a multiple of the grid step in each direction when
 // the area snaps to its grid.

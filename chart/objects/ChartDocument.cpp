@@ -1681,7 +1681,7 @@ bool HasObjectId(Handle list, int32_t id)
     return false;
 }
 
-void WriteLinksSection(DocStream& s, Handle links)
+void WriteLinks(DocStream& s, Handle links)
 {
     int16_t count = 0;
     for (Handle record = links; record != nullptr; record = LinkOf(record)->next)
@@ -1700,7 +1700,7 @@ void WriteLinksSection(DocStream& s, Handle links)
     }
 }
 
-void ReadLinksSection(DocStream& s, Handle objects, ChartArea* target = nullptr)
+void ReadLinks(DocStream& s, Handle objects, ChartArea* target = nullptr)
 {
     const int16_t count = ReadCount(s);
     for (int16_t n = 1; n <= count && s.readError == 0; ++n) {
@@ -1858,7 +1858,7 @@ int16_t ReadDocumentFromBytes(ChartArea& area, const uint8_t* data, int32_t size
     ReadSettingsSection(s, area.documentSettings, &area.printRecord);
     Handle objects = s.readError == 0 ? ReadObjectList(s, 0) : nullptr;
     if (s.readError == 0)
-        ReadLinksSection(s, objects, &area);
+        ReadLinks(s, objects, &area);
     if (s.readError != 0) {
         DisposeLinkRecords(area);
         DisposeObjectList(area, &objects);
@@ -1885,7 +1885,7 @@ void WriteDocument(DocStream& s, ChartArea& area)
     Write16(s, 0);
     WriteSettingsSection(s, area);
     WriteObjectList(s, area.objects, 0);
-    WriteLinksSection(s, area.links);
+    WriteLinks(s, area.links);
 }
 
 } // namespace
@@ -1942,7 +1942,7 @@ int16_t WriteChartDocument(ChartArea& area, Handle block, int16_t file, bool oth
     return s.writeError;
 }
 
-int16_t SaveChartDocumentFile(ChartArea& area, const std::string& path)
+int16_t SaveDocumentFile(ChartArea& area, const std::string& path)
 {
     Handle block = ChartNewHandle(0);
     if (block == nullptr)
@@ -1961,7 +1961,7 @@ int16_t SaveChartDocumentFile(ChartArea& area, const std::string& path)
     return err;
 }
 
-int16_t OpenChartDocumentFile(ChartArea& area, const std::string& path)
+int16_t OpenDocumentFile(ChartArea& area, const std::string& path)
 {
     std::vector<uint8_t> bytes;
     const int32_t os = TbNativeReadWholeFile(path.c_str(), INT32_MAX, &bytes);
@@ -2011,7 +2011,7 @@ int16_t AppendChartDataBlock(ChartArea& area, bool settings, Handle objects, Han
     if (objects != nullptr)
         (void)AppendSection(s, [&] { WriteObjectList(s, objects, 0); }, base, &words[5], &words[6]);   // the error stays in the stream
     if (wholePage && area.links != nullptr)
-        (void)AppendSection(s, [&] { WriteLinksSection(s, area.links); }, base, &words[7], &words[8]);   // the error stays in the stream
+        (void)AppendSection(s, [&] { WriteLinks(s, area.links); }, base, &words[7], &words[8]);   // the error stays in the stream
     if (((s.writePosition - base) & 1) != 0)
         Write8(s, 0);
     words[2] = s.writePosition - base;
@@ -2105,7 +2105,7 @@ int16_t ReadBlockSections(ChartArea& area, const uint8_t* block, bool foreign, c
         DocStream links;
         BeginRead(links, area, block + words[7], words[8]);
         links.foreign = foreign;
-        ReadLinksSection(links, list);
+        ReadLinks(links, list);
         s.readError = links.readError;
     }
     if (s.readError != 0) {

@@ -130,11 +130,11 @@ void WriteFittedDocument(const std::string& path)
     auto area = std::make_unique<ChartArea>();
     ResetViewport(*area);
     InitAreaPage(*area);
-    InitAreaDisplayFlags(*area);
+    InitAreaDisplay(*area);
     SetZoomBoxFlag(*area, true);
     SetAreaZoomFits(*area, true);
     ASSERT_EQ(NewObjectList(0, &area->objects), 0);
-    EXPECT_EQ(SaveChartDocumentFile(*area, path), 0);
+    EXPECT_EQ(SaveDocumentFile(*area, path), 0);
     ChartDisposeHandle(area->objects);
 }
 

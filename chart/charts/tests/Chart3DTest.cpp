@@ -65,7 +65,7 @@ protected:
             Handle values = nullptr;
             EXPECT_EQ(NewValueArray(0, kValueReal, int32_t(categories), &values), 0);
             for (size_t k = 0; k < categories; ++k)
-                SetValueElement(values, int32_t(k + 1), &series[s][k]);
+                SetValueCell(values, int32_t(k + 1), &series[s][k]);
             SeriesAt(table, int16_t(s + 1))->values = values;
         }
         const std::vector<std::string> names(kSeries.begin(), kSeries.begin() + long(series.size()));
@@ -381,8 +381,8 @@ TEST_F(Chart3DTest, ASurfaceOfAnOlderVersionGivesItsFrontWallTheFirstStripsAttri
     ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgStoreData, intptr_t(&stored), nullptr, chart), 0);
     ChartRecord& common = Chart3DOf(chart).common;
     const int16_t nS = 3;
-    ASSERT_EQ(ResizeAttributeTable(AttributeTable::Fills, nS, common.seriesFills), 0);
-    ASSERT_EQ(ResizeAttributeTable(AttributeTable::Pens, nS, common.seriesPens), 0);
+    ASSERT_EQ(ResizeFillTable(nS, common.seriesFills), 0);
+    ASSERT_EQ(ResizePenTable(nS, common.seriesPens), 0);
     ChartFill marked = FullShadeFill();
     marked.color = 0x0A0B0C00;
     SetFillEntry(common.seriesFills, 1, marked);
@@ -547,7 +547,7 @@ TEST_F(Chart3DTest, NewDataIsRefusedBelowTheTypesMinimumsAndRegridsTheAttributes
             EXPECT_EQ(NewValueArray(0, kValueReal, categories, &values), 0);
             for (int32_t k = 1; k <= categories; ++k) {
                 const double v = s * 10 + k;
-                SetValueElement(values, k, &v);
+                SetValueCell(values, k, &v);
             }
             SeriesAt(source.series, s)->values = values;
         }

@@ -56,7 +56,7 @@ protected:
             Handle values = nullptr;
             EXPECT_EQ(NewValueArray(0, kValueReal, int32_t(series[s].size()), &values), 0);
             for (size_t k = 0; k < series[s].size(); ++k)
-                SetValueElement(values, int32_t(k + 1), &series[s][k]);
+                SetValueCell(values, int32_t(k + 1), &series[s][k]);
             SeriesAt(table, int16_t(s + 1))->values = values;
         }
         Handle chart = nullptr;
