@@ -84,7 +84,7 @@ int16_t SaveDocumentAs(ChartArea& area)
             return kChartErrCancelled;
         path = NativePathOf(*chosen);
     }
-    const int16_t err = SaveDocumentFile(area, path);
+    const int16_t err = SaveChartDocumentFile(area, path);
     if (err == 0)
         SetAreaDocumentPath(area, path);
     return err;
@@ -93,7 +93,7 @@ int16_t SaveDocumentAs(ChartArea& area)
 int16_t SaveAreaDocument(ChartArea& area)
 {
     const std::string path = AreaDocumentPath(area);
-    return path.empty() ? SaveDocumentAs(area) : SaveDocumentFile(area, path);
+    return path.empty() ? SaveDocumentAs(area) : SaveChartDocumentFile(area, path);
 }
 
 bool AskToSaveChanges(ChartArea& area, bool allowCancel, bool* cancelled)
@@ -154,7 +154,7 @@ int16_t CmdSaveDocument(ChartArea* area, int32_t*, void** args)
     const std::string type = NameOf(args, 2);
     if (type.size() == 4 && type != "CTDC")
         return kChartErrNotChartFile;   // the picture export is not offered
-    const int16_t err = SaveDocumentFile(*area, path);
+    const int16_t err = SaveChartDocumentFile(*area, path);
     if (err == 0)
         SetAreaDocumentPath(*area, path);
     return err;

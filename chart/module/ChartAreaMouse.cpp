@@ -522,7 +522,7 @@ void DragNewPolygon(ChartArea& area, Point start)
 // the page selected (a step the undo takes away). A press released where
 // it began, or an empty shape, makes nothing. The arrow is chosen again
 // unless the tool sticks.
-void ToolClick(ChartArea& area, Point start)
+void ToolCreateObject(ChartArea& area, Point start)
 {
     uint8_t shape = 0;
     const int16_t makes = ToolMakes(area.currentTool, &shape);
@@ -734,8 +734,8 @@ bool TextFrameDrag(ChartArea& area, Point start, DocRect* out)
     Point mouse = start;
     if (!WaitForDrag(area, start, &mouse))
         return false;
-    const DocPoint anchor = SnapToGrid(area, PortPointToDoc(area, start));
-    DocRect frame = SpannedFrame(anchor, SnapToGrid(area, PortPointToDoc(area, mouse)));
+    const DocPoint anchor = SnapPointToGrid(area, PortPointToDoc(area, start));
+    DocRect frame = SpannedFrame(anchor, SnapPointToGrid(area, PortPointToDoc(area, mouse)));
     UpdateRulerMarks(area, mouse);
     InvertTextFrame(area, frame);
     while (TbMouseStillDown()) {
@@ -745,12 +745,12 @@ bool TextFrameDrag(ChartArea& area, Point start, DocRect* out)
         if (AutoScrollDrag(
                 area, now, [&] { InvertTextFrame(area, frame); },
                 [&] {
-                    frame = SpannedFrame(anchor, SnapToGrid(area, PortPointToDoc(area, now)));
+                    frame = SpannedFrame(anchor, SnapPointToGrid(area, PortPointToDoc(area, now)));
                     UpdateRulerMarks(area, now);
                     InvertTextFrame(area, frame);
                 }))
             continue;
-        const DocRect next = SpannedFrame(anchor, SnapToGrid(area, PortPointToDoc(area, now)));
+        const DocRect next = SpannedFrame(anchor, SnapPointToGrid(area, PortPointToDoc(area, now)));
         if (next.top == frame.top && next.left == frame.left && next.bottom == frame.bottom
             && next.right == frame.right) {
             TbPumpInput(1);
@@ -778,7 +778,7 @@ void TextToolClick(ChartArea& area, Point point)
     TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
     if (area.viewport.zoom != kFullZoom)
         return;
-    const DocPoint at = SnapToGrid(area, PortPointToDoc(area, point));
+    const DocPoint at = SnapPointToGrid(area, PortPointToDoc(area, point));
     Handle text = FindTextObjectAt(area, at);
     // Option in the text being typed: the area's table's fields pop up, and
     // the one chosen goes into the text as a reference at the caret.
@@ -1030,7 +1030,7 @@ bool StartReshape(ChartArea& area, Point point, Point where)
 DocRect ResizedRect(const ChartArea& area, Point where)
 {
     DocRect rect = sDrag.bounds;
-    const DocPoint mouse = SnapToGrid(area, PortPointToDoc(area, where));
+    const DocPoint mouse = SnapPointToGrid(area, PortPointToDoc(area, where));
     if (sDrag.hEdge == 2)
         rect.left = mouse.x;
     else if (sDrag.hEdge == 8)
@@ -1070,7 +1070,7 @@ DocRect ResizedRect(const ChartArea& area, Point where)
 void ReshapeStep(ChartArea& area, Point where)
 {
     if (sDrag.mode == DragMode::kLineEnd) {
-        const DocPoint point = SnapToGrid(area, PortPointToDoc(area, where));
+        const DocPoint point = SnapPointToGrid(area, PortPointToDoc(area, where));
         if (!sDrag.recorded) {
             sDrag.recorded = MoveLineEnd(area, sDrag.object, sDrag.end, point);
             return;
@@ -1159,7 +1159,7 @@ bool RulerCornerClick(ChartArea& area, Point point)
     if (Inside(corner, mouse)) {
         SetRulerOrigin(area, 0, 0);
     } else {
-        const DocPoint at = SnapToGrid(area, PortPointToDoc(area, mouse));
+        const DocPoint at = SnapPointToGrid(area, PortPointToDoc(area, mouse));
         const Rect content = ComputeContentRect(area);
         const DocRect bounds = GetDocumentBounds(area);
         int32_t h = 0;
@@ -1206,7 +1206,7 @@ void AreaMouseDown(ChartArea& area, Point where)
             header.flags = uint16_t(header.flags & ~kObjectSelected);
         }
         area.selectionChanged = 1;
-        ToolClick(area, point);
+        ToolCreateObject(area, point);
         return;
     }
     if (area.currentTool == kTextTool) {

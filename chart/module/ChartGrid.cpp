@@ -108,7 +108,7 @@ void SnapToRulerGrid(const ChartArea& area, int32_t x, int32_t y, int32_t* outX,
     *outY = clamp(int64_t(zero.y) - Near(clamp(int64_t(zero.y) - y), g));
 }
 
-DocPoint SnapToGrid(const ChartArea& area, DocPoint point)
+DocPoint SnapPointToGrid(const ChartArea& area, DocPoint point)
 {
     if (!AreaSnapsToGrid(area))
         return point;

@@ -41,7 +41,7 @@ void InitAreaGrid(ChartArea& area);
 // toward the zero point.
 void SnapToRulerGrid(const ChartArea& area, int32_t x, int32_t y, int32_t* outX, int32_t* outY);
 // The point snapped when the area snaps to its grid, else as it is.
-DocPoint SnapToGrid(const ChartArea& area, DocPoint point);
+DocPoint SnapPointToGrid(const ChartArea& area, DocPoint point);
 
 // An offset rounded to a multiple of the grid step in each direction when
 // the area snaps to its grid.

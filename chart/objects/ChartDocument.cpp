@@ -1681,7 +1681,7 @@ bool HasObjectId(Handle list, int32_t id)
     return false;
 }
 
-void WriteLinks(DocStream& s, Handle links)
+void WriteLinksSection(DocStream& s, Handle links)
 {
     int16_t count = 0;
     for (Handle record = links; record != nullptr; record = LinkOf(record)->next)
@@ -1885,7 +1885,7 @@ void WriteDocument(DocStream& s, ChartArea& area)
     Write16(s, 0);
     WriteSettingsSection(s, area);
     WriteObjectList(s, area.objects, 0);
-    WriteLinks(s, area.links);
+    WriteLinksSection(s, area.links);
 }
 
 } // namespace
@@ -1942,7 +1942,7 @@ int16_t WriteChartDocument(ChartArea& area, Handle block, int16_t file, bool oth
     return s.writeError;
 }
 
-int16_t SaveDocumentFile(ChartArea& area, const std::string& path)
+int16_t SaveChartDocumentFile(ChartArea& area, const std::string& path)
 {
     Handle block = ChartNewHandle(0);
     if (block == nullptr)
@@ -2011,7 +2011,7 @@ int16_t AppendChartDataBlock(ChartArea& area, bool settings, Handle objects, Han
     if (objects != nullptr)
         (void)AppendSection(s, [&] { WriteObjectList(s, objects, 0); }, base, &words[5], &words[6]);   // the error stays in the stream
     if (wholePage && area.links != nullptr)
-        (void)AppendSection(s, [&] { WriteLinks(s, area.links); }, base, &words[7], &words[8]);   // the error stays in the stream
+        (void)AppendSection(s, [&] { WriteLinksSection(s, area.links); }, base, &words[7], &words[8]);   // the error stays in the stream
     if (((s.writePosition - base) & 1) != 0)
         Write8(s, 0);
     words[2] = s.writePosition - base;

@@ -71,7 +71,7 @@ void DocWriteBytes(DocStream& stream, int32_t count, const void* source);
 
 // The area's document saved into the file at path (created, or replaced
 // when it exists), then remembered as the area's open document.
-[[nodiscard]] int16_t SaveDocumentFile(ChartArea& area, const std::string& path);
+[[nodiscard]] int16_t SaveChartDocumentFile(ChartArea& area, const std::string& path);
 // The document file at path read into the area.
 [[nodiscard]] int16_t OpenDocumentFile(ChartArea& area, const std::string& path);
 // Releases the area's document: its objects, selection, links and undo

@@ -134,7 +134,7 @@ void WriteFittedDocument(const std::string& path)
     SetZoomBoxFlag(*area, true);
     SetAreaZoomFits(*area, true);
     ASSERT_EQ(NewObjectList(0, &area->objects), 0);
-    EXPECT_EQ(SaveDocumentFile(*area, path), 0);
+    EXPECT_EQ(SaveChartDocumentFile(*area, path), 0);
     ChartDisposeHandle(area->objects);
 }
 

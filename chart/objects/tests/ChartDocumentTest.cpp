@@ -265,7 +265,7 @@ TEST_F(ChartDocumentTest, ASavedFileOpensBackAndReplacesAnOlderOne)
         std::ofstream old(path, std::ios::binary);
         old << "an older file of the same name";
     }
-    ASSERT_EQ(SaveDocumentFile(*fArea, path), 0);
+    ASSERT_EQ(SaveChartDocumentFile(*fArea, path), 0);
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(FirstDifference(saved, Write(*fArea)), -1);

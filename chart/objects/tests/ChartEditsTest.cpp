@@ -661,7 +661,7 @@ TEST(ChartGridTest, PointsRoundToTheNearestGridLineFromTheRulersZero)
     SnapOffsetToGrid(area, &dx, &dy);
     EXPECT_EQ(dx, 3000);
     EXPECT_EQ(AreaNudgeStep(area), 1024);
-    EXPECT_EQ(SnapToGrid(area, { 1000, 1000 }).x, 1000);
+    EXPECT_EQ(SnapPointToGrid(area, { 1000, 1000 }).x, 1000);
     SetAreaSnapToGrid(area, true);
     SnapOffsetToGrid(area, &dx, &dy);
     EXPECT_EQ(dx, 4096);
