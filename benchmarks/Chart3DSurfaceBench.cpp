@@ -55,7 +55,7 @@ Handle Names(const char* stem, int32_t count)
         unsigned char element[21] = {};
         element[0] = uint8_t(text.size());
         std::memcpy(element + 1, text.data(), text.size());
-        SetValueElement(list, i, element);
+        SetValueCell(list, i, element);
     }
     return list;
 }
@@ -78,7 +78,7 @@ std::unique_ptr<SurfaceScene> MakeSurface()
             return nullptr;
         for (int32_t k = 1; k <= kSide; ++k) {
             const double value = 50 + 20 * std::sin(k * 0.11) + 20 * std::cos(s * 0.07);
-            SetValueElement(values, k, &value);
+            SetValueCell(values, k, &value);
         }
         SeriesAt(table, s)->values = values;
     }

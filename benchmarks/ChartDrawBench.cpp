@@ -54,7 +54,7 @@ Handle StringList(const std::vector<std::string>& texts)
         unsigned char element[41] = {};
         element[0] = uint8_t(std::min<size_t>(texts[i].size(), 40));
         std::memcpy(element + 1, texts[i].data(), element[0]);
-        SetValueElement(list, int32_t(i + 1), element);
+        SetValueCell(list, int32_t(i + 1), element);
     }
     return list;
 }
@@ -83,7 +83,7 @@ std::unique_ptr<Scene> MakeScene(int32_t categoryCount, int16_t seriesCount)
             return nullptr;
         for (int32_t k = 1; k <= categoryCount; ++k) {
             const double value = 50 + 40 * std::sin(k * 0.37 + s) + s;
-            SetValueElement(values, k, &value);
+            SetValueCell(values, k, &value);
         }
         SeriesAt(table, s)->values = values;
     }

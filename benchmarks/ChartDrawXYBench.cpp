@@ -59,7 +59,7 @@ Handle Names()
         unsigned char element[32] = {};
         element[0] = uint8_t(std::strlen(names[i]));
         std::memcpy(element + 1, names[i], element[0]);
-        SetValueElement(list, i + 1, element);
+        SetValueCell(list, i + 1, element);
     }
     return list;
 }
@@ -84,7 +84,7 @@ std::unique_ptr<Scene> MakeScene()
         for (int32_t n = 1; n <= kPoints; ++n) {
             const double x = n * 0.01;
             const double value = s == 1 ? x : 50 + 30 * std::sin(x * 0.05) + 10 * std::sin(x * 0.9);
-            SetValueElement(values, n, &value);
+            SetValueCell(values, n, &value);
         }
         SeriesAt(table, s)->values = values;
     }

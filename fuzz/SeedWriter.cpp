@@ -3379,7 +3379,7 @@ void ChartTypeSeeds()
             Check(NewValueArray(0, plotwell::kValueReal, 6, &values) == 0, "a value array");
             for (int32_t k = 1; k <= 6; ++k) {
                 const double value = s * 7 + k * 11 % 17;
-                SetValueElement(values, k, &value);
+                SetValueCell(values, k, &value);
             }
             SeriesAt(table, s)->values = values;
         }
@@ -3387,7 +3387,7 @@ void ChartTypeSeeds()
         Check(NewValueArray(0, plotwell::kValueReal, 6, &categories) == 0, "the categories");
         for (int32_t k = 1; k <= 6; ++k) {
             const double month = k;
-            SetValueElement(categories, k, &month);
+            SetValueCell(categories, k, &month);
         }
         Handle chart = nullptr;
         Check(NewChartFromData(*area, kind.type, kPlacementVisible, false, false, ChartSource(), categories,
@@ -3398,7 +3398,7 @@ void ChartTypeSeeds()
         Check(MakeChartObject(*area, chart, &object) == 0 && InsertNewChart(*area, object, kPlacementVisible) == 0,
             "the chart's object");
         if (kind.type == kChartPie)
-            Check(ExplodePieWedges(chart, 2, 25) == 0 && SetPieStartAngle(chart, 30) == 0, "an exploded pie");
+            Check(ExplodeWedges(chart, 2, 25) == 0 && SetPieStartAngle(chart, 30) == 0, "an exploded pie");
         if (kind.type == kChartXY)
             Check(SetXYOptions(chart, kXYMarkerSquare, kXYLineArrow, 1) == 0, "XY options");
         if (kind.type == kChartLine)
@@ -3432,7 +3432,7 @@ void ChartDocument3DSeeds()
             Check(NewValueArray(0, plotwell::kValueReal, 4, &values) == 0, "a 3D chart's values");
             for (int32_t k = 1; k <= 4; ++k) {
                 const double v = double(k * 7 + s * 3);
-                SetValueElement(values, k, &v);
+                SetValueCell(values, k, &v);
             }
             SeriesAt(table, s)->values = values;
         }

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 1 << 20)
         return 0;
     Handle picture = nullptr;
-    if (ReadPictureFileData(data, int64_t(size), &picture) != 0) {
+    if (ReadPictFileData(data, int64_t(size), &picture) != 0) {
         if (picture != nullptr)
             std::abort();   // a refused file keeps nothing
         return 0;

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (TbPutScrap(int32_t(pasted.size()), kTextType, pasted.data()) != 0)
         return 0;
     const std::string before = TextOf(text);
-    AreaPaste(*area);
+    PasteCommand(*area);
     const std::string after = TextOf(text);
     if (after != before) {
         // The paste took the text whole in place of the selection.
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();   // the redo pastes again
         // What was pasted cut, and the cut taken back.
         Select(text, first, first + int32_t(pasted.size()));
-        AreaCut(*area);
+        CutCommand(*area);
         if (TextOf(text) != before.substr(0, size_t(first)) + before.substr(size_t(last)))
             std::abort();
         if (!UndoLastAction(*area) || TextOf(text) != after)

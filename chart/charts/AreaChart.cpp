@@ -119,7 +119,7 @@ void RelayoutAreaChart(AreaChartRecord& area)
 
 void RelayoutAreaChartInFrame(AreaChartRecord& area)
 {
-    FitLayoutToChartRect(area.common, kLeastPlotSide, 3, [&](int16_t w, int16_t h) { LayoutAreaChart(area, w, h); });
+    FitPlotFrame(area.common, kLeastPlotSide, 3, [&](int16_t w, int16_t h) { LayoutAreaChart(area, w, h); });
 }
 
 void DrawAreaChart(AreaChartRecord& area)

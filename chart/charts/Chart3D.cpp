@@ -282,7 +282,7 @@ bool ProcessDivisionGridLines(Chart3DRecord& chart, int axis, bool major, int mo
     return hit;
 }
 
-bool ProcessValueGridLines(Chart3DRecord& chart, bool major, int mode, Point point)
+bool ProcessValueGridLines3D(Chart3DRecord& chart, bool major, int mode, Point point)
 {
     const GridLineSet& set = major ? chart.grid[1].major : chart.grid[1].minor;
     if (set.shown == 0 || set.pen.fill.kind == 0)
@@ -354,7 +354,7 @@ Rect ProcessDivisionLabels(Chart3DRecord& chart, int axis, bool draw, bool every
 }
 
 // The value labels left of the front-left vertical edge.
-Rect ProcessValueLabels(Chart3DRecord& chart, bool draw)
+Rect ProcessValueLabels3D(Chart3DRecord& chart, bool draw)
 {
     Rect bounds = {};
     if (chart.labels[1].position == 0)
@@ -399,7 +399,7 @@ void PlaceTitle3D(Chart3DRecord& chart, int axis)
     const int32_t length = TitleLength(title);
     if (length <= 0 || title.position == 0)
         return;
-    const Rect labels = axis == 1 ? ProcessValueLabels(chart, false) : ProcessDivisionLabels(chart, axis, false);
+    const Rect labels = axis == 1 ? ProcessValueLabels3D(chart, false) : ProcessDivisionLabels(chart, axis, false);
     ApplyTextStyle(title.style);
     const ChartFontMetrics metrics = CurrentFontMetrics();
     const int16_t width = ChartTextWidth(reinterpret_cast<const unsigned char*>(*title.text), length);
@@ -427,7 +427,7 @@ void PlaceTitle3D(Chart3DRecord& chart, int axis)
     title.rect = { top, left, int16_t(top + height), int16_t(left + width) };
 }
 
-void DrawTitle3D(const Chart3DRecord& chart, int axis)
+void DrawAxisTitle3D(const Chart3DRecord& chart, int axis)
 {
     const AxisTitleRecord& title = chart.titles[axis];
     const int32_t length = TitleLength(title);
@@ -473,7 +473,7 @@ void Measure3DChart(Chart3DRecord& chart)
         (axis == 0 ? common.categoryLabelFrequency : common.seriesLabelFrequency) = frequency;
     }
     UnionRect(&extent, ProcessDivisionLabels(chart, 0, false));
-    UnionRect(&extent, ProcessValueLabels(chart, false));
+    UnionRect(&extent, ProcessValueLabels3D(chart, false));
     UnionRect(&extent, ProcessDivisionLabels(chart, 2, false));
     for (int axis = 0; axis < 3; ++axis) {
         PlaceTitle3D(chart, axis);
@@ -509,14 +509,14 @@ void Draw3DFrame(const Chart3DType& type, Chart3DRecord& chart)
     const Point none = {};
     ProcessDivisionGridLines(chart, 2, true, 0, none);
     ProcessDivisionGridLines(chart, 0, true, 0, none);
-    ProcessValueGridLines(chart, false, 0, none);
-    ProcessValueGridLines(chart, true, 0, none);
+    ProcessValueGridLines3D(chart, false, 0, none);
+    ProcessValueGridLines3D(chart, true, 0, none);
     // The labels' bounds are the layout's business.
     (void)ProcessDivisionLabels(chart, 0, true);
-    (void)ProcessValueLabels(chart, true);
+    (void)ProcessValueLabels3D(chart, true);
     (void)ProcessDivisionLabels(chart, 2, true);
     for (int axis = 0; axis < 3; ++axis)
-        DrawTitle3D(chart, axis);
+        DrawAxisTitle3D(chart, axis);
     PenNormal();
     Face3DWalk walk;
     walk.chart = &chart;
@@ -530,7 +530,7 @@ void Draw3DFrame(const Chart3DType& type, Chart3DRecord& chart)
     RestorePenState(pen);
 }
 
-void Mark3DChart(const Chart3DType& type, Chart3DRecord& chart)
+void Mark3DPart(const Chart3DType& type, Chart3DRecord& chart)
 {
     ChartRecord& common = chart.common;
     const ChartPenState pen = SavePenState();
@@ -556,7 +556,7 @@ void Mark3DChart(const Chart3DType& type, Chart3DRecord& chart)
         else if (common.selectedKind == kPartAxisTitle && common.selectedIndex >= 0 && common.selectedIndex <= 2)
             marked = chart.titles[common.selectedIndex].rect;
         else if (common.selectedKind == kPartTickLabels && common.selectedIndex == 1)
-            marked = ProcessValueLabels(chart, false);
+            marked = ProcessValueLabels3D(chart, false);
         else if (common.selectedKind == kPartTickLabels && (common.selectedIndex == 0 || common.selectedIndex == 2))
             marked = ProcessDivisionLabels(chart, common.selectedIndex, false);
         if (!EmptyRect(marked)) {
@@ -604,7 +604,7 @@ void FillDefaults3D(Chart3DRecord& chart, int16_t groups, int16_t from)
 
 // The fill and pen tables: groups entries per series, group g of series n
 // at g * nS + n; entries copied over from an old grid of oldSeries rows.
-OSErr RegridAttributes(Chart3DRecord& chart, int16_t groups, int16_t oldSeries)
+OSErr Regrid3DAttributes(Chart3DRecord& chart, int16_t groups, int16_t oldSeries)
 {
     ChartRecord& common = chart.common;
     const int16_t nS = SeriesCount3D(chart);
@@ -668,7 +668,7 @@ int16_t Create3D(const Chart3DType& type, Chart3DRecord& chart, Handle stored)
         if (common.version == 0 && type.code == kChart3DSurface) {
             // A surface stored before it had walls: they take the strips'
             // attributes (rows 1 to nS into the third group).
-            const int16_t err = RegridAttributes(chart, type.groups, int16_t(std::min<int32_t>(
+            const int16_t err = Regrid3DAttributes(chart, type.groups, int16_t(std::min<int32_t>(
                 AttributeTableCount(common.seriesFills) / std::max<int16_t>(1, nS), 1) * nS));
             if (err != 0)
                 return err;
@@ -684,12 +684,12 @@ int16_t Create3D(const Chart3DType& type, Chart3DRecord& chart, Handle stored)
         common.version = 2;
         if (AttributeTableCount(common.seriesFills) < type.groups * nS
             || AttributeTableCount(common.seriesPens) < type.groups * nS) {
-            const int16_t err = RegridAttributes(chart, type.groups, nS);
+            const int16_t err = Regrid3DAttributes(chart, type.groups, nS);
             if (err != 0)
                 return err;
         }
     } else {
-        const int16_t err = RegridAttributes(chart, type.groups, 0);
+        const int16_t err = Regrid3DAttributes(chart, type.groups, 0);
         if (err != 0)
             return err;
         common.version = 2;
@@ -720,7 +720,7 @@ int16_t Set3DChartData(const Chart3DType& type, Chart3DRecord& chart, ChartRecor
     common.series = source.series;
     common.categories = source.categories;
     common.seriesNames = source.seriesNames;
-    int16_t err = RegridAttributes(chart, type.groups, oldSeries);
+    int16_t err = Regrid3DAttributes(chart, type.groups, oldSeries);
     if (err == 0)
         err = UpdateLegendEntryTexts(common);
     if (err != 0) {
@@ -740,7 +740,7 @@ int16_t Set3DChartData(const Chart3DType& type, Chart3DRecord& chart, ChartRecor
     return 0;
 }
 
-void Relayout3D(const Chart3DType& type, Chart3DRecord& chart)
+void Relayout3DChart(const Chart3DType& type, Chart3DRecord& chart)
 {
     const Rect& plot = chart.common.plotFrame;
     Layout3DChart(type, int16_t(plot.bottom - plot.top), int16_t(plot.right - plot.left), chart);
@@ -1101,7 +1101,7 @@ int32_t HitTest3DChart(const Chart3DType& type, Chart3DRecord& chart, Point poin
     }
     if (inside(ProcessDivisionLabels(chart, 0, false)))
         return int32_t(kPartTickLabels) << 16;
-    if (inside(ProcessValueLabels(chart, false)))
+    if (inside(ProcessValueLabels3D(chart, false)))
         return (int32_t(kPartTickLabels) << 16) | 1;
     if (inside(ProcessDivisionLabels(chart, 2, false)))
         return (int32_t(kPartTickLabels) << 16) | 2;
@@ -1124,9 +1124,9 @@ int32_t HitTest3DChart(const Chart3DType& type, Chart3DRecord& chart, Point poin
         return int32_t(kPartMajorGrid) << 16;
     if (ProcessDivisionGridLines(chart, 2, true, 2, point))
         return (int32_t(kPartMajorGrid) << 16) | 2;
-    if (ProcessValueGridLines(chart, true, 2, point))
+    if (ProcessValueGridLines3D(chart, true, 2, point))
         return (int32_t(kPartMajorGrid) << 16) | 1;
-    if (ProcessValueGridLines(chart, false, 2, point))
+    if (ProcessValueGridLines3D(chart, false, 2, point))
         return (int32_t(kPartMinorGrid) << 16) | 1;
     for (int wall = 2; wall >= 0; --wall) {
         Point corners[4];
@@ -1188,7 +1188,7 @@ int16_t Chart3DProc(const Chart3DType& type, ChartArea*, int16_t message, intptr
         if (parameter == 0)
             return kTbParamErr;
         ImportOptions(type, record, reinterpret_cast<Handle>(parameter));
-        Relayout3D(type, record);
+        Relayout3DChart(type, record);
         Fit3DChart(type, record);
         return 0;
     case kChartMsgMoved:
@@ -1196,11 +1196,11 @@ int16_t Chart3DProc(const Chart3DType& type, ChartArea*, int16_t message, intptr
         Layout3DBox(record);
         Measure3DChart(record);
         return 0;
-    case kChartMsgMark: Mark3DChart(type, record); return 0;
+    case kChartMsgMark: Mark3DPart(type, record); return 0;
     case kChartMsgRectChanged: Fit3DChart(type, record); return 0;
     case kChartMsgRecompute:
         ComputeValueRange(kStackNone, common);
-        Relayout3D(type, record);
+        Relayout3DChart(type, record);
         Fit3DChart(type, record);
         return 0;
     case kChartMsgSetData: {
@@ -1209,7 +1209,7 @@ int16_t Chart3DProc(const Chart3DType& type, ChartArea*, int16_t message, intptr
         const int16_t err = Set3DChartData(type, record, *reinterpret_cast<ChartRecord*>(parameter));
         if (err != 0)
             return err;
-        Relayout3D(type, record);
+        Relayout3DChart(type, record);
         Fit3DChart(type, record);
         return 0;
     }

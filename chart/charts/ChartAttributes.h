@@ -61,6 +61,18 @@ int16_t AttributeTableCount(Handle table);
 // Nothing when the count is unchanged; growth initialises only the entries
 // it adds, shrinking drops the last ones.
 [[nodiscard]] OSErr ResizeAttributeTable(AttributeTable kind, int16_t count, Handle table);
+[[nodiscard]] inline OSErr ResizeFillTable(int16_t count, Handle table)
+{
+    return ResizeAttributeTable(AttributeTable::Fills, count, table);
+}
+[[nodiscard]] inline OSErr ResizePenTable(int16_t count, Handle table)
+{
+    return ResizeAttributeTable(AttributeTable::Pens, count, table);
+}
+[[nodiscard]] inline OSErr ResizeTextStyleTable(int16_t count, Handle table)
+{
+    return ResizeAttributeTable(AttributeTable::TextStyles, count, table);
+}
 [[nodiscard]] OSErr DuplicateAttributeTable(Handle table, Handle* out);
 void DisposeAttributeTable(Handle* variable);
 // The entries from index on (1-based) to their kind's default.

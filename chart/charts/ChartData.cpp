@@ -157,7 +157,7 @@ uint8_t* ValueElement(Handle array, int32_t n)
     return reinterpret_cast<uint8_t*>(*array) + kArrayHeader + (n - 1) * HeaderOf(array)->size;
 }
 
-void SetValueElement(Handle array, int32_t n, const void* bytes)
+void SetValueCell(Handle array, int32_t n, const void* bytes)
 {
     uint8_t* element = ValueElement(array, n);
     if (element != nullptr)

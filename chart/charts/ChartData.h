@@ -56,7 +56,7 @@ int16_t ValueType(Handle array);
 // The element's bytes (null out of range).
 uint8_t* ValueElement(Handle array, int32_t n);
 // Element n from the bytes given (a text element takes over their handle).
-void SetValueElement(Handle array, int32_t n, const void* bytes);
+void SetValueCell(Handle array, int32_t n, const void* bytes);
 // Numeric and date elements as reals; logarithms of positive values (0 for
 // the others) on a logarithmic scale.
 double GetValueAsReal(uint8_t scaleKind, int32_t n, Handle array);

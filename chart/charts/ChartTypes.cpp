@@ -21,14 +21,14 @@ ChartTypeProc ProcedureOf(uint8_t type)
 {
     switch (type) {
     case kChartColumn: return &ColumnChartProc;
-    case kChartPie: return &PieChartProc;
+    case kChartPie: return &PieTypeProc;
     case kChartLine: return &LineChartProc;
     case kChartMarkers: return &LineChartProc;
     case kChartArea: return &AreaChartProc;
-    case kChartPolar: return &PolarChartProc;
+    case kChartPolar: return &PolarTypeProc;
     case kChartPicture: return &PictureChartProc;
-    case kChartXY: return &XYChartProc;
-    case kChartXYShared: return &XYChartProc;
+    case kChartXY: return &XYTypeProc;
+    case kChartXYShared: return &XYTypeProc;
     case kChart3DColumn: return &Column3DChartProc;
     case kChart3DLine: return &Line3DChartProc;
     case kChart3DArea: return &Area3DChartProc;
@@ -109,7 +109,7 @@ int16_t DrawChartAt(ChartArea* area, int16_t dh, int16_t dv, uint8_t mode, Handl
     return err;
 }
 
-int32_t HitTestChartAt(ChartArea* area, int16_t dh, int16_t dv, Point point, Handle chart)
+int32_t HitTestChart(ChartArea* area, int16_t dh, int16_t dv, Point point, Handle chart)
 {
     MoveChartGeometry(area, dh, dv, chart);
     int32_t part = 0;
@@ -183,15 +183,15 @@ bool PointInOutline(Point point, const std::vector<Point>& outline)
 OSErr SizeSeriesTables(ChartRecord& chart, int16_t count, bool valueLabels)
 {
     const int16_t oldFills = AttributeTableCount(chart.seriesFills);
-    OSErr err = ResizeAttributeTable(AttributeTable::Fills, count, chart.seriesFills);
+    OSErr err = ResizeFillTable(count, chart.seriesFills);
     if (err == 0) {
         FillSeriesDefaults(chart, int16_t(oldFills + 1));
-        err = ResizeAttributeTable(AttributeTable::Pens, count, chart.seriesPens);
+        err = ResizePenTable(count, chart.seriesPens);
     }
     if (err == 0 && valueLabels)
-        err = ResizeAttributeTable(AttributeTable::Fills, count, chart.valueLabelFills);
+        err = ResizeFillTable(count, chart.valueLabelFills);
     if (err == 0 && valueLabels)
-        err = ResizeAttributeTable(AttributeTable::TextStyles, count, chart.valueLabelStyles);
+        err = ResizeTextStyleTable(count, chart.valueLabelStyles);
     return err;
 }
 

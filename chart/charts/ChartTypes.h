@@ -51,7 +51,7 @@ bool HasChartTypeProcedure(uint8_t type);
 // Draws the chart moved by (dh, dv); its stored geometry is unchanged.
 [[nodiscard]] int16_t DrawChartAt(ChartArea* area, int16_t dh, int16_t dv, uint8_t mode, Handle chart);
 // The part under the point (in the chart's own geometry moved by (dh, dv)).
-int32_t HitTestChartAt(ChartArea* area, int16_t dh, int16_t dv, Point point, Handle chart);
+int32_t HitTestChart(ChartArea* area, int16_t dh, int16_t dv, Point point, Handle chart);
 void MoveChartGeometry(ChartArea* area, int16_t dh, int16_t dv, Handle chart);
 // Releases the type's data and the record.
 void DisposeChart(ChartArea* area, Handle* chart);
@@ -79,7 +79,7 @@ OSErr ChartMemoryError();
 // result does not depend on the layout before), then again until the
 // plot's size settles (the parts' room depends on the plot's size).
 template <typename Layout>
-void FitLayoutToChartRect(ChartRecord& chart, int16_t leastSide, int passes, Layout layout)
+void FitPlotFrame(ChartRecord& chart, int16_t leastSide, int passes, Layout layout)
 {
     const Rect r = chart.chartRect;
     if (r.right <= r.left || r.bottom <= r.top)

@@ -431,7 +431,7 @@ void WalkValueSteps(const ChartRecord& chart, bool major, Visit visit)
     }
 }
 
-void DrawValueGridLines(const ChartRecord& chart, bool major)
+void ProcessValueGridLines(const ChartRecord& chart, bool major)
 {
     const GridLineSet& set = major ? chart.gridLines[1].major : chart.gridLines[1].minor;
     if (set.shown == 0 || set.pen.fill.kind == 0)
@@ -443,7 +443,7 @@ void DrawValueGridLines(const ChartRecord& chart, bool major)
     RestorePenState(saved);
 }
 
-void DrawCategoryGridLines(const ChartRecord& chart, bool major)
+void ProcessCategoryGridLines(const ChartRecord& chart, bool major)
 {
     const GridLineSet& set = major ? chart.gridLines[0].major : chart.gridLines[0].minor;
     if (set.shown == 0 || set.pen.fill.kind == 0)
@@ -607,11 +607,40 @@ Rect* BarAt(Handle bars, int32_t index)
     return reinterpret_cast<Rect*>(reinterpret_cast<uint8_t*>(*bars) + kBarCountBytes) + index;
 }
 
-void DisposeBars(ColumnChartRecord& column)
+// A block of n bar rectangles after its count, or null.
+Handle NewBarRectArray(int32_t n)
 {
-    if (column.bars != nullptr)
-        ChartDisposeHandle(column.bars);
-    column.bars = nullptr;
+    Handle bars = ChartNewHandle(kBarCountBytes + n * int32_t(sizeof(Rect)));
+    if (bars != nullptr)
+        std::memcpy(*bars, &n, sizeof n);
+    return bars;
+}
+
+void DisposeBarRectArray(Handle* bars)
+{
+    if (*bars != nullptr)
+        ChartDisposeHandle(*bars);
+    *bars = nullptr;
+}
+
+// The series of the first bar (categories in turn, the series within each)
+// whose rectangle holds the point, or 0; the bar's category and rectangle
+// are given back when found.
+int16_t FindBarAtPoint(const ChartRecord& chart, Handle bars, Point point, int32_t* category, Rect* rect)
+{
+    const int16_t seriesCount = SeriesCount(chart.series);
+    const int32_t count = BarCount(bars);
+    for (int32_t i = 0; i < count && seriesCount > 0; ++i) {
+        const Rect bar = *BarAt(bars, i);
+        if (!TbPtInRect(point, bar))
+            continue;
+        if (category != nullptr)
+            *category = i / seriesCount + 1;
+        if (rect != nullptr)
+            *rect = bar;
+        return int16_t(i % seriesCount + 1);
+    }
+    return 0;
 }
 
 void LayoutVerticalBars(ColumnChartRecord& column)
@@ -622,10 +651,9 @@ void LayoutVerticalBars(ColumnChartRecord& column)
     const int32_t n = categories * seriesCount;
     if (n <= 0)
         return;
-    column.bars = ChartNewHandle(kBarCountBytes + n * int32_t(sizeof(Rect)));
+    column.bars = NewBarRectArray(n);
     if (column.bars == nullptr)
         return;   // no bars are drawn or hit
-    std::memcpy(*column.bars, &n, sizeof n);
     const double g = column.gap * 0.01;
     const double o = column.overlap * 0.01;
     const Rect& plot = chart.plotFrame;
@@ -813,7 +841,7 @@ void ComputeColumnBounds(ColumnChartRecord& column)
 
 void LayoutColumnChart(ColumnChartRecord& column, int16_t width, int16_t height)
 {
-    DisposeBars(column);
+    DisposeBarRectArray(&column.bars);
     column.common.plotFrame = { 0, 0, height, width };
     LayoutCategoryAxes(column.common);
     LayoutVerticalBars(column);
@@ -906,12 +934,9 @@ int32_t HitTestColumnChart(const ColumnChartRecord& column, Point point)
     if (label != 0)
         return (int32_t(kPartValueLabels) << 16) | label;
     const Point moved = { int16_t(point.v + chart.depthV), int16_t(point.h - chart.depthH) };
-    const int16_t seriesCount = SeriesCount(chart.series);
-    const int32_t count = BarCount(column.bars);
-    for (int32_t i = 0; i < count && seriesCount > 0; ++i) {
-        if (TbPtInRect(moved, *BarAt(column.bars, i)))
-            return (int32_t(kPartSeries) << 16) | (i % seriesCount + 1);
-    }
+    const int16_t series = FindBarAtPoint(chart, column.bars, moved, nullptr, nullptr);
+    if (series != 0)
+        return (int32_t(kPartSeries) << 16) | series;
     return int32_t(kPartPlot) << 16;
 }
 
@@ -919,7 +944,7 @@ namespace {
 
 // The tip of the bar under the point: its data as the tip flags choose,
 // the bar's part and its rectangle; nothing over anything else.
-void ColumnChartTip(const ColumnChartRecord& column, ChartTipMessage& m)
+void ColumnDataTip(const ColumnChartRecord& column, ChartTipMessage& m)
 {
     const ChartRecord& chart = column.common;
     m.text[0] = 0;
@@ -928,17 +953,14 @@ void ColumnChartTip(const ColumnChartRecord& column, ChartTipMessage& m)
     if ((m.part >> 16) != kPartSeries)
         return;
     const Point moved = { int16_t(m.point.v + chart.depthV), int16_t(m.point.h - chart.depthH) };
-    const int16_t seriesCount = SeriesCount(chart.series);
-    const int32_t count = BarCount(column.bars);
-    for (int32_t i = 0; i < count && seriesCount > 0; ++i) {
-        const Rect bar = *BarAt(column.bars, i);
-        if (!TbPtInRect(moved, bar))
-            continue;
-        ComposeDataTip(chart, int16_t(i % seriesCount + 1), i / seriesCount + 1, m.text);
-        m.rect = { int16_t(bar.top - chart.depthV), int16_t(bar.left + chart.depthH), int16_t(bar.bottom - chart.depthV),
-            int16_t(bar.right + chart.depthH) };
+    int32_t category = 0;
+    Rect bar = {};
+    const int16_t series = FindBarAtPoint(chart, column.bars, moved, &category, &bar);
+    if (series == 0)
         return;
-    }
+    ComposeDataTip(chart, series, category, m.text);
+    m.rect = { int16_t(bar.top - chart.depthV), int16_t(bar.left + chart.depthH), int16_t(bar.bottom - chart.depthV),
+        int16_t(bar.right + chart.depthH) };
 }
 
 } // namespace
@@ -948,15 +970,15 @@ int16_t InitColumnOptions(ColumnChartRecord& column)
     ChartRecord& chart = column.common;
     const int16_t seriesCount = SeriesCount(chart.series);
     const int16_t oldFills = AttributeTableCount(chart.seriesFills);
-    OSErr err = ResizeAttributeTable(AttributeTable::Fills, seriesCount, chart.seriesFills);
+    OSErr err = ResizeFillTable(seriesCount, chart.seriesFills);
     if (err == 0) {
         FillSeriesDefaults(chart, int16_t(oldFills + 1));
-        err = ResizeAttributeTable(AttributeTable::Pens, seriesCount, chart.seriesPens);
+        err = ResizePenTable(seriesCount, chart.seriesPens);
     }
     if (err == 0)
-        err = ResizeAttributeTable(AttributeTable::Fills, seriesCount, chart.valueLabelFills);
+        err = ResizeFillTable(seriesCount, chart.valueLabelFills);
     if (err == 0)
-        err = ResizeAttributeTable(AttributeTable::TextStyles, seriesCount, chart.valueLabelStyles);
+        err = ResizeTextStyleTable(seriesCount, chart.valueLabelStyles);
     if (err == 0)
         err = UpdateLegendEntryTexts(chart);
     if (err != 0)
@@ -991,11 +1013,13 @@ void OffsetBars(ColumnChartRecord& column, int16_t dh, int16_t dv)
 
 } // namespace
 
-void LayoutCategoryAxes(ChartRecord& chart)
+namespace {
+
+// The value axis line at the crossing category.
+void PlaceValueAxisLine(ChartRecord& chart)
 {
     const Rect& plot = chart.plotFrame;
     const int32_t count = std::max<int32_t>(1, CategoryCount(chart));
-    // The value axis line at the crossing category.
     int32_t a = 0;
     if (chart.crossingCategory > 1)
         a = RoundFixed(int32_t(int64_t(FixRatio(plot.right - plot.left, count)) * (chart.crossingCategory - 1)));
@@ -1004,7 +1028,12 @@ void LayoutCategoryAxes(ChartRecord& chart)
     AxisLineRecord& valueLine = chart.axisLines[1];
     valueLine.position = int16_t(x);
     valueLine.hit = { plot.top, int16_t(x - kHitSlop), plot.bottom, int16_t(x + kHitSlop) };
-    // The scale, its labels beside the plot and the axis line.
+}
+
+// The scale, and its labels beside the plot.
+void LayoutValueLabels(ChartRecord& chart)
+{
+    const Rect& plot = chart.plotFrame;
     AxisLabelRecord& valueLabels = chart.axisLabels[1];
     valueLabels.rect = plot;
     Rect bounds = {};
@@ -1017,15 +1046,26 @@ void LayoutCategoryAxes(ChartRecord& chart)
         valueLabels.rect = { plot.top, plot.left, plot.top, plot.left };
     else
         PlaceBesideHorizontally(kLabelGap, valueLabels, bounds, ChartPartsBounds(kBoundsPlot | kBoundsSecondLine, chart));
-    // The base line at the crossing value.
+}
+
+// The base line (the category axis line) at the crossing value.
+void PlaceBaseLine(ChartRecord& chart)
+{
+    const Rect& plot = chart.plotFrame;
     const double offset = chart.crossingValue - chart.axisMinimum;
     const int32_t t = ClampPixels(offset * chart.pixelsPerUnit);
-    int32_t y = valueLine.reversed != 0 ? plot.top + t : plot.bottom - t;
+    int32_t y = chart.axisLines[1].reversed != 0 ? plot.top + t : plot.bottom - t;
     y = std::clamp<int32_t>(y, plot.top, plot.bottom);
     AxisLineRecord& categoryLine = chart.axisLines[0];
     categoryLine.position = int16_t(y);
     categoryLine.hit = { int16_t(y - kHitSlop), plot.left, int16_t(y + kHitSlop), plot.right };
-    // The category labels below the plot.
+}
+
+// The category labels below the plot, at the frequency that fits when it
+// is chosen automatically.
+void LayoutCategoryLabels(ChartRecord& chart)
+{
+    const Rect& plot = chart.plotFrame;
     AxisLabelRecord& categoryLabels = chart.axisLabels[0];
     categoryLabels.rect = plot;
     Rect labelBounds = {};
@@ -1036,6 +1076,16 @@ void LayoutCategoryAxes(ChartRecord& chart)
         categoryLabels.rect = { plot.top, plot.left, plot.top, plot.left };
     else
         PlaceBesideVertically(kLabelGap, categoryLabels, labelBounds, ChartPartsBounds(kBoundsPlot | kBoundsFirstLine, chart));
+}
+
+} // namespace
+
+void LayoutCategoryAxes(ChartRecord& chart)
+{
+    PlaceValueAxisLine(chart);
+    LayoutValueLabels(chart);
+    PlaceBaseLine(chart);
+    LayoutCategoryLabels(chart);
     PlaceAxisTitle(1, chart);
     PlaceAxisTitle(0, chart);
 }
@@ -1044,10 +1094,10 @@ void DrawCategoryAxes(ChartRecord& chart)
 {
     DrawValueAxisLabels(true, nullptr, nullptr, chart);
     DrawPlotBackground(chart);
-    DrawCategoryGridLines(chart, false);
-    DrawCategoryGridLines(chart, true);
-    DrawValueGridLines(chart, false);
-    DrawValueGridLines(chart, true);
+    ProcessCategoryGridLines(chart, false);
+    ProcessCategoryGridLines(chart, true);
+    ProcessValueGridLines(chart, false);
+    ProcessValueGridLines(chart, true);
     DrawPlotFrame(chart);
     DrawValueAxisLine(chart);
     Rect bounds = {};
@@ -1260,7 +1310,7 @@ int16_t ColumnChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t
     ColumnChartRecord& column = ColumnOf(chart);
     int16_t err = 0;
     switch (message) {
-    case kChartMsgRelease: DisposeBars(column); break;
+    case kChartMsgRelease: DisposeBarRectArray(&column.bars); break;
     case kChartMsgMayBecome: break;
     case kChartMsgDraw: DrawColumnChart(column); break;
     case kChartMsgMoved: OffsetBars(column, int16_t(uint32_t(parameter) >> 16), int16_t(parameter & 0xFFFF)); break;
@@ -1286,7 +1336,7 @@ int16_t ColumnChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t
         break;
     case kChartMsgTip:
         if (parameter != 0)
-            ColumnChartTip(column, *reinterpret_cast<ChartTipMessage*>(parameter));
+            ColumnDataTip(column, *reinterpret_cast<ChartTipMessage*>(parameter));
         break;
     case kChartMsgGetOptions: err = ColumnOptionsList(column, reinterpret_cast<Handle*>(parameter)); break;
     case kChartMsgSetOptions:
@@ -1333,7 +1383,7 @@ void DrawValueAxisLabelsOfPlot(ChartRecord& chart)
 
 void DrawValueGridLinesOfPlot(const ChartRecord& chart, bool major)
 {
-    DrawValueGridLines(chart, major);
+    ProcessValueGridLines(chart, major);
 }
 
 void DrawValueAxisLineOfPlot(const ChartRecord& chart)

@@ -199,7 +199,7 @@ void RelayoutLineChart(LineChartRecord& line)
 
 void RelayoutLineChartInFrame(LineChartRecord& line)
 {
-    FitLayoutToChartRect(line.common, kLeastPlotSide, 3, [&](int16_t w, int16_t h) { LayoutLineChart(line, w, h); });
+    FitPlotFrame(line.common, kLeastPlotSide, 3, [&](int16_t w, int16_t h) { LayoutLineChart(line, w, h); });
 }
 
 ChartPen StandardPen()

@@ -287,7 +287,7 @@ int32_t PieLabels(PieChartRecord& pie, LabelMode mode, Point point, int32_t sele
 
 // --- layout, bounds and drawing ---
 
-void ComputePieBounds(PieChartRecord& pie)
+void PieBounds(PieChartRecord& pie)
 {
     ChartRecord& chart = pie.common;
     Rect bounds = chart.plotFrame;
@@ -309,21 +309,21 @@ void ComputePieBounds(PieChartRecord& pie)
     chart.layoutRect = bounds;
 }
 
-void LayoutPieChart(PieChartRecord& pie, int16_t width, int16_t height)
+void LayOutPieChart(PieChartRecord& pie, int16_t width, int16_t height)
 {
     const int16_t side = std::max<int16_t>(kLeastSide, std::min(width, height));
     pie.radius = int32_t(side) << 15;
     pie.centreH = int16_t(side >> 1);
     pie.centreV = int16_t(side >> 1);
     pie.common.plotFrame = { 0, 0, side, side };
-    ComputePieBounds(pie);
+    PieBounds(pie);
     pie.common.changed = 1;
 }
 
 void RelayoutPieChart(PieChartRecord& pie)
 {
     const Rect& plot = pie.common.plotFrame;
-    LayoutPieChart(pie, int16_t(plot.right - plot.left), int16_t(plot.bottom - plot.top));
+    LayOutPieChart(pie, int16_t(plot.right - plot.left), int16_t(plot.bottom - plot.top));
 }
 
 // The pie as large as the chart rectangle holds with what lies around it
@@ -331,7 +331,7 @@ void RelayoutPieChart(PieChartRecord& pie)
 // the margins depend on the pie's size, so a second pass settles them.
 void RelayoutPieChartInFrame(PieChartRecord& pie)
 {
-    FitLayoutToChartRect(pie.common, kLeastSide, 2, [&](int16_t w, int16_t h) { LayoutPieChart(pie, w, h); });
+    FitPlotFrame(pie.common, kLeastSide, 2, [&](int16_t w, int16_t h) { LayOutPieChart(pie, w, h); });
 }
 
 void DrawWedges(const PieChartRecord& pie)
@@ -571,7 +571,7 @@ Point PieWedgeCentre(Handle chart, int32_t category)
     return ExplodedCentre(PieOf(chart), wedge);
 }
 
-int16_t ExplodePieWedges(Handle chart, int32_t category, int16_t percent)
+int16_t ExplodeWedges(Handle chart, int32_t category, int16_t percent)
 {
     if (chart == nullptr || ChartOf(chart)->type != kChartPie)
         return kTbParamErr;
@@ -591,7 +591,7 @@ int16_t ExplodePieWedges(Handle chart, int32_t category, int16_t percent)
     return 0;
 }
 
-bool DragPieWedge(Handle chart, int32_t category, Point from, Point to)
+bool DragWedge(Handle chart, int32_t category, Point from, Point to)
 {
     PieWedge wedge;
     if (!PieWedgeAt(chart, category, &wedge))
@@ -624,7 +624,7 @@ int16_t SetPieStartAngle(Handle chart, int16_t degrees)
     return 0;
 }
 
-int16_t PieChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
+int16_t PieTypeProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
 {
     if (message == kChartMsgCreate) {
         const int16_t err = SetChartRecordSize2D(chart, int32_t(sizeof(PieChartRecord)));
@@ -657,7 +657,7 @@ int16_t PieChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* r
         RelayoutPieChartInFrame(pie);
         break;
     case kChartMsgBounds:
-        ComputePieBounds(pie);
+        PieBounds(pie);
         break;
     case kChartMsgIsHorizontal:
         if (result != nullptr)

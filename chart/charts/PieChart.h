@@ -33,7 +33,7 @@ struct PieWedge {
     int16_t arc;
 };
 
-int16_t PieChartProc(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result, Handle chart);
+int16_t PieTypeProc(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result, Handle chart);
 
 // Wedge k (1-based) of the chart; false when there is none.
 bool PieWedgeAt(Handle chart, int32_t category, PieWedge* out);
@@ -41,11 +41,11 @@ bool PieWedgeAt(Handle chart, int32_t category, PieWedge* out);
 Point PieWedgeCentre(Handle chart, int32_t category);
 // Pulls wedge k out by percent of the radius (0 puts it back); k = 0 every
 // wedge. Lays the chart out again.
-[[nodiscard]] int16_t ExplodePieWedges(Handle chart, int32_t category, int16_t percent);
+[[nodiscard]] int16_t ExplodeWedges(Handle chart, int32_t category, int16_t percent);
 // Drags wedge k from one point to another: the explosion follows the
 // distance moved along its bisector (never inward of the circle). Answers
 // whether it changed.
-bool DragPieWedge(Handle chart, int32_t category, Point from, Point to);
+bool DragWedge(Handle chart, int32_t category, Point from, Point to);
 // The start angle (0..359; others are refused). Lays the chart out again.
 [[nodiscard]] int16_t SetPieStartAngle(Handle chart, int16_t degrees);
 

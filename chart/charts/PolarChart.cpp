@@ -217,7 +217,7 @@ Rect DiscOf(Point p)
     return { int16_t(p.v - kDiscHalf), int16_t(p.h - kDiscHalf), int16_t(p.v + kDiscHalf), int16_t(p.h + kDiscHalf) };
 }
 
-void DrawRings(const ChartRecord& chart, int16_t* secondLast, int16_t* last)
+void DrawPolarRings(const ChartRecord& chart, int16_t* secondLast, int16_t* last)
 {
     const Rect& plot = chart.plotFrame;
     const Point centre = SpokeCentre(plot);
@@ -246,7 +246,7 @@ void DrawRings(const ChartRecord& chart, int16_t* secondLast, int16_t* last)
     }
 }
 
-void DrawSpokes(const ChartRecord& chart, int16_t secondLast, int16_t last)
+void DrawPolarSpokes(const ChartRecord& chart, int16_t secondLast, int16_t last)
 {
     const Rect& plot = chart.plotFrame;
     const Point centre = SpokeCentre(plot);
@@ -305,7 +305,7 @@ int16_t PolarPoints(const ChartRecord& chart, Mode mode, Point point, int16_t se
 // of the point, " * " and the pair's legend text, " : " and the radius and
 // the angle ("r / a") as the tip flags choose them, with the pair's part
 // and the point's disc; nothing when no point is under the mouse.
-void PolarChartTip(const ChartRecord& chart, ChartTipMessage& m)
+void PolarDataTip(const ChartRecord& chart, ChartTipMessage& m)
 {
     m.text[0] = 0;
     m.part = 0;
@@ -349,7 +349,7 @@ void PolarChartTip(const ChartRecord& chart, ChartTipMessage& m)
     }
 }
 
-void ComputePolarBounds(ChartRecord& chart)
+void PolarBounds(ChartRecord& chart)
 {
     Rect bounds = AxisPartsBoundsOfPlot(chart);
     UniteLegendWithBounds(&bounds, chart);
@@ -373,7 +373,7 @@ void ComputePolarRange(ChartRecord& chart)
     chart.dataMaximum = maximum;
 }
 
-void LayoutPolarChart(ChartRecord& chart, int16_t width, int16_t height)
+void LayOutPolarChart(ChartRecord& chart, int16_t width, int16_t height)
 {
     const int16_t side = std::max<int16_t>(kLeastSide, std::min(width, height));
     chart.plotFrame = { 0, 0, side, side };
@@ -391,19 +391,19 @@ void LayoutPolarChart(ChartRecord& chart, int16_t width, int16_t height)
     Rect angles = {};
     (void)PolarAngleLabels(chart, Mode::Measure, {}, &angles);   // only the bounds are wanted
     chart.axisLabels[0].rect = angles;
-    ComputePolarBounds(chart);
+    PolarBounds(chart);
     chart.changed = 1;
 }
 
 void RelayoutPolarChart(ChartRecord& chart)
 {
     const Rect& plot = chart.plotFrame;
-    LayoutPolarChart(chart, int16_t(plot.right - plot.left), int16_t(plot.bottom - plot.top));
+    LayOutPolarChart(chart, int16_t(plot.right - plot.left), int16_t(plot.bottom - plot.top));
 }
 
 void RelayoutPolarChartInFrame(ChartRecord& chart)
 {
-    FitLayoutToChartRect(chart, kLeastSide, 2, [&](int16_t w, int16_t h) { LayoutPolarChart(chart, w, h); });
+    FitPlotFrame(chart, kLeastSide, 2, [&](int16_t w, int16_t h) { LayOutPolarChart(chart, w, h); });
 }
 
 void DrawPolarChart(ChartRecord& chart)
@@ -417,8 +417,8 @@ void DrawPolarChart(ChartRecord& chart)
     ClipChartTo(clip);
     int16_t secondLast = 0;
     int16_t last = 0;
-    DrawRings(chart, &secondLast, &last);
-    DrawSpokes(chart, secondLast, last);
+    DrawPolarRings(chart, &secondLast, &last);
+    DrawPolarSpokes(chart, secondLast, last);
     PolarValueLabels(true, nullptr, nullptr, chart);
     (void)PolarPoints(chart, Mode::Draw, {}, 0);   // drawing finds nothing
     (void)PolarAngleLabels(chart, Mode::Draw, {}, nullptr);   // drawing finds nothing
@@ -515,7 +515,7 @@ bool PolarCircle(Handle chart, Point* centre, int16_t* radius)
     return true;
 }
 
-int16_t PolarChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
+int16_t PolarTypeProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
 {
     if (message == kChartMsgCreate) {
         const int16_t err = SetChartRecordSize2D(chart, int32_t(sizeof(PolarChartRecord)));
@@ -558,7 +558,7 @@ int16_t PolarChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t*
         RelayoutPolarChart(record);
         RelayoutPolarChartInFrame(record);
         break;
-    case kChartMsgBounds: ComputePolarBounds(record); break;
+    case kChartMsgBounds: PolarBounds(record); break;
     case kChartMsgIsHorizontal:
         if (result != nullptr)
             *result = 0;
@@ -571,7 +571,7 @@ int16_t PolarChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t*
         break;
     case kChartMsgTip:
         if (parameter != 0)
-            PolarChartTip(record, *reinterpret_cast<ChartTipMessage*>(parameter));
+            PolarDataTip(record, *reinterpret_cast<ChartTipMessage*>(parameter));
         break;
     default: err = kChartErrUnsupported; break;
     }

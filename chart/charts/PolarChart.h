@@ -22,7 +22,7 @@ struct PolarChartRecord {
     int16_t option;   // kept and exchanged; the drawing does not use it
 };
 
-int16_t PolarChartProc(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result, Handle chart);
+int16_t PolarTypeProc(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result, Handle chart);
 
 // The pairs and the points of each (as many as the first series holds).
 int16_t PolarPairCount(Handle chart);

@@ -308,7 +308,7 @@ void WalkXSteps(const ChartRecord& c, const ScaleView& x, bool major, Visit visi
 
 // The x labels below (or above) the plot, each centred on its step: drawn
 // or measured; the overlap test of the x scaling.
-void XAxisLabels(bool draw, bool* tooDense, Rect* bounds, const ChartRecord& c, const ScaleView& x)
+void XYXAxisLabels(bool draw, bool* tooDense, Rect* bounds, const ChartRecord& c, const ScaleView& x)
 {
     if (tooDense != nullptr)
         *tooDense = false;
@@ -353,7 +353,7 @@ void XAxisLabels(bool draw, bool* tooDense, Rect* bounds, const ChartRecord& c, 
 // The overlap callback of the x scaling: the record holds the x scale then.
 void MeasureXLabels(void*, bool* tooDense, Rect* bounds, ChartRecord& chart)
 {
-    XAxisLabels(false, tooDense, bounds, chart, ViewOf(chart));
+    XYXAxisLabels(false, tooDense, bounds, chart, ViewOf(chart));
 }
 
 void DrawXGridLines(const XYChartRecord& xy, bool major)
@@ -443,7 +443,7 @@ Point MapPoint(const XYChartRecord& xy, const ScaleView& x, int16_t curve, int32
     return { MapV(xy.common, GetXYValue(xy, curve, 1, n, false)), MapH(xy.common, x, GetXYValue(xy, curve, 0, n, false)) };
 }
 
-bool NearSegment(Point p, Point a, Point b)
+bool HitSegment(Point p, Point a, Point b)
 {
     const double dx = b.h - a.h;
     const double dy = b.v - a.v;
@@ -602,7 +602,7 @@ int16_t XYCurves(const XYChartRecord& xy, Mode mode, Point point, int16_t select
                 if (xy.marker != kXYMarkerNone && point.h >= r.left && point.h <= r.right && point.v >= r.top
                     && point.v <= r.bottom)
                     return i;
-                if (n > 1 && xy.line != kXYLineNone && NearSegment(point, previous, p))
+                if (n > 1 && xy.line != kXYLineNone && HitSegment(point, previous, p))
                     return i;
                 break;
             }
@@ -616,7 +616,7 @@ int16_t XYCurves(const XYChartRecord& xy, Mode mode, Point point, int16_t select
         Point a;
         Point b;
         if (mode != Mode::Mark && RegressionEnds(xy, i, &a, &b)) {
-            if (mode == Mode::HitTest && NearSegment(point, a, b))
+            if (mode == Mode::HitTest && HitSegment(point, a, b))
                 return i;
             if (mode == Mode::Draw) {
                 ChartPen thin;
@@ -679,7 +679,7 @@ int16_t XYPointLabels(const XYChartRecord& xy, Mode mode, bool measure, Point po
 
 // --- layout and drawing ---
 
-void ComputeXYBounds(XYChartRecord& xy)
+void XYBounds(XYChartRecord& xy)
 {
     ChartRecord& chart = xy.common;
     Rect bounds = AxisPartsBoundsOfPlot(chart);
@@ -692,7 +692,7 @@ void ComputeXYBounds(XYChartRecord& xy)
     chart.layoutRect = bounds;
 }
 
-void LayoutXYChart(XYChartRecord& xy, int16_t width, int16_t height)
+void LayOutXYChart(XYChartRecord& xy, int16_t width, int16_t height)
 {
     ChartRecord& chart = xy.common;
     chart.plotFrame = { 0, 0, height, width };
@@ -736,19 +736,19 @@ void LayoutXYChart(XYChartRecord& xy, int16_t width, int16_t height)
     }
     PlaceAxisTitleOfPlot(1, chart);
     PlaceAxisTitleOfPlot(0, chart);
-    ComputeXYBounds(xy);
+    XYBounds(xy);
     chart.changed = 1;
 }
 
 void RelayoutXYChart(XYChartRecord& xy)
 {
     const Rect& plot = xy.common.plotFrame;
-    LayoutXYChart(xy, int16_t(plot.right - plot.left), int16_t(plot.bottom - plot.top));
+    LayOutXYChart(xy, int16_t(plot.right - plot.left), int16_t(plot.bottom - plot.top));
 }
 
 void RelayoutXYChartInFrame(XYChartRecord& xy)
 {
-    FitLayoutToChartRect(xy.common, kLeastPlotSide, 3, [&](int16_t w, int16_t h) { LayoutXYChart(xy, w, h); });
+    FitPlotFrame(xy.common, kLeastPlotSide, 3, [&](int16_t w, int16_t h) { LayOutXYChart(xy, w, h); });
 }
 
 void RecomputeXYChart(XYChartRecord& xy)
@@ -773,7 +773,7 @@ void DrawXYChart(XYChartRecord& xy)
     DrawXGridLines(xy, false);
     DrawXGridLines(xy, true);
     DrawXAxisLine(xy);
-    XAxisLabels(true, nullptr, nullptr, chart, ViewOf(xy.x));
+    XYXAxisLabels(true, nullptr, nullptr, chart, ViewOf(xy.x));
     DrawValueGridLinesOfPlot(chart, false);
     DrawValueGridLinesOfPlot(chart, true);
     DrawPlotFrameOfPlot(chart);
@@ -967,7 +967,7 @@ std::string TipValueText(uint8_t kind, const ValueFormatRef& format, double valu
 // values ("x * y", read without logarithms) as the tip flags choose them;
 // over a curve's line (no point) only the legend text. The part is the
 // curve's, the rectangle the point's marker.
-void XYChartTip(const XYChartRecord& xy, ChartTipMessage& m)
+void XYDataTip(const XYChartRecord& xy, ChartTipMessage& m)
 {
     const ChartRecord& c = xy.common;
     m.text[0] = 0;
@@ -1069,7 +1069,7 @@ int16_t SetXYOptions(Handle chart, int16_t marker, int16_t line, int16_t regress
     return 0;
 }
 
-int16_t XYChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
+int16_t XYTypeProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
 {
     if (message == kChartMsgCreate) {
         const int16_t err = SetChartRecordSize2D(chart, int32_t(sizeof(XYChartRecord)));
@@ -1100,7 +1100,7 @@ int16_t XYChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* re
     case kChartMsgMoved: OffsetXY(xy, int16_t(uint32_t(parameter) >> 16), int16_t(parameter & 0xFFFF)); break;
     case kChartMsgRectChanged: RelayoutXYChartInFrame(xy); break;
     case kChartMsgRecompute: RecomputeXYChart(xy); break;
-    case kChartMsgBounds: ComputeXYBounds(xy); break;
+    case kChartMsgBounds: XYBounds(xy); break;
     case kChartMsgIsHorizontal:
         if (result != nullptr)
             *result = 0;
@@ -1113,7 +1113,7 @@ int16_t XYChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* re
         break;
     case kChartMsgTip:
         if (parameter != 0)
-            XYChartTip(xy, *reinterpret_cast<ChartTipMessage*>(parameter));
+            XYDataTip(xy, *reinterpret_cast<ChartTipMessage*>(parameter));
         break;
     default: err = kChartErrUnsupported; break;
     }

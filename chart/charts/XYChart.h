@@ -63,7 +63,7 @@ struct XYChartRecord {
     uint8_t regressionShown;
 };
 
-int16_t XYChartProc(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result, Handle chart);
+int16_t XYTypeProc(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result, Handle chart);
 
 // The curves (pairs of series, or every series with shared x values) and
 // the points of each.

@@ -59,7 +59,7 @@ void NewDocument(ChartArea& area)
     SetAreaDocumentPath(area, "");
     ResetViewport(area);
     InitAreaPage(area);
-    InitAreaDisplayFlags(area);
+    InitAreaDisplay(area);
     InitAreaGrid(area);
     // The default area's settings and objects are the new document's start.
     Handle defaults = gChart->defaultArea;

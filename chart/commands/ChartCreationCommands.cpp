@@ -149,7 +149,7 @@ OSErr ArrayRangeToValueList(const ValueCell* array, int32_t first, int32_t count
         std::memset(element, 0, sizeof element);
         err = CopyElement(array, first + i, maximum, element);
         if (err == 0)
-            SetValueElement(*out, i, element);
+            SetValueCell(*out, i, element);
     }
     if (err != 0)
         DisposeValueArray(out);

@@ -136,7 +136,7 @@ int16_t CmdOpenDocument(ChartArea* area, int32_t*, void** args)
     TbNativeInfo info{};
     if (TbNativeGetInfo(path.c_str(), &info) != 0 || info.isFolder)
         return kTbFileNotFoundErr;
-    const int16_t err = OpenChartDocumentFile(*area, path);
+    const int16_t err = OpenDocumentFile(*area, path);
     if (err != 0) {
         SetAreaDocumentPath(*area, "");
         return err == kDocErrNotChartData ? kChartErrNotChartFile : err;

@@ -151,7 +151,7 @@ OSErr LabelList(const std::vector<Label>& labels, Handle* out)
         std::fill(element.begin(), element.end(), uint8_t(0));
         if (labels[i].kind == kind)
             std::memcpy(element.data(), labels[i].bytes.data(), std::min(element.size(), labels[i].bytes.size()));
-        SetValueElement(*out, int32_t(i + 1), element.data());
+        SetValueCell(*out, int32_t(i + 1), element.data());
     }
     return 0;
 }
@@ -160,7 +160,7 @@ OSErr NumberList(const std::vector<double>& values, Handle* out)
 {
     OSErr err = NewValueArray(0, kValueReal, int32_t(values.size()), out);
     for (size_t i = 0; err == 0 && i < values.size(); ++i)
-        SetValueElement(*out, int32_t(i + 1), &values[i]);
+        SetValueCell(*out, int32_t(i + 1), &values[i]);
     return err;
 }
 

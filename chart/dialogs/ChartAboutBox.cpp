@@ -11,7 +11,7 @@ void RunAboutBox(ChartArea&)
     const GrafPtr saved = TbGetPort();
     {
         ChartDialog dialog;
-        if (dialog.Open("ct_About", ""))
+        if (dialog.DlgOpen("ct_About", ""))
             (void)RunUntilDone(dialog, {}, {}, [](const std::string&) {});   // OK and a cancel both just close it
     }
     TbSetPort(saved);

@@ -135,7 +135,7 @@ public:
         }
         fDialog.SetLines("vListT", names);
         const auto at = std::find(fTables.begin(), fTables.end(), wanted);
-        fDialog.SetNumber("vListT", fTables.empty() ? 0 : at != fTables.end() ? int32_t(at - fTables.begin()) + 1 : 1);
+        fDialog.DlgSetNumber("vListT", fTables.empty() ? 0 : at != fTables.end() ? int32_t(at - fTables.begin()) + 1 : 1);
         fChoice.table = fTables.empty() ? 0 : at != fTables.end() ? wanted : fTables.front();
         FillFields();
     }
@@ -144,8 +144,8 @@ public:
     // line; the table list is off.
     void ClipboardChosen()
     {
-        fChoice.fromClipboard = fDialog.Number("vClip") != 0 && !fChoice.clipboardText.empty();
-        fDialog.Enable("vListT", !fChoice.fromClipboard);
+        fChoice.fromClipboard = fDialog.DlgGetNumber("vClip") != 0 && !fChoice.clipboardText.empty();
+        fDialog.DlgEnable("vListT", !fChoice.fromClipboard);
         ClearTargets();
         FillFields();
     }
@@ -163,7 +163,7 @@ public:
                 fFieldTexts.push_back(names[c]);
             }
             fDialog.SetLines("vListF", names);
-            fDialog.SetNumber("vListF", 0);
+            fDialog.DlgSetNumber("vListF", 0);
             return;
         }
         int16_t count = 0;
@@ -186,7 +186,7 @@ public:
             fFieldTexts.push_back("[" + PascalText(tableName) + "]" + PascalText(name));
         }
         fDialog.SetLines("vListF", names);
-        fDialog.SetNumber("vListF", 0);
+        fDialog.DlgSetNumber("vListF", 0);
     }
 
     void ClearTargets()
@@ -195,8 +195,8 @@ public:
         fChoice.yField = 0;
         fChoice.seriesFields.clear();
         fSeriesTexts.clear();
-        fDialog.SetText("vXAxis", "");
-        fDialog.SetText("vYAxis", "");
+        fDialog.DlgSetText("vXAxis", "");
+        fDialog.DlgSetText("vYAxis", "");
         fDialog.SetLines("vListYAxis", {});
         Check();
     }
@@ -205,13 +205,13 @@ public:
     // message says what is missing.
     void Check()
     {
-        const int32_t selected = fDialog.Number("vListYAxis");
-        fDialog.Enable("vDelList", selected > 0 && !fChoice.seriesFields.empty());
+        const int32_t selected = fDialog.DlgGetNumber("vListYAxis");
+        fDialog.DlgEnable("vDelList", selected > 0 && !fChoice.seriesFields.empty());
         const bool complete = fChoice.xField > 0
             && (fScheme == 2 ? fChoice.yField > 0 : fScheme == 3 && !fChoice.seriesFields.empty());
-        fDialog.Enable("vOK", complete);
+        fDialog.DlgEnable("vOK", complete);
         if (!complete)
-            fDialog.SetText("vMessage", ModuleText(kDialogMessages, kIncompleteItem));
+            fDialog.DlgSetText("vMessage", ModuleText(kDialogMessages, kIncompleteItem));
     }
 
     // The field of the list's row to the next target: X first, then the
@@ -219,7 +219,7 @@ public:
     // sounds the beep and changes nothing.
     void AssignSelected()
     {
-        const int32_t row = fDialog.Number("vListF");
+        const int32_t row = fDialog.DlgGetNumber("vListF");
         if (row < 1 || row > int32_t(fFields.size()))
             return;
         const int16_t field = fFields[size_t(row - 1)];
@@ -227,7 +227,7 @@ public:
         const std::string& text = fFieldTexts[size_t(row - 1)];
         if (fChoice.xField == 0) {
             fChoice.xField = field;
-            fDialog.SetText("vXAxis", text);
+            fDialog.DlgSetText("vXAxis", text);
             sState.xField = field;
         } else if (fScheme == 2) {
             if (type >= 0 && !Among(kPieValueTypes, type)) {
@@ -235,7 +235,7 @@ public:
                 return;
             }
             fChoice.yField = field;
-            fDialog.SetText("vYAxis", text);
+            fDialog.DlgSetText("vYAxis", text);
             sState.yField = field;
         } else {
             if (type >= 0 && !Among(kSeriesTypes, type)) {
@@ -251,13 +251,13 @@ public:
 
     void DeleteSeries()
     {
-        const int32_t row = fDialog.Number("vListYAxis");
+        const int32_t row = fDialog.DlgGetNumber("vListYAxis");
         if (row < 1 || row > int32_t(fChoice.seriesFields.size()))
             return;
         fChoice.seriesFields.erase(fChoice.seriesFields.begin() + (row - 1));
         fSeriesTexts.erase(fSeriesTexts.begin() + (row - 1));
         fDialog.SetLines("vListYAxis", fSeriesTexts);
-        fDialog.SetNumber("vListYAxis", 0);
+        fDialog.DlgSetNumber("vListYAxis", 0);
         Check();
     }
 
@@ -276,7 +276,7 @@ public:
         }
         for (int16_t s = 0; s < 8; ++s) {
             const std::string name = std::string("styl") + kStyleLetters[s];
-            fDialog.Enable(name.c_str(), s < fStyles);
+            fDialog.DlgEnable(name.c_str(), s < fStyles);
         }
         if (button.scheme != fScheme) {
             fScheme = button.scheme;
@@ -293,7 +293,7 @@ public:
 
     void TableChosen()
     {
-        const int32_t row = fDialog.Number("vListT");
+        const int32_t row = fDialog.DlgGetNumber("vListT");
         if (row < 1 || row > int32_t(fTables.size()) || fTables[size_t(row - 1)] == fChoice.table)
             return;
         fChoice.table = fTables[size_t(row - 1)];
@@ -322,25 +322,25 @@ int16_t RunChartCreationDialog(ChartArea&, int16_t defaultTable, ChartCreationCh
 {
     *choice = ChartCreationChoice();
     ChartDialog dialog;
-    if (!dialog.Open("ct_GraphCreation", ModuleText(kDialogTitles, kTitleCreation)))
+    if (!dialog.DlgOpen("ct_GraphCreation", ModuleText(kDialogTitles, kTitleCreation)))
         return kCancelled;
     CreationDialog creation(dialog, *choice);
     // The clipboard's text is offered when it is a table.
     choice->clipboardText = ClipboardChartText();
-    dialog.SetNumber("vClip", 0);
-    dialog.Enable("vClip", !choice->clipboardText.empty());
+    dialog.DlgSetNumber("vClip", 0);
+    dialog.DlgEnable("vClip", !choice->clipboardText.empty());
     creation.FillTables(defaultTable > 0 ? defaultTable : sState.table);
-    dialog.SetText("vListTitle", ModuleText(kDialogMessages, kListTitleItem));
+    dialog.DlgSetText("vListTitle", ModuleText(kDialogMessages, kListTitleItem));
     creation.ClearTargets();
     SetRadios(dialog, "type", kTypeLetters, 'A');
     SetRadios(dialog, "styl", kStyleLetters, 'A');
     for (size_t i = 0; i < std::size(kTypeButtons); ++i) {
         const std::string name = std::string("type") + kTypeLetters[i];
-        dialog.Enable(name.c_str(), SchemeOffered(kTypeButtons[i].scheme));
-        dialog.SetPicture(("vPict" + std::to_string(i + 1)).c_str(), kTypeButtons[i].picture);
+        dialog.DlgEnable(name.c_str(), SchemeOffered(kTypeButtons[i].scheme));
+        dialog.DlgSetPicture(("vPict" + std::to_string(i + 1)).c_str(), kTypeButtons[i].picture);
     }
-    dialog.SetNumber("vGCat", 1);
-    dialog.SetNumber("vGSer", 1);
+    dialog.DlgSetNumber("vGCat", 1);
+    dialog.DlgSetNumber("vGSer", 1);
     dialog.SetDoubleClickReaction([&](const std::string& name) {
         if (name == "vListF")
             creation.AssignSelected();
@@ -358,8 +358,8 @@ int16_t RunChartCreationDialog(ChartArea&, int16_t defaultTable, ChartCreationCh
             creation.DeleteSeries();
         creation.Check();
     });
-    choice->groupCategories = dialog.Number("vGCat") != 0;
-    choice->groupSeries = dialog.Number("vGSer") != 0;
+    choice->groupCategories = dialog.DlgGetNumber("vGCat") != 0;
+    choice->groupSeries = dialog.DlgGetNumber("vGSer") != 0;
     return accepted ? int16_t(0) : kCancelled;
 }
 
@@ -401,7 +401,7 @@ int16_t ChartFromTextColumns(ChartArea& area, uint8_t type, bool combine, const 
         err = NewSeriesTable(int16_t(valueColumns.size()), &series);
     for (size_t i = 0; i < valueColumns.size() && err == 0; ++i) {
         const int16_t c = valueColumns[i];
-        SetValueElement(names, int32_t(i + 1), ValueElement(allNames, c - 1));
+        SetValueCell(names, int32_t(i + 1), ValueElement(allNames, c - 1));
         SetSeriesSource(series, int16_t(i + 1), c);
         err = CopyValueArray(column(c)->values, &SeriesAt(series, int16_t(i + 1))->values);
     }

@@ -161,7 +161,7 @@ ChartDialog::~ChartDialog()
     call.Send(kSelClose);
 }
 
-bool ChartDialog::Open(const char* form, const std::string& title)
+bool ChartDialog::DlgOpen(const char* form, const std::string& title)
 {
     if (fDialog == 0 || form == nullptr)
         return false;
@@ -174,7 +174,7 @@ bool ChartDialog::Open(const char* form, const std::string& title)
     return fOpen;
 }
 
-bool ChartDialog::Run(std::string* hit, bool* accepted)
+bool ChartDialog::DlgRun(std::string* hit, bool* accepted)
 {
     hit->clear();
     *accepted = false;
@@ -183,7 +183,7 @@ bool ChartDialog::Run(std::string* hit, bool* accepted)
     // The form was drawn when it opened: it shows what was preset since.
     if (fFirstPass) {
         fFirstPass = false;
-        Redraw("");
+        DlgRedrawObject("");
     }
     Call call(fDialog, nullptr);
     call.block.pointer = reinterpret_cast<void*>(&PressRoutine);
@@ -198,7 +198,7 @@ bool ChartDialog::Run(std::string* hit, bool* accepted)
     return call.block.switch2 != 0;
 }
 
-void ChartDialog::Enable(const char* name, bool enabled)
+void ChartDialog::DlgEnable(const char* name, bool enabled)
 {
     Call call(fDialog, name);
     call.block.param2 = enabled ? 1 : 0;
@@ -215,7 +215,7 @@ bool ChartDialog::IsEnabled(const char* name)
     return call.block.switch1 != 0;
 }
 
-void ChartDialog::SetVisible(const char* name, bool visible)
+void ChartDialog::DlgSetVisible(const char* name, bool visible)
 {
     Call call(fDialog, name);
     call.block.param2 = visible ? 1 : 0;
@@ -223,7 +223,7 @@ void ChartDialog::SetVisible(const char* name, bool visible)
         call.Send(kSelSetVisible);
 }
 
-int32_t ChartDialog::Number(const char* name)
+int32_t ChartDialog::DlgGetNumber(const char* name)
 {
     Call call(fDialog, name);
     if (fDialog != 0)
@@ -231,7 +231,7 @@ int32_t ChartDialog::Number(const char* name)
     return fDialog != 0 ? call.block.longValue : 0;
 }
 
-void ChartDialog::SetNumber(const char* name, int32_t value)
+void ChartDialog::DlgSetNumber(const char* name, int32_t value)
 {
     Call call(fDialog, name);
     call.block.longValue = value;
@@ -239,7 +239,7 @@ void ChartDialog::SetNumber(const char* name, int32_t value)
         call.Send(kSelSetNumber);
 }
 
-void ChartDialog::SetReal(const char* name, double value)
+void ChartDialog::DlgSetReal(const char* name, double value)
 {
     Call call(fDialog, name);
     call.block.realValue = value;
@@ -247,7 +247,7 @@ void ChartDialog::SetReal(const char* name, double value)
         call.Send(kSelSetReal);
 }
 
-std::string ChartDialog::Text(const char* name)
+std::string ChartDialog::DlgGetText(const char* name)
 {
     Call call(fDialog, name);
     if (fDialog == 0)
@@ -258,7 +258,7 @@ std::string ChartDialog::Text(const char* name)
 
 double ChartDialog::EntryReal(const char* name, double fallback)
 {
-    std::string text = Text(name);
+    std::string text = DlgGetText(name);
     const size_t first = text.find_first_not_of(" \t");
     const size_t last = text.find_last_not_of(" \t");
     if (first == std::string::npos)
@@ -270,7 +270,7 @@ double ChartDialog::EntryReal(const char* name, double fallback)
     return end != nullptr && *end == 0 && std::isfinite(value) ? value : fallback;
 }
 
-void ChartDialog::SetText(const char* name, const std::string& text)
+void ChartDialog::DlgSetText(const char* name, const std::string& text)
 {
     Call call(fDialog, name);
     call.PutText(text);
@@ -299,7 +299,7 @@ void ChartDialog::SetLines(const char* name, const std::vector<std::string>& lin
     TbDisposeHandle(text);   // the host copied it
 }
 
-std::string ChartDialog::Element(const char* name, int32_t index)
+std::string ChartDialog::DlgGetTextElement(const char* name, int32_t index)
 {
     Call call(fDialog, name);
     call.block.param2 = index;
@@ -309,7 +309,7 @@ std::string ChartDialog::Element(const char* name, int32_t index)
     return call.GetText();
 }
 
-void ChartDialog::SetPicture(const char* name, int16_t pictureId)
+void ChartDialog::DlgSetPicture(const char* name, int16_t pictureId)
 {
     if (fDialog == 0)
         return;
@@ -339,7 +339,7 @@ void ChartDialog::SetPictureBytes(const char* name, const std::vector<uint8_t>& 
     TbDisposeHandle(copy);   // the variable keeps a copy of its own
 }
 
-void ChartDialog::Redraw(const char* name)
+void ChartDialog::DlgRedrawObject(const char* name)
 {
     Call call(fDialog, name);
     call.block.pointer = nullptr;
@@ -362,14 +362,14 @@ bool RunUntilDone(ChartDialog& dialog, std::vector<std::string> checkBoxes, std:
         if ((!box && !radio) || !dialog.IsEnabled(name.c_str()))
             return;
         if (box)
-            dialog.SetNumber(name.c_str(), dialog.Number(name.c_str()) == 0 ? 1 : 0);
+            dialog.DlgSetNumber(name.c_str(), dialog.DlgGetNumber(name.c_str()) == 0 ? 1 : 0);
         react(name);
-        dialog.Redraw(name.c_str());
+        dialog.DlgRedrawObject(name.c_str());
     });
     std::string hit;
     bool accepted = false;
     for (;;) {
-        if (dialog.Run(&hit, &accepted))
+        if (dialog.DlgRun(&hit, &accepted))
             return accepted;
         if (hit == "vCancel")
             return false;
@@ -381,7 +381,7 @@ void SetRadios(ChartDialog& dialog, const char* prefix, const char* suffixes, ch
 {
     for (const char* s = suffixes; *s != 0; ++s) {
         const std::string name = std::string(prefix) + *s;
-        dialog.SetNumber(name.c_str(), *s == on ? 1 : 0);
+        dialog.DlgSetNumber(name.c_str(), *s == on ? 1 : 0);
     }
 }
 

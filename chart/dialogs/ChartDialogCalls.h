@@ -18,7 +18,7 @@ namespace plotwell {
 // A dialog of the module: the variables made for it, then the open form.
 class ChartDialog {
 public:
-    // The variables; the form is opened with Open.
+    // The variables; the form is opened with DlgOpen.
     ChartDialog();
     ~ChartDialog();
     ChartDialog(const ChartDialog&) = delete;
@@ -26,12 +26,12 @@ public:
 
     // Opens the form by name, titled with the text (empty: the form's
     // name); false when no form of that name could be opened.
-    bool Open(const char* form, const std::string& title);
+    bool DlgOpen(const char* form, const std::string& title);
     bool IsOpen() const { return fOpen; }
 
     // One pass: the name of the object that ended it; true once the
     // dialog is finished (accepted tells OK from cancel).
-    bool Run(std::string* hit, bool* accepted);
+    bool DlgRun(std::string* hit, bool* accepted);
     // What a press on one of the form's objects does while a pass runs,
     // told the object's variable name (check boxes and radio buttons end
     // no pass: the module keeps their values itself).
@@ -76,26 +76,26 @@ public:
             fEntry(name);
     }
 
-    void Enable(const char* name, bool enabled);
+    void DlgEnable(const char* name, bool enabled);
     bool IsEnabled(const char* name);
-    void SetVisible(const char* name, bool visible);
-    int32_t Number(const char* name);
-    void SetNumber(const char* name, int32_t value);
-    void SetReal(const char* name, double value);
-    std::string Text(const char* name);
+    void DlgSetVisible(const char* name, bool visible);
+    int32_t DlgGetNumber(const char* name);
+    void DlgSetNumber(const char* name, int32_t value);
+    void DlgSetReal(const char* name, double value);
+    std::string DlgGetText(const char* name);
     // The number an entry shows, read from its text (a typed entry holds
     // a text); the fallback when the text is no number.
     double EntryReal(const char* name, double fallback);
-    void SetText(const char* name, const std::string& text);
+    void DlgSetText(const char* name, const std::string& text);
     // An array variable of texts with these elements (a pop-up, a list).
     void SetLines(const char* name, const std::vector<std::string>& lines);
-    std::string Element(const char* name, int32_t index);
+    std::string DlgGetTextElement(const char* name, int32_t index);
     // The picture variable shows a copy of the module's picture resource
     // ('PICT' id); nothing changes when the resource is missing.
-    void SetPicture(const char* name, int16_t pictureId);
+    void DlgSetPicture(const char* name, int16_t pictureId);
     // The same with a picture's bytes as stored (header big-endian).
     void SetPictureBytes(const char* name, const std::vector<uint8_t>& picture);
-    void Redraw(const char* name);
+    void DlgRedrawObject(const char* name);
 
 private:
     int32_t fDialog = 0;
@@ -110,7 +110,7 @@ private:
 };
 
 // Whether a pass ended on the object of that name.
-inline bool HitIs(const std::string& hit, const char* name)
+inline bool DlgItemIs(const std::string& hit, const char* name)
 {
     return hit == name;
 }

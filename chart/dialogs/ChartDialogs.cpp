@@ -138,16 +138,16 @@ void ShowFormat(ChartDialog& dialog, const char* popup, const char* field, const
     unsigned char text[256] = {};
     FormatText(format, text);
     dialog.SetLines(popup, FormatItems());
-    dialog.SetNumber(popup, NumberFormatIndex(text) + 1);
-    dialog.SetText(field, std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+    dialog.DlgSetNumber(popup, NumberFormatIndex(text) + 1);
+    dialog.DlgSetText(field, std::string(reinterpret_cast<const char*>(text + 1), text[0]));
 }
 
 // A choice in the pop-up copies its name into the field (item 1 empties it).
 void FormatChosen(ChartDialog& dialog, const char* popup, const char* field)
 {
-    const int32_t item = dialog.Number(popup);
-    dialog.SetText(field, item > 1 ? dialog.Element(popup, item) : std::string());
-    dialog.Redraw(field);   // an entry being typed in shows its own text until then
+    const int32_t item = dialog.DlgGetNumber(popup);
+    dialog.DlgSetText(field, item > 1 ? dialog.DlgGetTextElement(popup, item) : std::string());
+    dialog.DlgRedrawObject(field);   // an entry being typed in shows its own text until then
 }
 
 void StoreFormat(ValueFormatRef& format, const std::string& text)
@@ -257,7 +257,7 @@ bool RunChartTypeDialog(ChartArea&, bool twoDimensional, int16_t* type)
 {
     const char* buttons = twoDimensional ? "1234567" : "123456";
     ChartDialog dialog;
-    if (!dialog.Open("ct_ChartType", Title(kTitleChartType)))
+    if (!dialog.DlgOpen("ct_ChartType", Title(kTitleChartType)))
         return false;
     // The pictures of the types the buttons stand for.
     static constexpr int16_t kFlatPictures[] = { 14556, 14568, 14565, 14550, 14580, 14569, 14564 };
@@ -265,12 +265,12 @@ bool RunChartTypeDialog(ChartArea&, bool twoDimensional, int16_t* type)
     const int16_t* pictures = twoDimensional ? kFlatPictures : kDeepPictures;
     const size_t pictureCount = twoDimensional ? std::size(kFlatPictures) : std::size(kDeepPictures);
     for (size_t i = 0; i < pictureCount; ++i)
-        dialog.SetPicture(("vPict" + std::to_string(i + 1)).c_str(), pictures[i]);
+        dialog.DlgSetPicture(("vPict" + std::to_string(i + 1)).c_str(), pictures[i]);
     char current = TypeButton(*type);
     SetRadios(dialog, "type", buttons, current);
     if (!twoDimensional) {
-        dialog.SetVisible("type7", false);
-        dialog.SetVisible("vPict7", false);
+        dialog.DlgSetVisible("type7", false);
+        dialog.DlgSetVisible("vPict7", false);
     }
     const bool accepted = RunUntilDone(dialog, {}, {"type"}, [&](const std::string& hit) {
         if (const char button = RadioHit(hit, "type", buttons); button != 0) {
@@ -298,45 +298,45 @@ void RunLegendDialog(ChartArea& area, Handle object)
     for (int16_t n = 1; n <= count; ++n)
         texts.push_back(HandleText(LegendEntryAt(RecordOf(chart), n)->text));
     ChartDialog dialog;
-    if (!dialog.Open("ct_Legend", Title(kTitleLegend)))
+    if (!dialog.DlgOpen("ct_Legend", Title(kTitleLegend)))
         return;
     const std::vector<std::string> shownTexts = texts;
     dialog.SetLines("vList", texts);
-    dialog.SetNumber("vList", 0);
-    dialog.SetText("vTitle", "");
-    dialog.SetNumber("vOrder", legend.lastFirst);
-    dialog.SetNumber("vKey", legend.keyAfterText);
-    dialog.SetNumber("vDisplay", legend.shown);
-    dialog.Enable("vChange", false);
+    dialog.DlgSetNumber("vList", 0);
+    dialog.DlgSetText("vTitle", "");
+    dialog.DlgSetNumber("vOrder", legend.lastFirst);
+    dialog.DlgSetNumber("vKey", legend.keyAfterText);
+    dialog.DlgSetNumber("vDisplay", legend.shown);
+    dialog.DlgEnable("vChange", false);
     char placement = LegendButton(legend);
     SetRadios(dialog, "vrb", kLegendSuffixes, placement);
     const bool accepted = RunUntilDone(dialog, {"vOrder", "vKey", "vDisplay"}, {"vrb"}, [&](const std::string& hit) {
         if (const char button = RadioHit(hit, "vrb", kLegendSuffixes); button != 0) {
             placement = button;
             SetRadios(dialog, "vrb", kLegendSuffixes, placement);
-            dialog.SetNumber("vDisplay", 1);
-        } else if (HitIs(hit, "vDisplay")) {
+            dialog.DlgSetNumber("vDisplay", 1);
+        } else if (DlgItemIs(hit, "vDisplay")) {
             const std::string name = std::string("vrb") + placement;
-            dialog.SetNumber(name.c_str(), dialog.Number("vDisplay") == 0 ? 1 : 0);
-        } else if (HitIs(hit, "vList")) {
-            const int32_t row = dialog.Number("vList");
-            dialog.SetText("vTitle", row > 0 ? dialog.Element("vList", row) : std::string());
-            dialog.Redraw("vTitle");
-            dialog.Enable("vChange", row > 0);
-        } else if (HitIs(hit, "vChange")) {
+            dialog.DlgSetNumber(name.c_str(), dialog.DlgGetNumber("vDisplay") == 0 ? 1 : 0);
+        } else if (DlgItemIs(hit, "vList")) {
+            const int32_t row = dialog.DlgGetNumber("vList");
+            dialog.DlgSetText("vTitle", row > 0 ? dialog.DlgGetTextElement("vList", row) : std::string());
+            dialog.DlgRedrawObject("vTitle");
+            dialog.DlgEnable("vChange", row > 0);
+        } else if (DlgItemIs(hit, "vChange")) {
             // The list shown again with the entry renamed, still selected.
-            if (const int32_t row = dialog.Number("vList"); row > 0 && row <= int32_t(texts.size())) {
-                texts[size_t(row - 1)] = dialog.Text("vTitle");
+            if (const int32_t row = dialog.DlgGetNumber("vList"); row > 0 && row <= int32_t(texts.size())) {
+                texts[size_t(row - 1)] = dialog.DlgGetText("vTitle");
                 dialog.SetLines("vList", texts);
-                dialog.SetNumber("vList", row);
+                dialog.DlgSetNumber("vList", row);
             }
         }
     });
     if (!accepted)
         return;
-    legend.shown = dialog.Number("vDisplay") != 0 ? 1 : 0;
-    legend.lastFirst = dialog.Number("vOrder") != 0 ? 1 : 0;
-    legend.keyAfterText = dialog.Number("vKey") != 0 ? 1 : 0;
+    legend.shown = dialog.DlgGetNumber("vDisplay") != 0 ? 1 : 0;
+    legend.lastFirst = dialog.DlgGetNumber("vOrder") != 0 ? 1 : 0;
+    legend.keyAfterText = dialog.DlgGetNumber("vKey") != 0 ? 1 : 0;
     const LegendPlacement& chosen = kLegendButtons[placement - '0'];
     legend.horizontalCode = chosen.horizontal;
     legend.verticalCode = chosen.vertical;
@@ -371,32 +371,32 @@ void RunValueLabelDialog(ChartArea& area, Handle object)
     const bool pie = record.type == kChartPie;
     const bool xy = record.type == kChartXY;
     ChartDialog dialog;
-    if (!dialog.Open("ct_Values", Title(kTitleValueLabels)))
+    if (!dialog.DlgOpen("ct_Values", Title(kTitleValueLabels)))
         return;
     dialog.SetLines("vPosition", pie ? kPieLabelPlaceItems : xy ? kXYLabelPlaceItems : kLabelPlaceItems);
-    dialog.SetNumber("vPosition", pie ? ItemOfCode(kPieLabelPlaces, labels.position)
+    dialog.DlgSetNumber("vPosition", pie ? ItemOfCode(kPieLabelPlaces, labels.position)
             : xy                      ? ItemOfCode(kXYLabelPlaces, labels.position)
                                       : (labels.position < 7 ? ItemOfCode(kLabelPlaces, labels.position) : 0));
     dialog.SetLines("vDisplay", xy ? kXYLabelContentItems : kLabelContentItems);
-    dialog.SetNumber("vDisplay", xy ? ItemOfCode(kXYLabelContents, labels.content) : ItemOfCode(kLabelContents, labels.content));
+    dialog.DlgSetNumber("vDisplay", xy ? ItemOfCode(kXYLabelContents, labels.content) : ItemOfCode(kLabelContents, labels.content));
     dialog.SetLines("vOrient", kTitleOrientationItems);
-    dialog.SetNumber("vOrient", ItemOfCode(kTitleOrientationCodes, labels.layout));
+    dialog.DlgSetNumber("vOrient", ItemOfCode(kTitleOrientationCodes, labels.layout));
     ShowFormat(dialog, "vFormat", "vName", labels.format);
     const bool accepted = RunUntilDone(dialog, {}, {}, [&](const std::string& hit) {
-        if (HitIs(hit, "vFormat"))
+        if (DlgItemIs(hit, "vFormat"))
             FormatChosen(dialog, "vFormat", "vName");
     });
     if (!accepted)
         return;
-    const int32_t place = dialog.Number("vPosition");
+    const int32_t place = dialog.DlgGetNumber("vPosition");
     labels.position = pie ? CodeOfItem(kPieLabelPlaces, place, labels.position)
         : xy              ? CodeOfItem(kXYLabelPlaces, place, labels.position)
                           : CodeOfItem(kLabelPlaces, place, labels.position);
-    const int32_t content = dialog.Number("vDisplay");
+    const int32_t content = dialog.DlgGetNumber("vDisplay");
     labels.content = xy ? CodeOfItem(kXYLabelContents, content, labels.content)
                         : CodeOfItem(kLabelContents, content, labels.content);
-    labels.layout = CodeOfItem(kTitleOrientationCodes, dialog.Number("vOrient"), labels.layout);
-    StoreFormat(labels.format, dialog.Text("vName"));
+    labels.layout = CodeOfItem(kTitleOrientationCodes, dialog.DlgGetNumber("vOrient"), labels.layout);
+    StoreFormat(labels.format, dialog.DlgGetText("vName"));
     RefreshAfterOk(area, object);
 }
 
@@ -407,13 +407,13 @@ void SetDate(ChartDialog& dialog, const char* name, double day)
 {
     unsigned char text[256] = {};
     DateToText(DayNumberToDate(int32_t(std::clamp(std::trunc(day), 1.0, 2e9))), text);
-    dialog.SetText(name, std::string(reinterpret_cast<const char*>(text + 1), text[0]));
+    dialog.DlgSetText(name, std::string(reinterpret_cast<const char*>(text + 1), text[0]));
 }
 
 // The date typed as its day number; the fallback when the text is no date.
 double EntryDate(ChartDialog& dialog, const char* name, double fallback)
 {
-    std::string typed = dialog.Text(name);
+    std::string typed = dialog.DlgGetText(name);
     const size_t first = typed.find_first_not_of(" \t");
     const size_t last = typed.find_last_not_of(" \t");
     if (first == std::string::npos)
@@ -447,42 +447,42 @@ void RunAxisCategoryDialog(ChartArea& area, Handle object)
     AxisLineRecord& line = record.axisLines[0];
     AxisLabelRecord& labels = record.axisLabels[0];
     ChartDialog dialog;
-    if (!dialog.Open("ct_2DAxisCategory", Title(kTitleCategoryAxis)))
+    if (!dialog.DlgOpen("ct_2DAxisCategory", Title(kTitleCategoryAxis)))
         return;
-    dialog.SetNumber("vFreq", record.categoryLabelFrequency);
-    dialog.SetNumber("vChFreq", record.autoCategoryFrequency);
+    dialog.DlgSetNumber("vFreq", record.categoryLabelFrequency);
+    dialog.DlgSetNumber("vChFreq", record.autoCategoryFrequency);
     dialog.SetLines("vMarks", kTickItems);
-    dialog.SetNumber("vMarks", ItemOfCode(kTickCodes, line.majorTick));
+    dialog.DlgSetNumber("vMarks", ItemOfCode(kTickCodes, line.majorTick));
     dialog.SetLines("vPosition", kPositionItems);
-    dialog.SetNumber("vPosition", ItemOfCode(kPositionCodes, labels.position));
+    dialog.DlgSetNumber("vPosition", ItemOfCode(kPositionCodes, labels.position));
     dialog.SetLines("vOrient", kLabelOrientationItems);
-    dialog.SetNumber("vOrient", ItemOfCode(kLabelOrientationCodes, labels.style));
+    dialog.DlgSetNumber("vOrient", ItemOfCode(kLabelOrientationCodes, labels.style));
     ShowFormat(dialog, "vFormat", "vMessage", labels.format);
-    dialog.SetNumber("vReverse", line.reversed);
+    dialog.DlgSetNumber("vReverse", line.reversed);
     // On a date scale the crossing value is a day number, shown as a date.
     const bool dates = record.scaleKind == kScaleDate;
     if (dates)
         SetDate(dialog, "vCross", record.crossingValue);
     else
-        dialog.SetReal("vCross", record.crossingValue);
-    const std::string shownCross = dialog.Text("vCross");
+        dialog.DlgSetReal("vCross", record.crossingValue);
+    const std::string shownCross = dialog.DlgGetText("vCross");
     const bool accepted = RunUntilDone(dialog, {"vChFreq", "vReverse"}, {}, [&](const std::string& hit) {
-        if (HitIs(hit, "vFormat"))
+        if (DlgItemIs(hit, "vFormat"))
             FormatChosen(dialog, "vFormat", "vMessage");
-        else if (HitIs(hit, "vFreq"))
-            dialog.SetNumber("vChFreq", 0);
+        else if (DlgItemIs(hit, "vFreq"))
+            dialog.DlgSetNumber("vChFreq", 0);
     });
     if (!accepted)
         return;
     record.categoryLabelFrequency
         = uint8_t(std::clamp(dialog.EntryReal("vFreq", record.categoryLabelFrequency), 1.0, 255.0));
-    record.autoCategoryFrequency = dialog.Number("vChFreq") != 0 ? 1 : 0;
-    line.majorTick = CodeOfItem(kTickCodes, dialog.Number("vMarks"), line.majorTick);
-    labels.position = CodeOfItem(kPositionCodes, dialog.Number("vPosition"), labels.position);
-    labels.style = CodeOfItem(kLabelOrientationCodes, dialog.Number("vOrient"), labels.style);
-    StoreFormat(labels.format, dialog.Text("vMessage"));
-    line.reversed = dialog.Number("vReverse") != 0 ? 1 : 0;
-    if (dialog.Text("vCross") != shownCross)
+    record.autoCategoryFrequency = dialog.DlgGetNumber("vChFreq") != 0 ? 1 : 0;
+    line.majorTick = CodeOfItem(kTickCodes, dialog.DlgGetNumber("vMarks"), line.majorTick);
+    labels.position = CodeOfItem(kPositionCodes, dialog.DlgGetNumber("vPosition"), labels.position);
+    labels.style = CodeOfItem(kLabelOrientationCodes, dialog.DlgGetNumber("vOrient"), labels.style);
+    StoreFormat(labels.format, dialog.DlgGetText("vMessage"));
+    line.reversed = dialog.DlgGetNumber("vReverse") != 0 ? 1 : 0;
+    if (dialog.DlgGetText("vCross") != shownCross)
         record.crossingValue = dates ? EntryDate(dialog, "vCross", record.crossingValue)
                                      : dialog.EntryReal("vCross", record.crossingValue);
     line.crossingFixed = kCrossingFixed;
@@ -521,32 +521,32 @@ void RunAxisValuesDialog(ChartArea& area, Handle object, bool second)
     const bool dates = scaleKind == kScaleDate;
     const bool logarithmic = scaleKind == kScaleLog;
     ChartDialog dialog;
-    if (!dialog.Open(deep ? "ct_3DAxisValues" : "ct_2DAxisValues", Title(deep ? kTitleValueAxis3D : xAxis ? kTitleXYFirstAxis : kTitleCategoryAxis + 1)))
+    if (!dialog.DlgOpen(deep ? "ct_3DAxisValues" : "ct_2DAxisValues", Title(deep ? kTitleValueAxis3D : xAxis ? kTitleXYFirstAxis : kTitleCategoryAxis + 1)))
         return;
     dialog.SetLines("vLiMajor", kTickItems);
-    dialog.SetNumber("vLiMajor", ItemOfCode(kTickCodes, line.majorTick));
+    dialog.DlgSetNumber("vLiMajor", ItemOfCode(kTickCodes, line.majorTick));
     dialog.SetLines("vLiMinor", kTickItems);
-    dialog.SetNumber("vLiMinor", ItemOfCode(kTickCodes, line.minorTick));
+    dialog.DlgSetNumber("vLiMinor", ItemOfCode(kTickCodes, line.minorTick));
     dialog.SetLines("vLiPos", kPositionItems);
-    dialog.SetNumber("vLiPos", ItemOfCode(kPositionCodes, labels.position));
+    dialog.DlgSetNumber("vLiPos", ItemOfCode(kPositionCodes, labels.position));
     dialog.SetLines("vLiOrient", kLabelOrientationItems);
-    dialog.SetNumber("vLiOrient", ItemOfCode(kLabelOrientationCodes, labels.style));
+    dialog.DlgSetNumber("vLiOrient", ItemOfCode(kLabelOrientationCodes, labels.style));
     ShowFormat(dialog, "vLiFormat", formatText, labels.format);
     // The date steps' units: on a three-dimensional chart's dialog the
     // pop-ups that a flat chart's gives its tick marks.
     const char* const unitPopups[2] = { deep ? "vLiMinor" : "vLiMinU", deep ? "vLiMajor" : "vLiMajU" };
     int16_t* const units[2] = { &minorUnit, &majorUnit };
     for (int i = 0; i < 2; ++i) {
-        dialog.SetVisible(unitPopups[i], dates);
-        dialog.Enable(unitPopups[i], dates);
+        dialog.DlgSetVisible(unitPopups[i], dates);
+        dialog.DlgEnable(unitPopups[i], dates);
         if (dates) {
             dialog.SetLines(unitPopups[i], kDateUnitItems);
-            dialog.SetNumber(unitPopups[i], UnitItem(*units[i]));
+            dialog.DlgSetNumber(unitPopups[i], UnitItem(*units[i]));
         }
     }
-    const int32_t shownUnits[2] = { dates ? dialog.Number(unitPopups[0]) : 0, dates ? dialog.Number(unitPopups[1]) : 0 };
-    dialog.SetReal("vCross", record.crossingCategory);
-    dialog.Enable("vCross", !xy);
+    const int32_t shownUnits[2] = { dates ? dialog.DlgGetNumber(unitPopups[0]) : 0, dates ? dialog.DlgGetNumber(unitPopups[1]) : 0 };
+    dialog.DlgSetReal("vCross", record.crossingCategory);
+    dialog.DlgEnable("vCross", !xy);
     // A logarithmic scale keeps decades: the bounds show as 10 raised to them.
     const auto shownBound = [&](double stored) { return logarithmic ? std::pow(10.0, stored) : stored; };
     const double shown[4] = { shownBound(axisMinimum), shownBound(axisMaximum), minorStep,
@@ -559,56 +559,56 @@ void RunAxisValuesDialog(ChartArea& area, Handle object, bool second)
         if (dates && i < 2)
             SetDate(dialog, fields[i], shown[i]);
         else
-            dialog.SetReal(fields[i], shown[i]);
-        dialog.SetNumber(autos[i], *flags[i]);
-        shownTexts[i] = dialog.Text(fields[i]);
+            dialog.DlgSetReal(fields[i], shown[i]);
+        dialog.DlgSetNumber(autos[i], *flags[i]);
+        shownTexts[i] = dialog.DlgGetText(fields[i]);
     }
-    dialog.SetNumber("vLog", logarithmic ? 1 : 0);
-    dialog.Enable("vLog", !dates);
-    dialog.SetNumber("vReverse", line.reversed);
+    dialog.DlgSetNumber("vLog", logarithmic ? 1 : 0);
+    dialog.DlgEnable("vLog", !dates);
+    dialog.DlgSetNumber("vReverse", line.reversed);
     // A logarithmic scale chooses its own steps, and its bounds are above 0.
     constexpr double kLeast = 0.0001;
     const auto logChanged = [&]() {
-        const bool on = dialog.Number("vLog") != 0;
+        const bool on = dialog.DlgGetNumber("vLog") != 0;
         for (int i = 0; i < 2 && on; ++i) {
             if (dialog.EntryReal(fields[i], shown[i]) > 0)
                 continue;
-            dialog.SetReal(fields[i], kLeast);
-            dialog.SetNumber(autos[i], 0);
-            dialog.Redraw(fields[i]);
-            dialog.Redraw(autos[i]);
+            dialog.DlgSetReal(fields[i], kLeast);
+            dialog.DlgSetNumber(autos[i], 0);
+            dialog.DlgRedrawObject(fields[i]);
+            dialog.DlgRedrawObject(autos[i]);
         }
         for (int i = 2; i < 4; ++i) {
             if (on)
-                dialog.SetNumber(autos[i], 1);
-            dialog.Enable(autos[i], !on);
-            dialog.Enable(fields[i], !on);
+                dialog.DlgSetNumber(autos[i], 1);
+            dialog.DlgEnable(autos[i], !on);
+            dialog.DlgEnable(fields[i], !on);
         }
     };
     if (logarithmic && !deep)
         logChanged();
     const bool accepted = RunUntilDone(dialog, { "vChMin", "vChMax", "vChMinor", "vChMajor", "vLog", "vReverse" }, {},
         [&](const std::string& hit) {
-            if (HitIs(hit, "vLiFormat"))
+            if (DlgItemIs(hit, "vLiFormat"))
                 FormatChosen(dialog, "vLiFormat", formatText);
-            else if (HitIs(hit, "vLog") && !deep)
+            else if (DlgItemIs(hit, "vLog") && !deep)
                 logChanged();
         });
     if (!accepted)
         return;
-    const bool logNow = !dates && dialog.Number("vLog") != 0;
+    const bool logNow = !dates && dialog.DlgGetNumber("vLog") != 0;
     if (!dates)
         scaleKind = logNow ? kScaleLog : kScaleLinear;
     double* const stored[4] = { &axisMinimum, &axisMaximum, &minorStep, &majorStep };
     for (int i = 0; i < 4; ++i) {
         // A value typed over the one shown is the user's own: not automatic;
         // so is a date step's unit chosen.
-        const bool unitChosen = dates && i >= 2 && dialog.Number(unitPopups[i - 2]) != shownUnits[i - 2];
-        const bool typed = dialog.Text(fields[i]) != shownTexts[i];
+        const bool unitChosen = dates && i >= 2 && dialog.DlgGetNumber(unitPopups[i - 2]) != shownUnits[i - 2];
+        const bool typed = dialog.DlgGetText(fields[i]) != shownTexts[i];
         const double value = !typed ? shown[i]
             : dates && i < 2        ? EntryDate(dialog, fields[i], shown[i])
                                     : dialog.EntryReal(fields[i], shown[i]);
-        bool automatic = dialog.Number(autos[i]) != 0 && !typed && !unitChosen;
+        bool automatic = dialog.DlgGetNumber(autos[i]) != 0 && !typed && !unitChosen;
         if (logNow && i >= 2 && !deep)
             automatic = true;
         *flags[i] = automatic ? 1 : 0;
@@ -617,7 +617,7 @@ void RunAxisValuesDialog(ChartArea& area, Handle object, bool second)
         if (dates && i >= 2) {
             // Date steps count whole units.
             *stored[i] = std::clamp(std::round(value), 1.0, 32767.0);
-            *units[i - 2] = UnitOfItem(dialog.Number(unitPopups[i - 2]), *units[i - 2]);
+            *units[i - 2] = UnitOfItem(dialog.DlgGetNumber(unitPopups[i - 2]), *units[i - 2]);
         } else if (i < 2 && logNow) {
             *stored[i] = std::log10(std::max(value, kLeast));
         } else if (i >= 2) {
@@ -630,14 +630,14 @@ void RunAxisValuesDialog(ChartArea& area, Handle object, bool second)
         if (!xy)
             record.crossingCategory
             = int16_t(std::clamp(dialog.EntryReal("vCross", record.crossingCategory), -32768.0, 32767.0));
-        line.reversed = dialog.Number("vReverse") != 0 ? 1 : 0;
-        line.majorTick = CodeOfItem(kTickCodes, dialog.Number("vLiMajor"), line.majorTick);
-        line.minorTick = CodeOfItem(kTickCodes, dialog.Number("vLiMinor"), line.minorTick);
+        line.reversed = dialog.DlgGetNumber("vReverse") != 0 ? 1 : 0;
+        line.majorTick = CodeOfItem(kTickCodes, dialog.DlgGetNumber("vLiMajor"), line.majorTick);
+        line.minorTick = CodeOfItem(kTickCodes, dialog.DlgGetNumber("vLiMinor"), line.minorTick);
         line.crossingFixed = kCrossingFixed;
     }
-    labels.position = CodeOfItem(kPositionCodes, dialog.Number("vLiPos"), labels.position);
-    labels.style = CodeOfItem(kLabelOrientationCodes, dialog.Number("vLiOrient"), labels.style);
-    StoreFormat(labels.format, dialog.Text(formatText));
+    labels.position = CodeOfItem(kPositionCodes, dialog.DlgGetNumber("vLiPos"), labels.position);
+    labels.style = CodeOfItem(kLabelOrientationCodes, dialog.DlgGetNumber("vLiOrient"), labels.style);
+    StoreFormat(labels.format, dialog.DlgGetText(formatText));
     RefreshAfterOk(area, object);
 }
 
@@ -651,28 +651,28 @@ void RunAxisCatSeriesDialog(ChartArea& area, int16_t axis, Handle object)
     uint8_t& frequency = axis == 0 ? record.categoryLabelFrequency : record.seriesLabelFrequency;
     uint8_t& automatic = axis == 0 ? record.autoCategoryFrequency : record.autoSeriesFrequency;
     ChartDialog dialog;
-    if (!dialog.Open("ct_3DAxisCatSeries", Title(axis == 0 ? kTitleCategoryAxis : kTitleSeriesAxis)))
+    if (!dialog.DlgOpen("ct_3DAxisCatSeries", Title(axis == 0 ? kTitleCategoryAxis : kTitleSeriesAxis)))
         return;
-    dialog.SetNumber("vFreq", frequency);
-    dialog.SetNumber("vChFreq", automatic);
+    dialog.DlgSetNumber("vFreq", frequency);
+    dialog.DlgSetNumber("vChFreq", automatic);
     dialog.SetLines("vPosition", { kPositionItems[0], kPositionItems[1] });
-    dialog.SetNumber("vPosition", ItemOfCode(kDeepPositionCodes, labels.position));
+    dialog.DlgSetNumber("vPosition", ItemOfCode(kDeepPositionCodes, labels.position));
     dialog.SetLines("vOrient", kLabelOrientationItems);
-    dialog.SetNumber("vOrient", ItemOfCode(kLabelOrientationCodes, labels.style));
+    dialog.DlgSetNumber("vOrient", ItemOfCode(kLabelOrientationCodes, labels.style));
     ShowFormat(dialog, "vFormat", "vName", labels.format);
-    const std::string shownFrequency = dialog.Text("vFreq");
+    const std::string shownFrequency = dialog.DlgGetText("vFreq");
     if (!RunUntilDone(dialog, { "vChFreq" }, {}, [&](const std::string& hit) {
-            if (HitIs(hit, "vFormat"))
+            if (DlgItemIs(hit, "vFormat"))
                 FormatChosen(dialog, "vFormat", "vName");
         }))
         return;
     // A frequency typed is the user's own: the automatic one is then off.
-    const bool typed = dialog.Text("vFreq") != shownFrequency;
+    const bool typed = dialog.DlgGetText("vFreq") != shownFrequency;
     frequency = uint8_t(std::clamp(dialog.EntryReal("vFreq", frequency), 1.0, 255.0));
-    automatic = dialog.Number("vChFreq") != 0 && !typed ? 1 : 0;
-    labels.position = CodeOfItem(kDeepPositionCodes, dialog.Number("vPosition"), labels.position);
-    labels.style = CodeOfItem(kLabelOrientationCodes, dialog.Number("vOrient"), labels.style);
-    StoreFormat(labels.format, dialog.Text("vName"));
+    automatic = dialog.DlgGetNumber("vChFreq") != 0 && !typed ? 1 : 0;
+    labels.position = CodeOfItem(kDeepPositionCodes, dialog.DlgGetNumber("vPosition"), labels.position);
+    labels.style = CodeOfItem(kLabelOrientationCodes, dialog.DlgGetNumber("vOrient"), labels.style);
+    StoreFormat(labels.format, dialog.DlgGetText("vName"));
     RefreshAfterOk(area, object);
 }
 
@@ -684,14 +684,14 @@ void RunGridLinesDialog(ChartArea& area, int16_t axis, Handle object)
         return;
     AxisLineSets& sets = deep ? Chart3DOf(chart).grid[axis] : RecordOf(chart).gridLines[axis];
     ChartDialog dialog;
-    if (!dialog.Open("ct_GridLines", Title(axis == 0 ? kTitleCategoryAxis : kTitleCategoryAxis + 1)))
+    if (!dialog.DlgOpen("ct_GridLines", Title(axis == 0 ? kTitleCategoryAxis : kTitleCategoryAxis + 1)))
         return;
-    dialog.SetNumber("vMinor", sets.minor.shown);
-    dialog.SetNumber("vMajor", sets.major.shown);
+    dialog.DlgSetNumber("vMinor", sets.minor.shown);
+    dialog.DlgSetNumber("vMajor", sets.major.shown);
     if (!RunUntilDone(dialog, {"vMinor", "vMajor"}, {}, [](const std::string&) {}))
         return;
-    sets.minor.shown = dialog.Number("vMinor") != 0 ? 1 : 0;
-    sets.major.shown = dialog.Number("vMajor") != 0 ? 1 : 0;
+    sets.minor.shown = dialog.DlgGetNumber("vMinor") != 0 ? 1 : 0;
+    sets.major.shown = dialog.DlgGetNumber("vMajor") != 0 ? 1 : 0;
     RefreshAfterOk(area, object);
 }
 
@@ -709,7 +709,7 @@ void RunAxisTitleDialog(ChartArea& area, int16_t axis, Handle object)
         : axis == 1                      ? kTitleValueAxis3D
                                          : kTitleSeriesAxis;
     ChartDialog dialog;
-    if (!dialog.Open("ct_Titles", Title(windowTitle)))
+    if (!dialog.DlgOpen("ct_Titles", Title(windowTitle)))
         return;
     const auto positionCode = [&](int32_t item) {
         return deep ? CodeOfItem(kDeepPositionCodes, item, title.position)
@@ -717,19 +717,19 @@ void RunAxisTitleDialog(ChartArea& area, int16_t axis, Handle object)
     };
     if (deep) {
         dialog.SetLines("vPos", { kPositionItems[0], kPositionItems[1] });
-        dialog.SetNumber("vPos", ItemOfCode(kDeepPositionCodes, title.position));
+        dialog.DlgSetNumber("vPos", ItemOfCode(kDeepPositionCodes, title.position));
     } else {
         dialog.SetLines("vPos", kPositionItems);
-        dialog.SetNumber("vPos", ItemOfCode(kPositionCodes, title.position));
+        dialog.DlgSetNumber("vPos", ItemOfCode(kPositionCodes, title.position));
     }
     dialog.SetLines("vOrient", kTitleOrientationItems);
-    dialog.SetNumber("vOrient", ItemOfCode(kTitleOrientationCodes, title.unused));
-    dialog.SetText("vName", HandleText(title.text));
+    dialog.DlgSetNumber("vOrient", ItemOfCode(kTitleOrientationCodes, title.unused));
+    dialog.DlgSetText("vName", HandleText(title.text));
     if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
         return;
-    title.position = positionCode(dialog.Number("vPos"));
-    title.unused = CodeOfItem(kTitleOrientationCodes, dialog.Number("vOrient"), title.unused);
-    const std::string text = dialog.Text("vName");
+    title.position = positionCode(dialog.DlgGetNumber("vPos"));
+    title.unused = CodeOfItem(kTitleOrientationCodes, dialog.DlgGetNumber("vOrient"), title.unused);
+    const std::string text = dialog.DlgGetText("vName");
     if (text.empty()) {
         if (title.text != nullptr)
             TbDisposeHandle(title.text);
@@ -815,10 +815,10 @@ void RunDepthDialog(ChartArea& area, Handle object)
         return;
     ChartRecord& record = RecordOf(chart);
     ChartDialog dialog;
-    if (!dialog.Open("ct_Depth", Title(kTitleDepth)))
+    if (!dialog.DlgOpen("ct_Depth", Title(kTitleDepth)))
         return;
-    dialog.SetNumber("vHoriz", record.depthH);
-    dialog.SetNumber("vVert", record.depthV);
+    dialog.DlgSetNumber("vHoriz", record.depthH);
+    dialog.DlgSetNumber("vVert", record.depthV);
     // The preview follows the entries as they are typed.
     const auto preview = [&]() {
         const auto depth = [&](const char* name, int16_t stored) {
@@ -853,7 +853,7 @@ OSErr SampleValues(int16_t a, int16_t b, int16_t c, Handle* out)
         return err;
     const int16_t values[] = { a, b, c };
     for (int32_t n = 1; n <= 3; ++n)
-        SetValueElement(*out, n, &values[n - 1]);
+        SetValueCell(*out, n, &values[n - 1]);
     return 0;
 }
 
@@ -920,14 +920,14 @@ void RunViewDialog(ChartArea& area, Handle object)
         return;
     Chart3DRecord& record = Chart3DOf(chart);
     ChartDialog dialog;
-    if (!dialog.Open("ct_3DView", Title(kTitleView)))
+    if (!dialog.DlgOpen("ct_3DView", Title(kTitleView)))
         return;
     // Each angle in its entry and on its ruler, in whole degrees.
     const std::pair<const char*, const char*> angles[] = { { "vHoriz", "rulh" }, { "vVert", "rulv" } };
-    dialog.SetNumber("vHoriz", record.angleH / 65536);
-    dialog.SetNumber("vVert", record.angleV / 65536);
-    dialog.SetReal("rulh", record.angleH / 65536);
-    dialog.SetReal("rulv", record.angleV / 65536);
+    dialog.DlgSetNumber("vHoriz", record.angleH / 65536);
+    dialog.DlgSetNumber("vVert", record.angleV / 65536);
+    dialog.DlgSetReal("rulh", record.angleH / 65536);
+    dialog.DlgSetReal("rulv", record.angleV / 65536);
     const auto degrees = [&](const char* name, int32_t stored) {
         return int32_t(std::trunc(std::clamp(dialog.EntryReal(name, stored / 65536), -kAngleLimit, kAngleLimit)));
     };
@@ -943,9 +943,9 @@ void RunViewDialog(ChartArea& area, Handle object)
     const auto rulerMoved = [&](const std::string& name) {
         for (const auto& [entry, ruler] : angles)
             if (name == ruler) {
-                dialog.SetNumber(entry, dialog.Number(ruler));
+                dialog.DlgSetNumber(entry, dialog.DlgGetNumber(ruler));
                 preview();
-                dialog.Redraw(entry);
+                dialog.DlgRedrawObject(entry);
                 return true;
             }
         return false;
@@ -953,16 +953,16 @@ void RunViewDialog(ChartArea& area, Handle object)
     dialog.SetEntryReaction([&](const std::string& name) {
         if (rulerMoved(name))
             return;
-        dialog.SetReal("rulh", degrees("vHoriz", record.angleH));
-        dialog.SetReal("rulv", degrees("vVert", record.angleV));
-        dialog.Redraw("rulh");
-        dialog.Redraw("rulv");
+        dialog.DlgSetReal("rulh", degrees("vHoriz", record.angleH));
+        dialog.DlgSetReal("rulv", degrees("vVert", record.angleV));
+        dialog.DlgRedrawObject("rulh");
+        dialog.DlgRedrawObject("rulv");
         preview();
     });
     dialog.SetPressReaction([&](const std::string& name) { (void)rulerMoved(name); });   // another object: nothing
     std::string hit;
     bool accepted = false;
-    while (!dialog.Run(&hit, &accepted))
+    while (!dialog.DlgRun(&hit, &accepted))
         if (hit == "vCancel")
             return;
     if (!accepted)
@@ -983,56 +983,56 @@ void RunTipDialog(ChartArea& area, Handle object)
     const bool xy = record.type == kChartXY || record.type == kChartPolar;
     const bool threeValueModes = record.twoDimensional != 0 && !xy;
     ChartDialog dialog;
-    if (!dialog.Open(xy ? "ct_TipsXY" : "ct_Tips", Title(kTitleTips)))
+    if (!dialog.DlgOpen(xy ? "ct_TipsXY" : "ct_Tips", Title(kTitleTips)))
         return;
-    dialog.SetNumber("vCat", (tips.flags & 1) != 0 ? 1 : 0);
-    dialog.SetNumber("vSer", (tips.flags & 2) != 0 ? 1 : 0);
-    dialog.SetNumber("vVal", (tips.flags & 4) != 0 ? 1 : 0);
-    dialog.SetNumber("vInTB", tips.options[0]);
+    dialog.DlgSetNumber("vCat", (tips.flags & 1) != 0 ? 1 : 0);
+    dialog.DlgSetNumber("vSer", (tips.flags & 2) != 0 ? 1 : 0);
+    dialog.DlgSetNumber("vVal", (tips.flags & 4) != 0 ? 1 : 0);
+    dialog.DlgSetNumber("vInTB", tips.options[0]);
     dialog.SetLines("vMode", kTipModeItems);
-    dialog.SetNumber("vMode", std::clamp(int32_t(tips.options[1]) + 1, int32_t(1), int32_t(3)));
+    dialog.DlgSetNumber("vMode", std::clamp(int32_t(tips.options[1]) + 1, int32_t(1), int32_t(3)));
     dialog.SetLines("vDisplay", threeValueModes ? kTipValueItems : kTipSingleValueItem);
-    dialog.SetNumber("vDisplay", threeValueModes ? std::clamp(int32_t(tips.valueMode) + 1, int32_t(1), int32_t(3)) : 1);
+    dialog.DlgSetNumber("vDisplay", threeValueModes ? std::clamp(int32_t(tips.valueMode) + 1, int32_t(1), int32_t(3)) : 1);
     ShowFormat(dialog, "vFormat", "vName", tips.valueFormat);
     if (xy)
         ShowFormat(dialog, "vXFormat", "vXName", tips.xFormat);
     // The value's settings count only while values are shown.
     const auto valuesShown = [&]() {
-        const bool on = dialog.Number("vVal") != 0;
+        const bool on = dialog.DlgGetNumber("vVal") != 0;
         for (const char* name : { "vDisplay", "vFormat", "vName", "vXFormat", "vXName" })
             if (xy || std::strncmp(name, "vX", 2) != 0)
-                dialog.Enable(name, on);
+                dialog.DlgEnable(name, on);
     };
     valuesShown();
     const bool accepted = RunUntilDone(dialog, { "vCat", "vSer", "vVal", "vInTB" }, {}, [&](const std::string& hit) {
-        if (HitIs(hit, "vVal"))
+        if (DlgItemIs(hit, "vVal"))
             valuesShown();
-        else if (HitIs(hit, "vFormat"))
+        else if (DlgItemIs(hit, "vFormat"))
             FormatChosen(dialog, "vFormat", "vName");
-        else if (HitIs(hit, "vXFormat"))
+        else if (DlgItemIs(hit, "vXFormat"))
             FormatChosen(dialog, "vXFormat", "vXName");
     });
     if (!accepted)
         return;
-    tips.valueMode = threeValueModes ? uint8_t(std::clamp(dialog.Number("vDisplay"), int32_t(1), int32_t(3)) - 1) : 0;
-    tips.options[1] = uint8_t(std::clamp(dialog.Number("vMode"), int32_t(1), int32_t(3)) - 1);
-    StoreFormat(tips.valueFormat, dialog.Text("vName"));
+    tips.valueMode = threeValueModes ? uint8_t(std::clamp(dialog.DlgGetNumber("vDisplay"), int32_t(1), int32_t(3)) - 1) : 0;
+    tips.options[1] = uint8_t(std::clamp(dialog.DlgGetNumber("vMode"), int32_t(1), int32_t(3)) - 1);
+    StoreFormat(tips.valueFormat, dialog.DlgGetText("vName"));
     if (xy)
-        StoreFormat(tips.xFormat, dialog.Text("vXName"));
-    tips.options[0] = dialog.Number("vInTB") != 0 ? 1 : 0;
-    tips.flags = uint8_t((dialog.Number("vCat") != 0 ? 1 : 0) | (dialog.Number("vSer") != 0 ? 2 : 0)
-        | (dialog.Number("vVal") != 0 ? 4 : 0));
+        StoreFormat(tips.xFormat, dialog.DlgGetText("vXName"));
+    tips.options[0] = dialog.DlgGetNumber("vInTB") != 0 ? 1 : 0;
+    tips.flags = uint8_t((dialog.DlgGetNumber("vCat") != 0 ? 1 : 0) | (dialog.DlgGetNumber("vSer") != 0 ? 2 : 0)
+        | (dialog.DlgGetNumber("vVal") != 0 ? 4 : 0));
     RefreshAfterOk(area, object);
 }
 
 bool RunLineWidthDialog(ChartArea&, int32_t* width)
 {
     ChartDialog dialog;
-    if (!dialog.Open("ct_LineWidth", Title(kTitleLineWidth)))
+    if (!dialog.DlgOpen("ct_LineWidth", Title(kTitleLineWidth)))
         return false;
     // Whole points: a quarter point opens as 0.
     const int32_t shown = *width / kUnitsPerPoint;
-    dialog.SetNumber("vWidth", shown);
+    dialog.DlgSetNumber("vWidth", shown);
     if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
         return false;
     *width = int32_t(std::clamp(std::trunc(dialog.EntryReal("vWidth", shown)), 0.0, 255.0)) * kUnitsPerPoint;
@@ -1042,7 +1042,7 @@ bool RunLineWidthDialog(ChartArea&, int32_t* width)
 bool RunAlignDialog(ChartArea&, int16_t* horizontal, int16_t* vertical)
 {
     ChartDialog dialog;
-    if (!dialog.Open("ct_AlignObjects", Title(kTitleAlign)))
+    if (!dialog.DlgOpen("ct_AlignObjects", Title(kTitleAlign)))
         return false;
     // Both start at none each time.
     char across = 0;
@@ -1064,10 +1064,10 @@ bool RunAlignDialog(ChartArea&, int16_t* horizontal, int16_t* vertical)
 bool RunRoundCornersDialog(ChartArea&, int32_t* corner)
 {
     ChartDialog dialog;
-    if (!dialog.Open("ct_RoundCorners", Title(kTitleRoundCorners)))
+    if (!dialog.DlgOpen("ct_RoundCorners", Title(kTitleRoundCorners)))
         return false;
     const int32_t shown = *corner / kUnitsPerPoint;
-    dialog.SetNumber("vRound", shown);
+    dialog.DlgSetNumber("vRound", shown);
     if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
         return false;
     // Whole points, as large as a rectangle's side may be.
@@ -1302,7 +1302,7 @@ int16_t FileMenuCommand(ChartArea& area, int16_t item)
 
 } // namespace
 
-int16_t RunAreaMenuHandler(ChartArea& area, int16_t menu, int16_t item)
+int16_t RunAreaMenuCommand(ChartArea& area, int16_t menu, int16_t item)
 {
     int16_t err = 0;
     switch (menu) {
@@ -1356,7 +1356,7 @@ int16_t CmdDoMenuCommand(ChartArea* area, int32_t*, void** args)
     const uint8_t active = area->active;
     gChart->actionSource = kChartActionCommand;
     area->active = 1;
-    const int16_t err = RunAreaMenuHandler(*area, menu, item);
+    const int16_t err = RunAreaMenuCommand(*area, menu, item);
     area->active = active;
     gChart->actionSource = source;
     return err;

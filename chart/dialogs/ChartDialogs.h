@@ -74,6 +74,6 @@ void TitlesMenuCommand(ChartArea& area, int16_t item);
 int16_t CmdDoMenuCommand(ChartArea* area, int32_t* result, void** args);
 // The handler of the module's menu (1 to 25) run with the item; 0 or the
 // handler's error (an item without a command does nothing).
-int16_t RunAreaMenuHandler(ChartArea& area, int16_t menu, int16_t item);
+int16_t RunAreaMenuCommand(ChartArea& area, int16_t menu, int16_t item);
 
 } // namespace plotwell

@@ -68,13 +68,13 @@ bool ChooseFieldDialog(ChartArea&, bool picturesAllowed, int16_t* table, int16_t
         tableNames.push_back(PascalText(name));
     }
     ChartDialog dialog;
-    if (!dialog.Open("ct_ChooseField", ModuleText(kDialogTitles, kTitleField)))
+    if (!dialog.DlgOpen("ct_ChooseField", ModuleText(kDialogTitles, kTitleField)))
         return false;
     std::vector<int16_t> fields;
     const auto fillFields = [&]() {
         fields.clear();
         std::vector<std::string> names;
-        const int32_t row = dialog.Number("vListTables");
+        const int32_t row = dialog.DlgGetNumber("vListTables");
         const int16_t chosen = row >= 1 && row <= int32_t(tables.size()) ? tables[size_t(row - 1)] : int16_t(0);
         int16_t fieldCount = 0;
         if (chosen > 0)
@@ -91,27 +91,27 @@ bool ChooseFieldDialog(ChartArea&, bool picturesAllowed, int16_t* table, int16_t
             names.push_back(PascalText(name));
         }
         dialog.SetLines("vListFields", names);
-        dialog.SetNumber("vListFields", 0);
-        dialog.Enable("vOK", false);
+        dialog.DlgSetNumber("vListFields", 0);
+        dialog.DlgEnable("vOK", false);
     };
     dialog.SetLines("vListTables", tableNames);
-    dialog.SetNumber("vListTables", tables.empty() ? 0 : 1);
+    dialog.DlgSetNumber("vListTables", tables.empty() ? 0 : 1);
     fillFields();
-    int32_t shownTable = dialog.Number("vListTables");
+    int32_t shownTable = dialog.DlgGetNumber("vListTables");
     const auto chosenField = [&]() {
-        const int32_t row = dialog.Number("vListFields");
+        const int32_t row = dialog.DlgGetNumber("vListFields");
         return row >= 1 && row <= int32_t(fields.size()) ? row : 0;
     };
     if (!RunUntilDone(dialog, {}, {}, [&](const std::string& hit) {
-            if (HitIs(hit, "vListTables") && dialog.Number("vListTables") != shownTable) {
-                shownTable = dialog.Number("vListTables");
+            if (DlgItemIs(hit, "vListTables") && dialog.DlgGetNumber("vListTables") != shownTable) {
+                shownTable = dialog.DlgGetNumber("vListTables");
                 fillFields();
-            } else if (HitIs(hit, "vListFields")) {
-                dialog.Enable("vOK", chosenField() != 0);
+            } else if (DlgItemIs(hit, "vListFields")) {
+                dialog.DlgEnable("vOK", chosenField() != 0);
             }
         }))
         return false;
-    const int32_t tableRow = dialog.Number("vListTables");
+    const int32_t tableRow = dialog.DlgGetNumber("vListTables");
     const int32_t fieldRow = chosenField();
     if (tableRow < 1 || tableRow > int32_t(tables.size()) || fieldRow == 0)
         return false;
@@ -128,22 +128,22 @@ bool ChooseFormatDialog(ChartArea&, int16_t* dateCode, int16_t* timeCode, std::s
     for (int16_t n = 1; n <= kFormatNames; ++n)
         names.push_back(ModuleText(kFormatNameList, n));
     ChartDialog dialog;
-    if (!dialog.Open("ct_FieldFormat", ModuleText(kDialogTitles, kTitleFormat)))
+    if (!dialog.DlgOpen("ct_FieldFormat", ModuleText(kDialogTitles, kTitleFormat)))
         return false;
     dialog.SetLines("vList", names);
-    dialog.SetNumber("vList", 0);
-    dialog.SetText("vFormat", "");
+    dialog.DlgSetNumber("vList", 0);
+    dialog.DlgSetText("vFormat", "");
     int32_t lastChosen = 0;
     if (!RunUntilDone(dialog, {}, {}, [&](const std::string& hit) {
-            if (!HitIs(hit, "vList"))
+            if (!DlgItemIs(hit, "vList"))
                 return;
-            const int32_t row = dialog.Number("vList");
+            const int32_t row = dialog.DlgGetNumber("vList");
             lastChosen = row >= 1 && row <= kFormatNames ? row : 0;
-            dialog.SetText("vFormat", lastChosen != 0 ? names[size_t(lastChosen - 1)] : std::string());
-            dialog.Redraw("vFormat");
+            dialog.DlgSetText("vFormat", lastChosen != 0 ? names[size_t(lastChosen - 1)] : std::string());
+            dialog.DlgRedrawObject("vFormat");
         }))
         return false;
-    *format = dialog.Text("vFormat");
+    *format = dialog.DlgGetText("vFormat");
     if (lastChosen >= kFirstDateFormat && lastChosen < kFirstTimeFormat)
         *dateCode = int16_t(lastChosen - kFirstDateFormat + 1);
     else if (lastChosen >= kFirstTimeFormat && lastChosen <= kFormatNames)

@@ -71,9 +71,9 @@ int16_t FontMenuItemCount()
 bool RunFontSizeDialog(ChartArea&, int16_t* size)
 {
     ChartDialog dialog;
-    if (!dialog.Open("ct_FontSize", ModuleText(kDialogTitles, kTitleFontSize)))
+    if (!dialog.DlgOpen("ct_FontSize", ModuleText(kDialogTitles, kTitleFontSize)))
         return false;
-    dialog.SetNumber("vSize", *size);
+    dialog.DlgSetNumber("vSize", *size);
     if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
         return false;
     const double typed = std::trunc(dialog.EntryReal("vSize", -1));

@@ -70,18 +70,18 @@ bool ChooseLinkDialog(ChartArea& area, int16_t titleItem, LinkListBuilder builde
     for (const LinkEntry& entry : entries)
         names.push_back(entry.name);
     ChartDialog dialog;
-    if (!dialog.Open("ct_HLChoose", ModuleText(kDialogTitles, titleItem)))
+    if (!dialog.DlgOpen("ct_HLChoose", ModuleText(kDialogTitles, titleItem)))
         return false;
     dialog.SetLines("vList", names);
-    dialog.SetNumber("vList", 0);
-    dialog.Enable("vOK", false);
+    dialog.DlgSetNumber("vList", 0);
+    dialog.DlgEnable("vOK", false);
     const auto chosen = [&]() {
-        const int32_t row = dialog.Number("vList");
+        const int32_t row = dialog.DlgGetNumber("vList");
         return row >= 1 && row <= int32_t(entries.size()) ? row : 0;
     };
     if (!RunUntilDone(dialog, {}, {}, [&](const std::string& hit) {
-            if (HitIs(hit, "vList"))
-                dialog.Enable("vOK", chosen() != 0);
+            if (DlgItemIs(hit, "vList"))
+                dialog.DlgEnable("vOK", chosen() != 0);
         }))
         return false;
     const int32_t row = chosen();
@@ -105,12 +105,12 @@ bool ChooseAreaLink(ChartArea& area, LinkChoice* out)
 bool PublishNameDialog(unsigned char* name)
 {
     ChartDialog dialog;
-    if (!dialog.Open("ct_HLPublish", ModuleText(kDialogTitles, kTitlePublish)))
+    if (!dialog.DlgOpen("ct_HLPublish", ModuleText(kDialogTitles, kTitlePublish)))
         return false;
-    dialog.SetText("vName", "");
+    dialog.DlgSetText("vName", "");
     if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
         return false;
-    const std::string typed = dialog.Text("vName");
+    const std::string typed = dialog.DlgGetText("vName");
     if (typed.empty())
         return false;
     CopyName(typed, name);

@@ -204,7 +204,7 @@ std::vector<uint8_t> PageGridPicture(int32_t width, int32_t height, int32_t page
 void RunPreferencesDialog(ChartArea& area)
 {
     ChartDialog dialog;
-    if (!dialog.Open("ct_Preferences", ModuleText(kDialogTitles, kTitlePreferences)))
+    if (!dialog.DlgOpen("ct_Preferences", ModuleText(kDialogTitles, kTitlePreferences)))
         return;
     int32_t most = 0;
     int32_t mostHeight = 0;
@@ -213,21 +213,21 @@ void RunPreferencesDialog(ChartArea& area)
     const DocRect bounds = GetDocumentBounds(area);
     const int32_t width = (bounds.right - bounds.left) / kDocUnitsPerPoint;
     const int32_t height = (bounds.top - bounds.bottom) / kDocUnitsPerPoint;
-    dialog.SetNumber("vAlert", area.changeAlert != 0 ? 1 : 0);
-    dialog.SetNumber("vWidth", width);
-    dialog.SetNumber("vHeight", height);
+    dialog.DlgSetNumber("vAlert", area.changeAlert != 0 ? 1 : 0);
+    dialog.DlgSetNumber("vWidth", width);
+    dialog.DlgSetNumber("vHeight", height);
     dialog.SetLines("vList", kPreferenceTypeNames);
     int32_t item = 0;
     for (size_t i = 0; i < std::size(kPreferenceTypes); ++i)
         if (kPreferenceTypes[i] == area.defaultChartType)
             item = int32_t(i) + 1;
-    dialog.SetNumber("vList", item);
+    dialog.DlgSetNumber("vList", item);
     SetRadios(dialog, "vPrint", "VH", area.printDirection != 0 ? 'H' : 'V');
     char direction = area.printDirection != 0 ? 'H' : 'V';
     // Each side shows its corrected value once a pass ends.
     const auto correct = [&](const char* name, int32_t shown) {
         const int32_t side = CorrectedSide(dialog.EntryReal(name, shown), mostPoints);
-        dialog.SetNumber(name, side);
+        dialog.DlgSetNumber(name, side);
         return side;
     };
     // The preview: the document's pages as typed; a press on it makes the
@@ -263,7 +263,7 @@ void RunPreferencesDialog(ChartArea& area)
         down = d;
         dialog.SetPictureBytes("us1",
             PageGridPicture(kPagePreviewWidth, kPagePreviewHeight, pageWidth, pageHeight, across, down));
-        dialog.Redraw("us1");
+        dialog.DlgRedrawObject("us1");
         return true;
     };
     const auto pressPreview = [&]() {
@@ -273,12 +273,12 @@ void RunPreferencesDialog(ChartArea& area)
         dialog.FollowPress([&](int32_t h, int32_t v) { (void)pageAt(h, v); });   // likewise
         if (across == 0 || down == 0)
             return;
-        dialog.SetNumber("vWidth", across);
-        dialog.SetNumber("vHeight", down);
-        dialog.Redraw("vWidth");
-        dialog.Redraw("vHeight");
+        dialog.DlgSetNumber("vWidth", across);
+        dialog.DlgSetNumber("vHeight", down);
+        dialog.DlgRedrawObject("vWidth");
+        dialog.DlgRedrawObject("vHeight");
         preview();
-        dialog.Redraw("us1");
+        dialog.DlgRedrawObject("us1");
     };
     if (!RunUntilDone(dialog, { "vAlert" }, { "vPrint" }, [&](const std::string& hit) {
             if (hit == "us1") {
@@ -294,9 +294,9 @@ void RunPreferencesDialog(ChartArea& area)
     const int32_t newWidth = correct("vWidth", width);
     const int32_t newHeight = correct("vHeight", height);
     area.printDirection = direction == 'H' ? 1 : 0;
-    area.changeAlert = dialog.Number("vAlert") != 0 ? 1 : 0;
+    area.changeAlert = dialog.DlgGetNumber("vAlert") != 0 ? 1 : 0;
     SetDocumentSize(area, newWidth * kDocUnitsPerPoint, newHeight * kDocUnitsPerPoint);
-    const int32_t chosen = dialog.Number("vList");
+    const int32_t chosen = dialog.DlgGetNumber("vList");
     if (chosen >= 1 && chosen <= int32_t(std::size(kPreferenceTypes)))
         area.defaultChartType = kPreferenceTypes[chosen - 1];
     area.documentDirty = 1;

@@ -207,7 +207,7 @@ public:
         // The progress window, titled with the document's name; the job
         // prints without it when it cannot be shown.
         if (fProgress)
-            (void)fWindow.Open("ct_PrintProgress",
+            (void)fWindow.DlgOpen("ct_PrintProgress",
                 std::string(reinterpret_cast<const char*>(area.name + 1), area.name[0]));
     }
 
@@ -240,8 +240,8 @@ public:
             return;
         const std::string text = WithNumbers(ModuleText(kDialogMessages, kProgressItem), record, records);
         if (fWindow.IsOpen()) {
-            fWindow.SetText("vMessage", text);
-            fWindow.Redraw("vMessage");
+            fWindow.DlgSetText("vMessage", text);
+            fWindow.DlgRedrawObject("vMessage");
         }
         fPrinter.ShowProgress(text);
     }
@@ -413,16 +413,16 @@ void VisibleTables(std::vector<int16_t>* numbers, std::vector<std::string>* name
 bool ChooseMergeTable(ChartArea&, int16_t* table)
 {
     ChartDialog dialog;
-    if (!dialog.Open("ct_MergeSelection", ModuleText(kDialogTitles, kTitleMerge)))
+    if (!dialog.DlgOpen("ct_MergeSelection", ModuleText(kDialogTitles, kTitleMerge)))
         return false;
     std::vector<int16_t> numbers;
     std::vector<std::string> names;
     VisibleTables(&numbers, &names);
     dialog.SetLines("vList", names);
     const auto at = std::find(numbers.begin(), numbers.end(), *table);
-    dialog.SetNumber("vList", at != numbers.end() ? int32_t(at - numbers.begin()) + 1 : 0);
+    dialog.DlgSetNumber("vList", at != numbers.end() ? int32_t(at - numbers.begin()) + 1 : 0);
     const auto chosen = [&]() -> int16_t {
-        const int32_t row = dialog.Number("vList");
+        const int32_t row = dialog.DlgGetNumber("vList");
         return row >= 1 && row <= int32_t(numbers.size()) ? numbers[size_t(row - 1)] : 0;
     };
     const auto renew = [&]() {
@@ -430,11 +430,11 @@ bool ChooseMergeTable(ChartArea&, int16_t* table)
         int32_t records = 0;
         if (t > 0 && HostRecordsInSelection(t, &records) != 0)
             records = 0;
-        dialog.SetText("vMessage", WithNumbers(ModuleText(kDialogMessages, kMergeMessageItem), records, 0));
-        dialog.Enable("vOK", t > 0);
+        dialog.DlgSetText("vMessage", WithNumbers(ModuleText(kDialogMessages, kMergeMessageItem), records, 0));
+        dialog.DlgEnable("vOK", t > 0);
         // The query editor and the sort are the host's, not offered to the module yet.
-        dialog.Enable("vSearch", false);
-        dialog.Enable("vSort", false);
+        dialog.DlgEnable("vSearch", false);
+        dialog.DlgEnable("vSort", false);
     };
     renew();
     if (!RunUntilDone(dialog, {}, {}, [&](const std::string&) { renew(); }))
@@ -449,21 +449,21 @@ bool ChooseMergeTable(ChartArea&, int16_t* table)
 int16_t AskSaveChanges(ChartArea& area, bool cancelAllowed)
 {
     ChartDialog dialog;
-    if (!dialog.Open("ct_SaveChanges", ""))
+    if (!dialog.DlgOpen("ct_SaveChanges", ""))
         return 0;
     const std::string name(reinterpret_cast<const char*>(area.name + 1), area.name[0]);
-    dialog.SetText("vMessage",
+    dialog.DlgSetText("vMessage",
         ModuleText(kDialogMessages, kSaveQuestionItem) + " " + kQuotation + name + kQuotation + "?");
-    dialog.Enable("vCancel", cancelAllowed);
+    dialog.DlgEnable("vCancel", cancelAllowed);
     for (;;) {
         std::string hit;
         bool accepted = false;
-        const bool done = dialog.Run(&hit, &accepted);
-        if (HitIs(hit, "vOk"))
+        const bool done = dialog.DlgRun(&hit, &accepted);
+        if (DlgItemIs(hit, "vOk"))
             return 1;
-        if (HitIs(hit, "vCancel"))
+        if (DlgItemIs(hit, "vCancel"))
             return 2;
-        if (HitIs(hit, "vDiscard"))
+        if (DlgItemIs(hit, "vDiscard"))
             return 3;
         if (done)
             return 0;

@@ -187,7 +187,7 @@ void CreateArea(const unsigned char* name, const ChartAreaInit& init, const Rect
     InitMenuStates(record);
     ResetViewport(record);
     InitAreaPage(record);
-    InitAreaDisplayFlags(record);
+    InitAreaDisplay(record);
     InitAreaGrid(record);
     FrameRectFromFormRect(record);
     record.reference = NextReference();
@@ -226,7 +226,7 @@ void CreateArea(const unsigned char* name, const ChartAreaInit& init, const Rect
     InitMenuStates(record);
     ResetViewport(record);
     InitAreaPage(record);
-    InitAreaDisplayFlags(record);
+    InitAreaDisplay(record);
     InitAreaGrid(record);
     record.reference = NextReference();
     TbSetPort(saved);

@@ -58,7 +58,8 @@ void Answer(uint8_t* event, int32_t message)
     SetField(event, kMessageOffset, message);
 }
 
-void AreaEvent(ChartArea& area, uint8_t* event)
+// The events of an area, by their code.
+void ChartAreaEvent(ChartArea& area, uint8_t* event)
 {
     switch (Field<int16_t>(event, kWhatOffset)) {
     case kAreaEventIdle: ChartToolTip(area, nullptr); break;
@@ -105,12 +106,12 @@ void AreaEvent(ChartArea& area, uint8_t* event)
             if (what == kAreaEventUndo)
                 AreaUndo(area);
             else if (what == kAreaEventCut)
-                AreaCut(area);
+                CutCommand(area);
             else
-                AreaPaste(area);
+                PasteCommand(area);
         }
         break;
-    case kAreaEventCopy: AreaCopy(area); break;
+    case kAreaEventCopy: CopyCommand(area); break;
     case kAreaEventActivate: area.active = 1; break;
     case kAreaEventDeactivate: area.active = 0; break;
     case kAreaEventPrintStart:
@@ -124,6 +125,36 @@ void AreaEvent(ChartArea& area, uint8_t* event)
     }
     default: break;
     }
+}
+
+// The work around one event of a live area: its port and rectangles, the
+// event itself, then the menus and the window it may ask for.
+void DispatchAreaEvent(Handle area, uint8_t* event, const Rect& rect)
+{
+    ChartArea& record = *AreaOf(area);
+    if (record.kind != kAreaPrint)
+        record.hostWindowPort = gChart->hostPort;
+    record.formRect = rect;
+    FrameRectFromFormRect(record);   // an area in its own window keeps its own
+    const GrafPtr saved = TbGetPort();
+    ChartAreaEvent(record, event);
+    // The menus follow the selection and the step to undo: an area in a
+    // form draws its bar again when a whole menu's state changed.
+    if (IsLiveArea(area) && record.kind == kAreaEditable && (record.selectionChanged != 0 || record.menusStale != 0)) {
+        record.selectionChanged = 0;
+        record.menusStale = 0;
+        RecomputeMenuState(record);
+        // The event's page was drawn before: its bar shows the new state.
+        if (AreaShowsMenuBar(record) && record.hostWindowPort != nullptr) {
+            TbSetPort(record.hostWindowPort);
+            ChartCanvas canvas(&record, MenuBarStrip(record));
+            if (canvas.Drawing())
+                DrawAreaMenuBar(record);
+        }
+    }
+    TbSetPort(saved);
+    if (IsLiveArea(area) && AreaOf(area)->openWindowRequest != 0)
+        ServeWindowRequest(area);   // the area runs in its own window until it is closed
 }
 
 } // namespace
@@ -180,29 +211,7 @@ void AreaEventEntry(void** block)
         *cell = 0;
         return;
     }
-    if (record.kind != kAreaPrint)
-        record.hostWindowPort = gChart->hostPort;
-    record.formRect = rect;
-    FrameRectFromFormRect(record);   // an area in its own window keeps its own
-    const GrafPtr saved = TbGetPort();
-    AreaEvent(record, event);
-    // The menus follow the selection and the step to undo: an area in a
-    // form draws its bar again when a whole menu's state changed.
-    if (IsLiveArea(area) && record.kind == kAreaEditable && (record.selectionChanged != 0 || record.menusStale != 0)) {
-        record.selectionChanged = 0;
-        record.menusStale = 0;
-        RecomputeMenuState(record);
-        // The event's page was drawn before: its bar shows the new state.
-        if (AreaShowsMenuBar(record) && record.hostWindowPort != nullptr) {
-            TbSetPort(record.hostWindowPort);
-            ChartCanvas canvas(&record, MenuBarStrip(record));
-            if (canvas.Drawing())
-                DrawAreaMenuBar(record);
-        }
-    }
-    TbSetPort(saved);
-    if (IsLiveArea(area) && AreaOf(area)->openWindowRequest != 0)
-        ServeWindowRequest(area);   // the area runs in its own window until it is closed
+    DispatchAreaEvent(area, event, rect);
 }
 
 } // namespace plotwell

@@ -111,7 +111,7 @@ Handle ObjectAt(ChartArea& area, Point point, int32_t* part)
             int16_t dh = 0;
             int16_t dv = 0;
             ChartObjectOffset(area, object, &dh, &dv);
-            *part = HitTestChartAt(&area, dh, dv, point, reinterpret_cast<ChartChartObject*>(*object)->chart);
+            *part = HitTestChart(&area, dh, dv, point, reinterpret_cast<ChartChartObject*>(*object)->chart);
             if (*part != 0)
                 return object;
             continue;
@@ -156,7 +156,7 @@ constexpr uint16_t kDragOptionKey = 0x0800;
 // (they are drawn again with their marks while the mouse moves).
 Rect GhostClip(const ChartArea& area)
 {
-    Rect clip = AreaContentRect(area);
+    Rect clip = ComputeContentRect(area);
     const Rect horizontal = HorizontalRulerRect(area);
     const Rect vertical = VerticalRulerRect(area);
     if (horizontal.bottom > horizontal.top)
@@ -633,7 +633,7 @@ constexpr int32_t kFullZoom = 0x10000;
 // The text object to type into at the point: the one in edit when the
 // point lies in its bounds grown by the margin, else the topmost visible,
 // unturned text object that holds it so.
-Handle TextObjectAt(ChartArea& area, const DocPoint& point)
+Handle FindTextObjectAt(ChartArea& area, const DocPoint& point)
 {
     const auto holds = [&](Handle object) {
         const DocRect& b = ObjectOf(object)->bounds;
@@ -773,13 +773,13 @@ void TextToolClick(ChartArea& area, Point point)
 {
     // A press on no text may drag the new text's frame.
     DocRect dragged{};
-    const bool wide = area.viewport.zoom == kFullZoom && TextObjectAt(area, PortPointToDoc(area, point)) == nullptr
+    const bool wide = area.viewport.zoom == kFullZoom && FindTextObjectAt(area, PortPointToDoc(area, point)) == nullptr
         && TextFrameDrag(area, point, &dragged);
     TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
     if (area.viewport.zoom != kFullZoom)
         return;
     const DocPoint at = SnapPointToGrid(area, PortPointToDoc(area, point));
-    Handle text = TextObjectAt(area, at);
+    Handle text = FindTextObjectAt(area, at);
     // Option in the text being typed: the area's table's fields pop up, and
     // the one chosen goes into the text as a reference at the caret.
     if (text != nullptr && text == EditedTextObject(area) && (TbCurrentModifiers() & kOptionKey) != 0) {
@@ -1094,7 +1094,7 @@ void ReshapeStep(ChartArea& area, Point where)
 // end pressed) while the button is down: the object takes its new shape at
 // each move (the rulers mark the mouse), the first change recording the
 // step the undo takes back. A press released where it began changes nothing.
-void DragReshape(ChartArea& area, Point start)
+void DragResize(ChartArea& area, Point start)
 {
     Point mouse = start;
     const bool moved = WaitForDrag(area, start, &mouse);
@@ -1157,10 +1157,10 @@ bool RulerCornerClick(ChartArea& area, Point point)
     mouse = MouseInPort(area);
     ClearRulerMarks(area);
     if (Inside(corner, mouse)) {
-        SetAreaRulerOrigin(area, 0, 0);
+        SetRulerOrigin(area, 0, 0);
     } else {
         const DocPoint at = SnapPointToGrid(area, PortPointToDoc(area, mouse));
-        const Rect content = AreaContentRect(area);
+        const Rect content = ComputeContentRect(area);
         const DocRect bounds = GetDocumentBounds(area);
         int32_t h = 0;
         int32_t v = 0;
@@ -1173,7 +1173,7 @@ bool RulerCornerClick(ChartArea& area, Point point)
             h = int32_t(std::clamp<int64_t>(int64_t(at.x) - bounds.left, INT32_MIN, INT32_MAX));
         if (inV)
             v = int32_t(std::clamp<int64_t>(int64_t(bounds.top) - at.y, INT32_MIN, INT32_MAX));
-        SetAreaRulerOrigin(area, h, v);
+        SetRulerOrigin(area, h, v);
     }
     Redraw(area);   // the rulers count from their new zero
     return true;
@@ -1215,7 +1215,7 @@ void AreaMouseDown(ChartArea& area, Point where)
     }
     area.objectInEdit = nullptr;   // a click with the arrow ends the typing
     if (StartReshape(area, point, where)) {
-        DragReshape(area, point);
+        DragResize(area, point);
         return;
     }
     int32_t part = 0;
@@ -1433,9 +1433,9 @@ bool FunctionKeyCommand(ChartArea& area, uint8_t keyCode)
 {
     switch (keyCode) {
     case kF1: AreaUndo(area); return true;
-    case kF2: AreaCut(area); return true;
-    case kF3: AreaCopy(area); return true;
-    case kF4: AreaPaste(area); return true;
+    case kF2: CutCommand(area); return true;
+    case kF3: CopyCommand(area); return true;
+    case kF4: PasteCommand(area); return true;
     default: return IsFunctionKeyCode(keyCode);
     }
 }
@@ -1477,9 +1477,9 @@ bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers, uint8_t
                                                             : character;
     switch (letter) {
     case 'z': AreaUndo(area); return true;
-    case 'x': AreaCut(area); return true;
-    case 'c': AreaCopy(area); return true;
-    case 'v': AreaPaste(area); return true;
+    case 'x': CutCommand(area); return true;
+    case 'c': CopyCommand(area); return true;
+    case 'v': PasteCommand(area); return true;
     default: return AreaMenuKey(area, letter);
     }
 }
@@ -1494,7 +1494,7 @@ namespace {
 
 // The selected objects of the page in a new list block (the entries the
 // page's); null when none is selected.
-Handle SelectedObjects(ChartArea& area)
+Handle SelectedList(ChartArea& area)
 {
     int16_t count = 0;
     for (int16_t i = 1; i <= HandleListCount(area.objects); ++i)
@@ -1542,7 +1542,7 @@ void EditedTextChanged(ChartArea& area, Handle text)
 // Copy of the selected characters of the text in edit onto the clipboard
 // (the clipboard's text before it kept by the step); false when none is
 // selected.
-bool CopyEditedText(ChartArea& area, Handle text)
+bool CopyTextCommand(ChartArea& area, Handle text)
 {
     int32_t start = 0;
     int32_t end = 0;
@@ -1558,7 +1558,7 @@ bool CopyEditedText(ChartArea& area, Handle text)
 }
 
 // The selected characters of the text in edit cut onto the clipboard.
-void CutEditedText(ChartArea& area, Handle text)
+void CutTextCommand(ChartArea& area, Handle text)
 {
     int32_t start = 0;
     int32_t end = 0;
@@ -1587,7 +1587,7 @@ void CutEditedText(ChartArea& area, Handle text)
 
 // The clipboard's text in place of the selected characters of the text in
 // edit, the caret after it.
-void PasteIntoEditedText(ChartArea& area, Handle text)
+void PasteTextCommand(ChartArea& area, Handle text)
 {
     std::string pasted;
     if (!ClipboardText(&pasted) || pasted.empty())
@@ -1615,13 +1615,13 @@ void PasteIntoEditedText(ChartArea& area, Handle text)
 
 } // namespace
 
-void AreaCopy(ChartArea& area)
+void CopyCommand(ChartArea& area)
 {
     if (Handle text = EditedTextObject(area)) {
-        (void)CopyEditedText(area, text);   // nothing selected: the clipboard stays
+        (void)CopyTextCommand(area, text);   // nothing selected: the clipboard stays
         return;
     }
-    Handle list = SelectedObjects(area);
+    Handle list = SelectedList(area);
     if (list == nullptr)
         return;
     Handle picture = nullptr;
@@ -1639,23 +1639,23 @@ void AreaCopy(ChartArea& area)
     ChartDisposeHandle(picture);
 }
 
-void AreaCut(ChartArea& area)
+void CutCommand(ChartArea& area)
 {
     if (Handle text = EditedTextObject(area)) {
-        CutEditedText(area, text);
+        CutTextCommand(area, text);
         return;
     }
-    Handle list = SelectedObjects(area);
+    Handle list = SelectedList(area);
     if (list == nullptr)
         return;
     ChartDisposeHandle(list);
-    AreaCopy(area);
+    CopyCommand(area);
     AreaDeleteSelection(area);
 }
 
 void AreaDeleteSelection(ChartArea& area)
 {
-    Handle list = SelectedObjects(area);
+    Handle list = SelectedList(area);
     if (list == nullptr)
         return;
     ChartDisposeHandle(list);   // the entries are the page's
@@ -1670,10 +1670,10 @@ void AreaClear(ChartArea& area)
         Redraw(area);
 }
 
-void AreaPaste(ChartArea& area)
+void PasteCommand(ChartArea& area)
 {
     if (Handle text = EditedTextObject(area)) {
-        PasteIntoEditedText(area, text);
+        PasteTextCommand(area, text);
         return;
     }
     // A handle the scrap may grow.

@@ -35,12 +35,12 @@ bool AreaKeyDown(ChartArea& area, uint8_t character, uint16_t modifiers, uint8_t
 // found on the clipboard on the page, moved by the paste step, selected
 // (a picture without chart data is refused).
 void AreaUndo(ChartArea& area);
-void AreaCopy(ChartArea& area);
-void AreaCut(ChartArea& area);
+void CopyCommand(ChartArea& area);
+void CutCommand(ChartArea& area);
 // Edit > Clear: the selected objects leave the page (undoable).
 void AreaClear(ChartArea& area);
 // The selected objects taken off the page and freed.
 void AreaDeleteSelection(ChartArea& area);
-void AreaPaste(ChartArea& area);
+void PasteCommand(ChartArea& area);
 
 } // namespace plotwell

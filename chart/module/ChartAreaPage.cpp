@@ -153,7 +153,7 @@ void SetAreaShownPart(ChartArea& area, int32_t part, bool on)
         area.documentSettings[kShownPartsAt + part] = on ? 1 : 0;
 }
 
-void InitAreaDisplayFlags(ChartArea& area)
+void InitAreaDisplay(ChartArea& area)
 {
     static constexpr uint8_t kDisplay[kFlagCount] = { 1, 1, 1, 0, 0, 1, 1, 1 };
     static constexpr uint8_t kShown[kFlagCount] = { 1, 1, 1, 1, 0, 0, 0, 0 };

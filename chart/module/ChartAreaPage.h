@@ -74,6 +74,6 @@ void SetAreaShownPart(ChartArea& area, int32_t part, bool on);
 // and the flag after it off, the next three (the menu bar the last) on;
 // scroll bars, chart button and tool buttons shown, rulers, document
 // bounds and page frame not.
-void InitAreaDisplayFlags(ChartArea& area);
+void InitAreaDisplay(ChartArea& area);
 
 } // namespace plotwell

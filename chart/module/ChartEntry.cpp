@@ -499,7 +499,7 @@ bool MenuChoice(ChartArea& area, int32_t choice)
     const int16_t item = int16_t(choice & 0xFFFF);
     bool handled = false;
     if (index >= 1 && item >= 1) {
-        (void)RunAreaMenuHandler(area, index, item);   // a failing command reported its own alert
+        (void)RunAreaMenuCommand(area, index, item);   // a failing command reported its own alert
         handled = true;
     }
     TbHiliteMenu(0);
@@ -611,7 +611,7 @@ void AreaWindowResized(ChartArea& area)
     BeginBusy();
     const GrafPtr port = TbGetWindowPort(area.ownWindow);
     area.formRect = area.frameRect = area.windowBounds = port->portRect;
-    area.contentRect = AreaContentRect(area);
+    area.contentRect = ComputeContentRect(area);
     const GrafPtr saved = TbGetPort();
     TbSetPort(port);
     TbInvalRect(port->portRect);
@@ -946,7 +946,7 @@ int16_t OpenAreaWindow(Handle handle)
         TbDisposeWindow(window);
         return kTbMemFullErr;
     }
-    area.contentRect = AreaContentRect(area);
+    area.contentRect = ComputeContentRect(area);
     sFormPlace.userState = {};
     // The view: fitted to the window when the zoom fits, else where the
     // form had it (within the document bounds).

@@ -76,7 +76,7 @@ void AreaRulerOrigin(const ChartArea& area, int32_t* h, int32_t* v)
     *v = Get32(area, kRulerOriginAt + 4);
 }
 
-void SetAreaRulerOrigin(ChartArea& area, int32_t h, int32_t v)
+void SetRulerOrigin(ChartArea& area, int32_t h, int32_t v)
 {
     Put32(area, kRulerOriginAt, h);
     Put32(area, kRulerOriginAt + 4, v);

@@ -30,7 +30,7 @@ void SetAreaGridStep(ChartArea& area, int32_t step);
 // and below their top edge (v) the rulers count 0 (document lengths, 0 in
 // a new area; the document keeps them).
 void AreaRulerOrigin(const ChartArea& area, int32_t* h, int32_t* v);
-void SetAreaRulerOrigin(ChartArea& area, int32_t h, int32_t v);
+void SetRulerOrigin(ChartArea& area, int32_t h, int32_t v);
 // The rulers' zero point (document units), where the grid is anchored.
 DocPoint AreaRulerZero(const ChartArea& area);
 // A new area's grid: the default step, snapping as the preferences say.

@@ -642,9 +642,9 @@ bool DoAreaMenuCommand(ChartArea& area, int16_t menu, int16_t item, int16_t* err
     case kEditMenu:
         switch (item) {
         case kEditUndoItem: AreaUndo(area); return true;
-        case kEditCutItem: AreaCut(area); return true;
-        case kEditCopyItem: AreaCopy(area); return true;
-        case kEditPasteItem: AreaPaste(area); return true;
+        case kEditCutItem: CutCommand(area); return true;
+        case kEditCopyItem: CopyCommand(area); return true;
+        case kEditPasteItem: PasteCommand(area); return true;
         case kEditClearItem: AreaClear(area); return true;
         case kEditDuplicateItem: *err = DuplicateSelection(area); return true;
         case kEditSelectAllItem: SelectAll(area); return true;

@@ -404,7 +404,7 @@ void UpdateScrollBars(ChartArea& area)
     const DocRect bounds = GetDocumentBounds(area);
     const int32_t documentWidth = std::abs(bounds.right - bounds.left);
     const int32_t documentHeight = std::abs(bounds.top - bounds.bottom);
-    const Rect content = AreaContentRect(area);
+    const Rect content = ComputeContentRect(area);
     const int32_t viewWidth = std::abs(PixelLengthToDocLarge(area, content.right - content.left));
     const int32_t viewHeight = std::abs(PixelLengthToDocLarge(area, content.bottom - content.top));
     const int16_t nh = HalfRange(area, documentWidth, viewWidth);
@@ -491,7 +491,7 @@ bool ScrollBarClick(ChartArea& area, Point point)
 
 bool ScrollBarStep(ChartArea& area, ChartScrollBar& bar, int16_t part)
 {
-    const Rect content = AreaContentRect(area);
+    const Rect content = ComputeContentRect(area);
     const bool vertical = Vertical(bar);
     const int32_t page = vertical ? content.bottom - content.top : content.right - content.left;
     int32_t amount = 0;
@@ -565,7 +565,7 @@ bool AutoScrollAmount(const ChartArea& area, Point point, int32_t* dh, int32_t* 
 {
     *dh = 0;
     *dv = 0;
-    const Rect content = AreaContentRect(area);
+    const Rect content = ComputeContentRect(area);
     if (const ChartScrollBar* v = VerticalBar(area)) {
         if (point.v >= content.bottom)
             *dv = ClampedStep(*v, kArrowPixels, kScrollStepPixels);
@@ -589,7 +589,7 @@ bool ScrollKey(ChartArea& area, uint8_t character)
     if (bar == nullptr)
         return false;
     UpdateScrollBars(area);
-    const Rect content = AreaContentRect(area);
+    const Rect content = ComputeContentRect(area);
     const int32_t page = (content.bottom - content.top) / kScrollStepPixels;
     int32_t value = bar->value;
     switch (character) {

@@ -92,7 +92,7 @@ void DrawZoomBoxNow(ChartArea& area)
 // The view's width and height in document units at the current zoom.
 void ViewSize(const ChartArea& area, int32_t* width, int32_t* height)
 {
-    const Rect content = AreaContentRect(area);
+    const Rect content = ComputeContentRect(area);
     *width = std::abs(PixelLengthToDocLarge(area, content.right - content.left));
     *height = std::abs(PixelLengthToDocLarge(area, content.bottom - content.top));
 }
@@ -259,7 +259,7 @@ void ScrollToPosition(ChartArea& area, bool redraw, bool centre, int32_t x, int3
 
 int32_t FitZoom(const ChartArea& area)
 {
-    const Rect content = AreaContentRect(area);
+    const Rect content = ComputeContentRect(area);
     const int64_t cw = int64_t(std::max(0, content.right - content.left)) * kDocUnitsPerPoint;
     const int64_t ch = int64_t(std::max(0, content.bottom - content.top)) * kDocUnitsPerPoint;
     int32_t top = 0;

@@ -40,7 +40,7 @@ void InsetRect(Rect* rect, int16_t d)
 // The page's origin at the content's top-left corner.
 void PlacePage(ChartArea& area)
 {
-    const Rect content = AreaContentRect(area);
+    const Rect content = ComputeContentRect(area);
     SetPixelOrigin(area, content.left, content.top);
 }
 
@@ -81,7 +81,7 @@ bool Touches(const DocRect& a, const DocRect& b)
 
 // The objects in list order, descending into groups; with a rectangle only
 // those that touch it.
-void DrawObjects(ChartArea& area, Handle list, const DocRect* within = nullptr)
+void DrawObjectList(ChartArea& area, Handle list, const DocRect* within = nullptr)
 {
     for (int16_t i = 1; i <= HandleListCount(list); ++i) {
         Handle object = HandleListAt(list, i);
@@ -97,7 +97,7 @@ void DrawObjects(ChartArea& area, Handle list, const DocRect* within = nullptr)
             (void)DrawChartAt(&area, dh, dv, 0, reinterpret_cast<ChartChartObject*>(*object)->chart);   // a chart that cannot draw shows nothing
             break;
         }
-        case kObjectGroup: DrawObjects(area, reinterpret_cast<ChartGroupObject*>(*object)->members, within); break;
+        case kObjectGroup: DrawObjectList(area, reinterpret_cast<ChartGroupObject*>(*object)->members, within); break;
         case kObjectText: DrawTextObject(area, object); break;
         case kObjectRectangle: DrawRectangleObject(area, object); break;
         case kObjectPicture: DrawPictureKind(area, object); break;
@@ -163,7 +163,7 @@ int16_t InsertNewChart(ChartArea& area, Handle object, int16_t placement)
         }
     }
     PlacePage(area);
-    Rect frame = AreaContentRect(area);
+    Rect frame = ComputeContentRect(area);
     (void)placement;   // the area's stored chart frame is its visible part until frames are stored
     InsetRect(&frame, kPlacementInset);
     if (frame.right - frame.left < 1 || frame.bottom - frame.top < 1)
@@ -189,7 +189,7 @@ int16_t InsertNewChart(ChartArea& area, Handle object, int16_t placement)
     return 0;
 }
 
-Rect AreaContentRect(const ChartArea& area)
+Rect ComputeContentRect(const ChartArea& area)
 {
     Rect content = AreaRulersBase(area);
     if (area.kind == kAreaCompact)
@@ -247,10 +247,10 @@ void DrawAreaPage(ChartArea& area)
     frame.bottom = int16_t(frame.bottom - 1);
     FrameRectWithSpec(frame, border);
     DrawAreaMenuBar(area);
-    const Rect content = AreaContentRect(area);
+    const Rect content = ComputeContentRect(area);
     void* clip = SaveChartClip();
     ClipChartTo(content);
-    DrawObjects(area, area.objects);
+    DrawObjectList(area, area.objects);
     MarkSelectedObjects(area);
     RestoreChartClip(clip);
     // The rulers lie beside the content.
@@ -261,7 +261,7 @@ void DrawAreaPage(ChartArea& area)
 
 void DrawObjectsTouching(ChartArea& area, const DocRect& rect)
 {
-    DrawObjects(area, area.objects, &rect);
+    DrawObjectList(area, area.objects, &rect);
 }
 
 bool AnyObjectTouches(Handle list, const DocRect& rect)

@@ -41,7 +41,7 @@ struct ChartSource {
 // The content rectangle of the area: its frame inside the border, below
 // the tool bar, above and left of the shown scroll bars, right of the
 // vertical ruler and below the horizontal one when they are shown.
-Rect AreaContentRect(const ChartArea& area);
+Rect ComputeContentRect(const ChartArea& area);
 // The same before the rulers take their parts: where the rulers lie.
 Rect AreaRulersBase(const ChartArea& area);
 // The page drawn into the area (background, then the objects in order).

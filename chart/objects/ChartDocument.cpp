@@ -1700,7 +1700,7 @@ void WriteLinksSection(DocStream& s, Handle links)
     }
 }
 
-void ReadLinksSection(DocStream& s, Handle objects, ChartArea* target = nullptr)
+void ReadLinks(DocStream& s, Handle objects, ChartArea* target = nullptr)
 {
     const int16_t count = ReadCount(s);
     for (int16_t n = 1; n <= count && s.readError == 0; ++n) {
@@ -1858,7 +1858,7 @@ int16_t ReadDocumentFromBytes(ChartArea& area, const uint8_t* data, int32_t size
     ReadSettingsSection(s, area.documentSettings, &area.printRecord);
     Handle objects = s.readError == 0 ? ReadObjectList(s, 0) : nullptr;
     if (s.readError == 0)
-        ReadLinksSection(s, objects, &area);
+        ReadLinks(s, objects, &area);
     if (s.readError != 0) {
         DisposeLinkRecords(area);
         DisposeObjectList(area, &objects);
@@ -1961,7 +1961,7 @@ int16_t SaveChartDocumentFile(ChartArea& area, const std::string& path)
     return err;
 }
 
-int16_t OpenChartDocumentFile(ChartArea& area, const std::string& path)
+int16_t OpenDocumentFile(ChartArea& area, const std::string& path)
 {
     std::vector<uint8_t> bytes;
     const int32_t os = TbNativeReadWholeFile(path.c_str(), INT32_MAX, &bytes);
@@ -2105,7 +2105,7 @@ int16_t ReadBlockSections(ChartArea& area, const uint8_t* block, bool foreign, c
         DocStream links;
         BeginRead(links, area, block + words[7], words[8]);
         links.foreign = foreign;
-        ReadLinksSection(links, list);
+        ReadLinks(links, list);
         s.readError = links.readError;
     }
     if (s.readError != 0) {

@@ -73,7 +73,7 @@ void DocWriteBytes(DocStream& stream, int32_t count, const void* source);
 // when it exists), then remembered as the area's open document.
 [[nodiscard]] int16_t SaveChartDocumentFile(ChartArea& area, const std::string& path);
 // The document file at path read into the area.
-[[nodiscard]] int16_t OpenChartDocumentFile(ChartArea& area, const std::string& path);
+[[nodiscard]] int16_t OpenDocumentFile(ChartArea& area, const std::string& path);
 // Releases the area's document: its objects, selection, links and undo
 // step.
 void ReleaseAreaDocument(ChartArea& area);

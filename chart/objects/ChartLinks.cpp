@@ -322,7 +322,7 @@ uint32_t LinkedFileType(const std::string& path)
     return 0;
 }
 
-int16_t ReadPictureFileData(const uint8_t* data, int64_t size, Handle* picture)
+int16_t ReadPictFileData(const uint8_t* data, int64_t size, Handle* picture)
 {
     *picture = nullptr;
     if (size < kPictureFileHeader + kPictureHeader || size > kMostPictureFileBytes)
@@ -356,7 +356,7 @@ int16_t OpenPictFile(const std::string& path, Handle* picture)
     const int32_t err = TbNativeReadWholeFile(path.c_str(), kMostPictureFileBytes, &bytes);
     if (err != 0)
         return FileError(err);
-    return ReadPictureFileData(bytes.data(), int64_t(bytes.size()), picture);
+    return ReadPictFileData(bytes.data(), int64_t(bytes.size()), picture);
 }
 
 int16_t MakeObjectsPicture(ChartArea& area, const std::vector<Handle>& objects, Handle* picture)

@@ -104,7 +104,7 @@ uint32_t LinkedFileType(const std::string& path);
 // A picture file's bytes as a picture (its header made native): 21 for a
 // file too short, too large, or whose frame is reversed or larger than a
 // document side; memory errors pass through.
-[[nodiscard]] int16_t ReadPictureFileData(const uint8_t* data, int64_t size, Handle* picture);
+[[nodiscard]] int16_t ReadPictFileData(const uint8_t* data, int64_t size, Handle* picture);
 [[nodiscard]] int16_t OpenPictFile(const std::string& path, Handle* picture);
 // The picture of the objects (their frame in points, then their chart
 // data) in a new handle.

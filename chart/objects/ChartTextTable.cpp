@@ -194,7 +194,7 @@ OSErr MakeArray(Kind kind, const std::vector<std::string_view>& cells, size_t lo
             std::memcpy(element + 1, cell.text.data(), cell.text.size());
             break;
         }
-        SetValueElement(*out, int32_t(i + 1), element);
+        SetValueCell(*out, int32_t(i + 1), element);
     }
     return 0;
 }

@@ -114,7 +114,7 @@ protected:
         ASSERT_GT(bytes.size(), 100u) << saved;
         ChartArea area{};
         ResetViewport(area);
-        ASSERT_EQ(OpenChartDocumentFile(area, saved), 0);
+        ASSERT_EQ(OpenDocumentFile(area, saved), 0);
         ASSERT_EQ(HandleListCount(area.objects), 2) << "the chart and its pasted copy";
         const DocRect original = ObjectOf(HandleListAt(area.objects, 1))->bounds;
         const DocRect copy = ObjectOf(HandleListAt(area.objects, 2))->bounds;

@@ -130,7 +130,7 @@ void WriteFittedDocument(const std::string& path)
     auto area = std::make_unique<ChartArea>();
     ResetViewport(*area);
     InitAreaPage(*area);
-    InitAreaDisplayFlags(*area);
+    InitAreaDisplay(*area);
     SetZoomBoxFlag(*area, true);
     SetAreaZoomFits(*area, true);
     ASSERT_EQ(NewObjectList(0, &area->objects), 0);

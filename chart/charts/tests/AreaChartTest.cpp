@@ -61,10 +61,10 @@ TEST_F(AreaChartTest, OutlinesRunFromEdgeToEdgeThroughTheValues)
     const int16_t base = sales.front().v;
     EXPECT_EQ(PixelAt(h, (costs[2].v + base) / 2), SeriesColour(chart, 2));
     EXPECT_EQ(PixelAt(h, (costs[2].v + sales[2].v) / 2), SeriesColour(chart, 1));
-    EXPECT_EQ(HitTestChartAt(fArea, 0, 0, { int16_t((costs[2].v + base) / 2), h }, chart), (int32_t(kPartSeries) << 16) | 2);
-    EXPECT_EQ(HitTestChartAt(fArea, 0, 0, { int16_t((costs[2].v + sales[2].v) / 2), h }, chart),
+    EXPECT_EQ(HitTestChart(fArea, 0, 0, { int16_t((costs[2].v + base) / 2), h }, chart), (int32_t(kPartSeries) << 16) | 2);
+    EXPECT_EQ(HitTestChart(fArea, 0, 0, { int16_t((costs[2].v + sales[2].v) / 2), h }, chart),
         (int32_t(kPartSeries) << 16) | 1);
-    EXPECT_EQ(HitTestChartAt(fArea, 0, 0, { int16_t(plot.top + 1), int16_t(plot.left + 1) }, chart), int32_t(kPartPlot) << 16);
+    EXPECT_EQ(HitTestChart(fArea, 0, 0, { int16_t(plot.top + 1), int16_t(plot.left + 1) }, chart), int32_t(kPartPlot) << 16);
     ExpectGolden("chart-area");
 }
 

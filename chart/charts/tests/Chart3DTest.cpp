@@ -65,7 +65,7 @@ protected:
             Handle values = nullptr;
             EXPECT_EQ(NewValueArray(0, kValueReal, int32_t(categories), &values), 0);
             for (size_t k = 0; k < categories; ++k)
-                SetValueElement(values, int32_t(k + 1), &series[s][k]);
+                SetValueCell(values, int32_t(k + 1), &series[s][k]);
             SeriesAt(table, int16_t(s + 1))->values = values;
         }
         const std::vector<std::string> names(kSeries.begin(), kSeries.begin() + long(series.size()));
@@ -187,7 +187,7 @@ TEST_F(Chart3DTest, DegenerateFramesAndScalesAreLaidOutAndDrawn)
             ASSERT_TRUE(memory.Create(400, 300, /*white=*/true));
             ChartCanvas canvas(fArea.get(), fArea->formRect, memory.DC());
             EXPECT_EQ(DrawChartAt(fArea.get(), 0, 0, 0, chart), 0);
-            (void)HitTestChartAt(fArea.get(), 0, 0, { 5, 5 }, chart);   // whatever it finds: no fault is the test
+            (void)HitTestChart(fArea.get(), 0, 0, { 5, 5 }, chart);   // whatever it finds: no fault is the test
         }
     }
 }
@@ -259,7 +259,7 @@ TEST_F(Chart3DTest, TheFaceSeenUnderAPointIsFound)
     int16_t dh = 0;
     int16_t dv = 0;
     ChartObjectOffset(*fArea, fObject, &dh, &dv);
-    EXPECT_EQ(HitTestChartAt(fArea.get(), dh, dv, { int16_t(middle.v + dv), int16_t(middle.h + dh) }, chart),
+    EXPECT_EQ(HitTestChart(fArea.get(), dh, dv, { int16_t(middle.v + dv), int16_t(middle.h + dh) }, chart),
         (int32_t(kPartSeries) << 16) | 1);
     // Drawn there: the front face in the series' colour; the top face, at
     // the value's height, in its own.
@@ -381,8 +381,8 @@ TEST_F(Chart3DTest, ASurfaceOfAnOlderVersionGivesItsFrontWallTheFirstStripsAttri
     ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgStoreData, intptr_t(&stored), nullptr, chart), 0);
     ChartRecord& common = Chart3DOf(chart).common;
     const int16_t nS = 3;
-    ASSERT_EQ(ResizeAttributeTable(AttributeTable::Fills, nS, common.seriesFills), 0);
-    ASSERT_EQ(ResizeAttributeTable(AttributeTable::Pens, nS, common.seriesPens), 0);
+    ASSERT_EQ(ResizeFillTable(nS, common.seriesFills), 0);
+    ASSERT_EQ(ResizePenTable(nS, common.seriesPens), 0);
     ChartFill marked = FullShadeFill();
     marked.color = 0x0A0B0C00;
     SetFillEntry(common.seriesFills, 1, marked);
@@ -547,7 +547,7 @@ TEST_F(Chart3DTest, NewDataIsRefusedBelowTheTypesMinimumsAndRegridsTheAttributes
             EXPECT_EQ(NewValueArray(0, kValueReal, categories, &values), 0);
             for (int32_t k = 1; k <= categories; ++k) {
                 const double v = s * 10 + k;
-                SetValueElement(values, k, &v);
+                SetValueCell(values, k, &v);
             }
             SeriesAt(source.series, s)->values = values;
         }

@@ -46,13 +46,13 @@ TEST(ChartAttributesTest, TablesStartAtTheirDefaultsAndGrowOnlyWhatTheyAdd)
     EXPECT_EQ(pen.fill.shade, kFullShade);
     pen.width = 1024;
     SetPenEntry(pens, 2, pen);
-    ASSERT_EQ(ResizeAttributeTable(AttributeTable::Pens, 4, pens), 0);
+    ASSERT_EQ(ResizePenTable(4, pens), 0);
     ASSERT_TRUE(GetPenEntry(pens, 2, &pen));
     EXPECT_EQ(pen.width, 1024);   // kept
     ASSERT_TRUE(GetPenEntry(pens, 4, &pen));
     EXPECT_EQ(pen.width, kDefaultPenWidth);
     EXPECT_FALSE(GetPenEntry(pens, 5, &pen));
-    ASSERT_EQ(ResizeAttributeTable(AttributeTable::Pens, 1, pens), 0);
+    ASSERT_EQ(ResizePenTable(1, pens), 0);
     EXPECT_EQ(AttributeTableCount(pens), 1);
     Handle copy = nullptr;
     ASSERT_EQ(DuplicateAttributeTable(pens, &copy), 0);
@@ -73,7 +73,7 @@ TEST(ChartAttributesTest, NewFillsTakeTheDefaultsInTurn)
     }
     Handle fills = nullptr;
     ASSERT_EQ(NewAttributeTable(AttributeTable::Fills, 2, &fills), 0);
-    ASSERT_EQ(ResizeAttributeTable(AttributeTable::Fills, 6, fills), 0);
+    ASSERT_EQ(ResizeFillTable(6, fills), 0);
     FillEntriesFromDefaults(3, fills, defaults);
     const uint32_t expected[] = { 0, 0, 1u << 24, 2u << 24, 3u << 24, 1u << 24 };
     for (int16_t i = 1; i <= 6; ++i) {

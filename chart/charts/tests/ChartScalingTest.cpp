@@ -27,7 +27,7 @@ Handle ChartOfSeries(const std::vector<std::vector<double>>& series, uint8_t sca
         Handle values = nullptr;
         EXPECT_EQ(NewValueArray(0, kValueReal, int32_t(series[s].size()), &values), 0);
         for (size_t i = 0; i < series[s].size(); ++i)
-            SetValueElement(values, int32_t(i + 1), &series[s][i]);
+            SetValueCell(values, int32_t(i + 1), &series[s][i]);
         SeriesAt(table, int16_t(s + 1))->values = values;
     }
     Handle chart = nullptr;
@@ -216,7 +216,7 @@ TEST(ChartScalingTest, LogarithmicValuesAreDecadesOfPositiveValues)
     ASSERT_EQ(NewValueArray(0, kValueInteger, 3, &values), 0);
     const int16_t numbers[3] = { 0, -5, 100 };
     for (int32_t i = 0; i < 3; ++i)
-        SetValueElement(values, i + 1, &numbers[i]);
+        SetValueCell(values, i + 1, &numbers[i]);
     EXPECT_EQ(GetValueAsReal(kScaleLog, 1, values), 0);
     EXPECT_EQ(GetValueAsReal(kScaleLog, 2, values), 0);
     EXPECT_EQ(GetValueAsReal(kScaleLog, 3, values), 2);

@@ -43,7 +43,7 @@ inline Handle RealArray(const std::vector<double>& values)
     if (NewValueArray(0, kValueReal, int32_t(values.size()), &array) != 0)
         return nullptr;
     for (size_t k = 0; k < values.size(); ++k)
-        SetValueElement(array, int32_t(k + 1), &values[k]);
+        SetValueCell(array, int32_t(k + 1), &values[k]);
     return array;
 }
 

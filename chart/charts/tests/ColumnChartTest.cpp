@@ -56,7 +56,7 @@ protected:
             Handle values = nullptr;
             EXPECT_EQ(NewValueArray(0, kValueReal, int32_t(series[s].size()), &values), 0);
             for (size_t k = 0; k < series[s].size(); ++k)
-                SetValueElement(values, int32_t(k + 1), &series[s][k]);
+                SetValueCell(values, int32_t(k + 1), &series[s][k]);
             SeriesAt(table, int16_t(s + 1))->values = values;
         }
         Handle chart = nullptr;
@@ -117,12 +117,12 @@ TEST_F(ColumnChartTest, TheLegendNamesEachSeriesAndPartsAreFoundUnderPoints)
     Rect bar;
     ASSERT_TRUE(ColumnBarRect(chart, 2, 1, &bar));
     const Point inBar = { int16_t((bar.top + bar.bottom) / 2), int16_t((bar.left + bar.right) / 2) };
-    EXPECT_EQ(HitTestChartAt(fArea.get(), 0, 0, inBar, chart), (int32_t(kPartSeries) << 16) | 1);
+    EXPECT_EQ(HitTestChart(fArea.get(), 0, 0, inBar, chart), (int32_t(kPartSeries) << 16) | 1);
     const Rect& legend = record.legend.rect;
     const Point inLegend = { int16_t(record.plotFrame.top + legend.top + 2), int16_t(record.plotFrame.left + legend.left + 2) };
-    EXPECT_EQ(HitTestChartAt(fArea.get(), 0, 0, inLegend, chart), int32_t(kPartLegend) << 16);
+    EXPECT_EQ(HitTestChart(fArea.get(), 0, 0, inLegend, chart), int32_t(kPartLegend) << 16);
     const Point inPlot = { int16_t(record.plotFrame.top + 1), int16_t(bar.left - 1) };
-    EXPECT_EQ(HitTestChartAt(fArea.get(), 0, 0, inPlot, chart), int32_t(kPartPlot) << 16);
+    EXPECT_EQ(HitTestChart(fArea.get(), 0, 0, inPlot, chart), int32_t(kPartPlot) << 16);
 }
 
 TEST_F(ColumnChartTest, TheAreaDrawsItsChartWithEachSeriesInItsColour)

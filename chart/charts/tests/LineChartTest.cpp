@@ -56,7 +56,7 @@ TEST_F(LineChartTest, EachPointStandsAtItsValueInItsCategorysCell)
             EXPECT_EQ(PixelAt(p.h, p.v), SeriesColour(chart, s)) << "the marker of " << s << " at " << k;
             const ChartRecord& c = *ChartOf(chart);
             if (!TbPtInRect(p, c.axisLines[0].hit) && !TbPtInRect(p, c.axisLines[1].hit))   // the axes are found first
-                EXPECT_EQ(HitTestChartAt(fArea, 0, 0, p, chart), (int32_t(kPartSeries) << 16) | s);
+                EXPECT_EQ(HitTestChart(fArea, 0, 0, p, chart), (int32_t(kPartSeries) << 16) | s);
         }
         // Half way between two points the line passes in the series' colour.
         Point a;
@@ -68,7 +68,7 @@ TEST_F(LineChartTest, EachPointStandsAtItsValueInItsCategorysCell)
         for (int dv = -1; dv <= 1 && !found; ++dv)
             found = PixelAt(middle.h, middle.v + dv) == SeriesColour(chart, s);
         EXPECT_TRUE(found) << "the line of series " << s;
-        EXPECT_EQ(HitTestChartAt(fArea, 0, 0, middle, chart), (int32_t(kPartSeries) << 16) | s);
+        EXPECT_EQ(HitTestChart(fArea, 0, 0, middle, chart), (int32_t(kPartSeries) << 16) | s);
     }
     ExpectGolden("chart-line");
 }

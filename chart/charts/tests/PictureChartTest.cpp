@@ -71,7 +71,7 @@ TEST_F(PictureChartTest, EachBarShowsItsSeriesPicture)
             // Near the bar's left edge the picture's colour, series 1 red, 2 blue.
             const uint32_t pixel = PixelAt((bar.left + bar.right) / 2, bar.top + 2);
             EXPECT_EQ(pixel, s == 1 ? 0xDD0000u : 0x0000D4u) << k << " " << s;
-            EXPECT_EQ(HitTestChartAt(fArea, 0, 0, { int16_t((bar.top + bar.bottom) / 2), int16_t((bar.left + bar.right) / 2) }, chart),
+            EXPECT_EQ(HitTestChart(fArea, 0, 0, { int16_t((bar.top + bar.bottom) / 2), int16_t((bar.left + bar.right) / 2) }, chart),
                 (int32_t(kPartSeries) << 16) | s);
         }
     }

@@ -123,8 +123,8 @@ TEST_F(PieChartTest, TheStartAngleTurnsThePie)
 TEST_F(PieChartTest, AnExplodedOrDraggedWedgeMovesAlongItsBisector)
 {
     Handle chart = MakePie();
-    ASSERT_EQ(ExplodePieWedges(chart, 2, 25), 0);
-    EXPECT_NE(ExplodePieWedges(chart, 7, 25), 0) << "no such wedge";
+    ASSERT_EQ(ExplodeWedges(chart, 2, 25), 0);
+    EXPECT_NE(ExplodeWedges(chart, 7, 25), 0) << "no such wedge";
     PieWedge wedge;
     ASSERT_TRUE(PieWedgeAt(chart, 2, &wedge));
     EXPECT_EQ(wedge.explosion, 0x4000);
@@ -149,12 +149,12 @@ TEST_F(PieChartTest, AnExplodedOrDraggedWedgeMovesAlongItsBisector)
     const double b4 = fourth.start + fourth.arc / 2.0;
     const Point from = At(centre, radius * 0.5, b4);
     const Point to = At(centre, radius * 0.6, b4);
-    EXPECT_TRUE(DragPieWedge(chart, 4, from, to));
+    EXPECT_TRUE(DragWedge(chart, 4, from, to));
     ASSERT_TRUE(PieWedgeAt(chart, 4, &fourth));
     EXPECT_NEAR(fourth.explosion / 65536.0, 0.1, 0.02);
-    EXPECT_FALSE(DragPieWedge(chart, 4, to, to)) << "no move, no change";
+    EXPECT_FALSE(DragWedge(chart, 4, to, to)) << "no move, no change";
     // Dragged inward it stops at the circle.
-    EXPECT_TRUE(DragPieWedge(chart, 4, to, centre));
+    EXPECT_TRUE(DragWedge(chart, 4, to, centre));
     ASSERT_TRUE(PieWedgeAt(chart, 4, &fourth));
     EXPECT_EQ(fourth.explosion, 0);
 }
@@ -164,7 +164,7 @@ TEST_F(PieChartTest, LabelsAndWedgesAreFoundUnderPoints)
     Handle chart = MakePie();
     ChartOf(chart)->valueLabels.position = 1;   // outside
     ChartOf(chart)->valueLabels.content = kLabelCategoryPercent;
-    ASSERT_EQ(ExplodePieWedges(chart, 0, 10), 0);
+    ASSERT_EQ(ExplodeWedges(chart, 0, 10), 0);
     const Point centre = { Pie(chart).centreV, Pie(chart).centreH };
     const double radius = Pie(chart).radius / 65536.0;
     for (int32_t k = 1; k <= 6; ++k) {
@@ -173,9 +173,9 @@ TEST_F(PieChartTest, LabelsAndWedgesAreFoundUnderPoints)
         const Point wedgeCentre = PieWedgeCentre(chart, k);
         const double bisector = wedge.start + wedge.arc / 2.0;
         const Point inside = At(wedgeCentre, radius * 0.5, bisector);
-        EXPECT_EQ(HitTestChartAt(fArea, 0, 0, inside, chart), (int32_t(kPartSeries) << 16) | k) << k;
+        EXPECT_EQ(HitTestChart(fArea, 0, 0, inside, chart), (int32_t(kPartSeries) << 16) | k) << k;
         const Point label = At(wedgeCentre, radius * 1.2, bisector);
-        EXPECT_EQ(HitTestChartAt(fArea, 0, 0, label, chart), (int32_t(kPartValueLabels) << 16) | k) << k;
+        EXPECT_EQ(HitTestChart(fArea, 0, 0, label, chart), (int32_t(kPartValueLabels) << 16) | k) << k;
     }
     (void)centre;
     Draw();
@@ -243,7 +243,7 @@ TEST_F(PieChartTest, ThePieReadsBackFromItsDocumentWithItsWedges)
 {
     Handle chart = MakePie();
     ASSERT_EQ(SetPieStartAngle(chart, 45), 0);
-    ASSERT_EQ(ExplodePieWedges(chart, 3, 30), 0);
+    ASSERT_EQ(ExplodeWedges(chart, 3, 30), 0);
     Handle copy = ReadBack();
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(ChartOf(copy)->type, kChartPie);
@@ -260,7 +260,7 @@ TEST_F(PieChartTest, ThePieReadsBackFromItsDocumentWithItsWedges)
     PieWedge third;
     ASSERT_TRUE(PieWedgeAt(copy, 3, &third));
     const Point inside = At(PieWedgeCentre(copy, 3), Pie(copy).radius / 65536.0 * 0.5, third.start + third.arc / 2.0 + 45);
-    EXPECT_EQ(HitTestChartAt(fAreas.back().get(), 0, 0, inside, copy), (int32_t(kPartSeries) << 16) | 3);
+    EXPECT_EQ(HitTestChart(fAreas.back().get(), 0, 0, inside, copy), (int32_t(kPartSeries) << 16) | 3);
 }
 
 } // namespace

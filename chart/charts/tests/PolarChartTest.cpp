@@ -67,7 +67,7 @@ TEST_F(PolarChartTest, EveryPointStandsAtItsDistanceAndAngle)
             EXPECT_NEAR(p.h, e.h, 1) << pair << " " << n;
             EXPECT_NEAR(p.v, e.v, 1) << pair << " " << n;
             EXPECT_EQ(PixelAt(p.h, p.v), PairColour(chart, pair)) << pair << " " << n;
-            EXPECT_EQ(HitTestChartAt(fArea, 0, 0, p, chart), (int32_t(kPartSeries) << 16) | pair);
+            EXPECT_EQ(HitTestChart(fArea, 0, 0, p, chart), (int32_t(kPartSeries) << 16) | pair);
         }
     }
     ExpectGolden("chart-polar");
@@ -102,7 +102,7 @@ TEST_F(PolarChartTest, AnglesWrapAndTheLowestDistanceIsTheCentre)
     Draw();
     const Rect labels = ChartOf(chart)->axisLabels[0].rect;
     EXPECT_LT(labels.top, centre.v - outer);
-    EXPECT_EQ(HitTestChartAt(fArea, 0, 0, { int16_t(labels.top + 3), centre.h }, chart), int32_t(kPartTickLabels) << 16);
+    EXPECT_EQ(HitTestChart(fArea, 0, 0, { int16_t(labels.top + 3), centre.h }, chart), int32_t(kPartTickLabels) << 16);
 }
 
 TEST_F(PolarChartTest, OneSeriesMakesNoPairAndTheChartReadsBack)

@@ -85,7 +85,7 @@ TEST_F(ValueLabelTest, ColumnLabelsStandAboveTheirBarsAndAreFound)
             else
                 EXPECT_EQ(box.bottom, bar.top - 3) << k << " " << s;
             const Point inside = { int16_t((box.top + box.bottom) / 2), int16_t((box.left + box.right) / 2) };
-            const int32_t part = HitTestChartAt(fArea, 0, 0, inside, chart);
+            const int32_t part = HitTestChart(fArea, 0, 0, inside, chart);
             if (part >> 16 == kPartValueLabels)
                 EXPECT_EQ(part & 0xFFFF, s);
         }

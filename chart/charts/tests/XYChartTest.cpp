@@ -84,7 +84,7 @@ TEST_F(XYChartTest, EveryPointSitsAtItsCoordinatesWithinAPixel)
         EXPECT_NEAR(sumH / count, p.h, 1.0) << n;
         EXPECT_NEAR(sumV / count, p.v, 1.0) << n;
     }
-    EXPECT_EQ(HitTestChartAt(fArea, 0, 0, [&] { Point p; (void)XYPointPosition(chart, 1, 2, &p); return p; }(), chart),
+    EXPECT_EQ(HitTestChart(fArea, 0, 0, [&] { Point p; (void)XYPointPosition(chart, 1, 2, &p); return p; }(), chart),
         (int32_t(kPartSeries) << 16) | 1);
     ExpectGolden("chart-xy-markers");
 }

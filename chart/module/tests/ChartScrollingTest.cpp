@@ -41,12 +41,12 @@ protected:
     // the bars.
     int32_t ViewWidth() const
     {
-        const Rect content = AreaContentRect(*fArea);
+        const Rect content = ComputeContentRect(*fArea);
         return content.right - content.left;
     }
     int32_t ViewHeight() const
     {
-        const Rect content = AreaContentRect(*fArea);
+        const Rect content = ComputeContentRect(*fArea);
         return content.bottom - content.top;
     }
     // A document wider and higher than the view by the pixels, the view on
@@ -135,7 +135,7 @@ TEST_F(ChartScrollingTest, PageKeysMoveTheVerticalBarToItsEndsOrByTheViewsHeight
 TEST_F(ChartScrollingTest, AMouseOutsideTheContentScrollsTowardsItsSideUntilTheBarsEnd)
 {
     DocumentLargerBy(64, 64);   // both -4..4
-    const Rect content = AreaContentRect(*fArea);
+    const Rect content = ComputeContentRect(*fArea);
     int32_t dh = 0;
     int32_t dv = 0;
     EXPECT_FALSE(AutoScrollAmount(*fArea, { int16_t(content.top + 5), int16_t(content.left + 5) }, &dh, &dv));

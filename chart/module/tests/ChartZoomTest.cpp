@@ -113,7 +113,7 @@ TEST_F(ChartZoomTest, TheBoxTakesTheLeftEndOfTheHorizontalBar)
 TEST_F(ChartZoomTest, FittingNeverZoomsInAndTakesTheSmallerRatioOfThePageWithItsRim)
 {
     ChartArea& area = *fArea;
-    const Rect content = AreaContentRect(area);
+    const Rect content = ComputeContentRect(area);
     const int64_t cw = int64_t(content.right - content.left) * kZoomPoint;
     const int64_t ch = int64_t(content.bottom - content.top) * kZoomPoint;
     // A page far smaller than the content: 100 %.
@@ -156,7 +156,7 @@ TEST_F(ChartZoomTest, ZoomingBackWithoutAScrollRestoresTheOriginAndAScrollForget
     const DocPoint middle
         = PortPointToDoc(area, { int16_t((frame.top + frame.bottom) >> 1), int16_t((frame.left + frame.right) >> 1) });
     SetAreaZoom(area, true, 0, 0, kFullZoom);
-    const Rect content = AreaContentRect(area);
+    const Rect content = ComputeContentRect(area);
     EXPECT_EQ(area.viewport.docOriginX, middle.x - (content.right - content.left) * kZoomPoint / 2);
 }
 
@@ -165,7 +165,7 @@ TEST_F(ChartZoomTest, TheViewStaysInsideTheDocumentBounds)
     ChartArea& area = *fArea;
     InitAreaPage(area);
     const DocRect d = GetDocumentBounds(area);
-    const Rect content = AreaContentRect(area);
+    const Rect content = ComputeContentRect(area);
     const int32_t vw = (content.right - content.left) * kZoomPoint;
     const int32_t vh = (content.bottom - content.top) * kZoomPoint;
     struct Case {
@@ -228,7 +228,7 @@ TEST_F(ChartZoomTest, ALayoutInTheAreasOwnWindowKeepsTheWindowsFrame)
 {
     ChartArea& area = *fArea;
     InitAreaPage(area);
-    InitAreaDisplayFlags(area);   // the menu bar flag set
+    InitAreaDisplay(area);   // the menu bar flag set
     area.kind = kAreaOwnWindow;
     const Rect frame = area.frameRect;
     RelayoutArea(area);

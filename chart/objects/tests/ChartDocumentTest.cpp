@@ -270,9 +270,9 @@ TEST_F(ChartDocumentTest, ASavedFileOpensBackAndReplacesAnOlderOne)
     const std::vector<uint8_t> saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(FirstDifference(saved, Write(*fArea)), -1);
     ChartArea* area = NewArea();
-    ASSERT_EQ(OpenChartDocumentFile(*area, path), 0);
+    ASSERT_EQ(OpenDocumentFile(*area, path), 0);
     EXPECT_EQ(FirstDifference(Write(*area), Write(*fArea)), -1);
-    EXPECT_NE(OpenChartDocumentFile(*area, path + " missing"), 0);
+    EXPECT_NE(OpenDocumentFile(*area, path + " missing"), 0);
     std::remove(path.c_str());
     rmdir(folder);
 }

@@ -645,7 +645,7 @@ TEST(ChartGridTest, PointsRoundToTheNearestGridLineFromTheRulersZero)
         SetAreaGridStep(area, c.step);
         // The document bounds are 0 here: the origin right of their left
         // edge and below their top is the zero point itself.
-        SetAreaRulerOrigin(area, c.zeroX, -c.zeroY);
+        SetRulerOrigin(area, c.zeroX, -c.zeroY);
         ASSERT_EQ(AreaRulerZero(area).x, c.zeroX);
         ASSERT_EQ(AreaRulerZero(area).y, c.zeroY);
         int32_t x = 0;
@@ -708,7 +708,7 @@ TEST_F(ChartUndoTableTest, GridAndClipboardEditsAreUndoneAndRedone)
                 SetTextObjectSelection(text, 1, 4);
             },
             [&](ChartArea& a) {
-                AreaCut(a);
+                CutCommand(a);
                 std::string clipboard;
                 return a.undoKind == kUndoTextEdit && ClipboardText(&clipboard) && clipboard == "rde"
                     && TextObjectText(text) == "Ors";
@@ -721,7 +721,7 @@ TEST_F(ChartUndoTableTest, GridAndClipboardEditsAreUndoneAndRedone)
                 SetTextObjectSelection(text, 0, 2);
             },
             [&](ChartArea& a) {
-                AreaPaste(a);
+                PasteCommand(a);
                 return a.undoKind == kUndoTextEdit && TextObjectText(text) == "Big\rnew ders";
             } },
         // A reference goes with its characters and comes back with them.
@@ -735,7 +735,7 @@ TEST_F(ChartUndoTableTest, GridAndClipboardEditsAreUndoneAndRedone)
                 SetTextObjectSelection(text, 4, 8);
             },
             [&](ChartArea& a) {
-                AreaCut(a);
+                CutCommand(a);
                 return TextObjectText(text) == "Orde" && Runs(text) == 0;
             } },
         { "backspace over a reference",
@@ -779,7 +779,7 @@ TEST_F(ChartUndoTableTest, GridAndClipboardEditsAreUndoneAndRedone)
     PutClipboardText("kept");
     SetTextObjectSelection(text, 0, 3);
     const std::vector<uint8_t> page = Document();
-    AreaCopy(fArea);
+    CopyCommand(fArea);
     std::string clipboard;
     ASSERT_TRUE(ClipboardText(&clipboard));
     EXPECT_EQ(clipboard, "Ord");

@@ -120,7 +120,7 @@ TEST_F(ChartLinksTest, DamagedAndHugePictureFilesAreRefused)
     };
     for (const Case& c : cases) {
         Handle picture = nullptr;
-        EXPECT_EQ(ReadPictureFileData(c.bytes.data(), int64_t(c.bytes.size()), &picture), c.error) << c.what;
+        EXPECT_EQ(ReadPictFileData(c.bytes.data(), int64_t(c.bytes.size()), &picture), c.error) << c.what;
         EXPECT_EQ(picture == nullptr, c.error != 0) << c.what;
         if (picture != nullptr) {
             EXPECT_EQ(TbGetHandleSize(picture), int32_t(c.bytes.size()) - 512) << c.what;
@@ -140,7 +140,7 @@ TEST_F(ChartLinksTest, DamagedAndHugePictureFilesAreRefused)
     // Every cut of a good file is refused or read, never more.
     const std::vector<uint8_t> good = PictureFile(5, 6, 105, 206, 40);
     for (size_t n = 0; n <= good.size(); ++n) {
-        const int16_t err = ReadPictureFileData(good.data(), int64_t(n), &picture);
+        const int16_t err = ReadPictFileData(good.data(), int64_t(n), &picture);
         EXPECT_EQ(err, n < 522 ? kChartErrNotLinkable : 0) << n;
         ChartDisposeHandle(picture);
         picture = nullptr;

@@ -28,7 +28,7 @@ inline Handle SampleNames(const std::vector<std::string>& texts)
         unsigned char element[32] = {};
         element[0] = uint8_t(texts[i].size());
         std::memcpy(element + 1, texts[i].data(), texts[i].size());
-        SetValueElement(list, int32_t(i + 1), element);
+        SetValueCell(list, int32_t(i + 1), element);
     }
     return list;
 }
@@ -53,7 +53,7 @@ inline Handle AddSampleChart(ChartArea& area, const std::vector<std::vector<doub
         if (NewValueArray(0, kValueReal, int32_t(series[s].size()), &values) != 0)
             return nullptr;
         for (size_t k = 0; k < series[s].size(); ++k)
-            SetValueElement(values, int32_t(k + 1), &series[s][k]);
+            SetValueCell(values, int32_t(k + 1), &series[s][k]);
         SeriesAt(table, int16_t(s + 1))->values = values;
         categories = std::max(categories, series[s].size());
     }
