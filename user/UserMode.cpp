@@ -106,14 +106,21 @@ std::string TableNameOf(int16_t table)
 
 // A tool between these runs as one command: the title follows once the
 // outermost ends.
+void EnterUserModeCommand()
+{
+    ++sState.guards;
+}
+
+void LeaveUserModeCommand()
+{
+    if (--sState.guards == 0)
+        (void)UpdateUserModeTitle(false);   // the title is shown; its text is not needed here
+}
+
 class CommandGuard {
 public:
-    CommandGuard() { ++sState.guards; }
-    ~CommandGuard()
-    {
-        if (--sState.guards == 0)
-            (void)UpdateUserModeTitle(false);   // the title is shown; its text is not needed here
-    }
+    CommandGuard() { EnterUserModeCommand(); }
+    ~CommandGuard() { LeaveUserModeCommand(); }
     CommandGuard(const CommandGuard&) = delete;
     CommandGuard& operator=(const CommandGuard&) = delete;
 };
@@ -205,7 +212,7 @@ bool ShowSubset(int16_t table)
 
 bool RunLabels(int16_t table)
 {
-    if (!RunLabelEditor(table))
+    if (!LabelEditor(table))
         return false;
     const LabelPrintResult result = PrintLabels(table, /*noDialogs=*/false, std::string());
     return result.error == 0 && !result.cancelled;
