@@ -104,6 +104,15 @@ std::string TableNameOf(int16_t table)
     return PascalText(name);
 }
 
+// The formula editor on the table, then the query by its formula or the
+// formula applied to the selection; false when cancelled.
+constexpr int16_t kFormulaToolQuery = 1;
+constexpr int16_t kFormulaToolApply = 2;
+bool RunFormulaTool(int16_t kind, int16_t table)
+{
+    return kind == kFormulaToolQuery ? QueryWithFormulaEditor(table, false) : ApplyFormulaWithEditor(table);
+}
+
 // A tool between these runs as one command: the title follows once the
 // outermost ends.
 void EnterUserModeCommand()
@@ -255,7 +264,7 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
         }
         if (item == 4) {
             CommandGuard guard;
-            (void)QueryWithFormulaEditor(table, false);   // cancelled: nothing changes
+            (void)RunFormulaTool(kFormulaToolQuery, table);   // cancelled: nothing changes
             return true;
         }
         return false;
@@ -317,7 +326,8 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
         }
         if (item == 13) {
             CommandGuard guard;
-            ReportUserModeTool(ApplyFormulaWithEditor(table) ? "apply formula: applied" : "apply formula: cancelled");
+            ReportUserModeTool(
+                RunFormulaTool(kFormulaToolApply, table) ? "apply formula: applied" : "apply formula: cancelled");
             return true;
         }
         if (item == 11) {
