@@ -158,14 +158,14 @@ void AAsciiMapDialog::Load()
     fLastFile = FileNameOf(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        ReportFileError(kMapReadMessage, kFileErrIo, path);
+        ShowFileErrorText(kMapReadMessage, kFileErrIo, path);
         return;
     }
     std::vector<uint8_t> bytes(256);
     in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
     bytes.resize(size_t(in.gcount()));
     if (!ReadAsciiMapBytes(bytes.data(), bytes.size(), fMap)) {
-        ReportFileError(kMapReadMessage, kFileErrIo, path);
+        ShowFileErrorText(kMapReadMessage, kFileErrIo, path);
         return;
     }
     BuildRows();
@@ -185,7 +185,7 @@ void AAsciiMapDialog::Save()
         written = std::fclose(file) == 0 && written;
     }
     if (!written)
-        ReportFileError(kMapWriteMessage, kFileErrIo, path);
+        ShowFileErrorText(kMapWriteMessage, kFileErrIo, path);
 }
 
 void AAsciiMapDialog::BeforeOpen()

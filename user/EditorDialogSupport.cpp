@@ -61,7 +61,7 @@ std::string FileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void ReportFileError(int16_t message, int16_t code, const std::string& path)
+void ShowFileErrorText(int16_t message, int16_t code, const std::string& path)
 {
     unsigned char name[256] = {};
     const std::string shown = FileNameOf(path);

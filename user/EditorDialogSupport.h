@@ -25,6 +25,6 @@ std::string FieldReferenceText(int16_t table, int16_t field);
 std::string FileNameOf(const std::string& path);
 // The runtime's error text (its item of the error list) with the code and
 // the file's name.
-void ReportFileError(int16_t message, int16_t code, const std::string& path);
+void ShowFileErrorText(int16_t message, int16_t code, const std::string& path);
 // The toolbox's I/O error.
 constexpr int16_t kFileErrIo = -36;

@@ -399,7 +399,7 @@ struct FormJob : PageJob {
         if (bottom <= top || Stopped())
             return;
         AnnounceArea(event, top, bottom);
-        DrawRows(top, bottom, position, /*withSubforms=*/false);
+        DrawAreaObjects(top, bottom, position, /*withSubforms=*/false);
         CheckError();
     }
 
@@ -415,7 +415,7 @@ struct FormJob : PageJob {
     // page's row at (from the top of the page body), the growing texts
     // left out: they print on their own; the subforms print their records
     // withSubforms, else they are left out too.
-    void DrawRows(int32_t top, int32_t bottom, int32_t at, bool withSubforms)
+    void DrawAreaObjects(int32_t top, int32_t bottom, int32_t at, bool withSubforms)
     {
         if (port == nullptr || bottom <= top)
             return;
@@ -570,7 +570,7 @@ struct FormJob : PageJob {
     }
 
     // Rows of the detail drawn in pieces that end at the page's bottom.
-    void DrawFixedSlice(int32_t top, int32_t bottom)
+    void DrawAreaSlice(int32_t top, int32_t bottom)
     {
         while (top < bottom && !Stopped()) {
             const int32_t piece = std::min(bottom - top, pageBottom - position);
@@ -578,7 +578,7 @@ struct FormJob : PageJob {
                 PlainPageChange();
                 continue;
             }
-            DrawRows(top, top + piece, position, /*withSubforms=*/true);
+            DrawAreaObjects(top, top + piece, position, /*withSubforms=*/true);
             CheckError();
             position += piece;
             top += piece;
@@ -606,7 +606,7 @@ struct FormJob : PageJob {
                 slice = std::min(remaining, std::max(line, limit - position));
             for (int32_t band = 0; band * line < slice; ++band) {
                 const int32_t from = text.top + (band == 0 ? 0 : repeat);
-                DrawRows(from, from + std::min(line, slice - band * line), position + band * line,
+                DrawAreaObjects(from, from + std::min(line, slice - band * line), position + band * line,
                     /*withSubforms=*/false);
             }
             if (slice > 0 && port != nullptr) {
@@ -621,7 +621,7 @@ struct FormJob : PageJob {
             printed += slice;
             if (printed >= laid.needed)
                 break;
-            PageBreak();
+            PrintPageBreak();
         }
     }
 
@@ -648,7 +648,7 @@ struct FormJob : PageJob {
             pieceFirst = first;
             pieceLimit = limit;
             pieceAlone = alone;
-            DrawRows(from, to, position, /*withSubforms=*/false);
+            DrawAreaObjects(from, to, position, /*withSubforms=*/false);
             pieceOf = nullptr;
             pieceAlone = false;
             CheckError();
@@ -661,7 +661,7 @@ struct FormJob : PageJob {
         for (int32_t r = 0; r < count && !Stopped(); ++r) {
             if (position + row > pageBottom - DetailReserve() - closing && onPage > 0) {
                 printBreak(true);
-                PageBreak();
+                PrintPageBreak();
                 printHeader(true);
                 onPage = 0;
             }
@@ -673,13 +673,13 @@ struct FormJob : PageJob {
 
     // The current record's detail at the position: its event, then its
     // fixed rows and growing texts from the top down.
-    void PrintDetail()
+    void PrintDetailArea()
     {
         AnnounceArea(kEventDetail, areas.header, areas.detail);
         if (Stopped())
             return;
         if (growing.empty()) {
-            DrawRows(areas.header, areas.detail, position, /*withSubforms=*/true);
+            DrawAreaObjects(areas.header, areas.detail, position, /*withSubforms=*/true);
             CheckError();
             position += DetailHeight();
             return;
@@ -688,7 +688,7 @@ struct FormJob : PageJob {
         (void)LayOutGrowingTexts();
         int32_t cursor = areas.header;
         for (GrowingText& text : growing) {
-            DrawFixedSlice(cursor, text.top);
+            DrawAreaSlice(cursor, text.top);
             if (Stopped())
                 return;
             if (text.subform != nullptr)
@@ -697,7 +697,7 @@ struct FormJob : PageJob {
                 PrintGrowingText(text);
             cursor = text.bottom;
         }
-        DrawFixedSlice(cursor, areas.detail);
+        DrawAreaSlice(cursor, areas.detail);
     }
 
     void PrintHeader()
@@ -724,7 +724,7 @@ struct FormJob : PageJob {
 
     // Ends the page with its break area and footer and begins the next
     // with its header; the last page of the range ends the job.
-    void PageBreak()
+    void PrintPageBreak()
     {
         if (Stopped())
             return;
@@ -871,16 +871,16 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
                     const int32_t height = job.MeasureDetailHeight();
                     if (job.position + height > job.pageBottom - job.DetailReserve()
                         && job.position > job.HeaderHeight())
-                        job.PageBreak();
+                        job.PrintPageBreak();
                     if (job.Stopped())
                         break;
-                    job.PrintDetail();
+                    job.PrintDetailArea();
                     ++job.result.records;
                 }
                 state->selectionPosition = currentRecordOnly ? saved : state->selectionSize;
                 if (!job.Stopped()) {
                     if (job.position + job.BreakHeight() > job.pageBottom - job.FooterHeight())
-                        job.PageBreak();
+                        job.PrintPageBreak();
                     job.PrintArea(kEventBreak, job.areas.detail, job.areas.breakLine);
                     job.position += job.BreakHeight();
                     job.PrintFooter();

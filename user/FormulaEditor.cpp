@@ -49,9 +49,9 @@ std::map<int16_t, std::string>& LastFormulas()
     return formulas;
 }
 
-class ACalcEditor final : public ADialKQ {
+class ADialEditCalc final : public ADialKQ {
 public:
-    ACalcEditor(int16_t table, std::string text, uint32_t fileType)
+    ADialEditCalc(int16_t table, std::string text, uint32_t fileType)
         : ADialKQ(kFormulaEditorFormName), fTable(table), fText(std::move(text)), fFileType(fileType)
     {
     }
@@ -73,37 +73,46 @@ protected:
             return 0;
         if (DialogItemIs(name, "bLoad")) {
             *finished = false;
-            Load();
+            LoadFormulaFile();
             return 0;
         }
         if (DialogItemIs(name, "bSave")) {
             *finished = false;
-            Save();
+            SaveFormulaFile();
             return 0;
         }
         if (!DialogItemIs(name, "bOK"))
             return 0;
         // OK takes a formula that reads; a problem is shown and the dialog stays.
-        std::string problem;
-        if (!ParseFormulaText(fTable, fText, &fCode, &problem)) {
-            ReportLine("the formula is refused: " + problem);
-            SetDialogText(record, "vMessage", problem);
+        if (!CheckFormula()) {
             *finished = false;
             return 0;
         }
-        SetDialogText(record, "vMessage", "");
         return 1;
     }
 
 private:
-    void Load()
+    // Parses the formula into the working code; the problem, or nothing,
+    // goes into "vMessage".
+    bool CheckFormula()
+    {
+        std::string problem;
+        if (!ParseFormulaText(fTable, fText, &fCode, &problem)) {
+            ReportLine("the formula is refused: " + problem);
+            SetDialogText(Record(), "vMessage", problem);
+            return false;
+        }
+        SetDialogText(Record(), "vMessage", "");
+        return true;
+    }
+    void LoadFormulaFile()
     {
         std::string path;
         if (AskOpenDocumentFile(fFileType, &path) != 0)
             return;
         std::ifstream in(path, std::ios::binary);
         if (!in) {
-            ReportFileError(kFormulaReadMessage, kFileErrIo, path);
+            ShowFileErrorText(kFormulaReadMessage, kFileErrIo, path);
             return;
         }
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -111,14 +120,14 @@ private:
         std::string reason;
         if (!ReadFormulaFileBytes(bytes.data(), bytes.size(), &text, &reason)) {
             SetDialogText(Record(), "vMessage", "The formula file " + FileNameOf(path) + " is refused: " + reason);
-            ReportFileError(kFormulaReadMessage, kFileErrIo, path);
+            ShowFileErrorText(kFormulaReadMessage, kFileErrIo, path);
             return;
         }
         fText = text;
         SetDialogText(Record(), "vFormula", fText);
         SetDialogText(Record(), "vMessage", "");
     }
-    void Save()
+    void SaveFormulaFile()
     {
         if (fText.empty())
             return;
@@ -140,7 +149,7 @@ private:
             written = std::fclose(file) == 0 && written;
         }
         if (!written)
-            ReportFileError(kFormulaWriteMessage, kFileErrIo, path);
+            ShowFileErrorText(kFormulaWriteMessage, kFileErrIo, path);
     }
 
     int16_t fTable = 0;
@@ -225,7 +234,7 @@ bool ParseFormulaText(int16_t table, const std::string& text, OwnedHandle* code,
 
 bool RunFormulaEditor(int16_t table, std::string* text, uint32_t fileType, OwnedHandle* code)
 {
-    ACalcEditor editor(table, *text, fileType);
+    ADialEditCalc editor(table, *text, fileType);
     const bool accepted = editor.Run() != 0;
     *text = editor.Text();
     if (accepted)
@@ -256,6 +265,6 @@ bool ApplyFormulaWithEditor(int16_t table)
     applied[table] = text;
     if (!accepted)
         return false;
-    ApplyFormulaToSelection(code.Get(), table);
+    ApplyFormula(code.Get(), table);
     return true;
 }

@@ -72,7 +72,7 @@ protected:
             names.push_back(format.name);
         FillDialogArray(Record(), "dd_StandardCode", names);
         SetDialogArraySelection(Record(), "dd_StandardCode", 1);
-        Fill();
+        FillLabelEditor();
     }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override
     {
@@ -83,22 +83,27 @@ protected:
         if (object == "b_LabelsPrint")
             return 1;
         *finished = false;
-        if (object == "dd_StandardCode") {
-            const int16_t chosen = DialogArraySelection(Record(), "dd_StandardCode");
-            if (chosen >= 2 && size_t(chosen - 1) <= fFormats.size())
-                ApplyStandardLabelFormat(fFormats[size_t(chosen - 2)], &fDocument);
-        } else if (object == "hl_FilesFields" && Record()->doubleClick)
-            AddSelectedField();
-        else if (object == "b_LabelsLoad")
-            Load();
-        else if (object == "b_LabelsSave")
-            Save();
-        Fill();
+        LabelEditorClick(object);
+        FillLabelEditor();
         RedrawDialog(Record());
         return 0;
     }
 
 private:
+    // A click on one of the dialog's objects.
+    void LabelEditorClick(const std::string& object)
+    {
+        if (object == "dd_StandardCode") {
+            const int16_t chosen = DialogArraySelection(Record(), "dd_StandardCode");
+            if (chosen >= 2 && size_t(chosen - 1) <= fFormats.size())
+                ApplyStandardLabelFormat(fFormats[size_t(chosen - 2)], &fDocument);
+        } else if (object == "hl_FilesFields" && Record()->doubleClick)
+            AddLabelField();
+        else if (object == "b_LabelsLoad")
+            ReadLabelFile();
+        else if (object == "b_LabelsSave")
+            SaveLabelDocumentAs();
+    }
     const VTableDef* Definition() const
     {
         const VStructure* structure = OpenStructure();
@@ -125,7 +130,7 @@ private:
         return int16_t(std::clamp<int32_t>(points, low, high));
     }
     // The document into the dialog's variables.
-    void Fill()
+    void FillLabelEditor()
     {
         DialogRecord* record = Record();
         SetDialogNumber(record, "v_Lab_Accross", fDocument.labelsAcross);
@@ -188,7 +193,7 @@ private:
             ComputeLabelSize(fDocument, false);
         }
     }
-    void AddSelectedField()
+    void AddLabelField()
     {
         const VTableDef* definition = Definition();
         hier::HListUpdateIfDirty(&fFields);
@@ -215,7 +220,7 @@ private:
             fDocument.objects.push_back(LabelTemplateObject());
         fDocument.objects.push_back(std::move(o));
     }
-    void Load()
+    void ReadLabelFile()
     {
         std::string path;
         if (AskOpenDocumentFile(kLabelFileType, &path) != 0)
@@ -223,17 +228,17 @@ private:
         std::string reason;
         if (!LoadLabelDocumentFile(path, &reason)) {
             SetDialogText(Record(), "v_Objects", reason);
-            ReportFileError(kLabelReadMessage, kFileErrIo, path);
+            ShowFileErrorText(kLabelReadMessage, kFileErrIo, path);
         }
     }
-    void Save()
+    void SaveLabelDocumentAs()
     {
         std::string path;
         if (AskSaveDocumentFile(kLabelFileType, FileNameOf(fDocument.documentName), &path) != 0)
             return;
         std::string reason;
         if (!SaveLabelDocumentFile(fDocument, path, &reason)) {
-            ReportFileError(kLabelWriteMessage, kFileErrIo, path);
+            ShowFileErrorText(kLabelWriteMessage, kFileErrIo, path);
             return;
         }
         fDocument.documentName = path.substr(0, 255);
@@ -247,7 +252,7 @@ private:
 
 } // namespace
 
-bool RunLabelEditor(int16_t table)
+bool LabelEditor(int16_t table)
 {
     if (CurrentLabelDocument() == nullptr)
         NewLabelDocument();

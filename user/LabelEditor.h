@@ -12,4 +12,4 @@ extern const char* const kDesignLabelsName;       // ":::"
 
 // True when the user accepted (Print): the current document holds what
 // the editor shows.
-bool RunLabelEditor(int16_t table);
+bool LabelEditor(int16_t table);

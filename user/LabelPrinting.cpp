@@ -107,7 +107,7 @@ void DrawLabelObject(PrintPort& port, const LabelObject& o, int32_t x, int32_t y
     const int32_t bottom = top + (o.bounds.bottom - o.bounds.top);
     NativeDCSetTextColor(dc, ColourOf(o.textColour));
     if (o.kind == kLabelText || o.kind == kLabelField) {
-        const std::string text = o.kind == kLabelField ? LabelFieldText(o) : o.text;
+        const std::string text = o.kind == kLabelField ? GetLabelFieldText(o) : o.text;
         if (text.empty())
             return;
         NativeFontDescription description;
@@ -206,6 +206,13 @@ void RunLabelMethod(const LabelDocument& d)
     RunMethodByName(name, nullptr);
 }
 
+// A request that asks for the labels to be designed: the editor runs for
+// the table; true when it was accepted.
+bool LabelEditorCommand(int16_t table)
+{
+    return LabelEditor(table);
+}
+
 struct LabelJob : PageJob {
     const LabelDocument* document = nullptr;
     LabelPrintResult result;
@@ -213,7 +220,7 @@ struct LabelJob : PageJob {
 
 } // namespace
 
-std::string LabelFieldText(const LabelObject& object)
+std::string GetLabelFieldText(const LabelObject& object)
 {
     if (object.fields.empty() || !FieldExists(object.fields.front()))
         return {};
@@ -275,7 +282,7 @@ LabelPrintResult PrintLabels(int16_t table, bool noDialogs, const std::string& d
     // ":::" asks for the labels to be designed in the editor first.
     const bool designed = documentPath == kDesignLabelsName;
     if (designed) {
-        if (!RunLabelEditor(table))
+        if (!LabelEditorCommand(table))
             return refuse("the label editor was cancelled");
     } else if (!documentPath.empty()) {
         std::string reason;

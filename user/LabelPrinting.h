@@ -34,4 +34,4 @@ LabelPrintResult PrintLabels(int16_t table, bool noDialogs, const std::string& d
 // The text a field object shows for the table's current records: its
 // fields' values, a line's fields joined by the separator, a field that
 // begins a new line after a carriage return.
-std::string LabelFieldText(const LabelObject& object);
+std::string GetLabelFieldText(const LabelObject& object);

@@ -55,13 +55,13 @@ std::string ListItem(int16_t item, const char* fallback)
     return StringListText(kOrderByTextList, item, fallback);
 }
 
-class AOrderByDialog final : public ADialKQ, private DialogEventHandler {
+class ADialOrderBy final : public ADialKQ, private DialogEventHandler {
 public:
-    AOrderByDialog(int16_t table, std::vector<SortCriterion> criteria)
+    ADialOrderBy(int16_t table, std::vector<SortCriterion> criteria)
         : ADialKQ(kOrderByFormName), fTable(table), fCriteria(std::move(criteria))
     {
     }
-    ~AOrderByDialog() override
+    ~ADialOrderBy() override
     {
         hier::HListDispose(&fFields);
         hier::HListDispose(&fSorted);
@@ -97,7 +97,7 @@ private:
     hier::HListRecord fSorted;
 };
 
-std::string AOrderByDialog::RowText(const SortCriterion& criterion) const
+std::string ADialOrderBy::RowText(const SortCriterion& criterion) const
 {
     const std::string direction =
         criterion.direction == kSortAscending ? ListItem(kAscendingItem, "ascending") : ListItem(kDescendingItem, "descending");
@@ -107,7 +107,7 @@ std::string AOrderByDialog::RowText(const SortCriterion& criterion) const
     return (field.empty() ? ListItem(kFormulaRowItem, "Formula") : field) + "  " + direction;
 }
 
-void AOrderByDialog::BuildSortedList(int32_t selected)
+void ADialOrderBy::BuildSortedList(int32_t selected)
 {
     if (fSorted.magic == 0) {
         hier::HListInit(&fSorted, 0, 80);
@@ -130,14 +130,14 @@ void AOrderByDialog::BuildSortedList(int32_t selected)
     SetDialogListVariable(Record(), "tSortedFields", fSorted);
 }
 
-int32_t AOrderByDialog::SelectedCriterion()
+int32_t ADialOrderBy::SelectedCriterion()
 {
     hier::HListUpdateIfDirty(&fSorted);
     const hier::HListItem* item = hier::HListGetSelectedItem(&fSorted);
     return item != nullptr && item->kind >= 1 && size_t(item->kind) <= fCriteria.size() ? item->kind : 0;
 }
 
-void AOrderByDialog::AddSelectedField()
+void ADialOrderBy::AddSelectedField()
 {
     const VTableDef* definition = Definition();
     hier::HListUpdateIfDirty(&fFields);
@@ -161,7 +161,7 @@ void AOrderByDialog::AddSelectedField()
     BuildSortedList(int32_t(fCriteria.size()));
 }
 
-void AOrderByDialog::RemoveAt(size_t index)
+void ADialOrderBy::RemoveAt(size_t index)
 {
     if (index >= fCriteria.size())
         return;
@@ -170,7 +170,7 @@ void AOrderByDialog::RemoveAt(size_t index)
     fCriteria.erase(fCriteria.begin() + ptrdiff_t(index));
 }
 
-void AOrderByDialog::UpdateButtons()
+void ADialOrderBy::UpdateButtons()
 {
     DialogRecord* record = Record();
     const bool any = !fCriteria.empty();
@@ -179,7 +179,7 @@ void AOrderByDialog::UpdateButtons()
     (void)EnableDialogObject(record, "bOK", any);
 }
 
-void AOrderByDialog::BeforeOpen()
+void ADialOrderBy::BeforeOpen()
 {
     hier::HListInit(&fFields, 0, 31);
     fFields.dialogList = 0;
@@ -192,13 +192,13 @@ void AOrderByDialog::BeforeOpen()
     BuildSortedList(0);
 }
 
-void AOrderByDialog::AfterOpen()
+void ADialOrderBy::AfterOpen()
 {
     Record()->handler = this;
     UpdateButtons();
 }
 
-bool AOrderByDialog::DialogClick(DialogRecord* record, int16_t h, int16_t v, uint16_t)
+bool ADialOrderBy::DialogClick(DialogRecord* record, int16_t h, int16_t v, uint16_t)
 {
     // A click in the direction zone of a criterion's row turns it.
     const Rect& rows = fSorted.contentRect;
@@ -218,7 +218,7 @@ bool AOrderByDialog::DialogClick(DialogRecord* record, int16_t h, int16_t v, uin
     return true;
 }
 
-int32_t AOrderByDialog::OnItemHit(const unsigned char* name, bool, bool* finished)
+int32_t ADialOrderBy::OnItemHit(const unsigned char* name, bool, bool* finished)
 {
     if (*finished)
         return 1;
@@ -279,7 +279,7 @@ bool RunOrderByEditor(int16_t table)
         if (auto last = LastCriteria().find(table); last != LastCriteria().end())
             criteria = last->second;
     }
-    AOrderByDialog dialog(table, std::move(criteria));
+    ADialOrderBy dialog(table, std::move(criteria));
     const bool accepted = dialog.Run() != 0;
     if (accepted) {
         std::vector<SortCriterion>& kept = LastCriteria()[table];

@@ -265,7 +265,7 @@ void DrawPageArea(NativeDCRef dc, const Rect& area)
     }
 }
 
-void PreviewAreaRoutine(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event)
+void PreviewAreaProc(DialogAreaRecord* area, const unsigned char*, const PlugInAreaParams*, AreaEventRecord* event)
 {
     if (area == nullptr || event == nullptr || event->what != kAreaDraw || area->window == nullptr)
         return;
@@ -309,7 +309,7 @@ class APreviewDialog final : public ADialKQ {
 public:
     APreviewDialog() : ADialKQ(kPrintPreviewFormName) {}
 
-    void UpdateButtons()
+    void UpdatePreviewButtons()
     {
         if (DialogRecord* record = Record(); record != nullptr && !record->variablesOnly) {
             // Going back needs the page before, still kept.
@@ -323,7 +323,7 @@ public:
     }
 
 protected:
-    void BeforeOpen() override { (void)BindDialogPlugInArea(Record(), "vPict", &PreviewAreaRoutine, 0); }
+    void BeforeOpen() override { (void)BindDialogPlugInArea(Record(), "vPict", &PreviewAreaProc, 0); }
     // At the screen's right, below the menu bar: beside the windows the
     // printing draws its areas in, which stand at the left.
     void GetWindowRect(Rect* out) override
@@ -334,7 +334,7 @@ protected:
         const int16_t left = int16_t(std::max(5, width - kPreviewWidth - 10));
         *out = Rect{kPreviewTop, left, int16_t(kPreviewTop + kPreviewHeight), int16_t(left + kPreviewWidth)};
     }
-    void AfterOpen() override { UpdateButtons(); }
+    void AfterOpen() override { UpdatePreviewButtons(); }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override
     {
         *finished = false;
@@ -352,11 +352,10 @@ protected:
             Stop();
             break;
         case 3:
-            if (PageAt(sPreview.shown - 1) != nullptr)
-                --sPreview.shown;
+            StepPreviewPage(-1);
             break;
         case 4:
-            ++sPreview.shown;
+            StepPreviewPage(1);
             break;
         case 5:
             sPreview.zoomed = !sPreview.zoomed;
@@ -364,13 +363,21 @@ protected:
         default:
             break;
         }
-        UpdateButtons();
+        UpdatePreviewButtons();
         *finished = PrintingCancelled() || size_t(sPreview.shown) > sPreview.pages.size();
         return 1;
     }
 
 private:
     static void Stop() { SetPrintingCancelled(true); }
+    // Back to the page before while it is still kept; on past the last
+    // page ends the preview's pass.
+    static void StepPreviewPage(int32_t step)
+    {
+        if (step < 0 && PageAt(sPreview.shown - 1) == nullptr)
+            return;
+        sPreview.shown += step;
+    }
 };
 
 } // namespace
@@ -408,7 +415,7 @@ void RunPreviewPage(PrintPort* page)
     sPreview.shown = int32_t(sPreview.pages.size());
     if (sPreview.dialog == nullptr)
         return;
-    sPreview.dialog->UpdateButtons();
+    sPreview.dialog->UpdatePreviewButtons();
     sPreview.dialog->Invalidate();
     (void)sPreview.dialog->RunModal();   // how it ended: the page shown and the cancelled flag
     if (size_t(sPreview.shown) > sPreview.pages.size())

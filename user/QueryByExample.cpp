@@ -202,7 +202,7 @@ void SetOK(int16_t ok)
 
 } // namespace
 
-bool RunQueryByExample(int16_t table)
+bool QueryByExampleWindow(int16_t table)
 {
     std::vector<ExampleRow> rows = ExampleRows(table);
     if (rows.empty()) {

@@ -18,7 +18,7 @@ inline constexpr const char* kQueryByExampleFormName = "Query By Example";
 // was typed): the query command's window of indexed values. The process's
 // OK variable is 1 when a query ran, 0 when the window was cancelled or the
 // table has no field to show.
-bool RunQueryByExample(int16_t table);
+bool QueryByExampleWindow(int16_t table);
 
 struct QueryLines;
 

@@ -326,7 +326,7 @@ void ASearchDialog::Save()
         written = std::fclose(file) == 0 && written;
     }
     if (!written)
-        ReportFileError(kQueryFileWriteMessage, kFileErrIo, path);
+        ShowFileErrorText(kQueryFileWriteMessage, kFileErrIo, path);
 }
 
 void ASearchDialog::Load()
@@ -337,7 +337,7 @@ void ASearchDialog::Load()
     fLastFile = FileNameOf(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        ReportFileError(kQueryFileReadMessage, kFileErrIo, path);
+        ShowFileErrorText(kQueryFileReadMessage, kFileErrIo, path);
         return;
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -346,7 +346,7 @@ void ASearchDialog::Load()
     const int16_t err = ReadQueryFileBytes(bytes.data(), bytes.size(), OpenStructure(), fTable, &read, &reason);
     if (err != 0) {
         ReportLine("the query file " + FileNameOf(path) + " is refused: " + reason);
-        ReportFileError(kQueryFileReadMessage, err, path);
+        ShowFileErrorText(kQueryFileReadMessage, err, path);
         return;
     }
     fQuery = std::move(read);

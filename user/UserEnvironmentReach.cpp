@@ -72,7 +72,7 @@ public:
     // The values of the marked fields, each equal to its example.
     bool RunIndexQueryWindow(int16_t table) override
     {
-        return RunQueryByExample(table);
+        return QueryByExampleWindow(table);
     }
 };
 

@@ -104,16 +104,32 @@ std::string TableNameOf(int16_t table)
     return PascalText(name);
 }
 
+// The formula editor on the table, then the query by its formula or the
+// formula applied to the selection; false when cancelled.
+constexpr int16_t kFormulaToolQuery = 1;
+constexpr int16_t kFormulaToolApply = 2;
+bool RunFormulaTool(int16_t kind, int16_t table)
+{
+    return kind == kFormulaToolQuery ? QueryWithFormulaEditor(table, false) : ApplyFormulaWithEditor(table);
+}
+
 // A tool between these runs as one command: the title follows once the
 // outermost ends.
+void EnterUserModeCommand()
+{
+    ++sState.guards;
+}
+
+void LeaveUserModeCommand()
+{
+    if (--sState.guards == 0)
+        (void)UpdateUserModeTitle(false);   // the title is shown; its text is not needed here
+}
+
 class CommandGuard {
 public:
-    CommandGuard() { ++sState.guards; }
-    ~CommandGuard()
-    {
-        if (--sState.guards == 0)
-            (void)UpdateUserModeTitle(false);   // the title is shown; its text is not needed here
-    }
+    CommandGuard() { EnterUserModeCommand(); }
+    ~CommandGuard() { LeaveUserModeCommand(); }
     CommandGuard(const CommandGuard&) = delete;
     CommandGuard& operator=(const CommandGuard&) = delete;
 };
@@ -205,7 +221,7 @@ bool ShowSubset(int16_t table)
 
 bool RunLabels(int16_t table)
 {
-    if (!RunLabelEditor(table))
+    if (!LabelEditor(table))
         return false;
     const LabelPrintResult result = PrintLabels(table, /*noDialogs=*/false, std::string());
     return result.error == 0 && !result.cancelled;
@@ -248,7 +264,7 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
         }
         if (item == 4) {
             CommandGuard guard;
-            (void)QueryWithFormulaEditor(table, false);   // cancelled: nothing changes
+            (void)RunFormulaTool(kFormulaToolQuery, table);   // cancelled: nothing changes
             return true;
         }
         return false;
@@ -310,7 +326,8 @@ bool RunCommand(int32_t command, UserModeLoopState* state)
         }
         if (item == 13) {
             CommandGuard guard;
-            ReportUserModeTool(ApplyFormulaWithEditor(table) ? "apply formula: applied" : "apply formula: cancelled");
+            ReportUserModeTool(
+                RunFormulaTool(kFormulaToolApply, table) ? "apply formula: applied" : "apply formula: cancelled");
             return true;
         }
         if (item == 11) {

@@ -201,7 +201,7 @@ int16_t QueryByFormula(Handle formula, int16_t table, bool withinSelection)
 
 } // namespace
 
-void ApplyFormulaToSelection(Handle formula, int16_t table)
+void ApplyFormula(Handle formula, int16_t table)
 {
     const std::vector<int32_t> records = SelectionRecords(table);
     TableState* state = GetTableState(table);
@@ -515,7 +515,7 @@ void CmdSelectByFormula(CommandFrame* frame)
         (void)PushRecord(table);
     if (haveFormula) {
         if (apply)
-            ApplyFormulaToSelection(formula.Get(), table);
+            ApplyFormula(formula.Get(), table);
         else
             (void)QueryByFormula(formula.Get(), table, withinSelection);   // the error is left pending
     } else if (!apply) {

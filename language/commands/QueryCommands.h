@@ -94,4 +94,4 @@ void RegisterQueryCommands();
 
 // Runs the formula as a statement on every record of the table's selection,
 // saving each record it changed (the apply formula command's work).
-void ApplyFormulaToSelection(Handle formula, int16_t table);
+void ApplyFormula(Handle formula, int16_t table);
