@@ -33,9 +33,19 @@ namespace {
 // SDL's video subsystem is started by the first frame and stays up for the
 // process's life: stopping it unloads the libraries it loaded (the session
 // bus among them) while they still hold memory of their own.
+// The window's surface is the X server's own framebuffer, never a texture
+// of a graphics library: to choose between the two SDL would otherwise open
+// an OpenGL context in a window of its own, which starts the GL driver's
+// pool of rasterizer threads, and then unload the library. The threads
+// stay for the program's life and are still running, in code whose thread
+// storage outlives its library's unloading, when the program ends. The
+// environment's SDL_FRAMEBUFFER_ACCELERATION still decides when it is set.
 bool StartVideo()
 {
-    static const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    static const bool started = [] {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }();
     return started;
 }
 

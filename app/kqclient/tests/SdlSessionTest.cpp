@@ -28,6 +28,14 @@ using sdlwindow::FindProgram;
 
 class SdlSessionTest : public sdlwindow::SdlWindowTest {};
 
+// The threads the running process has.
+int32_t ThreadsOf(int32_t pid)
+{
+    std::error_code error;
+    const std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", error);
+    return error ? -1 : int32_t(std::distance(tasks, std::filesystem::directory_iterator()));
+}
+
 // The left top of the content of the window the last "form window:" line
 // from the offset on places (screen coordinates); false when none does.
 bool LastFormWindow(const std::string& output, size_t from, int32_t* left, int32_t* top)
@@ -282,6 +290,11 @@ TEST_F(SdlUserEnvironmentTest, AQueryAndAPrintPostedToTheUserEnvironmentRunInThe
     ASSERT_TRUE(StartInWindow(&client));
     std::string output;
     ASSERT_TRUE(AnswerDialogsUntil(&client, "user environment runs", &output)) << output;
+    // The window leaves the program its own two threads (its main thread
+    // and the watch for requests and signals, which its end joins): no
+    // graphics library keeps a pool of its own beside them, still running
+    // when the program ends.
+    EXPECT_EQ(ThreadsOf(client.ProcessId()), 2) << output;
     std::ofstream(tmp + "kq-um-step1") << "on";
     int32_t h = 0;
     int32_t v = 0;
