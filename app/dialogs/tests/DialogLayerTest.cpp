@@ -45,6 +45,7 @@
 #include "platform/display/tests/PngTestSupport.h"
 #include "platform/native/NativeDC.h"
 #include "framework/core/StringLists.h"
+#include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/CodeLookupChanges.h"
 #include "platform/toolbox/TbEventQueue.h"
