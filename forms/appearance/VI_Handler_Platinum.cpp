@@ -1806,7 +1806,9 @@ void VI_Handler_Platinum::DrawTabControl(VIObj& ctl)
         if (t->labelsHidden == 0 && tab.label[0] != 0) {
             const Rect inside = InsetRect(r, 4, 4);
             const int32_t left = tab.icon != 0 ? inside.left + tab.iconWidth + 2 : l + 4;
-            SetForeFromPalette(ctl, 26);
+            // A disabled tab's label is dimmed, as the look dims every other
+            // disabled title.
+            SetForeFromPalette(ctl, tab.enabled != 0 ? 26 : 29);
             d.SetTextTransparent(true);
             DrawTitle(ctl, tab.label + 1, tab.label[0], MakeRect(left, inside.top, inside.right, inside.bottom), 0,
                 false);

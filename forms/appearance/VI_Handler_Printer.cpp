@@ -95,7 +95,8 @@ void VI_Handler_Printer::DrawTabControl(VIObj& ctl)
         d.Line(right - 4, top, right - 2, top + 2);
         d.Line(right - 2, top + 2, right - 2, bottom - 1);
         if (t->labelsHidden == 0 && tab.label[0] != 0) {
-            SetForeFromPalette(ctl, 26);
+            // A disabled tab prints dimmed, as it shows on the screen.
+            SetForeFromPalette(ctl, tab.enabled != 0 ? 26 : 29);
             d.SetTextTransparent(true);
             const int32_t left = l + 2 + (tab.icon != 0 ? tab.iconWidth + 2 : 0);
             DrawTitle(ctl, tab.label + 1, tab.label[0], MakeRect(left + 2, top + 2, right - 4, r.bottom - 1), 0,

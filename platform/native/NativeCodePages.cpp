@@ -177,6 +177,11 @@ bool NativeCodePageHasTable(int32_t codePage)
     return TableOf(codePage) != nullptr;
 }
 
+void NativeCodePageDropTable(int32_t codePage)
+{
+    LoadedTables().erase(codePage);
+}
+
 int32_t NativeCodePageToUtf16(int32_t codePage, const uint8_t* bytes, int32_t count,
     uint16_t* out, int32_t capacity)
 {

@@ -20,6 +20,9 @@
 bool NativeCodePageLoadTable(int32_t codePage, const char* path);
 // True when a loaded table serves the code page.
 bool NativeCodePageHasTable(int32_t codePage);
+// Forgets the code page's loaded table (if any): it is served again as before
+// the load.
+void NativeCodePageDropTable(int32_t codePage);
 
 // ICU's converter for a code page, or null when ICU carries none for it.
 const char* NativeCodePageConverterName(int32_t codePage);

@@ -11,8 +11,10 @@
 #include "forms/appearance/VI_ObjectOwner.h"
 
 #include "ControlSheetTest.h"
+#include "forms/appearance/VI_TabInfoBlock.h"
 #include "forms/appearance/VI_ThermoRulerInfo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,10 +26,11 @@ struct LookCase {
     const char* name;
     // The pixels the look's golden image differs in from the sheet as the
     // look draws it now: the labels of the check boxes and radio buttons sit
-    // elsewhere (Mac OS 1827, Windows 3.1 2029, printer 3625), Windows 3.1
+    // elsewhere (Mac OS 1827, Windows 3.1 2029, printer 3788), Windows 3.1
     // draws its pressed button without the frame, the printer's bevel title
-    // and disabled dial changed, and Platinum (4135) draws its own tab
-    // layout, where the disabled third tab is drawn as an enabled one.
+    // and disabled dial changed and it now prints the disabled third tab
+    // dimmed, and Platinum (3994) draws its own tab layout (its disabled
+    // third tab dimmed, as in the image).
     int64_t knownPixels;
 };
 
@@ -60,8 +63,8 @@ TEST_P(LooksGoldenTest, EveryControlKindMatchesTheGoldenImage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, LooksGoldenTest,
-    testing::Values(LookCase{1, "macos", 1827}, LookCase{2, "win31", 2029}, LookCase{4, "platinum", 4135},
-        LookCase{7, "printer", 3625}),
+    testing::Values(LookCase{1, "macos", 1827}, LookCase{2, "win31", 2029}, LookCase{4, "platinum", 3994},
+        LookCase{7, "printer", 3788}),
     [](const testing::TestParamInfo<LookCase>& info) { return std::string(info.param.name); });
 
 using LooksFactsTest = LookTest;
@@ -222,6 +225,58 @@ TEST_F(LooksFactsTest, OnlyThePrinterLeavesWhatLiesUnderARadioButton)
             EXPECT_EQ(painter->GetPixel(100, 2), grey) << "the printer keeps the pattern";
         else
             EXPECT_NE(painter->GetPixel(100, 2), grey) << "the screen look erases";
+    }
+}
+
+// A disabled tab's label is dimmed in every look: its darkest pixel is
+// lighter than the darkest of an enabled tab's label, and it is drawn.
+TEST_F(LooksFactsTest, EveryLookDimsADisabledTabsLabel)
+{
+    const auto darkness = [](uint32_t pixel) {
+        return 765 - int32_t((pixel >> 16) & 0xFF) - int32_t((pixel >> 8) & 0xFF) - int32_t(pixel & 0xFF);
+    };
+    for (int32_t look : {1, 2, 4, 7}) {
+        auto painter = NewPainter(220, 70);
+        VI_TabInfoBlock tabs(3);
+        const char* names[] = {"First", "Second", "Third"};
+        for (int32_t i = 0; i < 3; ++i) {
+            unsigned char label[32];
+            label[0] = uint8_t(std::strlen(names[i]));
+            std::memcpy(label + 1, names[i], label[0]);
+            tabs.SetTab(i, label, i == 1, i != 2);
+        }
+        VIObj ctl;
+        ctl.desc.partCode = kPartTabControl;
+        ctl.desc.kind = kKindTabControl;
+        ctl.desc.bounds = At(0, 0, 220, 70);
+        ctl.UpdateGeometry();
+        ctl.desc.flags = kOn;
+        ctl.desc.foreColorCode = -1;
+        ctl.desc.backColorCode = -2;
+        ctl.desc.extra = &tabs;
+        DrawControl(*painter, ctl, LookManager()->GetHandler(look));
+        // The darkest pixel inside a tab, and whether any differs from the
+        // pixel at the inside's top-left corner (the tab's face).
+        const auto inside = [&](int32_t index, bool* drawn) {
+            const Rect r = tabs.tabs[size_t(index)].rect;
+            const uint32_t face = painter->GetPixel(r.left + 3, r.top + 3) & 0xFFFFFF;
+            int32_t darkest = -1;
+            *drawn = false;
+            for (int32_t y = r.top + 3; y < r.bottom - 1; ++y)
+                for (int32_t x = r.left + 3; x < r.right - 4; ++x) {
+                    const uint32_t pixel = painter->GetPixel(x, y) & 0xFFFFFF;
+                    darkest = std::max(darkest, darkness(pixel));
+                    *drawn = *drawn || pixel != face;
+                }
+            return darkest;
+        };
+        bool enabledDrawn = false;
+        bool disabledDrawn = false;
+        const int32_t enabled = inside(0, &enabledDrawn);
+        const int32_t disabled = inside(2, &disabledDrawn);
+        EXPECT_TRUE(enabledDrawn) << "look " << look;
+        EXPECT_TRUE(disabledDrawn) << "look " << look << ": the disabled label is drawn";
+        EXPECT_LT(disabled, enabled) << "look " << look << ": the disabled label is dimmed";
     }
 }
 

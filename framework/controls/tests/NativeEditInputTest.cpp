@@ -376,7 +376,9 @@ TEST(NativeEditHostTest, DialogKeysAndTheWheel)
         int32_t value;
     };
     static std::vector<Notice> notices;
-    static int32_t defaultButton = 0;
+    // Statics the callback reaches; set on every run, the test changes them.
+    static int32_t defaultButton;
+    defaultButton = 0;
     notices.clear();
     CTxtWinHost host(nullptr, kEditStyleMultiline, 0, 200, 100, [](int32_t code, void* data, void*) {
         notices.push_back({code, data != nullptr ? *static_cast<int32_t*>(data) : 0});

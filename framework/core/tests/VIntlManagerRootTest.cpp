@@ -84,8 +84,11 @@ TEST_F(ManagerRoot, CurrentDialectAndKeyboard)
     InitIntlManager(1033);
     EXPECT_EQ(GetCurrentIntlMgrGlobal(), nullptr);
 
-    static int32_t sSwitched = 0;
-    static int32_t sLoaded = 0;
+    // Statics the keyboard reaches; set on every run, the test changes them.
+    static int32_t sSwitched;
+    static int32_t sLoaded;
+    sSwitched = 0;
+    sLoaded = 0;
     struct Keyboard final : VIntlKeyboard {
         bool SwitchLayout(int32_t dialect) override
         {

@@ -372,7 +372,9 @@ TEST_F(StructureValuesTest, NegativeIDsLiveInTheStructureFile)
 
 TEST_F(StructureValuesTest, UserRectanglesAreStoredPerUser)
 {
-    static int16_t sUser = 4;
+    // Set on every run: the user is a static the test changes.
+    static int16_t sUser;
+    sUser = 4;
     ResourceHelperHooks hooks{};
     hooks.currentUserNumber = [](void*) { return sUser; };
     hooks.windowGlobalRect = [](void* window, Rect* out, void*) {

@@ -142,7 +142,9 @@ TEST_F(LookHandlerTableTest, StandardColoursAndFontsComeFromTheCurrentHandler)
     EXPECT_EQ(GetStandardColor(17), int32_t(kFace));
     EXPECT_EQ(GetStandardColor(15), 0xFF0FFF);
     EXPECT_EQ(GetStandardColor(66), -1);
-    static int32_t sKind = 4;
+    // Set on every run: the kind is a static the end of the test changes.
+    static int32_t sKind;
+    sKind = 4;
     struct TestLook final : PlatformLookSource {
         int32_t PlatformLookNumber() override { return sKind; }
     };

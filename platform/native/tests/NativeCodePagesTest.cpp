@@ -114,10 +114,15 @@ TEST(NativeCodePages, WindowsCodePagesKeepAscii)
     }
 }
 
-// A loaded mapping serves its code page in place of the stand-in. Runs last:
-// the table stays loaded for the rest of the process.
+// A loaded mapping serves its code page in place of the stand-in, until it
+// is dropped again.
 TEST(NativeCodePages, LoadedTableServesItsCodePage)
 {
+    // The table would stay loaded for the rest of the process: dropped
+    // however the test ends.
+    struct DropTable {
+        ~DropTable() { NativeCodePageDropTable(10021); }
+    } dropTable;
     char folder[] = "/tmp/kqcodepageXXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string good = std::string(folder) + "/good.txt";
@@ -168,6 +173,10 @@ TEST(NativeCodePages, LoadedTableServesItsCodePage)
     EXPECT_EQ(out[2], 0x3042);
     EXPECT_EQ(out[3], 0xFFFD) << "a byte without a mapping";
     EXPECT_EQ(out[4], 0xFFFD) << "a lead byte at the end";
+
+    NativeCodePageDropTable(10021);
+    EXPECT_FALSE(NativeCodePageHasTable(10021));
+    EXPECT_TRUE(NativeCodePageIsStandIn(10021)) << "the stand-in again";
 
     std::remove(good.c_str());
     std::remove(bad.c_str());
