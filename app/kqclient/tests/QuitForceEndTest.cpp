@@ -11,12 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <sys/inotify.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
 #include <string>
 
 namespace quit_force_end_test {
@@ -70,34 +64,6 @@ end method
 class WebQuitForceEndTest : public webserver::WebServerFixture {
 protected:
     WebQuitForceEndTest() { fStructureOptions = kWebSpinStructure; }
-
-    // Waits until the file is there, watching its folder; false after a
-    // minute without it.
-    static bool WaitUntilThere(const std::string& path)
-    {
-        const std::string folder = std::filesystem::path(path).parent_path().string();
-        std::filesystem::create_directories(folder);
-        const int watcher = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        if (watcher < 0)
-            return false;
-        const bool watched = inotify_add_watch(watcher, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) >= 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        // The check after the watch is set catches a file made before it.
-        while (watched && !std::filesystem::exists(path)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now()).count();
-            if (left <= 0)
-                break;
-            pollfd ready = {watcher, POLLIN, 0};
-            if (poll(&ready, 1, int(left)) > 0) {
-                char events[4096];
-                while (read(watcher, events, sizeof events) > 0) {
-                }
-            }
-        }
-        close(watcher);
-        return std::filesystem::exists(path);
-    }
 };
 
 TEST_F(WebQuitForceEndTest, AWebProcessLoopingOnTheServerIsEndedByForceWithItsConnection)

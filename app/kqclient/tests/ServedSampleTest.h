@@ -372,18 +372,31 @@ protected:
     // Waits until the file is gone (the client takes a script by reading
     // and removing it), watching the folder for its removal; false after a
     // minute with the file still there.
-    static bool WaitUntilTaken(const std::string& path)
+    static bool WaitUntilTaken(const std::string& path) { return WaitForPath(path, false); }
+
+    // Waits until the file is there, watching its folder; false after a
+    // minute without it.
+    static bool WaitUntilThere(const std::string& path)
     {
-        if (!std::filesystem::exists(path))
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        return WaitForPath(path, true);
+    }
+
+    // Waits until the file is there (present) or gone, watching its folder
+    // for the change; false after a minute without it.
+    static bool WaitForPath(const std::string& path, bool present)
+    {
+        if (std::filesystem::exists(path) == present)
             return true;
         const int watcher = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         if (watcher < 0)
             return false;
         const std::string folder = std::filesystem::path(path).parent_path().string();
-        const bool watched = inotify_add_watch(watcher, folder.c_str(), IN_DELETE | IN_MOVED_FROM) >= 0;
+        const uint32_t changes = present ? IN_CLOSE_WRITE | IN_MOVED_TO : IN_DELETE | IN_MOVED_FROM;
+        const bool watched = inotify_add_watch(watcher, folder.c_str(), changes) >= 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        // The check after the watch is set catches a removal before it.
-        while (watched && std::filesystem::exists(path)) {
+        // The check after the watch is set catches a change before it.
+        while (watched && std::filesystem::exists(path) != present) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now()).count();
             if (left <= 0)
@@ -397,7 +410,7 @@ protected:
             }
         }
         close(watcher);
-        return !std::filesystem::exists(path);
+        return std::filesystem::exists(path) == present;
     }
 
     // Starts kqclient as the user with the headless input file and the extra
