@@ -139,7 +139,11 @@ public:
         unsigned char name[32] = {};
         if (VStructure* structure = OpenStructure())
             structure->TableName(tableNumber, name);
-        if (WindowPtr window = TbFrontWindow(); window != nullptr) {
+        // The form's own window: another process's window may be in front.
+        WindowPtr window = static_cast<WindowPtr>(CurrentFormWindow());
+        if (window == nullptr || !TbIsWindow(window))
+            window = TbFrontWindow();
+        if (window != nullptr) {
             const Rect content = TbGetWindowContentRect(window);
             ReportLine("form window: " + std::to_string(content.left) + " " + std::to_string(content.top) + " "
                 + std::to_string(content.right) + " " + std::to_string(content.bottom));
