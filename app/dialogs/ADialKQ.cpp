@@ -36,6 +36,8 @@ bool ADialKQ::Open(int16_t mode)
         return false;
     }
     fRecord = opened;
+    // The set-up changes objects one by one: the dialog draws once, after.
+    const DialogRedrawHold hold(fRecord);
     AfterOpen();
     RedrawDialog(fRecord);
     return true;

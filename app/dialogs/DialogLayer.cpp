@@ -1489,6 +1489,11 @@ void RedrawDialog(DialogRecord* record)
 {
     if (record == nullptr || record->window == nullptr || record->context == nullptr)
         return;
+    if (record->redrawHolds > 0) {
+        record->redrawDue = true;
+        return;
+    }
+    record->redrawDue = false;
     // The whole window is drawn again: the form draws within the update
     // region only, which is empty outside an update.
     const Rect content = TbGetWindowContentRect(record->window);
@@ -1516,6 +1521,37 @@ void EndDialogPass(DialogRecord* record, const std::string& objectName, bool fin
     ToPascal(objectName, name, 31);
     EndPass(record, name, finish, cancel);
 }
+
+DialogRedrawHold::DialogRedrawHold(DialogRecord* record) : fRecord(record)
+{
+    if (fRecord != nullptr)
+        ++fRecord->redrawHolds;
+}
+
+DialogRedrawHold::~DialogRedrawHold()
+{
+    // The dialog may have closed while held.
+    if (fRecord == nullptr || !IsDialogRecordAlive(fRecord) || --fRecord->redrawHolds > 0 || !fRecord->redrawDue)
+        return;
+    RedrawDialog(fRecord);
+}
+
+namespace {
+
+// Every held dialog whose redraw is due is drawn now: a loop is about to
+// wait on the user, who sees the dialogs behind it.
+void DrawHeldDialogs()
+{
+    for (DialogRecord* held : sRecords)
+        if (held->redrawHolds > 0 && held->redrawDue) {
+            const int32_t holds = held->redrawHolds;
+            held->redrawHolds = 0;
+            RedrawDialog(held);
+            held->redrawHolds = holds;
+        }
+}
+
+} // namespace
 
 bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event)
 {
@@ -1790,6 +1826,7 @@ bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectNam
         EndPass(record, kCancelName, true, true);
     }
     const ModalNestingScope nesting(record->mode == kDialogModal ? CurrentProcessNumber() : int16_t(0));
+    DrawHeldDialogs();
     const uint32_t start = TbTickCount();
     while (record->objectName[0] == 0 && !record->finished) {
         if (ticks > 0 && TbTickCount() - start >= uint32_t(ticks))

@@ -178,6 +178,10 @@ struct DialogRecord {
     // in a list.
     int16_t lastEventKind = 0;
     bool doubleClick = false;
+    // While held (DialogRedrawHold), a redraw asked for is only noted; the
+    // hold's end draws the dialog once.
+    int32_t redrawHolds = 0;
+    bool redrawDue = false;
     // The last press on an element of an array list (a second one on the
     // same element soon after is a double click).
     struct ListPress {
@@ -470,8 +474,24 @@ DialogRecord* DialogOfCurrentVariables();
 // for it (nothing when no dialog's are); left with LeaveContextForCall.
 void EnterCallOutOfCurrentDialog(DialogContextSave* save);
 
-// Draws the whole dialog now (the objects show their variables' values).
+// Draws the whole dialog now (the objects show their variables' values),
+// or once at the end of a hold on it.
 void RedrawDialog(DialogRecord* record);
+
+// Holds the dialog's redraws for its life: a routine that changes many
+// objects in turn (a page set up object by object) draws the dialog once
+// at the end rather than once a change. A dialog loop that starts while
+// one is held draws what is due first, so that nothing shows stale.
+class DialogRedrawHold {
+public:
+    explicit DialogRedrawHold(DialogRecord* record);
+    ~DialogRedrawHold();
+    DialogRedrawHold(const DialogRedrawHold&) = delete;
+    DialogRedrawHold& operator=(const DialogRedrawHold&) = delete;
+
+private:
+    DialogRecord* fRecord;
+};
 
 // --- variables and objects by name ---
 // Text variables of the dialog, Mac Roman (created when missing; a text is
