@@ -3,6 +3,8 @@
 // says). A bitmap's pixels are allocated once and never move.
 #include "platform/native/NativeDCInternal.h"
 
+#include <pixman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -98,7 +100,13 @@ NativeBitmapRef NativeBitmapCreate(int32_t width, int32_t height)
     if (bitmap == nullptr)
         return nullptr;
     try {
-        bitmap->pixels.assign(size_t(width) * size_t(height), 0xFF000000u);
+        // A row at a time, copied: filling the whole in one would go through
+        // std::fill, of which the test build's program may be given an
+        // unoptimised copy that sets one pixel at a time.
+        const std::vector<uint32_t> row(size_t(width), 0xFF000000u);
+        bitmap->pixels.reserve(size_t(width) * size_t(height));
+        for (int32_t y = 0; y < height; ++y)
+            bitmap->pixels.insert(bitmap->pixels.end(), row.begin(), row.end());
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -140,8 +148,9 @@ void NativeBitmapSetPixel(NativeBitmapRef bitmap, int32_t x, int32_t y, uint32_t
 
 void NativeBitmapFill(NativeBitmapRef bitmap, uint32_t pixel)
 {
-    if (bitmap != nullptr)
-        std::fill(bitmap->pixels.begin(), bitmap->pixels.end(), pixel);
+    if (bitmap != nullptr && !bitmap->pixels.empty())
+        (void)pixman_fill(bitmap->pixels.data(), bitmap->width, 32, 0, 0, bitmap->width, bitmap->height,
+            pixel);   // the bitmap's own bounds: it cannot fail
 }
 
 // --- stock objects ---
