@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -81,6 +82,51 @@ protected:
     // it ships) into the served folder as the build does, its structure
     // text followed by the test's statements.
     void BuildSampleWithOptions()
+    {
+        // A fixture's cases build the same structure: the first one's build
+        // serves the others of this test program.
+        namespace fs = std::filesystem;
+        BuiltStructures& built = Built();
+        const std::string key = std::string(fShippedSample ? "shipped\n" : "checks\n") + fStructureOptions;
+        if (const auto at = built.folders.find(key); at != built.folders.end()) {
+            fs::copy(at->second, fFolder + "/served", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            return;
+        }
+        BuildSampleAlone();
+        if (HasFatalFailure() || built.root.empty())
+            return;
+        const std::string kept = built.root + "/" + std::to_string(built.folders.size());
+        std::error_code error;
+        fs::copy(fFolder + "/served", kept, fs::copy_options::recursive, error);
+        if (!error)
+            built.folders.emplace(key, kept);
+    }
+
+    // The structures this test program built, by what they were built from;
+    // the folder goes with the program.
+    struct BuiltStructures {
+        BuiltStructures()
+        {
+            char pattern[] = "/tmp/kq-built-structures-XXXXXX";
+            if (mkdtemp(pattern) != nullptr)
+                root = pattern;
+        }
+        ~BuiltStructures()
+        {
+            std::error_code error;
+            if (!root.empty())
+                std::filesystem::remove_all(root, error);
+        }
+        std::string root;
+        std::map<std::string, std::string> folders;
+    };
+    static BuiltStructures& Built()
+    {
+        static BuiltStructures sBuilt;
+        return sBuilt;
+    }
+
+    void BuildSampleAlone()
     {
         const std::string text = fFolder + "/sample.structure";
         {
