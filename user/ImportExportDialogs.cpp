@@ -97,6 +97,14 @@ constexpr int16_t kNewTableNameInvalid = 4;
 constexpr int16_t kPlatformsList = 438;
 // The conversions of a document's text (a_Convert).
 constexpr int16_t kConversionsList = 439;
+
+// The conversion's name in the list, by the settings' conversion byte.
+std::string ConversionName(uint8_t choice)
+{
+    unsigned char name[256] = {};
+    TbGetIndString(name, kConversionsList, choice);
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
 // The tables a structure holds at most.
 constexpr int16_t kMaxTables = 255;
 
@@ -1814,12 +1822,7 @@ private:
     }
     // The conversion the settings keep, by its name, for whoever follows
     // the dialog.
-    void ReportConversion()
-    {
-        unsigned char name[256] = {};
-        TbGetIndString(name, kConversionsList, fSettings.conversionChoice);
-        ReportOutputLine("import conversion: " + PascalText(name));
-    }
+    void ReportConversion() { ReportOutputLine("import conversion: " + ConversionName(fSettings.conversionChoice)); }
     // The column's types, as the fields of a table to make take them.
     void ReportColumnTypes()
     {
@@ -2406,6 +2409,7 @@ protected:
         fOptions.Fill(Record());
         fXml.Fill(Record());
         FillFormatPopUps();
+        FillDialogArrayFromStringList(Record(), "a_Convert", kConversionsList);
         ShowOptions();
     }
     void AfterOpen() override
@@ -2490,6 +2494,12 @@ protected:
             // an XML option, shown again
         } else if (SetFieldFormat(object)) {
             // the selected columns' format, shown in the preview
+        } else if (object == "a_Convert") {
+            // The conversion chosen is kept with the settings.
+            if (const int16_t choice = DialogArraySelection(Record(), "a_Convert"); choice >= 1 && choice <= 255) {
+                fSettings.conversionChoice = uint8_t(choice);
+                ReportOutputLine("export conversion: " + ConversionName(fSettings.conversionChoice));
+            }
         } else {
             (void)fOptions.Take(Record(), object, fSettings);   // any other object changes no option
         }
@@ -2705,6 +2715,7 @@ private:
     {
         fOptions.Show(Record(), fSettings);
         fXml.Show(Record(), fSettings);
+        SetDialogArraySelection(Record(), "a_Convert", int16_t(fSettings.conversionChoice));
     }
     void ReadOptions() { (void)fOptions.Read(Record(), fSettings); }
 
@@ -2812,6 +2823,7 @@ private:
         ShowRecordCount();
         ShowOptions();
         ReportOutputLine("export settings loaded from " + path + ": " + FormatNameOf(fSettings.format));
+        ReportOutputLine("export conversion: " + ConversionName(fSettings.conversionChoice));
     }
 
     IE_Settings& fSettings;

@@ -843,12 +843,20 @@ TEST_F(ImportExportDialogsTest, ExportSettingsSavedToAFileLoadBackInTheNextExpor
 {
     const std::string settings = fFolder + "/dif-settings";
     const std::string fileMarker = "kqclient: dialog shown: ";
-    // The first export chooses DIF, saves its settings and is cancelled.
+    // The first export chooses the second conversion (on the padding
+    // page) and DIF, saves its settings and is cancelled.
+    constexpr int32_t kConvertH = 673;
+    constexpr int32_t kConvertV = 241;
     const std::string saved = RunAnswering({"--show-dialog", "Export;Customers;" + fFolder + "/first.txt"}, "Export",
         {{fileMarker + "Export at ",
              [&](const DialogWindow& w, const std::string&) {
-                 return kqtest::kIdle + Click(w, kDifH, kFormatsV) + kqtest::kIdle + Click(w, kSaveH, kExportOkV);
+                 return kqtest::kIdle + Click(w, kExportPaddingTabH, kExportPageTabV) + kqtest::kIdle
+                     + Click(w, kConvertH, kConvertV) + kqtest::Repeated("key 40 31\n", 2) + kqtest::kReturnKey;
              }},
+            {"kqclient: export conversion: None\n",
+                [&](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + Click(w, kDifH, kFormatsV) + kqtest::kIdle + Click(w, kSaveH, kExportOkV);
+                }},
             {fileMarker + "SaveFile at ",
                 [&](const DialogWindow&, const std::string&) {
                     return kqtest::Repeated(kqtest::kBackspaceKey, 40) + kqtest::TypedKeys(settings) + kqtest::kReturnKey;
@@ -869,7 +877,9 @@ TEST_F(ImportExportDialogsTest, ExportSettingsSavedToAFileLoadBackInTheNextExpor
                 [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(settings) + kqtest::kReturnKey; }},
             {"kqclient: export settings loaded from ",
                 [&](const DialogWindow& w, const std::string&) { return Click(w, kExportOkH, kExportOkV); }}});
-    EXPECT_NE(loaded.find("kqclient: export settings loaded from " + settings + ": DIF\n"), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("kqclient: export settings loaded from " + settings + ": DIF\nkqclient: export conversion: None\n"),
+        std::string::npos)
+        << loaded;
     ASSERT_NE(loaded.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << loaded;
     EXPECT_FALSE(std::filesystem::exists(given)) << loaded;
     std::ifstream in(document, std::ios::binary);
