@@ -245,7 +245,7 @@ bool IE::ImportChunkDirect(const VTableDef* definition)
                 const std::string text = i < row.size() ? row[i] : std::string();
                 if (text.empty())
                     continue;   // the element's empty value
-                std::string stored = ImportedText(column, definition->FieldType(column.field), text);
+                std::string stored = text;
                 if (kind == kCellRealArray || kind == kCellIntegerArray || kind == kCellLongintArray)
                     for (char& c : stored)
                         if (c == ',')
