@@ -29,6 +29,7 @@
 #include "protocol/VTableDef.h"
 
 #include "framework/core/Dates.h"
+#include "framework/core/TextCompare.h"
 #include "framework/core/HandleHelpers.h"
 #include "framework/core/NumberFormats.h"
 #include "framework/core/VValue.h"
@@ -317,6 +318,25 @@ std::string BooleanFormatSeparator()
 {
     const std::string separator = ListText(kLanguageSymbolsList, 1);
     return separator.empty() ? std::string(";") : separator;
+}
+
+// Whether a document text stands for true in an import column bound to a
+// Boolean field: it reads as the column's display format's word for true
+// (the words before the format separator), or, without a format, as the
+// language's own text of true; letter case and accents aside.
+bool IsTrueText(const IE_Field& column, const std::string& text)
+{
+    std::string reference = column.displayFormat;
+    if (reference.empty()) {
+        reference = BooleanText(true);
+    } else {
+        const size_t separator = reference.find(BooleanFormatSeparator());
+        if (separator != std::string::npos)
+            reference.resize(separator);
+    }
+    return text.size() == reference.size()
+        && (text.empty()
+            || TextEqualsFolded(reference.data(), text.data(), int32_t(reference.size()), int32_t(text.size())) == 1);
 }
 
 // The text of a value as an export column shows it. A column's display
@@ -796,6 +816,13 @@ using namespace ieengine;
 void ShowIEMessage(int16_t message, int16_t code, const std::string& text)
 {
     Report(message, code, text);
+}
+
+std::string ImportedText(const IE_Field& column, int16_t fieldType, const std::string& text)
+{
+    if (fieldType != kFieldBoolean)
+        return text;
+    return BooleanText(IsTrueText(column, text));
 }
 
 bool StoreTextInField(int16_t table, int16_t field, const std::string& text)
@@ -1308,7 +1335,12 @@ bool IE::ImportRecord(size_t row, void* form)
             }
             continue;
         }
-        if (!StoreFieldValue(table, column.field, values[i])) {
+        const int16_t fieldType = definition != nullptr && definition->IsValidField(column.field)
+            ? definition->FieldType(column.field)
+            : int16_t(kColumnUnknown);
+        // A DBF column's letters were read as true or false already.
+        const std::string text = fSettings.format == kFormatDBF ? values[i] : ImportedText(column, fieldType, values[i]);
+        if (!StoreFieldValue(table, column.field, text)) {
             Report(kMessageImportProblem, kErrCannotConvert,
                 "the value \"" + values[i].substr(0, 40) + "\" of record " + std::to_string(row + 1) + ", column "
                     + std::to_string(i + 1) + " does not convert to its field");

@@ -53,6 +53,14 @@ constexpr int64_t kMaxImportDocument = 256LL * 1024 * 1024;
 // text after the message).
 void ShowIEMessage(int16_t message, int16_t code, const std::string& text);
 
+// The text an import column gives its field of the type: a Boolean field
+// takes the language's text of true or of false, true when the document's
+// text reads as the column's display format's word for true (the words
+// before the format separator) or, without a format, as the language's
+// own text of true, letter case and accents aside; the other types take
+// the document's text as it stands.
+std::string ImportedText(const IE_Field& column, int16_t fieldType, const std::string& text);
+
 // Stores a text into a field of the table's current record, converted by
 // the field's type (as an import does); false when it does not convert.
 bool StoreTextInField(int16_t table, int16_t field, const std::string& text);

@@ -50,6 +50,13 @@ resource 'STR#' 438 "Platforms"
     "PC"
 end
 
+# The conversions of a document's text an import's settings keep
+# (a_Convert), by the settings' conversion byte.
+resource 'STR#' 439 "Conversions"
+    "Standard"
+    "None"
+end
+
 # The choices of the delimiters and pad characters of the import and export
 # dialogs ('dLST': a count byte, then for each choice its name and four
 # bytes of character codes, ended by 0 when shorter). The last choice

@@ -95,6 +95,16 @@ constexpr int16_t kNewTableNameTaken = 3;
 constexpr int16_t kNewTableNameInvalid = 4;
 // The names of the platforms (list 438, item = platform).
 constexpr int16_t kPlatformsList = 438;
+// The conversions of a document's text (a_Convert).
+constexpr int16_t kConversionsList = 439;
+
+// The conversion's name in the list, by the settings' conversion byte.
+std::string ConversionName(uint8_t choice)
+{
+    unsigned char name[256] = {};
+    TbGetIndString(name, kConversionsList, choice);
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
 // The tables a structure holds at most.
 constexpr int16_t kMaxTables = 255;
 
@@ -1408,6 +1418,9 @@ protected:
         fXml.Show(Record(), fSettings);
         SetDialogNumber(Record(), "ck_Create", fSettings.createTable != 0 ? 1 : 0);
         ShowImportMode();
+        FillDialogArrayFromStringList(Record(), "a_Convert", kConversionsList);
+        SetDialogArraySelection(Record(), "a_Convert", int16_t(fSettings.conversionChoice));
+        FillDialogArray(Record(), "a_FormBool", FormatsOfList(kBooleanFormatsList));
         FillFormRows(&fForms, fSettings.table);
         SelectKind(&fForms, fSettings.formPosition);
         SetDialogListVariable(Record(), "l_Form", fForms);
@@ -1426,6 +1439,7 @@ protected:
         ShowColumnsMode();
         BuildPageTabs();
         ShowFormat();
+        ShowBooleanFormat();
         UpdateOkButton();
     }
     int32_t OnItemHit(const unsigned char* name, bool cancelled, bool* finished) override;
@@ -1713,6 +1727,7 @@ private:
                 column.table = sameTable ? read.importColumns[i].table : int16_t(0);
                 column.field = sameTable ? read.importColumns[i].field : int16_t(0);
                 column.variable = read.importColumns[i].variable;
+                column.displayFormat = read.importColumns[i].displayFormat;
             }
         }
         fSettings.columnsStored = true;
@@ -1762,6 +1777,52 @@ private:
     // new column taking the rest; a width as wide as the two (or as the
     // last) beeps and changes nothing.
     void TakeTypedWidth();
+    // Whether the column reads Booleans: guessed so from the document, or
+    // given a Boolean field.
+    bool BooleanColumn(const IE_Field& column) const
+    {
+        if (column.type == kColumnBoolean)
+            return true;
+        const VTableDef* definition = TableDefOf(fSettings.table);
+        return column.HasFieldTarget() && column.table == fSettings.table && definition != nullptr
+            && definition->IsValidField(column.field) && definition->FieldType(column.field) == kColumnBoolean;
+    }
+    // The Boolean formats' pop-up (a_FormBool): enabled while the current
+    // column reads Booleans, and showing its format (none chosen when it
+    // has none of the list's).
+    void ShowBooleanFormat()
+    {
+        const bool boolean = fCurrent < fSettings.importColumns.size() && BooleanColumn(fSettings.importColumns[fCurrent]);
+        int16_t shown = 0;
+        if (boolean) {
+            const std::vector<std::string> formats = FormatsOfList(kBooleanFormatsList);
+            for (size_t f = 0; f < formats.size() && shown == 0; ++f)
+                if (formats[f] == fSettings.importColumns[fCurrent].displayFormat)
+                    shown = int16_t(f + 1);
+        }
+        SetDialogArraySelection(Record(), "a_FormBool", shown);
+        (void)EnableDialogObject(Record(), "a_FormBool", boolean);   // the state stays when unchanged
+    }
+    // The format chosen in a_FormBool becomes the current column's, when
+    // it reads Booleans: its word for true is the format's first.
+    void SetBooleanFormat()
+    {
+        const int16_t chosen = DialogArraySelection(Record(), "a_FormBool");
+        const std::vector<std::string> formats = FormatsOfList(kBooleanFormatsList);
+        if (fCurrent >= fSettings.importColumns.size() || chosen < 1 || size_t(chosen) > formats.size())
+            return;
+        IE_Field& column = fSettings.importColumns[fCurrent];
+        if (!BooleanColumn(column))
+            return;
+        column.displayFormat = formats[size_t(chosen) - 1];
+        fSettings.columnsStored = true;
+        ReportOutputLine("import format a_FormBool: column " + std::to_string(fCurrent + 1) + " "
+            + (column.HasFieldTarget() ? FieldReferenceText(column.table, column.field) : column.variable) + " "
+            + column.displayFormat);
+    }
+    // The conversion the settings keep, by its name, for whoever follows
+    // the dialog.
+    void ReportConversion() { ReportOutputLine("import conversion: " + ConversionName(fSettings.conversionChoice)); }
     // The column's types, as the fields of a table to make take them.
     void ReportColumnTypes()
     {
@@ -1953,6 +2014,7 @@ void IE_ImportDialog::Press(DialogAreaRecord* area, int16_t h, int16_t v)
         }
         if (h >= left && h < right) {
             fCurrent = c;
+            ShowBooleanFormat();
             // In fixed-width text a click on the preview under an item
             // cuts its column where it falls, between two characters.
             if (Fixed() && v >= b.top + ItemHeight() && SplitAt(c, h - left)) {
@@ -2251,11 +2313,24 @@ int32_t IE_ImportDialog::OnItemHit(const unsigned char* name, bool cancelled, bo
         fXml.Show(Record(), fSettings);
     } else if ((object == "a_Encode" || object == "ck_ReplaceSP") && fXml.Take(Record(), object, fSettings)) {
         // kept with the settings, shown again
+    } else if (object == "a_FormBool") {
+        SetBooleanFormat();
+    } else if (object == "a_Convert") {
+        // The conversion chosen is kept with the settings.
+        if (const int16_t choice = DialogArraySelection(Record(), "a_Convert"); choice >= 1 && choice <= 255) {
+            fSettings.conversionChoice = uint8_t(choice);
+            ReportConversion();
+        }
     } else {
         (void)TakeValidation(object);   // any other object is none of the validation's
     }
+    if (object == "b_Load") {
+        SetDialogArraySelection(Record(), "a_Convert", int16_t(fSettings.conversionChoice));
+        ReportConversion();
+    }
     if (fSettings.createTable != 0 && object != "ck_Create")
         ShowFieldList();   // the columns, or the table's name, may have changed
+    ShowBooleanFormat();
     UpdateOkButton();
     RedrawDialog(Record());
     return 1;
@@ -2334,6 +2409,7 @@ protected:
         fOptions.Fill(Record());
         fXml.Fill(Record());
         FillFormatPopUps();
+        FillDialogArrayFromStringList(Record(), "a_Convert", kConversionsList);
         ShowOptions();
     }
     void AfterOpen() override
@@ -2418,6 +2494,12 @@ protected:
             // an XML option, shown again
         } else if (SetFieldFormat(object)) {
             // the selected columns' format, shown in the preview
+        } else if (object == "a_Convert") {
+            // The conversion chosen is kept with the settings.
+            if (const int16_t choice = DialogArraySelection(Record(), "a_Convert"); choice >= 1 && choice <= 255) {
+                fSettings.conversionChoice = uint8_t(choice);
+                ReportOutputLine("export conversion: " + ConversionName(fSettings.conversionChoice));
+            }
         } else {
             (void)fOptions.Take(Record(), object, fSettings);   // any other object changes no option
         }
@@ -2633,6 +2715,7 @@ private:
     {
         fOptions.Show(Record(), fSettings);
         fXml.Show(Record(), fSettings);
+        SetDialogArraySelection(Record(), "a_Convert", int16_t(fSettings.conversionChoice));
     }
     void ReadOptions() { (void)fOptions.Read(Record(), fSettings); }
 
@@ -2740,6 +2823,7 @@ private:
         ShowRecordCount();
         ShowOptions();
         ReportOutputLine("export settings loaded from " + path + ": " + FormatNameOf(fSettings.format));
+        ReportOutputLine("export conversion: " + ConversionName(fSettings.conversionChoice));
     }
 
     IE_Settings& fSettings;

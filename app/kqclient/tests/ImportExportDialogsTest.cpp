@@ -843,12 +843,20 @@ TEST_F(ImportExportDialogsTest, ExportSettingsSavedToAFileLoadBackInTheNextExpor
 {
     const std::string settings = fFolder + "/dif-settings";
     const std::string fileMarker = "kqclient: dialog shown: ";
-    // The first export chooses DIF, saves its settings and is cancelled.
+    // The first export chooses the second conversion (on the padding
+    // page) and DIF, saves its settings and is cancelled.
+    constexpr int32_t kConvertH = 673;
+    constexpr int32_t kConvertV = 241;
     const std::string saved = RunAnswering({"--show-dialog", "Export;Customers;" + fFolder + "/first.txt"}, "Export",
         {{fileMarker + "Export at ",
              [&](const DialogWindow& w, const std::string&) {
-                 return kqtest::kIdle + Click(w, kDifH, kFormatsV) + kqtest::kIdle + Click(w, kSaveH, kExportOkV);
+                 return kqtest::kIdle + Click(w, kExportPaddingTabH, kExportPageTabV) + kqtest::kIdle
+                     + Click(w, kConvertH, kConvertV) + kqtest::Repeated("key 40 31\n", 2) + kqtest::kReturnKey;
              }},
+            {"kqclient: export conversion: None\n",
+                [&](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + Click(w, kDifH, kFormatsV) + kqtest::kIdle + Click(w, kSaveH, kExportOkV);
+                }},
             {fileMarker + "SaveFile at ",
                 [&](const DialogWindow&, const std::string&) {
                     return kqtest::Repeated(kqtest::kBackspaceKey, 40) + kqtest::TypedKeys(settings) + kqtest::kReturnKey;
@@ -869,7 +877,9 @@ TEST_F(ImportExportDialogsTest, ExportSettingsSavedToAFileLoadBackInTheNextExpor
                 [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(settings) + kqtest::kReturnKey; }},
             {"kqclient: export settings loaded from ",
                 [&](const DialogWindow& w, const std::string&) { return Click(w, kExportOkH, kExportOkV); }}});
-    EXPECT_NE(loaded.find("kqclient: export settings loaded from " + settings + ": DIF\n"), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("kqclient: export settings loaded from " + settings + ": DIF\nkqclient: export conversion: None\n"),
+        std::string::npos)
+        << loaded;
     ASSERT_NE(loaded.find("kqclient: dialog Export: exported to " + document + "\n"), std::string::npos) << loaded;
     EXPECT_FALSE(std::filesystem::exists(given)) << loaded;
     std::ifstream in(document, std::ios::binary);
@@ -948,6 +958,71 @@ TEST_F(ImportExportDialogsTest, ImportSettingsSavedToAFileCutAndPairTheNextImpor
     const std::vector<std::string> cities
         = SqliteRows(Store(), "SELECT \"Number\", \"Name\" FROM \"Cities\" WHERE \"Number\" > 910 ORDER BY \"Number\"");
     EXPECT_EQ(cities, (std::vector<std::string>{"911|Lakeside", "912|Hillview", "913|Bramwood"})) << loaded;
+}
+
+// A Boolean column's format chosen in a_FormBool names the document's
+// word for true: "Yes" imports as true, "No" as false (without the format
+// both would read false, neither being the language's word for true). The
+// conversion chosen in a_Convert and the column's format are kept in the
+// settings file, and a later import that loads it reads its words alike.
+TEST_F(ImportExportDialogsTest, TheBooleanFormatChosenNamesTheWordForTrueAndTheSettingsKeepIt)
+{
+    const std::string first = fFolder + "/paid.txt";
+    std::ofstream(first, std::ios::binary) << "Acme Tools\t7001\tYes\r\nAcme Tools\t7002\tNo\r\n";
+    const std::string second = fFolder + "/paid-again.txt";
+    std::ofstream(second, std::ios::binary) << "Acme Tools\t7003\tno\r\nAcme Tools\t7004\tYES\r\n";
+    const std::string settings = fFolder + "/paid-settings";
+    constexpr int32_t kPopUpH = 805;
+    constexpr int32_t kFormBoolV = 173;
+    constexpr int32_t kConvertV = 205;
+    // The third item's menu, its fifth entry (the table's third field, Paid).
+    auto choosePaid = [](const DialogWindow& w, const Strip& strip) {
+        const int32_t left = strip.left + strip.pixels[0] + strip.pixels[1];
+        const int32_t h = w.h + left + 20;
+        const int32_t v = w.v + strip.top + 4 * 16 + 8;
+        return kqtest::PointerLine("press", w.h + MenuButtonH(strip, 2), w.v + MenuButtonV(strip)) + kqtest::kIdle
+            + kqtest::PointerLine("move", h, v) + kqtest::PointerLine("release", h, v);
+    };
+    const std::string saved = RunAnswering({"--show-dialog", "Import;Orders;" + first}, "Import",
+        {{"kqclient: import columns at ",
+             [&](const DialogWindow& w, const std::string& line) {
+                 const Strip strip = ParseStrip(line);
+                 return strip.pixels.size() == 3 ? choosePaid(w, strip) : kqtest::kEscapeKey;
+             }},
+            {"kqclient: import targets: [Orders]Customer [Orders]Total [Orders]Paid\n",
+                [&](const DialogWindow& w, const std::string&) {
+                    // The padding page, the first Boolean format (Yes;No).
+                    return kqtest::kIdle + Click(w, kPaddingTabH, kPageTabV) + kqtest::kIdle + Click(w, kPopUpH, kFormBoolV)
+                        + "key 40 31\n" + kqtest::kReturnKey;
+                }},
+            {"kqclient: import format a_FormBool: column 3 [Orders]Paid Yes;No\n",
+                [&](const DialogWindow& w, const std::string&) {
+                    return kqtest::kIdle + Click(w, kPopUpH, kConvertV) + kqtest::Repeated("key 40 31\n", 2)
+                        + kqtest::kReturnKey;
+                }},
+            {"kqclient: import conversion: None\n",
+                [&](const DialogWindow& w, const std::string&) { return Click(w, kImportSaveH, kImportButtonsV); }},
+            {"kqclient: dialog shown: SaveFile at ",
+                [&](const DialogWindow&, const std::string&) {
+                    return kqtest::Repeated(kqtest::kBackspaceKey, 40) + kqtest::TypedKeys(settings) + kqtest::kReturnKey;
+                }},
+            {"kqclient: import settings saved to ",
+                [&](const DialogWindow& w, const std::string&) { return Click(w, kImportOkH, kImportButtonsV); }}});
+    ASSERT_NE(saved.find("kqclient: dialog Import: 2 records imported from " + first + "\n"), std::string::npos) << saved;
+    // The next import loads the settings: the same conversion, and the
+    // column's words read as the format says, letter case aside.
+    const std::string loaded = RunAnswering({"--show-dialog", "Import;Orders;" + second}, "Import",
+        {{"kqclient: import columns at ",
+             [](const DialogWindow& w, const std::string&) { return Click(w, kImportLoadH, kImportButtonsV); }},
+            {"kqclient: dialog shown: OpenFile at ",
+                [&](const DialogWindow&, const std::string&) { return kqtest::TypedKeys(settings) + kqtest::kReturnKey; }},
+            {"kqclient: import conversion: None\n",
+                [](const DialogWindow& w, const std::string&) { return Click(w, kImportOkH, kImportButtonsV); }}});
+    ASSERT_NE(loaded.find("kqclient: dialog Import: 2 records imported from " + second + "\n"), std::string::npos)
+        << loaded;
+    EXPECT_EQ(SqliteRows(Store(), "SELECT CAST(\"Total\" AS INTEGER), \"Paid\" FROM \"Orders\" WHERE \"Total\" > 7000 ORDER BY \"Total\""),
+        (std::vector<std::string>{"7001|1", "7002|0", "7003|0", "7004|1"}))
+        << saved << loaded;
 }
 
 TEST_F(ImportExportDialogsTest, TheTextOptionsSetInTheDialogShapeTheExport)
