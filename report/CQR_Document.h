@@ -228,6 +228,11 @@ public:
     // does nothing then).
     std::string GetHeaderFooterText(bool header, int16_t position) const;
     void SetHeaderFooterText(bool header, int16_t position, const std::string& text);
+    // The band's picture (its data without the language's trailer; empty
+    // for none) and its alignment (0 left, 1 centre, 2 right). The setter
+    // keeps a copy of the data; no data clears the picture.
+    const std::vector<uint8_t>& GetHeaderFooterPicture(bool header, int32_t* mode) const;
+    void SetHeaderFooterPicture(bool header, int32_t mode, const std::vector<uint8_t>& picture);
     int16_t Margin(int16_t side) const { return fMargins[side & 3]; }   // left, top, right, bottom
     void SetMargin(int16_t side, int16_t points) { fMargins[side & 3] = points; }
     bool GetWithFrame() const { return fWithFrame; }

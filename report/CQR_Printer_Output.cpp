@@ -366,6 +366,16 @@ void CQR_Printer_Output::DrawBand(bool header)
     if (fPainter == nullptr)
         return;
     fPainter->ApplyFont(Document()->GetHeaderFooterFont(header));
+    // The band's picture, at the band's top (header) or bottom (footer),
+    // placed by its alignment, kept within the printable area.
+    int32_t mode = 1;
+    const std::vector<uint8_t>& picture = Document()->GetHeaderFooterPicture(header, &mode);
+    if (!picture.empty()) {
+        fPainter->SaveClip();
+        (void)fPainter->ClipToRect(fArea);   // an empty area draws nothing
+        (void)fPainter->DrawAlignedPicture(picture, int16_t(mode), header ? 0 : 2, rect);   // bytes that hold no picture draw nothing
+        fPainter->RestoreClip();
+    }
     const std::string page = std::to_string(fPageCount);
     for (int16_t i = 0; i < 3; ++i) {
         if (band.texts[i].empty())

@@ -3,6 +3,7 @@
 #include "report/CQR_Data_Ref.h"
 
 #include "framework/core/StringConversions.h"
+#include "framework/graphics/PictPlayer.h"
 #include "platform/native/NativeDCText.h"
 #include "platform/native/NativeRegion.h"
 
@@ -141,6 +142,25 @@ void CReportPainter::RestoreClip()
     (void)NativeDCSelectClipRegion(fDC, region);   // a copy is taken
     if (region != nullptr)
         NativeRegionDelete(region);
+}
+
+bool CReportPainter::DrawAlignedPicture(const std::vector<uint8_t>& picture, int16_t horizontal, int16_t vertical,
+    const ReportRect& area)
+{
+    Rect frame{};
+    if (fDC == nullptr || picture.empty()
+        || !ReadPictFrame(picture.data(), uint32_t(picture.size()), /*machineOrderHeader=*/true, &frame))
+        return false;
+    const int32_t width = int32_t(frame.right) - frame.left;
+    const int32_t height = int32_t(frame.bottom) - frame.top;
+    if (width <= 0 || height <= 0)
+        return false;
+    const int32_t x = horizontal == 0 ? area.x
+        : horizontal == 2             ? area.x + area.width - width
+                                      : area.x + (area.width - width) / 2;
+    const int32_t y = vertical == 2 ? area.y + area.height - height : area.y;
+    const NativeRegionRect destination{x, y, x + width, y + height};
+    return PlayPicture(picture.data(), uint32_t(picture.size()), /*machineOrderHeader=*/true, fDC, destination) == 0;
 }
 
 bool CReportPainter::ClipToRect(const ReportRect& rect)

@@ -275,10 +275,18 @@ method "Report print"
     Set report cell value($print;3;3;2)
     Set report cell value($print;2;-3;1)
     Set report cell value($print;3;-3;2)
-    Set report header and footer($print;1;"Orders by customer";"";"Page #p";24;$none;1)
+    Read picture file(Temporary folder+"band.png";$band)
+    $bandRead:=OK
+    Set report header and footer($print;1;"Orders by customer";"";"Page #p";24;$band;2)
     Set report header and footer($print;2;"Korvana";"";"End of page #P";20;$none;1)
     Get report header and footer($print;2;$left;$centre;$right;$height;$picture;$mode)
-    Show alert("Footer: "+$left+"|"+$centre+"|"+$right+"|"+Value to text($height))
+    Show alert("Footer: "+$left+"|"+$centre+"|"+$right+"|"+Value to text($height)+"|"+Value to text(Picture size($picture))+"|"+Value to text($mode))
+    Report to BLOB($print;$printBlob)
+    $printCopy:=New report area
+    BLOB to report($printCopy;$printBlob)
+    Get report header and footer($printCopy;1;$left;$centre;$right;$height;$picture;$mode)
+    Show alert("Header picture: "+Value to text($bandRead)+" "+Value to text(Picture size($band)>100)+" "+Value to text(Picture size($picture)=Picture size($band))+" "+Value to text($mode))
+    Delete report area($printCopy)
     Set report destination($print;2;Temporary folder+"orders-printed.txt")
     Run report($print)
     $text:=OK
@@ -715,15 +723,27 @@ TEST_F(QuickReportSampleTest, AStoredReportRunsWithoutItsPrintDialogWhenStarred)
 // layer's virtual printer, into the spool folder: qpdf finds the PDF
 // sound, and pdftotext finds every cell of the report, in the order of the
 // text file's lines, and the header and footer, with the page number, on
-// every page.
+// every page; the header's picture, set by the method, read back from the
+// area and from the document's bytes, is drawn at the band's right.
 TEST_F(QuickReportSampleTest, OrdersByCustomerPrinted)
 {
     const std::string spool = fFolder + "/spool";
     std::filesystem::create_directories(spool);
+    // The header's picture: a red band 60 by 12 pixels.
+    std::filesystem::create_directories(fFolder + "/tmp");
+    ASSERT_EQ(Shell("python3 -c 'import struct,zlib,sys\n"
+                    "w,h=60,12\n"
+                    "def chunk(t,d): return struct.pack(\">I\",len(d))+t+d+struct.pack(\">I\",zlib.crc32(t+d))\n"
+                    "raw=b\"\".join(b\"\\0\"+b\"\\xd0\\x10\\x10\"*w for _ in range(h))\n"
+                    "sys.stdout.buffer.write(b\"\\x89PNG\\r\\n\\x1a\\n\"+chunk(b\"IHDR\",struct.pack(\">IIBBBBB\",w,h,8,2,0,0,0))"
+                    "+chunk(b\"IDAT\",zlib.compress(raw))+chunk(b\"IEND\",b\"\"))' > '"
+                  + fFolder + "/tmp/band.png'"),
+        0);
     int32_t status = -1;
     const std::string output = RunClient("Pia", "alice-pw", &status, {"KQ_PRINT_SPOOL=" + spool});
     EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("kqclient: alert: Footer: Korvana||End of page #P|20\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Footer: Korvana||End of page #P|20|0|1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Header picture: 1 1 1 2\n"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: alert: Printed: 1 1\n"), std::string::npos) << output;
     const std::string textPath = fFolder + "/tmp/orders-printed.txt";
     const std::vector<std::vector<std::string>> rows = CsvRows(textPath);
@@ -735,6 +755,36 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerPrinted)
     ASSERT_EQ(printed.size(), 1u) << output;
     const std::string pdf = printed[0];
     EXPECT_EQ(Shell("qpdf --check '" + pdf + "' > /dev/null"), 0);
+    // The header's picture, drawn at the right of the band at the page's
+    // top: every red pixel of the first page lies in the right half of its
+    // top fifth, and there are about as many as the picture has.
+    {
+        const std::string ppm = ShellOutput("pdftoppm -r 72 -f 1 -l 1 '" + pdf + "'");
+        std::istringstream in(ppm);
+        std::string magic;
+        int width = 0;
+        int height = 0;
+        int depth = 0;
+        in >> magic >> width >> height >> depth;
+        (void)in.get();   // the one white space before the pixels
+        ASSERT_EQ(magic, "P6");
+        ASSERT_GT(width, 0);
+        const size_t start = ppm.size() - size_t(width) * size_t(height) * 3;
+        int red = 0;
+        int misplaced = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto* p = reinterpret_cast<const unsigned char*>(ppm.data() + start + (size_t(y) * width + x) * 3);
+                if (p[0] > 150 && p[1] < 80 && p[2] < 80) {
+                    ++red;
+                    if (x < width / 2 || y > height / 5)
+                        ++misplaced;
+                }
+            }
+        EXPECT_GE(red, 60 * 12 / 2);
+        EXPECT_LE(red, 60 * 12 * 2);
+        EXPECT_EQ(misplaced, 0);
+    }
     const std::string text = ShellOutput("pdftotext -layout '" + pdf + "' -");
     std::vector<std::string> pages;
     for (size_t from = 0;;) {
