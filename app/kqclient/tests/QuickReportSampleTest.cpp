@@ -345,11 +345,26 @@ method "Report cross"
     Delete report area($list)
 end method
 
+method "Report pictures"
+    Select all records([Orders])
+    Get picture resource(1000;vLogo)
+    $pictures:=New report area
+    Set report table($pictures;3)
+    Insert report column($pictures;1;"[Orders]Customer")
+    Insert report column($pictures;2;"vLogo")
+    Set report header and footer($pictures;1;"Pictures";"";"";20;$none;1)
+    Set report destination($pictures;1;"*")
+    Run report($pictures)
+    Show alert("Pictures printed: "+Value to text(OK)+" "+Value to text(Picture size(vLogo)>0))
+    Delete report area($pictures)
+end method
+
 user Nia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report check"
 user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report print"
 user Cia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report chunks"
 user Sia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report stored"
 user Fia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report formats"
+user Gia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report pictures"
 user Ria password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report cross"
 )";
 
@@ -824,6 +839,64 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerPrinted)
             ASSERT_NE(found, std::string::npos) << "row " << r << " cell " << cell << "\n" << text;
             at = found + cell.size();
         }
+}
+
+// A column of a picture (the structure's red rectangle of 20 by 10, a
+// formula over a variable) printed: on the first page rendered at 72 dots
+// an inch, one red rectangle of the picture's own height on each detail
+// line, one below the other, all in one column right of the customers.
+TEST_F(QuickReportSampleTest, PictureColumnPrintedOnEveryLine)
+{
+    const std::string spool = fFolder + "/spool";
+    std::filesystem::create_directories(spool);
+    int32_t status = -1;
+    const std::string output = RunClient("Gia", "alice-pw", &status, {"KQ_PRINT_SPOOL=" + spool});
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: alert: Pictures printed: 1 1\n"), std::string::npos) << output;
+    std::vector<std::string> printed;
+    for (const auto& entry : std::filesystem::directory_iterator(spool))
+        if (entry.path().extension() == ".pdf")
+            printed.push_back(entry.path().string());
+    ASSERT_EQ(printed.size(), 1u) << output;
+    EXPECT_EQ(Shell("qpdf --check '" + printed[0] + "' > /dev/null"), 0);
+    const std::string ppm = ShellOutput("pdftoppm -r 72 -f 1 -l 1 '" + printed[0] + "'");
+    std::istringstream in(ppm);
+    std::string magic;
+    int width = 0;
+    int height = 0;
+    int depth = 0;
+    in >> magic >> width >> height >> depth;
+    ASSERT_EQ(magic, "P6");
+    ASSERT_GT(width, 0);
+    const size_t start = ppm.size() - size_t(width) * size_t(height) * 3;
+    const auto red = [&](int x, int y) {
+        const auto* p = reinterpret_cast<const unsigned char*>(ppm.data() + start + (size_t(y) * width + x) * 3);
+        return p[0] > 150 && p[1] < 80 && p[2] < 80;
+    };
+    // The runs of rows holding red, and the red's horizontal extent.
+    std::vector<int> runs;
+    int left = width;
+    int right = -1;
+    bool inRun = false;
+    for (int y = 0; y < height; ++y) {
+        bool any = false;
+        for (int x = 0; x < width; ++x)
+            if (red(x, y)) {
+                any = true;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        if (any && !inRun)
+            runs.push_back(0);
+        if (any)
+            ++runs.back();
+        inRun = any;
+    }
+    ASSERT_GE(runs.size(), 3u) << output;
+    for (const int rows : runs)
+        EXPECT_NEAR(rows, 10, 2);
+    EXPECT_NEAR(right - left + 1, 20, 2);
+    EXPECT_GT(left, width / 8);
 }
 
 // A cross table of the orders: the customers' cities across the top
