@@ -257,6 +257,14 @@ public:
 
     // --- the run (ReportRun.cpp) ---
     bool CanRun();
+    // The table the run goes over: -1 when a column has no source (or the
+    // columns' tables relate to the report's table by paths that do not
+    // follow one another, which an alert says); the report's own table
+    // when no other table of a column's field reaches it through automatic
+    // relations; else the table the longest such path starts from, whose
+    // selection becomes the records related to the report table's
+    // selection along the path.
+    int16_t FindMasterTable();
     // Runs into the output; false when it could not start.
     bool Run();
     // Runs once into the on-screen preview, the print dialog not shown,

@@ -359,12 +359,32 @@ method "Report pictures"
     Delete report area($pictures)
 end method
 
+method "Report master"
+    Set automatic relations(True;True)
+    Select all records([Customers])
+    $master:=New report area
+    Set report table($master;1)
+    Insert report column($master;1;"[Customers]Name")
+    Insert report column($master;2;"[Orders]Total")
+    Set report destination($master;2;Temporary folder+"orders-master.txt")
+    Run report($master)
+    $ran:=OK
+    $orders:=Records in selection([Orders])
+    Set automatic relations(False;False)
+    Select all records([Customers])
+    Set report destination($master;2;Temporary folder+"orders-manual.txt")
+    Run report($master)
+    Show alert("Master: "+Value to text($ran)+" "+Value to text(OK)+" "+Value to text($orders)+" "+Value to text(Records in selection([Customers])))
+    Delete report area($master)
+end method
+
 user Nia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report check"
 user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report print"
 user Cia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report chunks"
 user Sia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report stored"
 user Fia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report formats"
 user Gia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report pictures"
+user Mia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report master"
 user Ria password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report cross"
 )";
 
@@ -839,6 +859,69 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerPrinted)
             ASSERT_NE(found, std::string::npos) << "row " << r << " cell " << cell << "\n" << text;
             at = found + cell.size();
         }
+}
+
+// A report on [Customers] with a column of [Orders]: with the relation
+// automatic both ways the run goes over the orders of the customers'
+// selection, one line an order with its customer's name, each customer's
+// lines and totals those SQLite finds; with the relation manual it goes
+// over the customers, one line each.
+TEST_F(QuickReportSampleTest, AReportOnTheOneTableRunsOverTheRelatedMany)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Mia", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    std::map<std::string, Group> store;
+    int customers = 0;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((fFolder + "/served/Records.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+        sqlite3_stmt* query = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                      "SELECT CAST(o.Customer AS TEXT), count(*), sum(o.Total) FROM Orders o "
+                      "JOIN Customers c ON c.Name = o.Customer GROUP BY o.Customer",
+                      -1, &query, nullptr),
+            SQLITE_OK)
+            << sqlite3_errmsg(db);
+        while (sqlite3_step(query) == SQLITE_ROW) {
+            Group& g = store[reinterpret_cast<const char*>(sqlite3_column_text(query, 0))];
+            g.count = sqlite3_column_int(query, 1);
+            g.sum = sqlite3_column_double(query, 2);
+        }
+        sqlite3_finalize(query);
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM Customers", -1, &query, nullptr), SQLITE_OK);
+        if (sqlite3_step(query) == SQLITE_ROW)
+            customers = sqlite3_column_int(query, 0);
+        sqlite3_finalize(query);
+        sqlite3_close(db);
+    }
+    ASSERT_FALSE(store.empty());
+    int orders = 0;
+    for (const auto& [name, group] : store)
+        orders += group.count;
+    EXPECT_NE(output.find("kqclient: alert: Master: 1 1 " + std::to_string(orders) + " " + std::to_string(customers)
+                  + "\n"),
+        std::string::npos)
+        << output;
+    const std::string masterPath = fFolder + "/tmp/orders-master.txt";
+    const std::vector<std::vector<std::string>> rows = CsvRows(masterPath);
+    ASSERT_EQ(rows.size(), size_t(orders) + 1) << Slurp(masterPath);
+    std::map<std::string, Group> printed;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), 2u) << Slurp(masterPath);
+        Group& g = printed[rows[r][0]];
+        ++g.count;
+        g.sum += Number(rows[r][1]);
+    }
+    ASSERT_EQ(printed.size(), store.size()) << Slurp(masterPath);
+    for (const auto& [name, group] : store) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(printed[name].count, group.count);
+        EXPECT_NEAR(printed[name].sum, group.sum, 0.01 * group.count);
+    }
+    const std::string manualPath = fFolder + "/tmp/orders-manual.txt";
+    EXPECT_EQ(CsvRows(manualPath).size(), size_t(customers) + 1) << Slurp(manualPath);
 }
 
 // A column of a picture (the structure's red rectangle of 20 by 10, a
