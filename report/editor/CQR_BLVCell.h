@@ -140,10 +140,13 @@ public:
     static std::string Label(const CQR_Document& document, int32_t row);
 };
 
+// A grid column's cells, one a row, owned.
+using CQR_BLVCellArray = std::vector<std::unique_ptr<CQR_BLVCell>>;
+
 // One grid column: its cells by row and its width.
 class CQR_BLVColumn {
 public:
-    std::vector<std::unique_ptr<CQR_BLVCell>> cells;
+    CQR_BLVCellArray cells;
     int16_t width = 0;
 };
 
