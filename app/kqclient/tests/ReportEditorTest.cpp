@@ -590,6 +590,45 @@ TEST_F(ReportEditorTest, AFormulaRunFromTheEditorSeesTheProcessVariables)
     EXPECT_GE(tagged, 5u) << text;
 }
 
+// A list report whose detail row and second column are hidden, opened in
+// the editor through the open dialog: the hidden row's cells and the
+// hidden column's are covered with the grey hatch, the others are not
+// (tests/data/report-hidden.png).
+TEST_F(ReportEditorTest, HiddenRowsAndColumnsAreMarkedInTheGrid)
+{
+    fQuickStart = true;
+    const std::string path = fFolder + "/hidden.kqr";
+    const std::string shot = fFolder + "/report-hidden.png";
+    {
+        OrderBookTables tables;
+        CQR_Document document(nullptr, 3);
+        document.StoreTableNumber(3);
+        ASSERT_TRUE(document.InsertColumn(0, new CQR_Data_Field_Ref(3, 1)));
+        ASSERT_TRUE(document.InsertColumn(1, new CQR_Data_Field_Ref(3, 2)));
+        ASSERT_TRUE(document.InsertColumn(2, new CQR_Data_Field_Ref(3, 3)));
+        document.SetSortOrder({1});
+        document.SetRowHidden(-2, true);
+        document.SetColumnHidden(1, true);
+        std::ofstream(path, std::ios::binary) << std::string(
+            reinterpret_cast<const char*>(Bytes(document, false).data()), Bytes(document, false).size());
+    }
+    Window editor;
+    int32_t opens = 0;
+    const std::string output = RunAnswering([&](const std::string& name, const Window& w) -> std::string {
+        if (name == "NQR_Dialog") {
+            editor = w;
+            return At("click", w, 110, 332);   // Open
+        }
+        if (name == "OpenFile" && opens++ == 0)
+            return Typed(path) + "key 13 13\n" + At("move", editor, 300, 20) + kqtest::kIdle + "screenshot " + shot
+                + "\n" + At("click", editor, 584, 332);   // OK
+        return "key 13 13\n";
+    }, "Xae");
+    ASSERT_NE(output.find("dialog shown: OpenFile"), std::string::npos) << output;
+    ExpectLinesAndNoError(output, {"alert: Cross editor: 1"});
+    ExpectGolden(shot, "report-hidden");
+}
+
 // A cross-table report designed in the editor: an empty cross table
 // (three columns of fixed width 100) opened through the open dialog shows
 // the cross grid; Paid dropped across the top, Customer down the left,
