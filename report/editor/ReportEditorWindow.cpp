@@ -180,7 +180,7 @@ public:
     bool OnRightMouseDown(VClic& click) override
     {
         if (IsListView())
-            return VScrolledView::OnRightMouseDown(click);
+            return ListRightMouseDown(click);
         fCross.CommitCellEdit();
         const CQR_XHit hit = fCross.HitTest(click.X() - kFieldListWidth, click.Y());
         (void)fCross.SelectCell(hit.part != 0 ? hit.cell : -1);   // redrawn below either way
@@ -300,9 +300,19 @@ private:
             items.push_back({"-", 0, false});
         }
         items.push_back({"Borders", kCmdCellBorders, false});
+        if (const PopUpItem* item = RunPopUp(items, click)) {
+            (void)fCross.DoCommand(item->command, item->checked ? 0 : 1);   // a check item turns over
+            Redraw();
+        }
+    }
+
+    // The items in a pop-up menu at the click; the item chosen (a
+    // separator or nothing: null).
+    const PopUpItem* RunPopUp(const std::vector<PopUpItem>& items, const VClic& click)
+    {
         MenuHandle menu = TbNewMenu(kCrossPopUpMenu, nullptr);
         if (menu == nullptr)
-            return;
+            return nullptr;
         for (const PopUpItem& item : items) {
             unsigned char text[64] = {};
             const size_t length = std::min<size_t>(std::strlen(item.text), 63);
@@ -322,10 +332,75 @@ private:
         const int32_t entry = chosen & 0xFFFF;
         if ((chosen >> 16) != kCrossPopUpMenu || entry < 1 || size_t(entry) > items.size()
             || items[size_t(entry - 1)].command == 0)
-            return;
-        const PopUpItem& item = items[size_t(entry - 1)];
-        (void)fCross.DoCommand(item.command, item.checked ? 0 : 1);   // a check item turns over
+            return nullptr;
+        return &items[size_t(entry - 1)];
+    }
+    // --- the list grid's pop-up menu ---
+
+    // The cell under the point selected as a left click selects it (never
+    // editing), or nothing; then the commands of the place in a pop-up
+    // menu, but on a column edge.
+    bool ListRightMouseDown(VClic& click)
+    {
+        fGrid.EndCellEdit();
+        const int32_t gx = click.X() - kFieldListWidth;
+        const CQR_GridHit hit = fGrid.HitTest(gx, click.Y());
+        const bool cell = hit.part == kHitCell || hit.part == kHitTopEdge || hit.part == kHitBottomEdge;
+        if (cell)
+            fGrid.SelectCell(hit.column, hit.row);
+        else
+            fGrid.ClearSelection();
         Redraw();
+        if (gx < 0 || hit.part == kHitLeftEdge || hit.part == kHitRightEdge)
+            return true;
+        std::vector<PopUpItem> items;
+        const bool columns = fGrid.ColumnCount() > 1;
+        const CQR_Document& document = *fGrid.Document();
+        if (!cell) {
+            items.push_back({"Append formula column", kCmdAppendFormula, false});
+        } else if (hit.column >= 1 && hit.row >= 1) {
+            uint8_t bits = hit.row >= 3 ? document.GetBreakOperators(int16_t(hit.column - 1), int16_t(hit.row - 3)) : 0;
+            static const PopUpItem kOperators[] = {{"Sum", kCmdSum, false}, {"Average", kCmdAverage, false},
+                {"Maximum", kCmdMaximum, false}, {"Minimum", kCmdMinimum, false}, {"Count", kCmdCount, false},
+                {"Standard deviation", kCmdStandardDeviation, false}};
+            for (PopUpItem item : kOperators) {
+                const int32_t bit = item.command == kCmdStandardDeviation ? 32 : 1 << (item.command - kCmdSum);
+                item.checked = (bits & bit) != 0;
+                items.push_back(item);
+            }
+        } else if (hit.column == 0 && hit.row >= 1) {
+            items.push_back({"Append formula column", kCmdAppendFormula, false});
+            if (!columns)
+                return RunListPopUp(items, click);
+            items.push_back({"Hide rows", kCmdHideRows, document.GetRowHidden(int16_t(fGrid.RowCode(hit.row)))});
+            if (hit.row >= 3 && hit.row < fGrid.RowCount() - 1)
+                items.push_back({"Spacing...", kCmdBreakSpacing, false});
+        } else if (hit.column >= 1) {
+            const CQR_Column* column = document.ColumnAt(int16_t(hit.column - 1));
+            items.push_back({"Insert formula column", kCmdInsertFormula, false});
+            items.push_back({"Edit source", kCmdEditSource, false});
+            items.push_back({"Remove", kCmdRemoveColumns, false});
+            items.push_back({"Hide columns", kCmdHideColumns, column != nullptr && column->hidden});
+            items.push_back({"-", 0, false});
+            items.push_back({"Repeated values", kCmdShowRepeated, column != nullptr && column->showRepeatedValues});
+            items.push_back({"Automatic width", kCmdAutoWidth, column != nullptr && column->autoWidth});
+        } else {
+            items.push_back({"Append formula column", kCmdAppendFormula, false});
+            if (!columns)
+                return RunListPopUp(items, click);
+        }
+        items.push_back({"-", 0, false});
+        items.push_back({"Borders", kCmdCellBorders, false});
+        return RunListPopUp(items, click);
+    }
+
+    bool RunListPopUp(const std::vector<PopUpItem>& items, const VClic& click)
+    {
+        if (const PopUpItem* item = RunPopUp(items, click)) {
+            (void)fGrid.DoCommand(item->command, item->checked ? 0 : 1);   // a check item turns over
+            Redraw();
+        }
+        return true;
     }
 
     void EndCrossResize(int32_t gx, int32_t y)

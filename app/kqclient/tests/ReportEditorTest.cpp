@@ -590,10 +590,13 @@ TEST_F(ReportEditorTest, AFormulaRunFromTheEditorSeesTheProcessVariables)
     EXPECT_GE(tagged, 5u) << text;
 }
 
-// A list report whose detail row and second column are hidden, opened in
-// the editor through the open dialog: the hidden row's cells and the
-// hidden column's are covered with the grey hatch, the others are not
-// (tests/data/report-hidden.png).
+// A list report opened in the editor through the open dialog; its detail
+// row hidden from the row label's pop-up menu and its second column from
+// its source cell's (a control-click is the area's right click; an item's
+// letter picks it): the hidden row's cells and the hidden column's are
+// covered with the grey hatch, the others are not
+// (tests/data/report-hidden.png); the report the editor leaves has them
+// hidden.
 TEST_F(ReportEditorTest, HiddenRowsAndColumnsAreMarkedInTheGrid)
 {
     fQuickStart = true;
@@ -607,8 +610,6 @@ TEST_F(ReportEditorTest, HiddenRowsAndColumnsAreMarkedInTheGrid)
         ASSERT_TRUE(document.InsertColumn(1, new CQR_Data_Field_Ref(3, 2)));
         ASSERT_TRUE(document.InsertColumn(2, new CQR_Data_Field_Ref(3, 3)));
         document.SetSortOrder({1});
-        document.SetRowHidden(-2, true);
-        document.SetColumnHidden(1, true);
         std::ofstream(path, std::ios::binary) << std::string(
             reinterpret_cast<const char*>(Bytes(document, false).data()), Bytes(document, false).size());
     }
@@ -620,13 +621,27 @@ TEST_F(ReportEditorTest, HiddenRowsAndColumnsAreMarkedInTheGrid)
             return At("click", w, 110, 332);   // Open
         }
         if (name == "OpenFile" && opens++ == 0)
-            return Typed(path) + "key 13 13\n" + At("move", editor, 300, 20) + kqtest::kIdle + "screenshot " + shot
-                + "\n" + At("click", editor, 584, 332);   // OK
+            return Typed(path) + "key 13 13\n" + At("move", editor, 300, 20)
+                + kqtest::WithControl(GridClick(editor, 45, 2 * kRow + kRow / 2)) + "key 72 72\n"   // Hide rows
+                + kqtest::WithControl(GridClick(editor, kLabelColumn + kColumn + 50, kRow / 2))
+                + "key 72 72\n"   // Hide columns
+                + At("move", editor, 300, 20) + kqtest::kIdle + "screenshot " + shot + "\n"
+                + At("click", editor, 176, 332)   // Save: into the opened file
+                + At("click", editor, 584, 332);   // OK
         return "key 13 13\n";
     }, "Xae");
     ASSERT_NE(output.find("dialog shown: OpenFile"), std::string::npos) << output;
     ExpectLinesAndNoError(output, {"alert: Cross editor: 1"});
     ExpectGolden(shot, "report-hidden");
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    OrderBookTables tables;
+    CQR_Document saved(nullptr, 3);
+    ASSERT_EQ(saved.ReadFromBytes(stored), 0);
+    EXPECT_TRUE(saved.GetRowHidden(-2));
+    EXPECT_FALSE(saved.GetRowHidden(-1));
+    EXPECT_FALSE(saved.GetColumnHidden(0));
+    EXPECT_TRUE(saved.GetColumnHidden(1));
 }
 
 // A cross-table report designed in the editor: an empty cross table
