@@ -4,9 +4,10 @@
 // subtotals innermost first, R - 1 the grand total, R = break levels + 3),
 // its selection, hit testing, column resizing, drop positions, in-place
 // texts and the commands that change the document through the selection.
-// Drawing is the editor window's (ReportEditorWindow); this class holds
-// what the window and the language both use. One thread. Layer: the quick
-// report editor.
+// The grid's cells (CQR_BLVCell.h) measure and draw themselves and give
+// and take their texts and styles; the editor window (ReportEditorWindow)
+// draws them. This class holds what the window and the language both use.
+// One thread. Layer: the quick report editor.
 #pragma once
 
 #include "report/CQR_Document.h"

@@ -5,7 +5,9 @@
 // by Python's csv module and LibreOffice Calc), into HTML pages (lxml,
 // xmllint and a screenshot by headless Chromium), and onto the printer
 // (a PDF checked by qpdf and pdftotext); and a cross table of the
-// customers by city. Every subtotal, the count of detail lines of each
+// customers by city; a report on the customers with a column of their
+// orders, which runs over the orders; a column of pictures and a header
+// picture printed. Every subtotal, the count of detail lines of each
 // customer, the grand total and every cross-table cell equal what SQLite's
 // GROUP BY gives over the server's store. The documents go into BLOBs and
 // back in the document file's bytes, and run again to the same files.
