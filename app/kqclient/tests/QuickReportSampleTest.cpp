@@ -357,7 +357,13 @@ method "Report pictures"
     Set report header and footer($pictures;1;"Pictures";"";"";20;$none;1)
     Set report destination($pictures;1;"*")
     Run report($pictures)
-    Show alert("Pictures printed: "+Value to text(OK)+" "+Value to text(Picture size(vLogo)>0))
+    $printed:=OK
+    Set report destination($pictures;2;Temporary folder+"pictures.txt")
+    Run report($pictures)
+    $text:=OK
+    Set report destination($pictures;5;Temporary folder+"pictures.html")
+    Run report($pictures)
+    Show alert("Pictures printed: "+Value to text($printed)+" "+Value to text(Picture size(vLogo)>0)+" "+Value to text($text)+" "+Value to text(OK))
     Delete report area($pictures)
 end method
 
@@ -937,7 +943,11 @@ TEST_F(QuickReportSampleTest, PictureColumnPrintedOnEveryLine)
     int32_t status = -1;
     const std::string output = RunClient("Gia", "alice-pw", &status, {"KQ_PRINT_SPOOL=" + spool});
     EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("kqclient: alert: Pictures printed: 1 1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Pictures printed: 1 1 1 1\n"), std::string::npos) << output;
+    // The text file and the page have a line for every order all the same.
+    const std::vector<std::vector<std::string>> lines = CsvRows(fFolder + "/tmp/pictures.txt");
+    EXPECT_GE(lines.size(), 4u);
+    EXPECT_EQ(Shell("xmllint --html --noout '" + fFolder + "/tmp/pictures.html' 2>/dev/null"), 0);
     std::vector<std::string> printed;
     for (const auto& entry : std::filesystem::directory_iterator(spool))
         if (entry.path().extension() == ".pdf")
