@@ -20,10 +20,12 @@ namespace {
 
 constexpr int16_t kFieldTypeSubtable = 7;
 
-// The engine's answer as a single value, or null.
+// The engine's answer as a single value, or null. A picture is a single
+// value of its own kind (the framework's pictures are not typed values).
 VValueSingle* SingleOf(VValue* value)
 {
-    if (value != nullptr && (value->IsArray() || !value->IsTypedValue())) {
+    if (value != nullptr
+        && (value->IsArray() || (!value->IsTypedValue() && value->GetValueKind() != kValuePicture))) {
         delete value;
         return nullptr;
     }

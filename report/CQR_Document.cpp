@@ -307,6 +307,22 @@ void CQR_Document::SetHeaderFooterText(bool header, int16_t position, const std:
     Changed();
 }
 
+const std::vector<uint8_t>& CQR_Document::GetHeaderFooterPicture(bool header, int32_t* mode) const
+{
+    const CQR_HeaderFooter& band = HeaderFooter(header);
+    if (mode != nullptr)
+        *mode = band.pictureMode;
+    return band.picture;
+}
+
+void CQR_Document::SetHeaderFooterPicture(bool header, int32_t mode, const std::vector<uint8_t>& picture)
+{
+    CQR_HeaderFooter& band = HeaderFooter(header);
+    band.pictureMode = mode;
+    band.picture = picture;
+    Changed();
+}
+
 std::string CQR_Document::GetHeaderFooterText(bool header, int16_t position) const
 {
     return position >= 0 && position <= 2 ? HeaderFooter(header).texts[position] : std::string();

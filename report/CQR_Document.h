@@ -228,6 +228,11 @@ public:
     // does nothing then).
     std::string GetHeaderFooterText(bool header, int16_t position) const;
     void SetHeaderFooterText(bool header, int16_t position, const std::string& text);
+    // The band's picture (its data without the language's trailer; empty
+    // for none) and its alignment (0 left, 1 centre, 2 right). The setter
+    // keeps a copy of the data; no data clears the picture.
+    const std::vector<uint8_t>& GetHeaderFooterPicture(bool header, int32_t* mode) const;
+    void SetHeaderFooterPicture(bool header, int32_t mode, const std::vector<uint8_t>& picture);
     int16_t Margin(int16_t side) const { return fMargins[side & 3]; }   // left, top, right, bottom
     void SetMargin(int16_t side, int16_t points) { fMargins[side & 3] = points; }
     bool GetWithFrame() const { return fWithFrame; }
@@ -252,6 +257,14 @@ public:
 
     // --- the run (ReportRun.cpp) ---
     bool CanRun();
+    // The table the run goes over: -1 when a column has no source (or the
+    // columns' tables relate to the report's table by paths that do not
+    // follow one another, which an alert says); the report's own table
+    // when no other table of a column's field reaches it through automatic
+    // relations; else the table the longest such path starts from, whose
+    // selection becomes the records related to the report table's
+    // selection along the path.
+    int16_t FindMasterTable();
     // Runs into the output; false when it could not start.
     bool Run();
     // Runs once into the on-screen preview, the print dialog not shown,

@@ -7,6 +7,8 @@
 
 #include "language/commands/CommandFrame.h"
 
+#include "db/engine/EnginePictures.h"
+
 #include "framework/core/VValue.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
@@ -366,6 +368,16 @@ void CQR_Printer_Output::DrawBand(bool header)
     if (fPainter == nullptr)
         return;
     fPainter->ApplyFont(Document()->GetHeaderFooterFont(header));
+    // The band's picture, at the band's top (header) or bottom (footer),
+    // placed by its alignment, kept within the printable area.
+    int32_t mode = 1;
+    const std::vector<uint8_t>& picture = Document()->GetHeaderFooterPicture(header, &mode);
+    if (!picture.empty()) {
+        fPainter->SaveClip();
+        (void)fPainter->ClipToRect(fArea);   // an empty area draws nothing
+        (void)fPainter->DrawAlignedPicture(picture, int16_t(mode), header ? 0 : 2, rect);   // bytes that hold no picture draw nothing
+        fPainter->RestoreClip();
+    }
     const std::string page = std::to_string(fPageCount);
     for (int16_t i = 0; i < 3; ++i) {
         if (band.texts[i].empty())
@@ -532,6 +544,12 @@ void CQR_Printer_Output::DrawCell(CQR_CellBuffer& cell, bool draw, int32_t* widt
         const VValueSingle* value = cell.values->ValueAt(j);
         if (value == nullptr)
             continue;
+        if (value->GetValueKind() == kValuePicture) {
+            DrawPictureValue(*value, format, draw, callerWidth, ReportRect{textRect.x, textRect.y + j * slot,
+                textRect.width, slot}, &widest, &total);
+            valueDrawn = valueDrawn || draw;
+            continue;
+        }
         const bool plain = cell.kind >= 2 && value->GetValueKind() == kValueString;
         const std::string& text = fNumbers.Text(*value, plain ? std::string() : format);
         if (draw) {
@@ -552,6 +570,35 @@ void CQR_Printer_Output::DrawCell(CQR_CellBuffer& cell, bool draw, int32_t* widt
         return;
     }
     DrawCellBorders(cell, rect, valueDrawn);
+}
+
+void CQR_Printer_Output::DrawPictureValue(const VValueSingle& value, const std::string& format, bool draw,
+    int32_t callerWidth, const ReportRect& rect, int32_t* widest, int32_t* total)
+{
+    // The display format of a picture is its number: the one character
+    // whose code it is, or its digits.
+    const int32_t number = format.size() == 1 && uint8_t(format[0]) < '0' ? uint8_t(format[0]) : std::atoi(format.c_str());
+    std::vector<uint8_t> picture;
+    if (Handle data = EnginePictureData(value)) {
+        picture.assign(reinterpret_cast<const uint8_t*>(*data), reinterpret_cast<const uint8_t*>(*data) + TbGetHandleSize(data));
+        TbDisposeHandle(data);
+    }
+    if (draw) {
+        if (fPainter != nullptr)
+            fPainter->DrawFormattedPicture(picture, number, rect);
+        return;
+    }
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!CReportPainter::PictureSize(picture, &width, &height))
+        return;
+    const int32_t available = callerWidth > 0 ? callerWidth - 4 : 0;
+    if ((number == 5 || number == 6) && available > 0 && available < width) {
+        height = int32_t(int64_t(height) * available / width);
+        width = available;
+    }
+    *total += height;
+    *widest = std::max(*widest, width);
 }
 
 void CQR_Printer_Output::DrawCellBorders(const CQR_CellBuffer& cell, const ReportRect& rect, bool valueDrawn)

@@ -120,6 +120,10 @@ private:
 
     void DrawBand(bool header);
     void DrawCell(CQR_CellBuffer& cell, bool draw, int32_t* width, int32_t* height);
+    // A picture value of a cell: drawn by its display format into the
+    // rectangle, or measured into the widest value and the total height.
+    void DrawPictureValue(const VValueSingle& value, const std::string& format, bool draw, int32_t callerWidth,
+        const ReportRect& rect, int32_t* widest, int32_t* total);
     void DrawCellBorders(const CQR_CellBuffer& cell, const ReportRect& rect, bool valueDrawn);
     void Progress(int32_t position);
 

@@ -3,6 +3,7 @@
 #include "report/CQR_Data_Ref.h"
 
 #include "framework/core/StringConversions.h"
+#include "framework/graphics/PictPlayer.h"
 #include "platform/native/NativeDCText.h"
 #include "platform/native/NativeRegion.h"
 
@@ -141,6 +142,71 @@ void CReportPainter::RestoreClip()
     (void)NativeDCSelectClipRegion(fDC, region);   // a copy is taken
     if (region != nullptr)
         NativeRegionDelete(region);
+}
+
+bool CReportPainter::DrawAlignedPicture(const std::vector<uint8_t>& picture, int16_t horizontal, int16_t vertical,
+    const ReportRect& area)
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    if (fDC == nullptr || !PictureSize(picture, &width, &height))
+        return false;
+    const int32_t x = horizontal == 0 ? area.x
+        : horizontal == 2             ? area.x + area.width - width
+                                      : area.x + (area.width - width) / 2;
+    const int32_t y = vertical == 2 ? area.y + area.height - height : area.y;
+    const NativeRegionRect destination{x, y, x + width, y + height};
+    return PlayPicture(picture.data(), uint32_t(picture.size()), /*machineOrderHeader=*/true, fDC, destination) == 0;
+}
+
+bool CReportPainter::PictureSize(const std::vector<uint8_t>& picture, int32_t* width, int32_t* height)
+{
+    Rect frame{};
+    if (picture.empty()
+        || !ReadPictFrame(picture.data(), uint32_t(picture.size()), /*machineOrderHeader=*/true, &frame))
+        return false;
+    *width = int32_t(frame.right) - frame.left;
+    *height = int32_t(frame.bottom) - frame.top;
+    return *width > 0 && *height > 0;
+}
+
+void CReportPainter::DrawFormattedPicture(const std::vector<uint8_t>& picture, int32_t format, const ReportRect& cell)
+{
+    int32_t f = 0;
+    int32_t g = 0;
+    if (fDC == nullptr || cell.width < 2 || format < 0 || format > 6 || !PictureSize(picture, &f, &g))
+        return;
+    const int32_t w = cell.width;
+    const int32_t h = cell.height;
+    ReportRect place{cell.x, cell.y, f, g};
+    if (format == 1) {
+        place.x = cell.x + (w - f) / 2;
+        place.y = cell.y + (h - g) / 2;
+    } else if (format == 2) {
+        place = cell;
+    } else if (format == 5 || format == 6) {
+        if (w > 0 && h > 0 && (f > w || g > h)) {
+            if (int64_t(h) * f > int64_t(w) * g) {
+                place.width = w;
+                place.height = int32_t(int64_t(w) * g / f);
+            } else {
+                place.width = int32_t(int64_t(h) * f / g);
+                place.height = h;
+            }
+        }
+        if (format == 6) {
+            if (place.width > w)
+                place.x -= (place.width - w) / 2;
+            if (place.height > h)
+                place.y -= (place.height - h) / 2;
+        }
+    }
+    SaveClip();
+    if (ClipToRect(cell)) {
+        const NativeRegionRect destination{place.x, place.y, place.x + place.width, place.y + place.height};
+        (void)PlayPicture(picture.data(), uint32_t(picture.size()), /*machineOrderHeader=*/true, fDC, destination);   // a picture the player cannot read draws what it could
+    }
+    RestoreClip();
 }
 
 bool CReportPainter::ClipToRect(const ReportRect& rect)

@@ -75,6 +75,21 @@ public:
     // Alignment 1 centred, 2 flush right, anything else flush left.
     void DrawText(const std::string& mac, int32_t x, int32_t y, int32_t width, int32_t height, int16_t alignment);
 
+    // A picture (its data, the header words in the machine's order) at its
+    // own size in the area: horizontally 0 at the left, 1 centred, 2 at
+    // the right; vertically 0 at the top, 2 at the bottom. False when the
+    // bytes hold no picture or nothing could be drawn.
+    bool DrawAlignedPicture(const std::vector<uint8_t>& picture, int16_t horizontal, int16_t vertical,
+        const ReportRect& area);
+
+    // A picture in a cell by its display format (0, 3, 4 its own size at
+    // the top left, 1 its own size centred, 2 stretched to the cell, 5 its
+    // own size or shrunk keeping its proportions, 6 as 5 and centred where
+    // it overflows; other formats draw nothing), clipped to the cell.
+    void DrawFormattedPicture(const std::vector<uint8_t>& picture, int32_t format, const ReportRect& cell);
+    // The picture's own size; false for bytes that hold no picture.
+    static bool PictureSize(const std::vector<uint8_t>& picture, int32_t* width, int32_t* height);
+
 private:
     NativeDCRef MeasuringDC();
     void Line(int32_t x, int32_t y, int32_t dx, int32_t dy);

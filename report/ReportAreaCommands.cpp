@@ -12,6 +12,7 @@
 #include "language/commands/BlobCommands.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
+#include "language/commands/PictureArguments.h"
 #include "language/commands/VariableArguments.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/LanguageErrors.h"
@@ -387,15 +388,25 @@ void CmdSetHeaderFooter(CommandFrame* frame)
     const int32_t height = frame->argumentCount >= 6 ? GetArgLong(frame, 6) : band->height;
     if (height < 0 || height > 32000)
         return ArgumentError(frame, 6);
+    // With seven arguments or more: the picture (an empty one clears the
+    // band's) and its alignment, 0 left, 1 centre (the default), 2 right;
+    // both checked before anything changes.
+    const bool withPicture = frame->argumentCount >= 7;
+    const int32_t mode = frame->argumentCount >= 8 ? GetArgLong(frame, 8) : 1;
+    if (mode < 0 || mode > 2)
+        return ArgumentError(frame, 8);
+    std::vector<uint8_t> picture;
+    if (withPicture && !LoadPictureArg(frame, 7, &picture))
+        return ArgumentError(frame, 7);
+    // The band keeps the picture's data; the trailer is the variable's.
+    picture.resize(picture.size() > size_t(kPictureTrailerBytes) ? picture.size() - kPictureTrailerBytes : 0);
     const bool header = band == &doc->HeaderFooter(true);
     for (int16_t i = 0; i < 3; ++i)
         doc->SetHeaderFooterText(header, i,
             frame->argumentCount >= 3 + i ? ArgPStringText(frame, int16_t(3 + i)) : std::string());
     doc->SetHeaderFooterHeight(header, int16_t(height));
-    // The picture (argument 7) is not kept: the bands draw their texts.
-    if (frame->argumentCount >= 8)
-        band->pictureMode = GetArgLong(frame, 8);
-    doc->Changed();
+    if (withPicture)
+        doc->SetHeaderFooterPicture(header, mode, picture);
 }
 
 void CmdGetHeaderFooter(CommandFrame* frame)
@@ -409,8 +420,12 @@ void CmdGetHeaderFooter(CommandFrame* frame)
         SetVarText(frame, int16_t(3 + i), doc->GetHeaderFooterText(header, i));
     if (frame->argumentCount >= 6)
         SetVarArgLong(frame, 6, doc->GetHeaderFooterHeight(header));
+    int32_t mode = 1;
+    const std::vector<uint8_t>& picture = doc->GetHeaderFooterPicture(header, &mode);
+    if (frame->argumentCount >= 7)
+        (void)StorePictureArg(frame, 7, picture);   // a memory error is reported by the store
     if (frame->argumentCount >= 8)
-        SetVarArgLong(frame, 8, band->pictureMode);
+        SetVarArgLong(frame, 8, mode);
 }
 
 void CmdRun(CommandFrame* frame)

@@ -24,11 +24,15 @@
 #include "db/engine/VEngine.h"
 #include "db/OrderBy.h"
 #include "db/RecordRequests.h"
+#include "db/TableState.h"
 #include "db/SelectionCache.h"
 #include "db/UserSets.h"
 
 #include "framework/core/VString.h"
 #include "framework/core/VValue.h"
+#include "framework/util/AlertHooks.h"
+#include "platform/toolbox/TbResources.h"
+#include "protocol/VStructure.h"
 
 #include <algorithm>
 #include <cctype>
@@ -42,6 +46,10 @@
 namespace {
 
 const unsigned char kRunSelectionName[] = "\x0E" "_%__QR_SEL__%_";
+// The alert of columns whose tables reach the report's table along paths
+// that do not follow one another.
+constexpr int16_t kMasterTableAlertList = 14920;
+constexpr int16_t kMasterTableAlertPaths = 4;
 
 VValueSingle* CloneSingle(const VValueSingle* value)
 {
@@ -249,6 +257,8 @@ private:
 
     CQR_Document& fDoc;
     CQR_Output* fOut = nullptr;
+    // The table the run goes over (FindMasterTable).
+    int16_t fRunTable = 0;
     MeasuringOutput* fMeasuring = nullptr;   // during the measuring pass
     bool fSelectionTaken = false;
     std::unique_ptr<ReportChunkedValues> fChunks;
@@ -304,6 +314,61 @@ bool CQR_Document::CanRun()
     for (const auto& column : fColumns)
         columnShown = columnShown || !column->hidden;
     return rowShown && columnShown;
+}
+
+int16_t CQR_Document::FindMasterTable()
+{
+    std::vector<int16_t> tables;
+    for (const auto& column : fColumns) {
+        if (!column->source)
+            return -1;
+        const auto* field = dynamic_cast<const CQR_Data_Field_Ref*>(column->source.get());
+        if (field != nullptr && field->GetTable() != fTableNumber
+            && std::find(tables.begin(), tables.end(), field->GetTable()) == tables.end())
+            tables.push_back(field->GetTable());
+    }
+    const VStructure* structure = DatabaseStructure();
+    if (structure == nullptr)
+        return fTableNumber;
+    // The usable paths, each as its relations' (table, field) pairs from
+    // the report's table outwards: every relation followed automatically
+    // both ways in this process.
+    using Path = std::vector<std::pair<int16_t, int16_t>>;
+    Path longest;
+    int16_t master = fTableNumber;
+    std::vector<Path> usable;
+    for (size_t t = tables.size(); t-- > 0;) {
+        Path pairs;
+        if (!FindRelationPath(tables[t], fTableNumber, &pairs))
+            continue;
+        bool automatic = true;
+        for (size_t p = 1; p < pairs.size() && automatic; p += 2) {
+            const VTableDef* definition = structure->TableDef(pairs[p].first);
+            automatic = definition != nullptr && IsAutoManyToOne(definition, pairs[p].second)
+                && IsAutoOneToMany(definition, pairs[p].second);
+        }
+        if (!automatic)
+            continue;
+        usable.push_back(pairs);
+        if (pairs.size() > longest.size()) {
+            longest = pairs;
+            master = tables[t];
+        }
+    }
+    if (usable.empty())
+        return fTableNumber;
+    for (const Path& path : usable)
+        if (!std::equal(path.begin(), path.end(), longest.begin())) {
+            unsigned char message[256] = {};
+            TbGetIndString(message, kMasterTableAlertList, kMasterTableAlertPaths);
+            ShowAttentionAlert(message);
+            return -1;
+        }
+    // The report table's selection carried out along the path.
+    for (size_t p = 1; p < longest.size(); p += 2)
+        if (RelateSelection(longest[p].first, longest[p].second) != 0)
+            return -1;   // the request's failure is the client's last error
+    return master;
 }
 
 bool CQR_Document::Run()
@@ -375,7 +440,7 @@ void ReportRun::MeasurePass(int32_t count)
 
 void ReportRun::Sort()
 {
-    const int16_t table = fDoc.fTableNumber;
+    const int16_t table = fRunTable;
     ReleaseTableEntryHandles(table);
     bool any = false;
     for (size_t p = 0; p < fDoc.fSortOrder.size(); ++p) {
@@ -395,7 +460,8 @@ bool ReportRun::Start()
     fDoc.fRunning = true;
     const int16_t table = fDoc.fTableNumber;
     fSelectionTaken = CopyNamedSelection(kRunSelectionName, table) == 0;
-    const int32_t count = gEngine != nullptr ? gEngine->RecordsInSelection(table) : 0;
+    fRunTable = fDoc.FindMasterTable();
+    const int32_t count = gEngine != nullptr && fRunTable > 0 ? gEngine->RecordsInSelection(fRunTable) : 0;
     if (count == 0)
         return true;
     fOut = fDoc.fOutput.get();
@@ -406,7 +472,9 @@ bool ReportRun::Start()
     else
         Sort();
     ResetWidths();
-    fChunks = ReportChunkedValues::For(fDoc);
+    // The chunks read the report table's own records.
+    if (fRunTable == table)
+        fChunks = ReportChunkedValues::For(fDoc);
     if (!Out().Open())
         return false;
     if (crossTable) {
@@ -451,7 +519,7 @@ bool ReportRun::ReachRecord(int32_t g, int32_t count)
         fPosition = g - 1;
         return fChunks->Reach(fPosition, count);
     }
-    const int16_t table = fDoc.fTableNumber;
+    const int16_t table = fRunTable;
     const int32_t record = GetSelectedRecordNumber(g - 1, table);
     return record >= 0 && MakeRecordCurrent(record, table, false, /*manyToOne=*/true);
 }
@@ -829,7 +897,7 @@ CGenValueArray* OneText(const std::string& text)
 
 void ReportRun::CrossSort(CQR_CrossData& cross)
 {
-    const int16_t table = fDoc.fTableNumber;
+    const int16_t table = fRunTable;
     ReleaseTableEntryHandles(table);
     bool any = false;
     const auto sortBy = [&](CQR_Column* column, bool ascending) {

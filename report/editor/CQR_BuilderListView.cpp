@@ -12,20 +12,16 @@
 
 namespace {
 
-constexpr int32_t kLabelColumnWidth = 90;
-constexpr int32_t kAutoColumnWidth = 100;
-constexpr int32_t kLineHeight = 17;
 constexpr int32_t kEdge = 3;
 constexpr int32_t kDropEdge = 10;
 constexpr int32_t kMinimumWidth = 10;
 
-int32_t CountBits(uint8_t bits)
-{
-    int32_t n = 0;
-    for (; bits != 0; bits &= uint8_t(bits - 1))
-        ++n;
-    return n;
-}
+// The list grid measures with the builder's own line and column sizes.
+class GridMeasurer final : public CQR_TextMeasurer {
+public:
+    int32_t TextWidth(const std::string& text, const CQR_FontInfo&) override { return int32_t(text.size()) * 7; }
+    int32_t LineHeight(const CQR_FontInfo&) override { return 14; }
+};
 
 } // namespace
 
@@ -34,14 +30,26 @@ CQR_BuilderListView::CQR_BuilderListView(CQR_Document* document, ReportDocumentF
 {
 }
 
+const CQR_BLVColumnArray& CQR_BuilderListView::Grid() const
+{
+    GridMeasurer measurer;
+    (void)fGrid.Update(*fDocument, measurer);   // a rebuilt grid's selection is clamped by the callers that change it
+    return fGrid;
+}
+
+CQR_BLVCell* CQR_BuilderListView::CellAt(int32_t column, int32_t row) const
+{
+    const CQR_BLVColumnArray& grid = Grid();
+    for (int32_t g = 0; g < grid.CountColumns(); ++g)
+        for (int32_t r = 0; r < grid.CountRows(); ++r)
+            grid.CellAt(g, r)->selected = IsSelected(g, r);
+    return grid.CellAt(column, row);
+}
+
 int32_t CQR_BuilderListView::GetColumnWidth(int32_t column) const
 {
-    if (column == 0)
-        return kLabelColumnWidth;
-    const CQR_Column* c = fDocument->ColumnAt(int16_t(column - 1));
-    if (c == nullptr)
-        return 0;
-    return c->autoWidth || c->width < 1 ? kAutoColumnWidth : c->width;
+    const CQR_BLVColumn* c = Grid().ColumnAt(column);
+    return c != nullptr ? c->width : 0;
 }
 
 void CQR_BuilderListView::SetColumnWidth(int32_t column, int32_t width)
@@ -53,16 +61,8 @@ void CQR_BuilderListView::SetColumnWidth(int32_t column, int32_t width)
 
 int32_t CQR_BuilderListView::RowHeight(int32_t row) const
 {
-    if (row < 0 || row >= RowCount())
-        return 0;
-    if (!IsBreakRow(row))
-        return kLineHeight;
-    // One band per summary operator of the row's tallest cell.
-    int32_t bands = 1;
-    for (int16_t c = 0; c < fDocument->CountColumns(); ++c)
-        if (fDocument->GetBreakText(c, int16_t(row - 3)).empty())
-            bands = std::max(bands, CountBits(fDocument->GetBreakOperators(c, int16_t(row - 3))));
-    return kLineHeight * bands;
+    const CQR_BLVCell* cell = Grid().CellAt(0, row);
+    return cell != nullptr ? cell->height : 0;
 }
 
 int32_t CQR_BuilderListView::ColumnLeft(int32_t column) const
@@ -157,82 +157,25 @@ bool CQR_BuilderListView::DropSource(int32_t position, CQR_Data_Ref* source)
 
 std::string CQR_BuilderListView::GetText(int32_t column, int32_t row) const
 {
-    if (column < 1 || column >= ColumnCount() || row < 0 || row >= RowCount())
-        return {};
-    const int16_t index = int16_t(column - 1);
-    switch (row) {
-    case 0:
-        return fDocument->GetColumnSourceText(index, /*names=*/true);
-    case 1:
-        return fDocument->GetColumnTitle(index);
-    case 2:
-        return fDocument->GetColumnFormat(index);
-    default:
-        return fDocument->GetBreakText(index, int16_t(row - 3));
-    }
+    const CQR_BLVCell* cell = column >= 1 ? Grid().CellAt(column, row) : nullptr;
+    return cell != nullptr ? cell->GetText(*fDocument, column, row) : std::string();
 }
 
 bool CQR_BuilderListView::SetText(int32_t column, int32_t row, const std::string& text)
 {
-    if (column < 1 || column >= ColumnCount() || row < 1 || row >= RowCount())
-        return false;
-    const int16_t index = int16_t(column - 1);
-    if (row == 1)
-        fDocument->SetColumnTitle(index, text);
-    else if (row == 2)
-        fDocument->SetColumnFormat(index, text);
-    else
-        fDocument->SetBreakText(index, int16_t(row - 3), text);
-    return true;
+    CQR_BLVCell* cell = column >= 1 ? Grid().CellAt(column, row) : nullptr;
+    return cell != nullptr && cell->SetText(*fDocument, column, row, text);
 }
 
 std::string CQR_BuilderListView::RowLabel(int32_t row) const
 {
-    const int32_t rows = RowCount();
-    if (row == 1)
-        return "Title";
-    if (row == 2)
-        return "Detail";
-    if (row == rows - 1)
-        return "Grand total";
-    if (row < 3 || row >= rows)
-        return {};
-    // Row r subtotals sort entry (break levels - r + 2): the innermost
-    // (last) entry on row 3, the outermost (first) on row R - 2.
-    const int32_t entry = fDocument->GetBreakLevelCount() - row + 2;
-    const auto& order = fDocument->GetSortOrder();
-    std::string name;
-    if (entry >= 1 && size_t(entry) <= order.size()) {
-        name = fDocument->GetColumnSourceText(int16_t(std::abs(order[size_t(entry - 1)]) - 1), /*names=*/true);
-    }
-    return "Total of " + name;
-}
-
-int32_t CQR_BuilderListView::RowCode(int32_t row) const
-{
-    if (row == 0 || row == 1)
-        return -1;
-    if (row == 2)
-        return -2;
-    if (row == RowCount() - 1)
-        return -3;
-    return row > 2 && row < RowCount() ? row - 2 : 0;
+    return CQR_BLVCellLineHeader::Label(*fDocument, row);
 }
 
 bool CQR_BuilderListView::GetCellStyle(int32_t column, int32_t row, CQR_FontInfo* font) const
 {
-    const CQR_Column* c = fDocument->ColumnAt(int16_t(column - 1));
-    if (c == nullptr || row < 1 || row >= RowCount())
-        return false;
-    if (row == 1)
-        *font = c->titleFont;
-    else if (row == 2)
-        *font = c->dataFont;
-    else if (size_t(row - 3) < c->breakLines.size())
-        *font = c->breakLines[size_t(row - 3)].font;
-    else
-        return false;
-    return true;
+    const CQR_BLVCell* cell = column >= 1 ? Grid().CellAt(column, row) : nullptr;
+    return cell != nullptr && cell->GetStyle(*fDocument, column, row, font);
 }
 
 void CQR_BuilderListView::SetSelection(const CQR_Selection& s)
@@ -306,30 +249,24 @@ bool CQR_BuilderListView::ApplyStyle(int16_t size, int16_t setStyle, int16_t cle
     if (s.Empty())
         return false;
     bool changed = false;
-    for (int32_t g = std::max(1, s.firstColumn); g <= s.lastColumn && g < ColumnCount(); ++g) {
-        CQR_Column* c = fDocument->ColumnAt(int16_t(g - 1));
+    for (int32_t g = std::max(1, s.firstColumn); g <= s.lastColumn && g < ColumnCount(); ++g)
         for (int32_t r = std::max(1, s.firstRow); r <= s.lastRow && r < RowCount(); ++r) {
-            CQR_FontInfo* font = r == 1 ? &c->titleFont
-                : r == 2                ? &c->dataFont
-                : size_t(r - 3) < c->breakLines.size() ? &c->breakLines[size_t(r - 3)].font
-                                                       : nullptr;
-            if (font == nullptr)
+            CQR_BLVCell* cell = Grid().CellAt(g, r);
+            CQR_FontInfo font;
+            if (cell == nullptr || !cell->GetStyle(*fDocument, g, r, &font))
                 continue;
-            CQR_FontInfo next = *font;
+            CQR_FontInfo next = font;
             if (setStyle != 0 || clearStyle != 0)
                 next.style = int16_t((next.style & ~clearStyle) | setStyle);
             if (size > 0)
                 next.size = size;
             if (justification >= -999)
                 next.justification = justification;
-            if (!(next == *font)) {
-                *font = next;
+            if (!(next == font)) {
+                cell->SetStyle(*fDocument, g, r, next);
                 changed = true;
             }
         }
-    }
-    if (changed)
-        fDocument->Changed();
     return changed;
 }
 

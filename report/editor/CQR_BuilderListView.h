@@ -4,12 +4,14 @@
 // subtotals innermost first, R - 1 the grand total, R = break levels + 3),
 // its selection, hit testing, column resizing, drop positions, in-place
 // texts and the commands that change the document through the selection.
-// Drawing is the editor window's (ReportEditorWindow); this class holds
-// what the window and the language both use. One thread. Layer: the quick
-// report editor.
+// The grid's cells (CQR_BLVCell.h) measure and draw themselves and give
+// and take their texts and styles; the editor window (ReportEditorWindow)
+// draws them. This class holds what the window and the language both use.
+// One thread. Layer: the quick report editor.
 #pragma once
 
 #include "report/CQR_Document.h"
+#include "report/editor/CQR_BLVCell.h"
 
 #include <cstdint>
 #include <string>
@@ -123,7 +125,10 @@ public:
     std::string RowLabel(int32_t row) const;
     // The row code of the document's row operations (-1 title, -2 detail,
     // -3 grand total, else the subtotal level); 0 for none.
-    int32_t RowCode(int32_t row) const;
+    int32_t RowCode(int32_t row) const { return ListRowCode(row, RowCount()); }
+    // The grid's cell, the grid rebuilt and laid out for the document as
+    // it stands and the cells marked from the selection; null outside.
+    CQR_BLVCell* CellAt(int32_t column, int32_t row) const;
     // The document's cell code: 0 title, 1 data, r - 1 a break row.
     int32_t CellCode(int32_t row) const { return row == 1 ? 0 : row == 2 ? 1 : row - 1; }
     bool GetCellStyle(int32_t column, int32_t row, CQR_FontInfo* font) const;
@@ -180,8 +185,12 @@ private:
     bool ApplyStyle(int16_t size, int16_t setStyle, int16_t clearStyle, int16_t justification);
     bool SetOperators(uint8_t set, uint8_t cleared);
 
+    // The grid made current for the document.
+    const CQR_BLVColumnArray& Grid() const;
+
     CQR_Document* fDocument;
     ReportDocumentFile* fFile;
+    mutable CQR_BLVColumnArray fGrid;
     CQR_Selection fSelection;
     bool fEditing = false;
     int32_t fEditColumn = -1;

@@ -147,11 +147,32 @@ int32_t GetBreakRowHeight(CQR_TextMeasurer& measurer, const CQR_Document& docume
 
 // --- the cells ---
 
-CQR_BuilderXView::CellItem CQR_BuilderXView::ItemOf(int32_t cell)
+CQR_BuilderXView::CQR_BuilderXView(CQR_Document* document) : fDocument(document)
 {
-    if (cell == 8)
-        return {1, 2};
-    return {cell % 3, cell / 3};
+    fCells[0] = std::make_unique<CQR_XRefCell>(-1, 0, 0);
+    fCells[1] = std::make_unique<CQR_XRefCell>(0, 1, 0);
+    fCells[2] = std::make_unique<CQR_XTitleCell>(2, 0);
+    fCells[3] = std::make_unique<CQR_XRefCell>(1, 0, 1);
+    fCells[4] = std::make_unique<CQR_XBreakCell>(1, 1);
+    fCells[5] = std::make_unique<CQR_XBreakCell>(2, 1);
+    fCells[6] = std::make_unique<CQR_XTitleCell>(0, 2);
+    fCells[7] = std::make_unique<CQR_XBreakCell>(1, 2);
+    fCells[8] = std::make_unique<CQR_XBreakCell>(1, 3);
+}
+
+CQR_BuilderXView::~CQR_BuilderXView()
+{
+    // Last to first.
+    for (int32_t cell = kCells - 1; cell >= 0; --cell)
+        fCells[cell].reset();
+}
+
+CQR_BLVCell* CQR_BuilderXView::Cell(int32_t cell) const
+{
+    if (cell < 0 || cell >= kCells)
+        return nullptr;
+    fCells[cell]->selected = fSelected[cell];
+    return fCells[cell].get();
 }
 
 int32_t CQR_BuilderXView::SourceColumnOf(int32_t cell)
@@ -169,12 +190,6 @@ bool CQR_BuilderXView::HasCrossShape() const
     return true;
 }
 
-CQR_BreakLine* CQR_BuilderXView::Line(int32_t column, int32_t line) const
-{
-    CQR_Column* c = fDocument->ColumnAt(int16_t(column));
-    return c != nullptr && line >= 0 && size_t(line) < c->breakLines.size() ? &c->breakLines[size_t(line)] : nullptr;
-}
-
 std::string CQR_BuilderXView::SourceText(int32_t cell) const
 {
     return fDocument->GetColumnSourceText(int16_t(SourceColumnOf(cell)), /*names=*/true);
@@ -182,56 +197,26 @@ std::string CQR_BuilderXView::SourceText(int32_t cell) const
 
 std::string CQR_BuilderXView::GetText(int32_t cell) const
 {
-    if (cell == 2)
-        return fDocument->GetBreakText(2, 0);
-    if (cell == 6)
-        return fDocument->GetBreakText(0, 2);
-    return fDocument->GetColumnFormat(int16_t(SourceColumnOf(cell)));
+    const CQR_BLVCell* c = Cell(cell);
+    return c != nullptr ? c->GetText(*fDocument, cell % 3, cell / 3) : std::string();
 }
 
 bool CQR_BuilderXView::SetText(int32_t cell, const std::string& text)
 {
-    if (!HasCrossShape())
-        return false;
-    if (cell == 2)
-        fDocument->SetBreakText(2, 0, text);
-    else if (cell == 6)
-        fDocument->SetBreakText(0, 2, text);
-    else if (SourceColumnOf(cell) >= 0)
-        fDocument->SetColumnFormat(int16_t(SourceColumnOf(cell)), text);
-    else
-        return false;
-    return true;
+    CQR_BLVCell* c = Cell(cell);
+    return HasCrossShape() && c != nullptr && c->SetText(*fDocument, cell % 3, cell / 3, text);
 }
 
 bool CQR_BuilderXView::GetStyle(int32_t cell, CQR_FontInfo* font) const
 {
-    if (cell < 0 || cell >= kCells)
-        return false;
-    const CellItem item = ItemOf(cell);
-    const CQR_BreakLine* line = Line(item.styleColumn, item.styleLine);
-    if (line == nullptr)
-        return false;
-    *font = line->font;
-    return true;
+    const CQR_BLVCell* c = Cell(cell);
+    return c != nullptr && c->GetStyle(*fDocument, cell % 3, cell / 3, font);
 }
 
 void CQR_BuilderXView::SetStyle(int32_t cell, const CQR_FontInfo& font)
 {
-    if (cell < 0 || cell >= kCells)
-        return;
-    const CellItem item = ItemOf(cell);
-    CQR_BreakLine* line = Line(item.styleColumn, item.styleLine);
-    if (line == nullptr)
-        return;
-    line->font = font;
-    // The grand total prints in the third column's break line 2: the
-    // column totals' style goes there too, from either of the two cells
-    // (selected together, the second finds nothing left to change).
-    if (cell == 7 || cell == 8)
-        if (CQR_BreakLine* grand = Line(2, 2))
-            grand->font = font;
-    fDocument->Changed();
+    if (CQR_BLVCell* c = Cell(cell))
+        c->SetStyle(*fDocument, cell % 3, cell / 3, font);
 }
 
 bool CQR_BuilderXView::IsGrandTotalShown() const
@@ -241,13 +226,9 @@ bool CQR_BuilderXView::IsGrandTotalShown() const
 
 uint8_t CQR_BuilderXView::CellOperators(int32_t cell) const
 {
-    switch (cell) {
-    case 4: return fDocument->GetBreakOperators(1, 1);
-    case 5: return fDocument->GetBreakOperators(2, 1);
-    case 7: return fDocument->GetBreakOperators(1, 2);
-    case 8: return IsGrandTotalShown() ? fDocument->GetBreakOperators(1, 2) : uint8_t(0);
-    default: return 0;
-    }
+    if (cell != 4 && cell != 5 && cell != 7 && cell != 8)
+        return 0;
+    return static_cast<const CQR_XBreakCell*>(fCells[cell].get())->Operators(*fDocument);
 }
 
 bool CQR_BuilderXView::IsEditableCell(int32_t cell) const
@@ -264,33 +245,10 @@ bool CQR_BuilderXView::IsEditableCell(int32_t cell) const
 
 void CQR_BuilderXView::MeasureCell(CQR_TextMeasurer& measurer, int32_t cell, int32_t* width, int32_t* height) const
 {
-    *width = 0;
-    *height = 0;
-    CQR_FontInfo font;
-    if (!GetStyle(cell, &font))
-        return;
-    if (cell == 0)
-        return;
-    if (cell == 2 || cell == 6 || cell == 1 || cell == 3) {
-        const std::string text = cell == 2 || cell == 6 ? GetText(cell) : SourceText(cell);
-        MeasureWrappedText(measurer, font, text, width, height);
-        *width += 4;
-        *height += 3;
-        return;
-    }
-    // The break cells.
-    if (cell == 8 && !IsGrandTotalShown())
-        return;
-    if (cell == 4)
-        MeasureWrappedText(measurer, font, SourceText(4), width, height);
-    const int32_t column = cell == 5 ? 2 : 1;
-    const int32_t line = cell == 4 || cell == 5 ? 1 : 2;
-    *height += GetBreakRowHeight(measurer, *fDocument, int16_t(column), int16_t(line));
-    const CQR_Column* c = fDocument->ColumnAt(int16_t(column));
-    if (c != nullptr && !c->autoWidth)
-        *width = std::max(*width, int32_t(c->width));
-    *width += 4;
-    *height += 3;
+    CQR_BLVCell* c = fCells[cell].get();
+    c->Measure(*fDocument, cell / 3, cell % 3, measurer);
+    *width = c->width;
+    *height = c->height;
 }
 
 void CQR_BuilderXView::Layout(CQR_TextMeasurer& measurer, bool force)
@@ -323,6 +281,11 @@ void CQR_BuilderXView::Layout(CQR_TextMeasurer& measurer, bool force)
             height = std::max(height, std::max(0, heights[r * 3 + g]));
         fHeights[r] = height;
         fGridHeight += height;
+    }
+    // Each cell takes its column's width and its row's height.
+    for (int32_t cell = 0; cell < kCells; ++cell) {
+        fCells[cell]->width = int16_t(std::min(fWidths[cell % 3], 32000));
+        fCells[cell]->height = int16_t(std::min(fHeights[cell / 3], 32000));
     }
 }
 

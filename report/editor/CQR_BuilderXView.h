@@ -17,21 +17,13 @@
 #pragma once
 
 #include "report/CQR_Document.h"
+#include "report/editor/CQR_BLVCell.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-// Measures text for the builder: the width of one line and the height of a
-// line in a font, and the summary icon's height.
-class CQR_TextMeasurer {
-public:
-    virtual ~CQR_TextMeasurer() = default;
-    virtual int32_t TextWidth(const std::string& text, const CQR_FontInfo& font) = 0;
-    virtual int32_t LineHeight(const CQR_FontInfo& font) = 0;
-    virtual int32_t IconHeight() { return 12; }
-};
 
 // The width and height of a text: with a width of 0 the widest of its
 // lines (split at carriage returns) and one line height per line; else the
@@ -68,7 +60,10 @@ public:
 
     // The document stays the caller's; it is a cross-table document (three
     // columns of three break lines) when the view is shown.
-    explicit CQR_BuilderXView(CQR_Document* document) : fDocument(document) {}
+    explicit CQR_BuilderXView(CQR_Document* document);
+    ~CQR_BuilderXView();
+    CQR_BuilderXView(const CQR_BuilderXView&) = delete;
+    CQR_BuilderXView& operator=(const CQR_BuilderXView&) = delete;
 
     CQR_Document* Document() const { return fDocument; }
     // Whether the document has the cross-table shape this view edits.
@@ -83,6 +78,9 @@ public:
     int32_t RowHeight(int32_t row) const { return row >= 0 && row < 3 ? fHeights[row] : 0; }
     CQR_XRect GetCellRect(int32_t cell) const;
     CQR_XHit HitTest(int32_t x, int32_t y) const;
+    // The cell object (its size from the last layout, its selected flag
+    // from the selection); null outside 0 to 8.
+    CQR_BLVCell* Cell(int32_t cell) const;
 
     // The cells' items.
     std::string GetText(int32_t cell) const;
@@ -160,21 +158,16 @@ public:
     void SetAreaReference(int32_t reference) { fAreaReference = reference; }
 
 private:
-    struct CellItem {
-        int32_t styleColumn;
-        int32_t styleLine;
-    };
-    static CellItem ItemOf(int32_t cell);
     // The dialog commands: the selection's borders; the source of the
     // selected source cell in the formula editor.
     void EditBorders();
     void EditColumnSource();
     void MeasureCell(CQR_TextMeasurer& measurer, int32_t cell, int32_t* width, int32_t* height) const;
-    CQR_BreakLine* Line(int32_t column, int32_t line) const;
     int32_t ColumnLeft(int32_t column) const;
     int32_t RowTop(int32_t row) const;
 
     CQR_Document* fDocument;
+    std::unique_ptr<CQR_BLVCell> fCells[kCells];
     bool fSelected[kCells] = {};
     int32_t fWidths[3] = {};
     int32_t fHeights[3] = {};

@@ -38,8 +38,7 @@ constexpr int32_t kFieldListWidth = 120;
 constexpr int32_t kFieldRowHeight = 16;
 constexpr int32_t kLabelFontKind = 5;
 constexpr uint32_t kGridLine = 0x808080;
-constexpr uint32_t kHeaderFill = 0xE0E0E0;
-constexpr uint32_t kSelectedFill = 0xF0C8A0;   // 0x00BBGGRR: a light blue
+constexpr uint32_t kSelectedFill = kBuilderSelectedFill;
 constexpr uint32_t kEditFill = 0xFFFFFF;
 constexpr uint32_t kListFill = 0xF4F4F4;
 constexpr uint32_t kPageEdge = 0x0000C0;   // a dark red
@@ -75,12 +74,6 @@ int16_t FieldCount(int16_t table)
     return definition != nullptr ? StructureFieldCount(definition) : int16_t(0);
 }
 
-const char* OperatorName(int32_t bit)
-{
-    static const char* kNames[] = {"Sum", "Average", "Min", "Max", "Count", "Std dev"};
-    return bit >= 0 && bit < 6 ? kNames[bit] : "";
-}
-
 // The builder's text measures: the interface font at the cell's size and
 // style.
 class PainterMeasurer final : public CQR_TextMeasurer {
@@ -98,11 +91,7 @@ public:
     }
 
 private:
-    void Use(const CQR_FontInfo& font)
-    {
-        fPainter.SetFontSize(std::clamp<int32_t>(font.size, 6, 72), /*absolute=*/false);
-        fPainter.SetFontStyle(uint8_t(font.style & 7));
-    }
+    void Use(const CQR_FontInfo& font) { ApplyCellFont(fPainter, font); }
     VPainter& fPainter;
 };
 
@@ -191,7 +180,7 @@ public:
     bool OnRightMouseDown(VClic& click) override
     {
         if (IsListView())
-            return VScrolledView::OnRightMouseDown(click);
+            return ListRightMouseDown(click);
         fCross.CommitCellEdit();
         const CQR_XHit hit = fCross.HitTest(click.X() - kFieldListWidth, click.Y());
         (void)fCross.SelectCell(hit.part != 0 ? hit.cell : -1);   // redrawn below either way
@@ -311,9 +300,19 @@ private:
             items.push_back({"-", 0, false});
         }
         items.push_back({"Borders", kCmdCellBorders, false});
+        if (const PopUpItem* item = RunPopUp(items, click)) {
+            (void)fCross.DoCommand(item->command, item->checked ? 0 : 1);   // a check item turns over
+            Redraw();
+        }
+    }
+
+    // The items in a pop-up menu at the click; the item chosen (a
+    // separator or nothing: null).
+    const PopUpItem* RunPopUp(const std::vector<PopUpItem>& items, const VClic& click)
+    {
         MenuHandle menu = TbNewMenu(kCrossPopUpMenu, nullptr);
         if (menu == nullptr)
-            return;
+            return nullptr;
         for (const PopUpItem& item : items) {
             unsigned char text[64] = {};
             const size_t length = std::min<size_t>(std::strlen(item.text), 63);
@@ -333,10 +332,75 @@ private:
         const int32_t entry = chosen & 0xFFFF;
         if ((chosen >> 16) != kCrossPopUpMenu || entry < 1 || size_t(entry) > items.size()
             || items[size_t(entry - 1)].command == 0)
-            return;
-        const PopUpItem& item = items[size_t(entry - 1)];
-        (void)fCross.DoCommand(item.command, item.checked ? 0 : 1);   // a check item turns over
+            return nullptr;
+        return &items[size_t(entry - 1)];
+    }
+    // --- the list grid's pop-up menu ---
+
+    // The cell under the point selected as a left click selects it (never
+    // editing), or nothing; then the commands of the place in a pop-up
+    // menu, but on a column edge.
+    bool ListRightMouseDown(VClic& click)
+    {
+        fGrid.EndCellEdit();
+        const int32_t gx = click.X() - kFieldListWidth;
+        const CQR_GridHit hit = fGrid.HitTest(gx, click.Y());
+        const bool cell = hit.part == kHitCell || hit.part == kHitTopEdge || hit.part == kHitBottomEdge;
+        if (cell)
+            fGrid.SelectCell(hit.column, hit.row);
+        else
+            fGrid.ClearSelection();
         Redraw();
+        if (gx < 0 || hit.part == kHitLeftEdge || hit.part == kHitRightEdge)
+            return true;
+        std::vector<PopUpItem> items;
+        const bool columns = fGrid.ColumnCount() > 1;
+        const CQR_Document& document = *fGrid.Document();
+        if (!cell) {
+            items.push_back({"Append formula column", kCmdAppendFormula, false});
+        } else if (hit.column >= 1 && hit.row >= 1) {
+            uint8_t bits = hit.row >= 3 ? document.GetBreakOperators(int16_t(hit.column - 1), int16_t(hit.row - 3)) : 0;
+            static const PopUpItem kOperators[] = {{"Sum", kCmdSum, false}, {"Average", kCmdAverage, false},
+                {"Maximum", kCmdMaximum, false}, {"Minimum", kCmdMinimum, false}, {"Count", kCmdCount, false},
+                {"Standard deviation", kCmdStandardDeviation, false}};
+            for (PopUpItem item : kOperators) {
+                const int32_t bit = item.command == kCmdStandardDeviation ? 32 : 1 << (item.command - kCmdSum);
+                item.checked = (bits & bit) != 0;
+                items.push_back(item);
+            }
+        } else if (hit.column == 0 && hit.row >= 1) {
+            items.push_back({"Append formula column", kCmdAppendFormula, false});
+            if (!columns)
+                return RunListPopUp(items, click);
+            items.push_back({"Hide rows", kCmdHideRows, document.GetRowHidden(int16_t(fGrid.RowCode(hit.row)))});
+            if (hit.row >= 3 && hit.row < fGrid.RowCount() - 1)
+                items.push_back({"Spacing...", kCmdBreakSpacing, false});
+        } else if (hit.column >= 1) {
+            const CQR_Column* column = document.ColumnAt(int16_t(hit.column - 1));
+            items.push_back({"Insert formula column", kCmdInsertFormula, false});
+            items.push_back({"Edit source", kCmdEditSource, false});
+            items.push_back({"Remove", kCmdRemoveColumns, false});
+            items.push_back({"Hide columns", kCmdHideColumns, column != nullptr && column->hidden});
+            items.push_back({"-", 0, false});
+            items.push_back({"Repeated values", kCmdShowRepeated, column != nullptr && column->showRepeatedValues});
+            items.push_back({"Automatic width", kCmdAutoWidth, column != nullptr && column->autoWidth});
+        } else {
+            items.push_back({"Append formula column", kCmdAppendFormula, false});
+            if (!columns)
+                return RunListPopUp(items, click);
+        }
+        items.push_back({"-", 0, false});
+        items.push_back({"Borders", kCmdCellBorders, false});
+        return RunListPopUp(items, click);
+    }
+
+    bool RunListPopUp(const std::vector<PopUpItem>& items, const VClic& click)
+    {
+        if (const PopUpItem* item = RunPopUp(items, click)) {
+            (void)fGrid.DoCommand(item->command, item->checked ? 0 : 1);   // a check item turns over
+            Redraw();
+        }
+        return true;
     }
 
     void EndCrossResize(int32_t gx, int32_t y)
@@ -414,44 +478,22 @@ private:
         painter.UseStandardFont(kLabelFontKind);
     }
 
+    // The cell draws itself; the cell being edited shows the typed text
+    // over its first line.
     void DrawCrossCell(VPainter& painter, PainterMeasurer& measurer, int32_t cell)
     {
         const CQR_XRect r = fCross.GetCellRect(cell);
+        fCross.Cell(cell)->Draw(*fCross.Document(), painter, r.x, r.y, cell % 3, cell / 3);
+        if (fCross.EditedCell() != cell)
+            return;
         CQR_FontInfo font;
         (void)fCross.GetStyle(cell, &font);   // every cell has a style in a cross-table document
-        const bool selected = fCross.IsCellSelected(cell);
-        const bool edited = fCross.EditedCell() == cell;
-        painter.SetFillColor(edited ? kEditFill : selected ? kSelectedFill : cell == 0 ? kHeaderFill
-                                                                                      : font.background & 0xFFFFFF);
-        painter.FillRectXYWH(r.x, r.y, r.width, r.height);
-        painter.SetTextColor(font.textColour & 0xFFFFFF);
         const int32_t line = measurer.LineHeight(font);   // sets the cell's size and style
-        const int16_t alignment = int16_t(JustificationToAlignment(font.justification));
-        int32_t top = r.y + 2;
-        if (edited) {
-            painter.DrawTextInBox(Text(fCross.EditText() + "|"), alignment, 0, r.x + 2, top, r.width - 4, line, true);
-            top += line;
-        } else if (cell == 1 || cell == 2 || cell == 3 || cell == 6) {
-            const std::string text = cell == 2 || cell == 6 ? fCross.GetText(cell) : fCross.SourceText(cell);
-            painter.DrawTextInBox(Text(text), alignment, 0, r.x + 2, top, r.width - 4, r.height - 3, true);
-        } else if (cell == 4) {
-            painter.DrawTextInBox(Text(fCross.SourceText(4)), alignment, 0, r.x + 2, r.y + 4, r.width - 4, line, true);
-            top = r.y + 4 + line;
-        }
-        // The break cells' operators, one band each.
-        const uint8_t bits = fCross.CellOperators(cell);
-        int32_t count = 0;
-        for (int32_t bit = 0; bit < 6; ++bit)
-            count += (bits >> bit) & 1;
-        if (count == 0)
-            return;
-        const int32_t remaining = r.y + r.height - top;
-        const int32_t band = count < 2 ? remaining : remaining / count;
-        for (int32_t bit = 0, i = 0; bit < 6; ++bit)
-            if ((bits & (1 << bit)) != 0) {
-                painter.DrawTextInBox(Text(OperatorName(bit)), 0, 1, r.x + 6, top + i * band, r.width - 8, band, true);
-                ++i;
-            }
+        painter.SetFillColor(kEditFill);
+        painter.FillRectXYWH(r.x, r.y, r.width, std::min(r.height, line + 4));
+        painter.SetTextColor(font.textColour & 0xFFFFFF);
+        painter.DrawTextInBox(Text(fCross.EditText() + "|"), int16_t(JustificationToAlignment(font.justification)), 0,
+            r.x + 2, r.y + 2, r.width - 4, line, true);
     }
 
     // The edge taken goes where the mouse is released (or, where the host
@@ -495,39 +537,8 @@ private:
         }
     }
 
-    void DrawCellText(VPainter& painter, int32_t column, int32_t row, int32_t x, int32_t y, int32_t w, int32_t h)
-    {
-        CQR_FontInfo font;
-        const bool styled = fGrid.GetCellStyle(column, row, &font);
-        painter.SetFontStyle(uint8_t(styled ? font.style & 7 : 0));
-        const int16_t horizontal = !styled ? 0 : font.justification == 11 ? 1 : font.justification == 9 ? 2 : 0;
-        if (fGrid.IsBreakRow(row) && fGrid.GetText(column, row).empty()) {
-            // The break cell's summary operators, one band each.
-            const uint8_t bits = fGrid.Document()->GetBreakOperators(int16_t(column - 1), int16_t(row - 3));
-            int32_t band = 0;
-            for (int32_t bit = 0; bit < 6; ++bit)
-                if ((bits & (1 << bit)) != 0) {
-                    painter.DrawTextInBox(Text(OperatorName(bit)), horizontal, 1, x + 4, y + band * 17, w - 8, 17,
-                        true);
-                    ++band;
-                }
-        } else {
-            const bool edited = fGrid.IsEditing() && fGrid.IsSelected(column, row);
-            const std::string text = edited ? fGrid.EditText() + "|" : fGrid.GetText(column, row);
-            painter.DrawTextInBox(Text(text), horizontal, 1, x + 4, y, w - 8, h, true);
-        }
-        painter.SetFontStyle(0);
-    }
-
-    // A cell of a hidden column is covered in light grey.
-    void DrawHiddenMark(VPainter& painter, int32_t column, int32_t row, int32_t x, int32_t y, int32_t w, int32_t h)
-    {
-        if (column >= 1 && row >= 1 && fGrid.Document()->GetColumnHidden(int16_t(column - 1))) {
-            painter.SetFillColor(0xC0C0C0);
-            painter.FillRectXYWH(x + 1, y + 1, w - 1, h - 1);
-        }
-    }
-
+    // Every cell draws itself; the cell being edited shows the typed text
+    // instead; the grid lines around each.
     void DrawGrid(VPainter& painter)
     {
         painter.PushOrigin(kFieldListWidth, 0);
@@ -539,19 +550,23 @@ private:
             for (int32_t r = 0; r < rows; ++r) {
                 const int32_t y = fGrid.RowTop(r);
                 const int32_t h = fGrid.RowHeight(r);
-                const bool header = g == 0 || r == 0;
-                const bool selected = fGrid.IsSelected(g, r);
-                const bool edited = fGrid.IsEditing() && selected;
-                painter.SetFillColor(edited ? kEditFill : selected ? kSelectedFill : header ? kHeaderFill : 0xFFFFFF);
-                painter.FillRectXYWH(x, y, w, h);
-                DrawHiddenMark(painter, g, r, x, y, w, h);
+                CQR_BLVCell* cell = fGrid.CellAt(g, r);
+                const bool edited = fGrid.IsEditing() && cell->selected;
+                if (edited) {
+                    CQR_FontInfo font;
+                    const bool styled = fGrid.GetCellStyle(g, r, &font);
+                    painter.SetFillColor(kEditFill);
+                    painter.FillRectXYWH(x, y, w, h);
+                    painter.SetTextColor(0);
+                    painter.SetFontStyle(uint8_t(styled ? font.style & 7 : 0));
+                    const int16_t horizontal = !styled ? 0 : font.justification == 11 ? 1 : font.justification == 9 ? 2 : 0;
+                    painter.DrawTextInBox(Text(fGrid.EditText() + "|"), horizontal, 1, x + 4, y, w - 8, h, true);
+                    painter.SetFontStyle(0);
+                } else {
+                    cell->Draw(*fGrid.Document(), painter, x, y, g, r);
+                }
                 painter.SetLineColor(kGridLine);
                 painter.FrameRectXYWH(x, y, w + 1, h + 1);
-                painter.SetTextColor(0);
-                if (g == 0)
-                    painter.DrawTextInBox(Text(fGrid.RowLabel(r)), 0, 1, x + 4, y, w - 8, h, true);
-                else
-                    DrawCellText(painter, g, r, x, y, w, h);
             }
         }
         painter.PopOrigin();

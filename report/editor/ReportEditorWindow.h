@@ -7,7 +7,10 @@
 // click selects a cell, a row (row label) or a column (its
 // source); a click on the single selected cell edits its text in place
 // (Return or Tab commits, Escape drops the edit); a column edge taken
-// goes where the next press (or the release) puts it. The buttons run the list builder's commands on the
+// goes where the next press (or the release) puts it; a right click
+// selects the cell under it and opens the commands of the place in a
+// pop-up menu (hiding rows on a row label, hiding columns on a source).
+// The buttons run the list builder's commands on the
 // selection (Spacing the break spacing dialog on the selected subtotal
 // row, Headers the headers and footers dialog, Borders the borders
 // dialog on the selected cells, Format the formatting form on the area,

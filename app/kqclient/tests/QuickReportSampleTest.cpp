@@ -5,7 +5,9 @@
 // by Python's csv module and LibreOffice Calc), into HTML pages (lxml,
 // xmllint and a screenshot by headless Chromium), and onto the printer
 // (a PDF checked by qpdf and pdftotext); and a cross table of the
-// customers by city. Every subtotal, the count of detail lines of each
+// customers by city; a report on the customers with a column of their
+// orders, which runs over the orders; a column of pictures and a header
+// picture printed. Every subtotal, the count of detail lines of each
 // customer, the grand total and every cross-table cell equal what SQLite's
 // GROUP BY gives over the server's store. The documents go into BLOBs and
 // back in the document file's bytes, and run again to the same files.
@@ -275,10 +277,18 @@ method "Report print"
     Set report cell value($print;3;3;2)
     Set report cell value($print;2;-3;1)
     Set report cell value($print;3;-3;2)
-    Set report header and footer($print;1;"Orders by customer";"";"Page #p";24;$none;1)
+    Read picture file(Temporary folder+"band.png";$band)
+    $bandRead:=OK
+    Set report header and footer($print;1;"Orders by customer";"";"Page #p";24;$band;2)
     Set report header and footer($print;2;"Korvana";"";"End of page #P";20;$none;1)
     Get report header and footer($print;2;$left;$centre;$right;$height;$picture;$mode)
-    Show alert("Footer: "+$left+"|"+$centre+"|"+$right+"|"+Value to text($height))
+    Show alert("Footer: "+$left+"|"+$centre+"|"+$right+"|"+Value to text($height)+"|"+Value to text(Picture size($picture))+"|"+Value to text($mode))
+    Report to BLOB($print;$printBlob)
+    $printCopy:=New report area
+    BLOB to report($printCopy;$printBlob)
+    Get report header and footer($printCopy;1;$left;$centre;$right;$height;$picture;$mode)
+    Show alert("Header picture: "+Value to text($bandRead)+" "+Value to text(Picture size($band)>100)+" "+Value to text(Picture size($picture)=Picture size($band))+" "+Value to text($mode))
+    Delete report area($printCopy)
     Set report destination($print;2;Temporary folder+"orders-printed.txt")
     Run report($print)
     $text:=OK
@@ -337,11 +347,52 @@ method "Report cross"
     Delete report area($list)
 end method
 
+method "Report pictures"
+    Select all records([Orders])
+    Get picture resource(1000;vLogo)
+    $pictures:=New report area
+    Set report table($pictures;3)
+    Insert report column($pictures;1;"[Orders]Customer")
+    Insert report column($pictures;2;"vLogo")
+    Set report header and footer($pictures;1;"Pictures";"";"";20;$none;1)
+    Set report destination($pictures;1;"*")
+    Run report($pictures)
+    $printed:=OK
+    Set report destination($pictures;2;Temporary folder+"pictures.txt")
+    Run report($pictures)
+    $text:=OK
+    Set report destination($pictures;5;Temporary folder+"pictures.html")
+    Run report($pictures)
+    Show alert("Pictures printed: "+Value to text($printed)+" "+Value to text(Picture size(vLogo)>0)+" "+Value to text($text)+" "+Value to text(OK))
+    Delete report area($pictures)
+end method
+
+method "Report master"
+    Set automatic relations(True;True)
+    Select all records([Customers])
+    $master:=New report area
+    Set report table($master;1)
+    Insert report column($master;1;"[Customers]Name")
+    Insert report column($master;2;"[Orders]Total")
+    Set report destination($master;2;Temporary folder+"orders-master.txt")
+    Run report($master)
+    $ran:=OK
+    $orders:=Records in selection([Orders])
+    Set automatic relations(False;False)
+    Select all records([Customers])
+    Set report destination($master;2;Temporary folder+"orders-manual.txt")
+    Run report($master)
+    Show alert("Master: "+Value to text($ran)+" "+Value to text(OK)+" "+Value to text($orders)+" "+Value to text(Records in selection([Customers])))
+    Delete report area($master)
+end method
+
 user Nia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report check"
 user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report print"
 user Cia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report chunks"
 user Sia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report stored"
 user Fia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report formats"
+user Gia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report pictures"
+user Mia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report master"
 user Ria password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report cross"
 )";
 
@@ -715,15 +766,27 @@ TEST_F(QuickReportSampleTest, AStoredReportRunsWithoutItsPrintDialogWhenStarred)
 // layer's virtual printer, into the spool folder: qpdf finds the PDF
 // sound, and pdftotext finds every cell of the report, in the order of the
 // text file's lines, and the header and footer, with the page number, on
-// every page.
+// every page; the header's picture, set by the method, read back from the
+// area and from the document's bytes, is drawn at the band's right.
 TEST_F(QuickReportSampleTest, OrdersByCustomerPrinted)
 {
     const std::string spool = fFolder + "/spool";
     std::filesystem::create_directories(spool);
+    // The header's picture: a red band 60 by 12 pixels.
+    std::filesystem::create_directories(fFolder + "/tmp");
+    ASSERT_EQ(Shell("python3 -c 'import struct,zlib,sys\n"
+                    "w,h=60,12\n"
+                    "def chunk(t,d): return struct.pack(\">I\",len(d))+t+d+struct.pack(\">I\",zlib.crc32(t+d))\n"
+                    "raw=b\"\".join(b\"\\0\"+b\"\\xd0\\x10\\x10\"*w for _ in range(h))\n"
+                    "sys.stdout.buffer.write(b\"\\x89PNG\\r\\n\\x1a\\n\"+chunk(b\"IHDR\",struct.pack(\">IIBBBBB\",w,h,8,2,0,0,0))"
+                    "+chunk(b\"IDAT\",zlib.compress(raw))+chunk(b\"IEND\",b\"\"))' > '"
+                  + fFolder + "/tmp/band.png'"),
+        0);
     int32_t status = -1;
     const std::string output = RunClient("Pia", "alice-pw", &status, {"KQ_PRINT_SPOOL=" + spool});
     EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("kqclient: alert: Footer: Korvana||End of page #P|20\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Footer: Korvana||End of page #P|20|0|1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Header picture: 1 1 1 2\n"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: alert: Printed: 1 1\n"), std::string::npos) << output;
     const std::string textPath = fFolder + "/tmp/orders-printed.txt";
     const std::vector<std::vector<std::string>> rows = CsvRows(textPath);
@@ -735,6 +798,36 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerPrinted)
     ASSERT_EQ(printed.size(), 1u) << output;
     const std::string pdf = printed[0];
     EXPECT_EQ(Shell("qpdf --check '" + pdf + "' > /dev/null"), 0);
+    // The header's picture, drawn at the right of the band at the page's
+    // top: every red pixel of the first page lies in the right half of its
+    // top fifth, and there are about as many as the picture has.
+    {
+        const std::string ppm = ShellOutput("pdftoppm -r 72 -f 1 -l 1 '" + pdf + "'");
+        std::istringstream in(ppm);
+        std::string magic;
+        int width = 0;
+        int height = 0;
+        int depth = 0;
+        in >> magic >> width >> height >> depth;
+        (void)in.get();   // the one white space before the pixels
+        ASSERT_EQ(magic, "P6");
+        ASSERT_GT(width, 0);
+        const size_t start = ppm.size() - size_t(width) * size_t(height) * 3;
+        int red = 0;
+        int misplaced = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const auto* p = reinterpret_cast<const unsigned char*>(ppm.data() + start + (size_t(y) * width + x) * 3);
+                if (p[0] > 150 && p[1] < 80 && p[2] < 80) {
+                    ++red;
+                    if (x < width / 2 || y > height / 5)
+                        ++misplaced;
+                }
+            }
+        EXPECT_GE(red, 60 * 12 / 2);
+        EXPECT_LE(red, 60 * 12 * 2);
+        EXPECT_EQ(misplaced, 0);
+    }
     const std::string text = ShellOutput("pdftotext -layout '" + pdf + "' -");
     std::vector<std::string> pages;
     for (size_t from = 0;;) {
@@ -774,6 +867,131 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerPrinted)
             ASSERT_NE(found, std::string::npos) << "row " << r << " cell " << cell << "\n" << text;
             at = found + cell.size();
         }
+}
+
+// A report on [Customers] with a column of [Orders]: with the relation
+// automatic both ways the run goes over the orders of the customers'
+// selection, one line an order with its customer's name, each customer's
+// lines and totals those SQLite finds; with the relation manual it goes
+// over the customers, one line each.
+TEST_F(QuickReportSampleTest, AReportOnTheOneTableRunsOverTheRelatedMany)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Mia", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    std::map<std::string, Group> store;
+    int customers = 0;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((fFolder + "/served/Records.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+        sqlite3_stmt* query = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                      "SELECT CAST(o.Customer AS TEXT), count(*), sum(o.Total) FROM Orders o "
+                      "JOIN Customers c ON c.Name = o.Customer GROUP BY o.Customer",
+                      -1, &query, nullptr),
+            SQLITE_OK)
+            << sqlite3_errmsg(db);
+        while (sqlite3_step(query) == SQLITE_ROW) {
+            Group& g = store[reinterpret_cast<const char*>(sqlite3_column_text(query, 0))];
+            g.count = sqlite3_column_int(query, 1);
+            g.sum = sqlite3_column_double(query, 2);
+        }
+        sqlite3_finalize(query);
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM Customers", -1, &query, nullptr), SQLITE_OK);
+        if (sqlite3_step(query) == SQLITE_ROW)
+            customers = sqlite3_column_int(query, 0);
+        sqlite3_finalize(query);
+        sqlite3_close(db);
+    }
+    ASSERT_FALSE(store.empty());
+    int orders = 0;
+    for (const auto& [name, group] : store)
+        orders += group.count;
+    EXPECT_NE(output.find("kqclient: alert: Master: 1 1 " + std::to_string(orders) + " " + std::to_string(customers)
+                  + "\n"),
+        std::string::npos)
+        << output;
+    const std::string masterPath = fFolder + "/tmp/orders-master.txt";
+    const std::vector<std::vector<std::string>> rows = CsvRows(masterPath);
+    ASSERT_EQ(rows.size(), size_t(orders) + 1) << Slurp(masterPath);
+    std::map<std::string, Group> printed;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), 2u) << Slurp(masterPath);
+        Group& g = printed[rows[r][0]];
+        ++g.count;
+        g.sum += Number(rows[r][1]);
+    }
+    ASSERT_EQ(printed.size(), store.size()) << Slurp(masterPath);
+    for (const auto& [name, group] : store) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(printed[name].count, group.count);
+        EXPECT_NEAR(printed[name].sum, group.sum, 0.01 * group.count);
+    }
+    const std::string manualPath = fFolder + "/tmp/orders-manual.txt";
+    EXPECT_EQ(CsvRows(manualPath).size(), size_t(customers) + 1) << Slurp(manualPath);
+}
+
+// A column of a picture (the structure's red rectangle of 20 by 10, a
+// formula over a variable) printed: on the first page rendered at 72 dots
+// an inch, one red rectangle of the picture's own height on each detail
+// line, one below the other, all in one column right of the customers.
+TEST_F(QuickReportSampleTest, PictureColumnPrintedOnEveryLine)
+{
+    const std::string spool = fFolder + "/spool";
+    std::filesystem::create_directories(spool);
+    int32_t status = -1;
+    const std::string output = RunClient("Gia", "alice-pw", &status, {"KQ_PRINT_SPOOL=" + spool});
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: alert: Pictures printed: 1 1 1 1\n"), std::string::npos) << output;
+    // The text file and the page have a line for every order all the same.
+    const std::vector<std::vector<std::string>> lines = CsvRows(fFolder + "/tmp/pictures.txt");
+    EXPECT_GE(lines.size(), 4u);
+    EXPECT_EQ(Shell("xmllint --html --noout '" + fFolder + "/tmp/pictures.html' 2>/dev/null"), 0);
+    std::vector<std::string> printed;
+    for (const auto& entry : std::filesystem::directory_iterator(spool))
+        if (entry.path().extension() == ".pdf")
+            printed.push_back(entry.path().string());
+    ASSERT_EQ(printed.size(), 1u) << output;
+    EXPECT_EQ(Shell("qpdf --check '" + printed[0] + "' > /dev/null"), 0);
+    const std::string ppm = ShellOutput("pdftoppm -r 72 -f 1 -l 1 '" + printed[0] + "'");
+    std::istringstream in(ppm);
+    std::string magic;
+    int width = 0;
+    int height = 0;
+    int depth = 0;
+    in >> magic >> width >> height >> depth;
+    ASSERT_EQ(magic, "P6");
+    ASSERT_GT(width, 0);
+    const size_t start = ppm.size() - size_t(width) * size_t(height) * 3;
+    const auto red = [&](int x, int y) {
+        const auto* p = reinterpret_cast<const unsigned char*>(ppm.data() + start + (size_t(y) * width + x) * 3);
+        return p[0] > 150 && p[1] < 80 && p[2] < 80;
+    };
+    // The runs of rows holding red, and the red's horizontal extent.
+    std::vector<int> runs;
+    int left = width;
+    int right = -1;
+    bool inRun = false;
+    for (int y = 0; y < height; ++y) {
+        bool any = false;
+        for (int x = 0; x < width; ++x)
+            if (red(x, y)) {
+                any = true;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        if (any && !inRun)
+            runs.push_back(0);
+        if (any)
+            ++runs.back();
+        inRun = any;
+    }
+    ASSERT_GE(runs.size(), 3u) << output;
+    for (const int rows : runs)
+        EXPECT_NEAR(rows, 10, 2);
+    EXPECT_NEAR(right - left + 1, 20, 2);
+    EXPECT_GT(left, width / 8);
 }
 
 // A cross table of the orders: the customers' cities across the top

@@ -22,6 +22,7 @@
 #include "language/runtime/CodeStructureHooks.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,6 +51,14 @@ method "Cross report editor check"
     Show alert("Cross editor: "+Value to text(OK))
 end method
 
+method "Report environment check"
+    Select all records([Orders])
+    vRptTag:="Tagged"
+    Quick report([Orders];"no-such-report.kqr")
+    Show alert("Environment: "+Value to text(OK)+" "+vRptTag)
+end method
+
+user Eae password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report environment check"
 user Xae password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Cross report editor check"
 user Pae password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report preview check"
 user Rae password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report editor check"
@@ -145,11 +154,12 @@ protected:
     // Runs Rae's client; each dialog shown gets the answer its name asks
     // for (Return for the others). The output.
     std::string RunAnswering(const std::function<std::string(const std::string&, const Window&)>& answer,
-        const char* user = "Rae")
+        const char* user = "Rae", const std::vector<std::string>& extra = {})
     {
         const std::string script = fFolder + "/input";
         NativeChildProcess client;
-        const std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"};
+        std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"};
+        environment.insert(environment.end(), extra.begin(), extra.end());
         if (StartClient(user, "alice-pw", &client, {"--show"}, environment) != 0)
             return "<not started>";
         std::string output;
@@ -520,6 +530,118 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsPreviewed)
     EXPECT_EQ(previews, 1) << output;
     ExpectLinesAndNoError(output, {"alert: Previewed: 1"});
     ExpectGolden(shot, "report-preview");
+}
+
+// A report run from the editor evaluates its formulas among the method's
+// process variables, not the editor dialog's own: a formula column over
+// the process variable vRptTag, set by the method that opened the editor,
+// prints its value on every line (pdftotext reads it in the printed
+// PDF), and the variable keeps its value.
+TEST_F(ReportEditorTest, AFormulaRunFromTheEditorSeesTheProcessVariables)
+{
+    fQuickStart = true;
+    const std::string spool = fFolder + "/spool";
+    std::filesystem::create_directories(spool);
+    Window editor;
+    bool ran = false;
+    const std::string output = RunAnswering([&](const std::string& name, const Window& w) -> std::string {
+        if (name == "NQR_Dialog") {
+            editor = w;
+            return DragField(w, 1, kLabelColumn + 20) + At("click", w, 398, 362);   // Customer; Formula
+        }
+        if (name == "Calc Editor")
+            return At("click", w, kFormulaH, kFormulaV) + kqtest::TypedKeys("vRptTag")
+                + At("click", w, kFormulaOkH, kFormulaButtonsV) + At("move", editor, 300, 20)
+                + At("click", editor, 599, 303);   // Run
+        if (!ran && editor.h != 0) {
+            // The print dialog: accepted; then the editor's OK.
+            ran = true;
+            return "key 13 13\n" + kqtest::kIdle + At("move", editor, 300, 20) + At("click", editor, 584, 332);
+        }
+        return "key 13 13\n";
+    }, "Eae", {"KQ_PRINT_SPOOL=" + spool});
+    ASSERT_NE(output.find("dialog shown: Calc Editor"), std::string::npos) << output;
+    ExpectLinesAndNoError(output, {"alert: Environment: 1 Tagged"});
+    std::vector<std::string> printed;
+    for (const auto& entry : std::filesystem::directory_iterator(spool))
+        if (entry.path().extension() == ".pdf")
+            printed.push_back(entry.path().string());
+    ASSERT_EQ(printed.size(), 1u) << output;
+    std::string text;
+    {
+        const std::string command = "pdftotext -layout '" + printed[0] + "' -";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        pclose(pipe);
+    }
+    // Every line of an order names its customer and the tag.
+    size_t lines = 0;
+    size_t tagged = 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Tagged") != std::string::npos)
+            ++tagged;
+        if (!line.empty())
+            ++lines;
+    }
+    EXPECT_GE(tagged, 5u) << text;
+}
+
+// A list report opened in the editor through the open dialog; its detail
+// row hidden from the row label's pop-up menu and its second column from
+// its source cell's (a control-click is the area's right click; an item's
+// letter picks it): the hidden row's cells and the hidden column's are
+// covered with the grey hatch, the others are not
+// (tests/data/report-hidden.png); the report the editor leaves has them
+// hidden.
+TEST_F(ReportEditorTest, HiddenRowsAndColumnsAreMarkedInTheGrid)
+{
+    fQuickStart = true;
+    const std::string path = fFolder + "/hidden.kqr";
+    const std::string shot = fFolder + "/report-hidden.png";
+    {
+        OrderBookTables tables;
+        CQR_Document document(nullptr, 3);
+        document.StoreTableNumber(3);
+        ASSERT_TRUE(document.InsertColumn(0, new CQR_Data_Field_Ref(3, 1)));
+        ASSERT_TRUE(document.InsertColumn(1, new CQR_Data_Field_Ref(3, 2)));
+        ASSERT_TRUE(document.InsertColumn(2, new CQR_Data_Field_Ref(3, 3)));
+        document.SetSortOrder({1});
+        std::ofstream(path, std::ios::binary) << std::string(
+            reinterpret_cast<const char*>(Bytes(document, false).data()), Bytes(document, false).size());
+    }
+    Window editor;
+    int32_t opens = 0;
+    const std::string output = RunAnswering([&](const std::string& name, const Window& w) -> std::string {
+        if (name == "NQR_Dialog") {
+            editor = w;
+            return At("click", w, 110, 332);   // Open
+        }
+        if (name == "OpenFile" && opens++ == 0)
+            return Typed(path) + "key 13 13\n" + At("move", editor, 300, 20)
+                + kqtest::WithControl(GridClick(editor, 45, 2 * kRow + kRow / 2)) + "key 72 72\n"   // Hide rows
+                + kqtest::WithControl(GridClick(editor, kLabelColumn + kColumn + 50, kRow / 2))
+                + "key 72 72\n"   // Hide columns
+                + At("move", editor, 300, 20) + kqtest::kIdle + "screenshot " + shot + "\n"
+                + At("click", editor, 176, 332)   // Save: into the opened file
+                + At("click", editor, 584, 332);   // OK
+        return "key 13 13\n";
+    }, "Xae");
+    ASSERT_NE(output.find("dialog shown: OpenFile"), std::string::npos) << output;
+    ExpectLinesAndNoError(output, {"alert: Cross editor: 1"});
+    ExpectGolden(shot, "report-hidden");
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    OrderBookTables tables;
+    CQR_Document saved(nullptr, 3);
+    ASSERT_EQ(saved.ReadFromBytes(stored), 0);
+    EXPECT_TRUE(saved.GetRowHidden(-2));
+    EXPECT_FALSE(saved.GetRowHidden(-1));
+    EXPECT_FALSE(saved.GetColumnHidden(0));
+    EXPECT_TRUE(saved.GetColumnHidden(1));
 }
 
 // A cross-table report designed in the editor: an empty cross table

@@ -10,6 +10,8 @@
 #include "report/editor/ReportFormatDialogs.h"
 #include "report/tests/ReportTestStructure.h"
 
+#include "framework/graphics/VOffscreenPainter.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -427,6 +429,95 @@ TEST_F(BuilderListViewTest, SelectionBordersMergeAndKeepMixedLines)
     BorderSetMerge(&merged, hairlines);
     EXPECT_EQ(merged.entries[kEdgeLeft], mixed.entries[kEdgeLeft]);
     EXPECT_EQ(merged.entries[kEdgeRight], hairlines.entries[kEdgeRight]);
+}
+
+} // namespace
+
+namespace {
+
+// The grid's cells by their rows: which class each row's cell is, what it
+// gives and takes as its text and style; drawn with a real offscreen
+// painter, the cells of a hidden row and of a hidden column carry the
+// grey hatch and no other cell does, and a title cell with an alternate
+// colour is split between its two colours.
+TEST_F(BuilderListViewTest, CellsOfEachRowAndTheirDrawing)
+{
+    CQR_Document doc(nullptr, 1);
+    CQR_BuilderListView view(&doc, nullptr);
+    for (int16_t f = 1; f <= 2; ++f)
+        ASSERT_TRUE(view.DropSource(view.ColumnCount(), new CQR_Data_Field_Ref(1, f)));
+    doc.SetSortOrder({1});
+    ASSERT_EQ(view.RowCount(), 5);
+    struct Case {
+        int32_t row;
+        bool takesText;
+        bool styled;
+    };
+    for (const Case c : {Case{0, false, false}, Case{1, true, true}, Case{2, true, true}, Case{3, true, true},
+             Case{4, true, true}}) {
+        SCOPED_TRACE("row " + std::to_string(c.row));
+        CQR_BLVCell* cell = view.CellAt(2, c.row);
+        ASSERT_NE(cell, nullptr);
+        const std::string text = "t" + std::to_string(c.row);
+        EXPECT_EQ(cell->SetText(doc, 2, c.row, text), c.takesText);
+        EXPECT_EQ(view.GetText(2, c.row), c.takesText ? text : std::string());
+        CQR_FontInfo font;
+        EXPECT_EQ(cell->GetStyle(doc, 2, c.row, &font), c.styled);
+        // The row label cells take nothing either.
+        EXPECT_FALSE(view.CellAt(0, c.row)->SetText(doc, 0, c.row, "x"));
+    }
+    EXPECT_EQ(doc.GetColumnTitle(1), "t1");
+    EXPECT_EQ(doc.GetColumnFormat(1), "t2");
+    EXPECT_EQ(doc.GetBreakText(1, 0), "t3");
+    EXPECT_EQ(doc.GetBreakText(1, 1), "t4");
+    EXPECT_EQ(view.RowLabel(4), "Grand total");
+    // A style set on a break cell lands in that break line's font.
+    CQR_FontInfo bold;
+    ASSERT_TRUE(view.CellAt(1, 3)->GetStyle(doc, 1, 3, &bold));
+    bold.style = 1;
+    view.CellAt(1, 3)->SetStyle(doc, 1, 3, bold);
+    EXPECT_EQ(doc.ColumnAt(0)->breakLines[0].font.style, 1);
+    EXPECT_EQ(doc.ColumnAt(0)->dataFont.style, 0);
+
+    // Hidden: the detail row and the second column; the first column's
+    // title with a red background over a blue alternate.
+    doc.SetRowHidden(-2, true);
+    doc.SetColumnHidden(1, true);
+    doc.ColumnAt(0)->titleFont.background = 0x0000FF;
+    doc.ColumnAt(0)->titleFont.alternate = 0xFF0000;
+    doc.Changed();
+    view.ClearSelection();
+    const int32_t width = view.TotalWidth();
+    const int32_t height = view.TotalHeight();
+    VOffscreenPainter painter(width + 2, height + 2, 32);
+    ASSERT_TRUE(painter.HasBitmap());
+    painter.SetFillColor(0xFFFFFF);
+    painter.FillRectXYWH(0, 0, width + 2, height + 2);
+    for (int32_t g = 0; g < view.ColumnCount(); ++g)
+        for (int32_t r = 0; r < view.RowCount(); ++r)
+            view.CellAt(g, r)->Draw(doc, painter, view.ColumnLeft(g), view.RowTop(r), g, r);
+    const auto pixel = [&painter](int32_t x, int32_t y) {
+        return NativePixelToColor(NativeBitmapGetPixel(painter.GetBitmap(), x, y)) & 0xFFFFFF;
+    };
+    for (int32_t g = 1; g < view.ColumnCount(); ++g)
+        for (int32_t r = 1; r < view.RowCount(); ++r) {
+            SCOPED_TRACE("cell " + std::to_string(g) + "," + std::to_string(r));
+            int32_t hatched = 0;
+            const int32_t x = view.ColumnLeft(g);
+            const int32_t y = view.RowTop(r);
+            // Right of the texts (drawn from the left) and inside the cell.
+            for (int32_t dy = 1; dy < view.RowHeight(r) - 1; ++dy)
+                for (int32_t dx = view.GetColumnWidth(g) - 20; dx < view.GetColumnWidth(g) - 1; ++dx)
+                    hatched += pixel(x + dx, y + dy) == 0x808080 ? 1 : 0;
+            const bool hidden = g == 2 || r == 2;
+            if (hidden)
+                EXPECT_GT(hatched, 10);
+            else
+                EXPECT_EQ(hatched, 0);
+        }
+    const int32_t titleX = view.ColumnLeft(1) + view.GetColumnWidth(1) - 5;
+    EXPECT_EQ(pixel(titleX, view.RowTop(1) + 1), 0x0000FFu);
+    EXPECT_EQ(pixel(titleX, view.RowTop(1) + view.RowHeight(1) - 2), 0xFF0000u);
 }
 
 } // namespace
