@@ -909,3 +909,23 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
     SetPrintingCancelled(false);
     return job.result;
 }
+
+bool FieldTypeIsSortable(int16_t table, int16_t field)
+{
+    const VStructure* structure = OpenStructure();
+    if (structure == nullptr || !structure->IsValidTable(table))
+        return false;
+    const VTableDef* definition = structure->TableDef(table);
+    if (definition == nullptr || !definition->IsValidField(field))
+        return false;
+    // Code 24 names no field type of ours; a slot carrying it sorts as
+    // the 64-bit integers beside it do.
+    constexpr uint8_t kSortableCode24 = 24;
+    switch (definition->FieldType(field)) {
+    case kFieldAlpha: case kFieldReal: case kFieldDate: case kFieldBoolean: case kFieldInteger:
+    case kFieldLongInteger: case kFieldTime: case kSortableCode24: case kFieldInteger64:
+        return true;
+    default:
+        return false;
+    }
+}
