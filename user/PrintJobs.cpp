@@ -145,7 +145,7 @@ void DriverClose()
 }
 
 // Opens the document on the current settings; the error word says whether.
-bool DriverOpenDocument()
+bool PrintSessionOpenDocument()
 {
     int32_t width = 0;
     int32_t height = 0;
@@ -179,7 +179,7 @@ bool DriverOpenDocument()
 // The page port kept for the next page (null when none).
 std::unique_ptr<PrintPort> sSparePort;
 
-PrintPort* DriverOpenPage()
+PrintPort* PrintSessionOpenPage()
 {
     int32_t width = 0;
     int32_t height = 0;
@@ -195,7 +195,7 @@ PrintPort* DriverOpenPage()
     return port.release();
 }
 
-void DriverClosePage(PrintPort* port)
+void PrintSessionClosePage(PrintPort* port)
 {
     if (port == nullptr)
         return;
@@ -210,7 +210,7 @@ void DriverClosePage(PrintPort* port)
     sSparePort.reset(port);
 }
 
-void DriverCloseDocument()
+void PrintSessionCloseDocument()
 {
     sState.previewDocument = false;
     sSparePort.reset();
@@ -228,7 +228,7 @@ void DriverCloseDocument()
 void ClosePrintDocument()
 {
     TellServerOfDialogWait(kModalDialogWait);
-    DriverCloseDocument();
+    PrintSessionCloseDocument();
     YieldNow();
 }
 
@@ -604,7 +604,7 @@ void FreePrinterOfGoneOwner()
     sState.port = nullptr;
     sState.currentPort = nullptr;
     sState.pageClosed = true;
-    DriverCloseDocument();
+    PrintSessionCloseDocument();
     DriverClose();
     sState.owner = 0;
 }
@@ -715,9 +715,9 @@ void OpenPrintDocument(PrintPort** port)
     }
     ProcessPrinting& process = Process();
     if (process.printing && (sState.document != nullptr || sState.previewDocument)) {
-        *port = DriverOpenPage();
-    } else if (DriverOpenDocument()) {
-        *port = DriverOpenPage();
+        *port = PrintSessionOpenPage();
+    } else if (PrintSessionOpenDocument()) {
+        *port = PrintSessionOpenPage();
         if (*port == nullptr) {
             ClosePrintDocument();
             sState.error = kPrintErrFile;
@@ -742,7 +742,7 @@ void FinishPrintJob(PrintPort** port)
 {
     if (sState.pageClosed)
         return;
-    DriverClosePage(*port);
+    PrintSessionClosePage(*port);
     *port = nullptr;
     sState.port = nullptr;
     sState.currentPort = nullptr;
