@@ -82,3 +82,12 @@ resource 'STR#' 1031 "ASCII maps"
     "Default import map for every process"
     "Character, code: becomes, code"
 end
+
+# The window of a process that waits for the printer. Item 1: its title;
+# the message is item 3, the waiting process's name, item 2 and the name
+# of the process that holds the printer.
+resource 'STR#' 173 "Printer wait"
+    "Printer busy"
+    " is waiting for the printer, which is used by "
+    "The process "
+end

@@ -15,6 +15,12 @@ class CommandPrintJob : public PrintJobDelegate {
 public:
     bool OpenJob(const PrintJobRequest& request, std::string* reason) override
     {
+        // Another process's job ends first: the printer is one.
+        OpenPrinter();
+        if (!PrinterOwnedByCurrentProcess()) {
+            *reason = "the printer is used by another process";
+            return false;
+        }
         CloseJob(/*cancelled=*/true);
         PrintSettings& settings = CurrentPrintSettings();
         fSaved = settings;

@@ -27,6 +27,7 @@
 #include "framework/files/ServerRequests.h"
 
 #include "db/SelectionCache.h"
+#include "db/TableState.h"
 
 #include "platform/toolbox/TbPort.h"
 
@@ -213,6 +214,9 @@ void MethodProcessBody(void*)
     // process's own and ends with it; the scheduler disposes of its windows.
     CancelPrintingOfProcess();
     RestoreProcessWindowStack(1);
+    // Its records go too (their locks given back): a process that takes
+    // this one's number later starts with none of its tables' states.
+    ReleaseProcessTableStates(CurrentDatabaseProcess().process);
     ReleaseMethodParameters(start.parameters, start.parameterCount);
     LastLanguageError = 0;
 }

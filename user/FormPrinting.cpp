@@ -298,6 +298,14 @@ struct FormJob : PageJob {
     int32_t pageBottom = 0;
     FormPrintResult result;
 
+    // The printable rectangle of the settings the dialogs left, kept for
+    // the job, and the page's bottom in it.
+    void CachePrintableRect()
+    {
+        GetPrintableRect(&printable);
+        pageBottom = printable.bottom - printable.top;
+    }
+
     int32_t HeaderHeight() const { return areas.header; }
     int32_t DetailHeight() const { return areas.detail - areas.header; }
     int32_t BreakHeight() const { return areas.breakLine - areas.detail; }
@@ -840,8 +848,7 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
     if (!job.cancelled && count > 0 && !noDialogs && (!RunPageSetupDialog() || !RunPrintJobDialog(/*offerPreview=*/true)))
         job.cancelled = true;
     if (!job.cancelled && count > 0) {
-        GetPrintableRect(&job.printable);
-        job.pageBottom = job.printable.bottom - job.printable.top;
+        job.CachePrintableRect();
         if (job.BeginPage()) {
             const int32_t saved = state->selectionPosition;
             int32_t lastLoaded = -1;
@@ -908,4 +915,24 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
     SetOKStatus(job.result.cancelled ? 0 : 1);
     SetPrintingCancelled(false);
     return job.result;
+}
+
+bool FieldTypeIsSortable(int16_t table, int16_t field)
+{
+    const VStructure* structure = OpenStructure();
+    if (structure == nullptr || !structure->IsValidTable(table))
+        return false;
+    const VTableDef* definition = structure->TableDef(table);
+    if (definition == nullptr || !definition->IsValidField(field))
+        return false;
+    // Code 24 names no field type of ours; a slot carrying it sorts as
+    // the 64-bit integers beside it do.
+    constexpr uint8_t kSortableCode24 = 24;
+    switch (definition->FieldType(field)) {
+    case kFieldAlpha: case kFieldReal: case kFieldDate: case kFieldBoolean: case kFieldInteger:
+    case kFieldLongInteger: case kFieldTime: case kSortableCode24: case kFieldInteger64:
+        return true;
+    default:
+        return false;
+    }
 }

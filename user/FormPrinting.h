@@ -52,3 +52,10 @@ bool ReadFormAreas(int16_t table, const std::string& form, FormAreas* areas);
 // dialog is shown. The OK status becomes 1 when the job ran to its end, 0
 // otherwise.
 FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, bool noDialogs, bool currentRecordOnly);
+
+// Whether the table's field takes part in a sort (and so in the breaks of
+// a printed form and in the Order By editor's criteria): false for the
+// types text (2), picture (3), subtable (7), BLOB (30) and the codes 5, 10,
+// 12 to 23, 26 and above; true for 0, 1, 4, 6, 8, 9, 11, 24 and 25. False
+// for a table or field that is not there.
+bool FieldTypeIsSortable(int16_t table, int16_t field);

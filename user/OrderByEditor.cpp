@@ -2,6 +2,7 @@
 #include "user/OrderByEditor.h"
 
 #include "user/EditorDialogSupport.h"
+#include "user/FormPrinting.h"
 
 #include "app/dialogs/ADialKQ.h"
 #include "app/dialogs/DialogLayer.h"
@@ -15,7 +16,6 @@
 
 #include "structure/OpenStructure.h"
 
-#include "protocol/FieldTypes.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
@@ -42,13 +42,6 @@ constexpr int16_t kDescendingItem = 3;
 // direction: 16 pixels ending 5 pixels left of the row's right edge.
 constexpr int16_t kDirectionZoneWidth = 16;
 constexpr int16_t kDirectionZoneInset = 5;
-
-// Field types no criterion sorts by.
-constexpr uint8_t kTypePicture = 3;
-constexpr uint8_t kTypeSubtable = 7;
-constexpr uint8_t kTypeTen = 10;
-constexpr uint8_t kTypeBlob = 30;
-constexpr uint8_t kTypeText = 2;
 
 std::string ListItem(int16_t item, const char* fallback)
 {
@@ -144,8 +137,7 @@ void ADialOrderBy::AddSelectedField()
     const hier::HListItem* item = hier::HListGetSelectedItem(&fFields);
     if (definition == nullptr || item == nullptr || !definition->IsValidField(item->kind))
         return;
-    const uint8_t type = definition->FieldType(item->kind);
-    if (type == kTypeText || type == kTypePicture || type == kTypeSubtable || type == kTypeBlob || type == kTypeTen)
+    if (!FieldTypeIsSortable(fTable, item->kind))
         return;   // refused silently: no sort by it
     if (fCriteria.size() >= size_t(kMaxOrderByCriteria))
         return;   // a 31st criterion is refused silently

@@ -20,18 +20,30 @@
 
 #include "language/commands/DatabaseParameterCommands.h"
 
+#include "app/dialogs/WindowKinds.h"
+#include "app/shell/Diagnostics.h"
+
 #include "process/LanguageProcess.h"
+#include "process/ProcessControl.h"
 #include "process/ProcessScheduler.h"
+#include "process/ShellSession.h"
+#include "process/StPortSetter.h"
+
+#include "framework/core/VStr.h"
+#include "framework/graphics/VPainter.h"
 
 #include "framework/core/SchedulerHooks.h"
 
 #include "platform/native/NativeDC.h"
 #include "platform/native/NativePrintSurface.h"
+#include "platform/toolbox/TbResources.h"
+#include "platform/toolbox/TbWindows.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -133,7 +145,7 @@ void DriverClose()
 }
 
 // Opens the document on the current settings; the error word says whether.
-bool DriverOpenDocument()
+bool PrintSessionOpenDocument()
 {
     int32_t width = 0;
     int32_t height = 0;
@@ -167,7 +179,7 @@ bool DriverOpenDocument()
 // The page port kept for the next page (null when none).
 std::unique_ptr<PrintPort> sSparePort;
 
-PrintPort* DriverOpenPage()
+PrintPort* PrintSessionOpenPage()
 {
     int32_t width = 0;
     int32_t height = 0;
@@ -183,7 +195,7 @@ PrintPort* DriverOpenPage()
     return port.release();
 }
 
-void DriverClosePage(PrintPort* port)
+void PrintSessionClosePage(PrintPort* port)
 {
     if (port == nullptr)
         return;
@@ -198,7 +210,7 @@ void DriverClosePage(PrintPort* port)
     sSparePort.reset(port);
 }
 
-void DriverCloseDocument()
+void PrintSessionCloseDocument()
 {
     sState.previewDocument = false;
     sSparePort.reset();
@@ -216,7 +228,7 @@ void DriverCloseDocument()
 void ClosePrintDocument()
 {
     TellServerOfDialogWait(kModalDialogWait);
-    DriverCloseDocument();
+    PrintSessionCloseDocument();
     YieldNow();
 }
 
@@ -455,17 +467,129 @@ void PrintPort::PlaceRuns(std::vector<NativeCapturedRun>&& runs, int32_t top, in
 
 // --- printer ownership ---
 
+namespace {
+
+// The window a process waiting for the printer shows: its title, and the
+// message (item 3, the waiting process's name, item 2, the owner's name).
+constexpr int16_t kPrinterWaitTexts = 173;
+constexpr int16_t kPrinterWaitTitleItem = 1;
+constexpr int16_t kPrinterWaitOwnerItem = 2;
+constexpr int16_t kPrinterWaitWaiterItem = 3;
+constexpr int16_t kPrinterWaitWidth = 300;
+// Two lines of the window's text, 10 pixels above the screen's bottom.
+constexpr int16_t kPrinterWaitHeight = 36;
+constexpr int16_t kPrinterWaitBottomGap = 10;
+constexpr int16_t kPrinterWaitInset = 2;
+constexpr int16_t kPlainWindowDefinition = 2;
+constexpr int32_t kPlainWindowKind = 722;
+// How long the waiting process sleeps between two looks at the owner word.
+constexpr int32_t kPrinterWaitTicks = 300;
+
+std::string ListText(int16_t item)
+{
+    unsigned char text[256] = {};
+    TbGetIndString(text, kPrinterWaitTexts, item);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+std::string ProcessName(int16_t number)
+{
+    const taskuser* context = FindContextOfProcess(number);
+    if (context == nullptr)
+        return {};
+    const uint8_t length = std::min<uint8_t>(context->name[0], 31);
+    return std::string(reinterpret_cast<const char*>(context->name + 1), length);
+}
+
+WindowPtr OpenPrinterWaitWindow()
+{
+    int16_t width = 0;
+    int16_t height = 0;
+    TbGetScreenSize(&width, &height);
+    const int16_t left = int16_t((width - kPrinterWaitWidth) / 2);
+    const int16_t bottom = int16_t(height - kPrinterWaitBottomGap);
+    const Rect bounds{int16_t(bottom - kPrinterWaitHeight), left, bottom, int16_t(left + kPrinterWaitWidth)};
+    const std::string title = ListText(kPrinterWaitTitleItem);
+    unsigned char pascal[256] = {};
+    pascal[0] = uint8_t(std::min<size_t>(title.size(), 255));
+    std::memcpy(pascal + 1, title.data(), pascal[0]);
+    return CreateWindowFromRect(bounds, /*keepOnScreen=*/false, pascal, /*visible=*/true, kPlainWindowDefinition,
+        kPlainWindowKind, TbInFront(), /*goAway=*/false, 0);
+}
+
+// The message, left-justified in the window less 2 pixels on each side,
+// in font 1, 12 points.
+void DrawPrinterWait(WindowPtr window, int16_t owner)
+{
+    std::string message = ListText(kPrinterWaitWaiterItem) + ProcessName(CurrentProcessNumber())
+        + ListText(kPrinterWaitOwnerItem);
+    if (owner != 0)
+        message += ProcessName(int16_t(owner < 0 ? -owner : owner));
+    unsigned char pascal[256] = {};
+    pascal[0] = uint8_t(std::min<size_t>(message.size(), 255));
+    std::memcpy(pascal + 1, message.data(), pascal[0]);
+    StPortSetter setter(TbGetWindowPort(window));
+    TbTextFont(1);
+    TbTextSize(12);
+    NativeDCRef dc = setter.DeviceContext();
+    if (dc == nullptr)
+        return;
+    const Rect area = TbGetWindowPort(window)->portRect;
+    {
+        VPainter painter(dc, /*prepare=*/true);
+        painter.SetFontSize(12, /*absolute=*/true);
+        painter.SetFontStyle(0);
+        painter.SetTextColor(0x000000);
+        painter.SetFillColor(0xFFFFFF);
+        painter.FillRectXYWH(area.left, area.top, area.right - area.left, area.bottom - area.top);
+        painter.SetTextMode(kTextTransparent);
+        VStr<255> text;
+        text.FromMacPString(pascal);
+        painter.DrawTextInBox(text, 0, 0, area.left + kPrinterWaitInset, area.top + kPrinterWaitInset,
+            area.right - area.left - 2 * kPrinterWaitInset, area.bottom - area.top - 2 * kPrinterWaitInset,
+            /*truncate=*/false);
+    }
+    TbWindowDrawn(window);
+}
+
+bool WaitGivenUp()
+{
+    const taskuser* self = CurrentLanguageContext();
+    return QuitRequested || (self != nullptr && self->abortRequested);
+}
+
+} // namespace
+
 void WaitForPrinter(const int16_t* owner)
 {
-    // The word is re-checked at every turn; the wait ends as well when the
-    // owner's process is gone (it can give nothing back then).
-    while (*owner != 0 && Alive(*owner))
+    // The word is looked at every 300 ticks; the wait ends as well when the
+    // owner's process is gone (it can give nothing back then), when this
+    // process is being stopped or when the program quits.
+    if (*owner == 0 || !Alive(*owner) || WaitGivenUp())
+        return;
+    WindowPtr window = OpenPrinterWaitWindow();
+    ReportOutputLine("print: " + ProcessName(CurrentProcessNumber()) + " waits for the printer "
+        + ProcessName(int16_t(*owner < 0 ? -*owner : *owner)) + " holds");
+    while (*owner != 0 && Alive(*owner) && !WaitGivenUp()) {
+        if (window != nullptr)
+            DrawPrinterWait(window, *owner);
+        // The scheduler's own fiber has no delay of its own: it only yields.
+        if (SchedulerCurrentProcess() != 0)
+            DelayProcess(SchedulerCurrentProcess(), kPrinterWaitTicks);
         YieldNow();
+    }
+    if (window != nullptr)
+        TbDisposeWindow(window);
 }
 
 int16_t PrinterOwner()
 {
     return sState.owner;
+}
+
+bool PrinterOwnedByCurrentProcess()
+{
+    return OwnedByCurrent();
 }
 
 namespace {
@@ -480,7 +604,7 @@ void FreePrinterOfGoneOwner()
     sState.port = nullptr;
     sState.currentPort = nullptr;
     sState.pageClosed = true;
-    DriverCloseDocument();
+    PrintSessionCloseDocument();
     DriverClose();
     sState.owner = 0;
 }
@@ -591,9 +715,9 @@ void OpenPrintDocument(PrintPort** port)
     }
     ProcessPrinting& process = Process();
     if (process.printing && (sState.document != nullptr || sState.previewDocument)) {
-        *port = DriverOpenPage();
-    } else if (DriverOpenDocument()) {
-        *port = DriverOpenPage();
+        *port = PrintSessionOpenPage();
+    } else if (PrintSessionOpenDocument()) {
+        *port = PrintSessionOpenPage();
         if (*port == nullptr) {
             ClosePrintDocument();
             sState.error = kPrintErrFile;
@@ -618,7 +742,7 @@ void FinishPrintJob(PrintPort** port)
 {
     if (sState.pageClosed)
         return;
-    DriverClosePage(*port);
+    PrintSessionClosePage(*port);
     *port = nullptr;
     sState.port = nullptr;
     sState.currentPort = nullptr;

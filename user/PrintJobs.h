@@ -156,6 +156,8 @@ void ClosePrinter();
 // processes run meanwhile.
 void WaitForPrinter(const int16_t* owner);
 int16_t PrinterOwner();
+// Whether the owner word is the current process's (either sign).
+bool PrinterOwnedByCurrentProcess();
 
 // --- the print dialogs (the program's forms "PrintJob" and "PageSetup") ---
 // The print job dialog on the current settings: copies and the print file.

@@ -202,6 +202,23 @@ std::vector<uint32_t> ShownPixels(const PrintPort& port)
 
 // Draws the page into the area: fitted (the page's proportions, framed, on
 // gray) or at full size from the area's top left.
+// Where a page shown fitted stands in the area: the area inset by 4,
+// shrunk on one axis to the page's proportions, centred.
+void LayoutPreviewPage(const Rect& area, int32_t pageWidth, int32_t pageHeight, int32_t* left, int32_t* top,
+    int32_t* width, int32_t* height)
+{
+    const int32_t areaWidth = area.right - area.left;
+    const int32_t areaHeight = area.bottom - area.top;
+    *width = areaWidth - 8;
+    *height = areaHeight - 8;
+    if (int64_t(*width) * pageHeight > int64_t(*height) * pageWidth)
+        *width = int32_t(int64_t(*height) * pageWidth / pageHeight);
+    else
+        *height = int32_t(int64_t(*width) * pageHeight / pageWidth);
+    *left = area.left + 4 + (areaWidth - 8 - *width) / 2;
+    *top = area.top + 4 + (areaHeight - 8 - *height) / 2;
+}
+
 void DrawPageArea(NativeDCRef dc, const Rect& area)
 {
     NativeBrushRef gray = NativeBrushCreateSolid(kGray);
@@ -228,15 +245,11 @@ void DrawPageArea(NativeDCRef dc, const Rect& area)
                     NativePixelToColor(pixels[size_t(y) * size_t(pageWidth) + size_t(x)]));
         return;
     }
-    // Fitted: inset by 4, shrunk on one axis to the page's proportions, centred.
-    int32_t width = areaWidth - 8;
-    int32_t height = areaHeight - 8;
-    if (int64_t(width) * pageHeight > int64_t(height) * pageWidth)
-        width = int32_t(int64_t(height) * pageWidth / pageHeight);
-    else
-        height = int32_t(int64_t(width) * pageHeight / pageWidth);
-    const int32_t left = area.left + 4 + (areaWidth - 8 - width) / 2;
-    const int32_t top = area.top + 4 + (areaHeight - 8 - height) / 2;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    LayoutPreviewPage(area, pageWidth, pageHeight, &left, &top, &width, &height);
     // The frame and its shadow.
     NativeBrushRef black = NativeBrushCreateSolid(kBlack);
     NativeDCFillRectangle(dc, left - 1, top - 1, left + width + 1, top + height + 1, black);
@@ -390,11 +403,34 @@ void OpenPreviewWindow()
         sPreview.dialog.reset();
 }
 
+namespace {
+
+// Every page kept goes, and the list with them.
+void DisposePreviewPages()
+{
+    sPreview.pages.clear();
+    sPreview.shown = 0;
+}
+
+// The page just ended joins the list (the preview owns it) and is the one
+// shown; the pages before the last few are given back.
+void AddPreviewPage(PrintPort* page)
+{
+    auto kept = std::make_unique<PreviewPage>();
+    kept->port.reset(page);
+    kept->shown = ShownPixels(*page);
+    sPreview.pages.push_back(std::move(kept));
+    if (sPreview.pages.size() > kPagesKept)
+        sPreview.pages[sPreview.pages.size() - 1 - kPagesKept].reset();
+    sPreview.shown = int32_t(sPreview.pages.size());
+}
+
+} // namespace
+
 void ClosePreviewWindow()
 {
     sPreview.dialog.reset();
-    sPreview.pages.clear();
-    sPreview.shown = 0;
+    DisposePreviewPages();
     sPreview.zoomed = false;
 }
 
@@ -405,14 +441,7 @@ bool PreviewWindowOpen()
 
 void RunPreviewPage(PrintPort* page)
 {
-    auto kept = std::make_unique<PreviewPage>();
-    kept->port.reset(page);
-    kept->shown = ShownPixels(*page);
-    sPreview.pages.push_back(std::move(kept));
-    // The pages before the last few are given back.
-    if (sPreview.pages.size() > kPagesKept)
-        sPreview.pages[sPreview.pages.size() - 1 - kPagesKept].reset();
-    sPreview.shown = int32_t(sPreview.pages.size());
+    AddPreviewPage(page);
     if (sPreview.dialog == nullptr)
         return;
     sPreview.dialog->UpdatePreviewButtons();

@@ -86,19 +86,30 @@ bool ProgressWindowOpen()
     return sProgress.dialog != nullptr;
 }
 
+namespace {
+
+// The bar down to the position drawn (and the page's number), only when
+// either changed since the last drawing.
+void DrawPrintProgressBar(DialogRecord* record, int16_t position, int16_t pageNumber)
+{
+    const int32_t value = position < 0 ? 0 : std::min<int32_t>(kScale, int32_t(position) * kScale / sProgress.pageHeight);
+    if (value == sProgress.shown && pageNumber == sProgress.page)
+        return;
+    sProgress.shown = value;
+    sProgress.page = pageNumber;
+    SetDialogNumber(record, "variable1", value);
+    SetDialogText(record, "vPage", std::to_string(std::max<int16_t>(1, pageNumber)));
+    RedrawDialog(record);
+}
+
+} // namespace
+
 bool PollProgressWindow(int16_t position, int16_t pageNumber)
 {
     DialogRecord* record = sProgress.dialog != nullptr ? sProgress.dialog->Record() : nullptr;
     if (record == nullptr || record->variablesOnly)
         return false;
-    const int32_t value = position < 0 ? 0 : std::min<int32_t>(kScale, int32_t(position) * kScale / sProgress.pageHeight);
-    if (value != sProgress.shown || pageNumber != sProgress.page) {
-        sProgress.shown = value;
-        sProgress.page = pageNumber;
-        SetDialogNumber(record, "variable1", value);
-        SetDialogText(record, "vPage", std::to_string(std::max<int16_t>(1, pageNumber)));
-        RedrawDialog(record);
-    }
+    DrawPrintProgressBar(record, position, pageNumber);
     record->finished = false;
     record->cancelled = false;
     record->objectName[0] = 0;

@@ -82,9 +82,6 @@ void DescribeEvent(const TbEventRecord& record)
     SetProcessLong("Modifiers", record.modifiers);
 }
 
-// The watcher process: each watched event is described, the method run and
-// the event handed on, until the watcher is switched off or replaced, or
-// the session quits.
 // The watcher's window: a process window of the default place moved far
 // off the screen, never shown, so that what its method draws or asks of
 // the process's window goes nowhere seen.
@@ -124,7 +121,10 @@ void GiveWaySharedLink()
     shared.yieldRequest = 0;
 }
 
-void WatcherBody(void*)
+// The event-call process: each watched event is described, the method
+// run and the event handed on, until the watcher is switched off or
+// replaced, or the session quits.
+void EventCallProcessBody(void*)
 {
     sProcess = CurrentProcessNumber();
     SetEventWatcher(sProcess);
@@ -184,7 +184,7 @@ void CmdInstallEventWatcher(CommandFrame* frame)
         std::memcpy(name, kDefaultProcessName, kDefaultProcessName[0] + 1u);
     if (name[0] > 31)
         name[0] = 31;
-    const int16_t context = NewLanguageProcess(&WatcherBody, 1, kDefaultProcessStack, name, false,
+    const int16_t context = NewLanguageProcess(&EventCallProcessBody, 1, kDefaultProcessStack, name, false,
         kInternalProcessKind, nullptr);
     const TaskUserBasic* basic = context != 0 ? GetBasicContext(context) : nullptr;
     if (basic == nullptr) {

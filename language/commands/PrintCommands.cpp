@@ -375,12 +375,19 @@ std::string SpoolFile()
     return PrintSpoolFile("print", &sSpoolSerial);
 }
 
+void CloseJob(bool cancelled);
+
 // Opens the job's document for the current process; false with the print
-// error set when it cannot be written.
+// error set when it cannot be written. The printer is one: while another
+// process's job is open, this process waits for it (the job delegate's
+// opening waits for the printer) and then opens its own.
 bool OpenPrintDocument()
 {
-    if (JobOpen())
+    if (InPrintingProcess())
         return true;
+    // The job of a process that ended without closing it is given up.
+    if (JobOpen() && !IsProcessInUse(int16_t(std::abs(sJob.process))))
+        CloseJob(/*cancelled=*/true);
     PrintJobRequest request;
     request.paperName = CurrentPaperName();
     request.paperWidth = ToPoints(sRecord.paperWidth);
@@ -391,7 +398,9 @@ bool OpenPrintDocument()
         sRecord.destination == 2 && !sRecord.destinationFile.empty() ? sRecord.destinationFile : SpoolFile();
     request.jobName = sRecord.documentName.empty() ? request.fileName : sRecord.documentName;
     std::string reason;
-    if (!sJobDelegate->OpenJob(request, &reason)) {
+    if (!sJobDelegate->OpenJob(request, &reason) || JobOpen()) {
+        // A job still open is another process's (the wait was given up):
+        // it stays as it is.
         sPrintError = kPrintNoDocument;
         return false;
     }

@@ -454,6 +454,22 @@ TEST_F(QueryEditorTest, TheOrderByEditorOpensWithTheLastCriteria)
     EXPECT_NE(output.find("dialog shown: Order By"), output.rfind("dialog shown: Order By")) << output;
 }
 
+// A criterion takes only a field a sort takes: the customers' notes (a
+// text field) are refused, so the first row is the date that follows, and
+// its direction turned gives the dates descending.
+TEST_F(QueryEditorTest, TheOrderByEditorRefusesAFieldNoSortTakes)
+{
+    const std::string output = RunAsking("sort", {{"Order By", [&](const Window& w) {
+        return Click(w, kOrderFieldsH, FieldRowV(kListTop, 4)) + Click(w, kOneH, kOneV)
+            + Click(w, kOrderFieldsH, FieldRowV(kListTop, 3)) + Click(w, kOneH, kOneV)
+            + Click(w, kDirectionH, kListTop + 8) + Click(w, kOrderOkH, kOrderOkV);
+    }}});
+    const std::vector<std::string> expected =
+        SqliteNames(Store(), "SELECT \"Name\" FROM \"Customers\" ORDER BY \"Since\" DESC");
+    ASSERT_EQ(expected.size(), 24u);
+    EXPECT_EQ(Found(output), Joined(expected)) << output;
+}
+
 // The formula editor (--show-dialog "Calc Editor;Customers"): a formula
 // that does not read is refused with its problem and the editor stays; the
 // one typed then selects as many records as SQLite finds, and saved as a
