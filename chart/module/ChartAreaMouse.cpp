@@ -1185,8 +1185,20 @@ void AreaMouseDown(ChartArea& area, Point where)
 {
     const Point point = PortPoint(area, where);
     // In a form the area's own menu bar and tool bar lie above the page.
-    if (area.ownWindow == nullptr && AreaShowsMenuBar(area) && Inside(MenuBarStrip(area), point))
+    if (area.ownWindow == nullptr && AreaShowsMenuBar(area) && Inside(MenuBarStrip(area), point)) {
+        // The menu chosen there runs as in the area's own window.
+        SetAreaPort(area);
+        const int32_t choice = TrackAreaMenuBar(area);
+        const auto menu = int16_t(choice >> 16);
+        const auto item = int16_t(choice & 0xFFFF);
+        if (menu > 0 && item > 0) {
+            gChart->actionSource = kChartActionFrameClick;
+            (void)RunAreaMenuCommand(area, menu, item);   // a failing command reported its own alert
+            area.menusStale = 1;
+            Redraw(area);
+        }
         return;
+    }
     if (area.ownWindow == nullptr && AreaShowsToolBar(area) && Inside(ToolBarStrip(area), point)) {
         ComputeToolRects(area);
         if (AreaShownPart(area, kShownChartButton) && Inside(ChartButtonBox(area), point))
@@ -1702,6 +1714,7 @@ void PasteCommand(ChartArea& area)
         return;
     }
     // The pasted objects, selected, are a step the undo takes away again.
+    area.selectionChanged = 1;
     if (AddObjectsAsStep(area, data.objects) == 0) {
         ChartDisposeHandle(data.objects);   // the objects are the page's now
         data.objects = nullptr;

@@ -287,3 +287,28 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
 }
 
 } // namespace chart_menus_sample_test
+
+namespace chart_menus_sample_test {
+
+// The titles of the area's menu bar in the form (its strip below the
+// form rectangle's top at 93, 20 pixels high).
+constexpr int32_t kBarV = 103;
+constexpr int32_t kEditTitleH = 74;
+
+TEST_F(ChartMenusSampleTest, TheAreasMenuBarPopsItsMenusUpInTheForm)
+{
+    const std::string editMenu = fFolder + "/edit-menu.png";
+    NativeChildProcess client;
+    std::string output;
+    size_t from = 0;
+    ASSERT_TRUE(StartScripted(&client, &output, { kqtest::kShowDialogPlaces })) << output;
+    ASSERT_TRUE(OpenChartForm(&client, 'u', &output, &from)) << output;
+    SendInput(kqtest::kIdle + kqtest::PointerLine("click", 700, 300) + kqtest::kIdle
+        + kqtest::PointerLine("click", kEditTitleH, kBarV) + kqtest::kIdle + "screenshot " + editMenu + "\n"
+        + kqtest::kEscapeKey + kqtest::kIdle + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    ExpectGolden(editMenu, "kqclient-chart-form-edit-menu");
+}
+
+} // namespace chart_menus_sample_test
