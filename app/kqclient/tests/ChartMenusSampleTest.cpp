@@ -291,13 +291,26 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
 namespace chart_menus_sample_test {
 
 // The titles of the area's menu bar in the form (its strip below the
-// form rectangle's top at 93, 20 pixels high).
+// form rectangle's top at 93, 20 pixels high) and the items of the menus
+// that drop below it.
 constexpr int32_t kBarV = 103;
 constexpr int32_t kEditTitleH = 74;
+constexpr int32_t kChartTitleH = 133;
+constexpr int32_t kItemH = 120;
+constexpr int32_t kSelectAllItemV = 248;
+constexpr int32_t kFirstItemV = 124;
 
+// A user clicks a title of the area's own menu bar in the sample's chart
+// form: the Edit menu drops below the highlighted title, its items enabled
+// as the area's state has them (kqclient-chart-form-edit-menu.png); its
+// Select All selects the chart, and the bar dims the Text menu, which a
+// chart selected whole cannot take (kqclient-chart-form-selected.png); the
+// Chart menu's first item then opens the chart's type dialog, as in the
+// area's own window.
 TEST_F(ChartMenusSampleTest, TheAreasMenuBarPopsItsMenusUpInTheForm)
 {
     const std::string editMenu = fFolder + "/edit-menu.png";
+    const std::string selected = fFolder + "/selected.png";
     NativeChildProcess client;
     std::string output;
     size_t from = 0;
@@ -305,10 +318,18 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuBarPopsItsMenusUpInTheForm)
     ASSERT_TRUE(OpenChartForm(&client, 'u', &output, &from)) << output;
     SendInput(kqtest::kIdle + kqtest::PointerLine("click", 700, 300) + kqtest::kIdle
         + kqtest::PointerLine("click", kEditTitleH, kBarV) + kqtest::kIdle + "screenshot " + editMenu + "\n"
-        + kqtest::kEscapeKey + kqtest::kIdle + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
+        + kqtest::PointerLine("move", kItemH, kSelectAllItemV) + kqtest::PointerLine("click", kItemH, kSelectAllItemV)
+        + kqtest::kIdle + "screenshot " + selected + "\n" + kqtest::PointerLine("click", kChartTitleH, kBarV)
+        + kqtest::PointerLine("move", kChartTitleH + 40, kFirstItemV)
+        + kqtest::PointerLine("click", kChartTitleH + 40, kFirstItemV));
+    int32_t h = 0;
+    int32_t v = 0;
+    ASSERT_TRUE(NextDialog(&client, "ct_ChartType", &output, &from, &h, &v)) << output;
+    SendInput(kqtest::kEscapeKey + kqtest::kIdle + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
     FinishScripted(&client, &output);
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     ExpectGolden(editMenu, "kqclient-chart-form-edit-menu");
+    ExpectGolden(selected, "kqclient-chart-form-selected");
 }
 
 } // namespace chart_menus_sample_test
