@@ -213,10 +213,10 @@ TEST_F(ChartColumnSampleTest, TheChartFormShowsTheOrdersTotalsPerCustomerAsPropo
     EXPECT_GT(others[0].left, bars.back().right);
     EXPECT_NEAR(others[0].right - others[0].left, others[0].bottom - others[0].top, 1);
 
-    // The area's frame shows a second line (1806 pixels) in some runs and
-    // not in others: the default tolerance lets both pass until the cause
-    // is found.
-    ExpectGolden(shot, "kqclient-chart-column");
+    // The frame the form draws around the focused area is drawn again as
+    // the focus or the window's activation changes, so every run shows it
+    // alike.
+    ExpectGolden(shot, "kqclient-chart-column", kDrawingTolerance);
 }
 
 } // namespace chart_column_sample_test
