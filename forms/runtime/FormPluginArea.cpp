@@ -685,20 +685,8 @@ bool VFormObject_Plugin::CanEnter(int32_t mode) const
     return fInitialised && focusable && (keyboardFocus || mode != 2);
 }
 
-void VFormObject_Plugin::InvalidateFocusFrame()
-{
-    if (IsHidden() || (GetPage() != 0 && GetPage() != Context()->CurrentPage()))
-        return;
-    Rect ring = GetBounds();
-    ring = { int16_t(ring.top - 2), int16_t(ring.left - 2), int16_t(ring.bottom + 2), int16_t(ring.right + 2) };
-    const Rect visible = Intersect(ring, GetVisibleRect());
-    if (!Empty(visible))
-        Context()->InvalRect(visible);
-}
-
 void VFormObject_Plugin::OnGettingFocus()
 {
-    InvalidateFocusFrame();
     if (activeState != 0)
         return;
     activeState = 1;
@@ -724,7 +712,6 @@ bool VFormObject_Plugin::ValidateEdit(bool leaving)
         return false;
     }
     if (leaving) {
-        InvalidateFocusFrame();
         SetCode(kFormAreaDeselect);
         Deliver();
     } else if (activeState == 0) {
@@ -737,7 +724,6 @@ bool VFormObject_Plugin::ValidateEdit(bool leaving)
 
 void VFormObject_Plugin::SetActive(bool active, bool focused)
 {
-    InvalidateFocusFrame();   // the window's activation shows or hides it
     const int16_t state = active ? 1 : 0;
     if (state == activeState && !focused)
         return;

@@ -242,11 +242,6 @@ public:
     void DrawOnWindow(const Rect& area);
 
 private:
-    // The frame the form draws around the area while it has the focus in
-    // the active window lies outside the area: marked to be drawn again
-    // when the focus or the window's activation changes.
-    void InvalidateFocusFrame();
-
     // While an area of a list form's rows is drawn on a row: that row's
     // rectangle.
     bool fInRow = false;

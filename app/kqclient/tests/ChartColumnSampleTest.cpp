@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -160,8 +161,13 @@ TEST_F(ChartColumnSampleTest, TheChartFormShowsTheOrdersTotalsPerCustomerAsPropo
     ASSERT_TRUE(LoadPng(std::string(KQ_TEST_DATA_DIR) + "/kqclient-chart-column.png", &golden));
     const std::vector<Bar> goldenBars = BarsOf(golden, 0, golden.height);
     ASSERT_FALSE(goldenBars.empty());
-    const Bar tallest = *std::min_element(goldenBars.begin(), goldenBars.end(), [](const Bar& a, const Bar& b) {
-        return a.top < b.top;
+    // The bars stand on the base line; the legend's swatch, higher than
+    // the tallest bar, does not.
+    const int32_t goldenBase = std::max_element(goldenBars.begin(), goldenBars.end(), [](const Bar& a, const Bar& b) {
+        return a.bottom < b.bottom;
+    })->bottom;
+    const Bar tallest = *std::min_element(goldenBars.begin(), goldenBars.end(), [&](const Bar& a, const Bar& b) {
+        return (a.bottom == goldenBase ? a.top : INT32_MAX) < (b.bottom == goldenBase ? b.top : INT32_MAX);
     });
     const int32_t pressH = (tallest.left + tallest.right) / 2;
     const int32_t pressV = (tallest.top + tallest.bottom) / 2;

@@ -42,12 +42,17 @@ bool Dark(const PngImage& image, int32_t x, int32_t y)
     return ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
 }
 
+// Below the area's menu bar (the frame around the focused area and the
+// form's title lie above it).
+constexpr int32_t kBelowMenuBarV = 120;
+
 // The labelled lines of the horizontal ruler (its left edge first): the
-// first row with a dark run of at least 400 pixels from which two lines
-// reach up through the ruler's height is the ruler's bottom edge.
+// first row below the area's menu bar with a dark run of at least 400
+// pixels from which two lines reach up through the ruler's height is the
+// ruler's bottom edge.
 std::vector<int32_t> RulerLines(const PngImage& image, int32_t rulerHeight, int32_t* edge = nullptr)
 {
-    for (int32_t y = rulerHeight; y < image.height; ++y) {
+    for (int32_t y = kBelowMenuBarV + rulerHeight; y < image.height; ++y) {
         int32_t run = 0;
         int32_t start = 0;
         for (int32_t x = 0; x < image.width && run < 400; ++x) {
