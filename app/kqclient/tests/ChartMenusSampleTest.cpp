@@ -304,6 +304,9 @@ constexpr int32_t kChartTitleH = 133;
 constexpr int32_t kItemH = 120;
 constexpr int32_t kSelectAllItemV = 248;
 constexpr int32_t kFirstItemV = 124;
+// The form's tool bar below the menu bar.
+constexpr int32_t kRectangleToolH = 155;
+constexpr int32_t kToolsV = 126;
 
 // A user clicks a title of the area's own menu bar in the sample's chart
 // form: the Edit menu drops below the highlighted title, its items enabled
@@ -311,7 +314,8 @@ constexpr int32_t kFirstItemV = 124;
 // Select All selects the chart, and the bar dims the Text menu, which a
 // chart selected whole cannot take (kqclient-chart-form-selected.png); the
 // Chart menu's first item then opens the chart's type dialog, as in the
-// area's own window.
+// area's own window. The mouse resting over the rectangle tool lights its
+// button and shows its tip (kqclient-chart-form-tool-hover.png).
 TEST_F(ChartMenusSampleTest, TheAreasMenuBarPopsItsMenusUpInTheForm)
 {
     const std::string editMenu = fFolder + "/edit-menu.png";
@@ -330,11 +334,17 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuBarPopsItsMenusUpInTheForm)
     int32_t h = 0;
     int32_t v = 0;
     ASSERT_TRUE(NextDialog(&client, "ct_ChartType", &output, &from, &h, &v)) << output;
-    SendInput(kqtest::kEscapeKey + kqtest::kIdle + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
+    // Resting over the rectangle tool, the mouse lights its button and
+    // gets its tip.
+    SendInput(kqtest::kEscapeKey + kqtest::kIdle + kqtest::PointerLine("move", kRectangleToolH, kToolsV) + kqtest::kIdle);
+    ASSERT_TRUE(NextLine(&client, "tip shown: Rectangle", &output, &from)) << output;
+    const std::string hover = fFolder + "/hover.png";
+    SendInput("screenshot " + hover + "\n" + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
     FinishScripted(&client, &output);
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     ExpectGolden(editMenu, "kqclient-chart-form-edit-menu");
     ExpectGolden(selected, "kqclient-chart-form-selected");
+    ExpectGolden(hover, "kqclient-chart-form-tool-hover");
 }
 
 } // namespace chart_menus_sample_test
