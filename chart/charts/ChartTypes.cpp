@@ -13,6 +13,9 @@
 
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace plotwell {
 
 namespace {
@@ -143,6 +146,18 @@ void UniteLegendWithBounds(Rect* bounds, ChartRecord& chart)
     LayoutOrDrawLegend(false, chart);
     PlaceLegend(*bounds, chart);
     UniteChartRects(bounds, LegendRectInChart(chart));
+}
+
+bool HitSegment(Point point, Point a, Point b)
+{
+    constexpr int32_t kSlop = 3;
+    if (point.h < std::min(a.h, b.h) - kSlop || point.h > std::max(a.h, b.h) + kSlop
+        || point.v < std::min(a.v, b.v) - kSlop || point.v > std::max(a.v, b.v) + kSlop)
+        return false;
+    if (a.h == b.h || a.v == b.v)
+        return true;
+    const double h = a.h + double(point.v - a.v) * double(b.h - a.h) / double(b.v - a.v);
+    return std::abs(double(point.h) - h) <= kSlop;
 }
 
 int32_t HitTestPartsAroundPlot(const ChartRecord& chart, Point point)

@@ -66,6 +66,12 @@ void UniteLegendWithBounds(Rect* bounds, ChartRecord& chart);
 // The part of the parts around the plot under the point: the legend, an
 // axis's labels, its title or its line; 0 when none.
 int32_t HitTestPartsAroundPlot(const ChartRecord& chart, Point point);
+// Whether the point lies within 3 pixels of the segment from a to b: a
+// point outside the segment's bounding box grown by 3 pixels misses; in a
+// horizontal or vertical segment's box it hits; else the segment's
+// horizontal place at the point's height must lie within 3 pixels of the
+// point (the 7 by 7 square around that place holds the point).
+bool HitSegment(Point point, Point a, Point b);
 // Even-odd rule over the closed outline.
 bool PointInOutline(Point point, const std::vector<Point>& outline);
 // The series' fill and pen tables (and, when asked, the value labels'

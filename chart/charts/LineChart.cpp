@@ -24,7 +24,6 @@ namespace {
 constexpr int16_t kRecordVersion = 2;
 constexpr int16_t kLeastPlotSide = 10;
 constexpr int16_t kPointHalf = 4;
-constexpr int16_t kHitSlop = 3;
 constexpr uint8_t kManyCategoriesLayout = 3;
 constexpr int32_t kManyCategories = 10;
 constexpr int32_t kCountBytes = int32_t(sizeof(int64_t));
@@ -243,18 +242,9 @@ int16_t ProcessSeriesLines(const LineChartRecord& line, Mode mode, Point point)
         for (int32_t k = 1; k <= categories; ++k)
             path.push_back(CentreOf(*PointAt(line.points, (k - 1) * series + (s - 1))));
         if (mode == Mode::HitTest) {
-            for (size_t i = 1; i < path.size(); ++i) {
-                const Point a = path[i - 1];
-                const Point b = path[i];
-                const double dx = b.h - a.h;
-                const double dy = b.v - a.v;
-                const double length = dx * dx + dy * dy;
-                const double t = length > 0 ? std::clamp(((point.h - a.h) * dx + (point.v - a.v) * dy) / length, 0.0, 1.0) : 0.0;
-                const double ex = a.h + t * dx - point.h;
-                const double ey = a.v + t * dy - point.v;
-                if (ex * ex + ey * ey <= double(kHitSlop) * kHitSlop)
+            for (size_t i = 1; i < path.size(); ++i)
+                if (HitSegment(point, path[i - 1], path[i]))
                     return s;
-            }
             continue;
         }
         ChartPen pen;

@@ -443,18 +443,6 @@ Point MapPoint(const XYChartRecord& xy, const ScaleView& x, int16_t curve, int32
     return { MapV(xy.common, GetXYValue(xy, curve, 1, n, false)), MapH(xy.common, x, GetXYValue(xy, curve, 0, n, false)) };
 }
 
-bool HitSegment(Point p, Point a, Point b)
-{
-    const double dx = b.h - a.h;
-    const double dy = b.v - a.v;
-    const double length = dx * dx + dy * dy;
-    double t = length > 0 ? ((p.h - a.h) * dx + (p.v - a.v) * dy) / length : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    const double ex = a.h + t * dx - p.h;
-    const double ey = a.v + t * dy - p.v;
-    return ex * ex + ey * ey <= double(kHitSlop) * kHitSlop;
-}
-
 void DrawArrowhead(Point previous, Point tip, const ChartFill& colour)
 {
     const double dh = previous.h - tip.h;

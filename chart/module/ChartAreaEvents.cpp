@@ -12,9 +12,11 @@
 #include "chart/module/ChartMemory.h"
 #include "chart/module/ChartMenus.h"
 #include "chart/module/ChartTips.h"
+#include "chart/module/ChartToolBar.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartObjects.h"
 
+#include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbPort.h"
 
 #include <cstring>
@@ -62,7 +64,16 @@ void Answer(uint8_t* event, int32_t message)
 void ChartAreaEvent(ChartArea& area, uint8_t* event)
 {
     switch (Field<int16_t>(event, kWhatOffset)) {
-    case kAreaEventIdle: ChartToolTip(area, nullptr); break;
+    case kAreaEventIdle:
+        ChartToolTip(area, nullptr);
+        // The tool bar of an active area in a form lights the button under
+        // the mouse, as in the area's own window.
+        if (area.active != 0 && area.ownWindow == nullptr) {
+            Point mouse{};
+            TbGetMouse(&mouse);
+            (void)UpdateToolHover(area, mouse);   // a change is drawn at the next update
+        }
+        break;
     case kAreaEventTipAtPoint: {
         const Point where = { Field<int16_t>(event, kWhereVOffset), Field<int16_t>(event, kWhereHOffset) };
         ChartToolTip(area, &where);

@@ -457,10 +457,21 @@ void DragNewPolygon(ChartArea& area, Point start)
     bool done = false;
     mouse = MouseInPort(area);
     InvertSegment(area, points.back(), mouse);   // the segment that follows the mouse
+    // The points on the document, where a scroll of the view finds them.
+    std::vector<DocPoint> anchors;
+    for (const Point& p : points)
+        anchors.push_back(PortPointToDoc(area, p));
+    const auto invertAll = [&] {
+        for (size_t i = 1; i < points.size(); ++i)
+            InvertSegment(area, points[i - 1], points[i]);
+        InvertSegment(area, points.back(), mouse);
+    };
+    bool scrolling = false;
     while (!done) {
         TbEventRecord event{};
         bool taken = false;
-        if (HostWaitEvent(kPolygonEvents, &event, 2, false, &taken) != 0)
+        // While the view scrolls the next round comes without a rest.
+        if (HostWaitEvent(kPolygonEvents, &event, scrolling ? 0 : 2, false, &taken) != 0)
             break;
         const Point now = MouseInPort(area);
         if (now.h != mouse.h || now.v != mouse.v) {
@@ -468,6 +479,15 @@ void DragNewPolygon(ChartArea& area, Point start)
             mouse = now;
             InvertSegment(area, points.back(), mouse);
         }
+        // The mouse past the content's edge between the clicks scrolls the
+        // view as a drag does; the sides follow their points.
+        scrolling = !taken && AutoScrollDrag(area, now, invertAll, [&] {
+            for (size_t i = 0; i < points.size(); ++i)
+                points[i] = DocPointToPort(area, anchors[i]);
+            invertAll();
+        });
+        if (scrolling)
+            continue;
         if (!taken)
             continue;
         if (event.what == kTbMouseDownEvent) {
@@ -486,6 +506,7 @@ void DragNewPolygon(ChartArea& area, Point start)
             } else {
                 InvertSegment(area, points.back(), at);
                 points.push_back(at);
+                anchors.push_back(PortPointToDoc(area, at));
             }
             if (!done)
                 InvertSegment(area, points.back(), mouse);
@@ -500,6 +521,7 @@ void DragNewPolygon(ChartArea& area, Point start)
                 if (points.size() >= 2) {
                     InvertSegment(area, points[points.size() - 2], points.back());
                     points.pop_back();
+                    anchors.pop_back();
                     InvertSegment(area, points.back(), mouse);
                 } else {
                     done = true;
@@ -1185,8 +1207,20 @@ void AreaMouseDown(ChartArea& area, Point where)
 {
     const Point point = PortPoint(area, where);
     // In a form the area's own menu bar and tool bar lie above the page.
-    if (area.ownWindow == nullptr && AreaShowsMenuBar(area) && Inside(MenuBarStrip(area), point))
+    if (area.ownWindow == nullptr && AreaShowsMenuBar(area) && Inside(MenuBarStrip(area), point)) {
+        // The menu chosen there runs as in the area's own window.
+        SetAreaPort(area);
+        const int32_t choice = TrackAreaMenuBar(area);
+        const auto menu = int16_t(choice >> 16);
+        const auto item = int16_t(choice & 0xFFFF);
+        if (menu > 0 && item > 0) {
+            gChart->actionSource = kChartActionFrameClick;
+            (void)RunAreaMenuCommand(area, menu, item);   // a failing command reported its own alert
+            area.menusStale = 1;
+            Redraw(area);
+        }
         return;
+    }
     if (area.ownWindow == nullptr && AreaShowsToolBar(area) && Inside(ToolBarStrip(area), point)) {
         ComputeToolRects(area);
         if (AreaShownPart(area, kShownChartButton) && Inside(ChartButtonBox(area), point))
@@ -1702,6 +1736,7 @@ void PasteCommand(ChartArea& area)
         return;
     }
     // The pasted objects, selected, are a step the undo takes away again.
+    area.selectionChanged = 1;
     if (AddObjectsAsStep(area, data.objects) == 0) {
         ChartDisposeHandle(data.objects);   // the objects are the page's now
         data.objects = nullptr;

@@ -1,5 +1,6 @@
 #include "chart/module/ChartEntry.h"
 
+#include "chart/charts/ChartPens.h"
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaEvents.h"
@@ -40,6 +41,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace plotwell {
 
@@ -1018,6 +1021,116 @@ void ChartWindowLoop(Handle handle)
             SetCursorForPoint(*AreaOf(handle));
         }
     }
+}
+
+namespace {
+
+// The module's menus that open from the menu's items, and theirs.
+void AddSubmenus(int16_t index, std::vector<int16_t>* menus)
+{
+    if (std::find(menus->begin(), menus->end(), index) != menus->end())
+        return;
+    menus->push_back(index);
+    MenuHandle menu = ModuleMenu(index);
+    if (menu == nullptr)
+        return;
+    for (int16_t item = 1; item <= TbCountMenuItems(menu); ++item) {
+        const uint8_t mark = TbGetItemMark(menu, item);
+        if (TbGetItemCmd(menu, item) == kTbSubmenuKey && mark > kBarMenuCount && mark <= kChartMenuCount)
+            AddSubmenus(int16_t(mark), menus);
+    }
+}
+
+// Shows the bar menu's pop-up below its title: the menu and its submenus
+// are put into the menu bar for the time of it under ids from 80 on that
+// the bar does not use (their own ids kept), and given back after. The
+// choice as the toolbox answers it, its menu id mapped to the module's
+// menu index.
+int32_t PopUpBarMenu(ChartArea& area, int16_t index)
+{
+    std::vector<int16_t> menus;
+    AddSubmenus(index, &menus);
+    int16_t nextId = kFirstSubmenuId;
+    for (int16_t shown : menus) {
+        MenuHandle menu = ModuleMenu(shown);
+        while (nextId < 256 && TbGetMenuHandle(nextId) != nullptr)
+            ++nextId;
+        if (menu == nullptr || nextId >= 256)
+            continue;
+        SetMenuId(menu, nextId++);
+        if (TbInsertMenu(menu, kTbInsertSubmenu) == 0)
+            area.menuIds[shown] = TbGetMenuID(menu);
+        else
+            SetMenuId(menu, int16_t(kModuleMenuBase + shown));
+    }
+    RenameSubmenuMarks(&area, /*toId=*/true);
+    const Rect bar = MenuBarStrip(area);
+    Point corner = { bar.bottom, int16_t(bar.left + area.menuTitleBounds[index][0] + 1) };
+    TbLocalToGlobal(&corner);
+    int32_t choice = 0;
+    if (area.menuIds[index] != 0)
+        choice = TbPopUpMenuSelect(ModuleMenu(index), corner.v, corner.h, 0);
+    const int16_t chosen = MenuIndexOfId(area, int16_t(choice >> 16));
+    RenameSubmenuMarks(&area, /*toId=*/false);
+    for (int16_t shown : menus) {
+        if (area.menuIds[shown] != 0)
+            TbDeleteMenu(area.menuIds[shown]);
+        area.menuIds[shown] = 0;
+        if (MenuHandle menu = ModuleMenu(shown))
+            SetMenuId(menu, int16_t(kModuleMenuBase + shown));
+    }
+    return chosen > 0 ? int32_t(uint32_t(uint16_t(chosen)) << 16 | (uint32_t(choice) & 0xFFFF)) : 0;
+}
+
+void HighlightBarTitle(ChartArea& area, bool highlighted, int16_t index)
+{
+    ChartCanvas canvas(&area, MenuBarStrip(area));
+    if (canvas.Drawing())
+        DrawMenuTitle(area, highlighted, index);
+}
+
+} // namespace
+
+int32_t TrackAreaMenuBar(ChartArea& area)
+{
+    area.menuPort = TbGetPort();
+    std::fill(std::begin(area.menuIds), std::end(area.menuIds), int16_t(0));
+    ApplyAreaMenuState(area);   // the pop-ups show what the area allows
+    const Rect bar = MenuBarStrip(area);
+    int32_t choice = 0;
+    bool first = true;
+    Point last{};
+    while (first || TbMouseStillDown()) {
+        Point mouse{};
+        TbGetMouse(&mouse);
+        if ((!first && mouse.h == last.h && mouse.v == last.v) || !TbPtInRect(mouse, bar)) {
+            first = false;
+            TbPumpInput(kPressStepTicks);   // lets the mouse move or the release arrive
+            continue;
+        }
+        first = false;
+        last = mouse;
+        int16_t title = MenuTitleAt(area, mouse);
+        // The title whose menu has just closed does not open it again.
+        if (title != 0 && title == area.menuIds[0]) {
+            TbFlushEvents(0xFFFF, 0);
+            title = 0;
+        }
+        area.menuIds[0] = title;
+        if (title == 0)
+            continue;
+        HighlightBarTitle(area, true, title);
+        choice = PopUpBarMenu(area, title);
+        TbSetPort(area.menuPort);
+        HighlightBarTitle(area, false, title);
+        if (choice >> 16 > 0) {
+            area.menuIds[0] = 0;
+            break;
+        }
+    }
+    area.menuIds[0] = 0;
+    TbSetPort(area.menuPort);
+    return choice;
 }
 
 bool TrackPressInside(const Rect& box)

@@ -86,6 +86,12 @@ void ServeWindowRequest(Handle area);
 // Follows a press until the button is released: whether the mouse was
 // then inside the box (coordinates of the current port).
 bool TrackPressInside(const Rect& box);
+// Follows a press on the menu bar of an area in a form: the menu under the
+// mouse drops below its highlighted title as a pop-up with its submenus,
+// the next title's once the mouse moves onto it, until an item is chosen
+// or the button is released. The chosen menu's index (high 16 bits) and
+// item (low 16 bits), 0 for none.
+int32_t TrackAreaMenuBar(ChartArea& area);
 // The expand box at the right end of an editable area's menu bar: 9 x 9
 // pixels, 2 below the top of formRect and 4 left of its right end.
 Rect ExpandBoxRect(const ChartArea& area);

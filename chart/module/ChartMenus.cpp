@@ -402,6 +402,9 @@ void FillBar(const Rect& rect, uint32_t rgb)
     FillRectWithSpec(rect, fill);
 }
 
+constexpr uint32_t kMenuHighlightColor = 0x0A246Au;
+constexpr uint32_t kMenuHighlightTextColor = 0xFFFFFFu;
+
 void MenuTitleText(int16_t h, int16_t v, const unsigned char* title, uint32_t rgb)
 {
     ChartTextStyle style;
@@ -460,6 +463,76 @@ void DrawAreaMenuBar(ChartArea& area)
         DrawExpandBox({ int16_t(area.formRect.top + 2), int16_t(area.formRect.right - 13), int16_t(area.formRect.top + 11),
             int16_t(area.formRect.right - 4) });
     RestoreChartClip(clip);
+}
+
+void DrawMenuTitle(ChartArea& area, bool highlighted, int16_t menu)
+{
+    if (!AreaShowsMenuBar(area) || menu < kFirstBarMenu || menu > kLastBarMenu)
+        return;
+    const Rect bar = MenuBarStrip(area);
+    const Rect rect = { bar.top, int16_t(bar.left + area.menuTitleBounds[menu][0]), int16_t(bar.bottom - 1),
+        int16_t(bar.left + area.menuTitleBounds[menu][1]) };
+    if (rect.right <= rect.left)
+        return;
+    void* clip = SaveChartClip();
+    ClipChartTo(bar);
+    FillBar(rect, highlighted ? kMenuHighlightColor : kMenuBarColor);
+    ChartTextStyle style;
+    style.size = kMenuTitleSize;
+    ApplyTextStyle(style);
+    const unsigned char space[2] = { 1, ' ' };
+    const int16_t gap = int16_t(2 * ChartTextWidth(space + 1, 1));
+    const int16_t baseline = int16_t(bar.bottom - 1 - CurrentFontMetrics().descent);
+    MenuHandle real = reinterpret_cast<MenuHandle>(gChart->menus[menu - 1]);
+    unsigned char title[256] = {};
+    if (real != nullptr)
+        TbGetMenuTitle(real, title);
+    const int16_t h = int16_t(rect.left + gap / 2);
+    const bool enabled = (area.menuStates[menu].enabled & 1u) != 0;
+    if (highlighted) {
+        MenuTitleText(h, baseline, title, kMenuHighlightTextColor);
+    } else {
+        if (!enabled)
+            MenuTitleText(int16_t(h + 1), int16_t(baseline + 1), title, kMenuEmbossColor);
+        MenuTitleText(h, baseline, title, enabled ? kMenuTextColor : kMenuDimmedColor);
+    }
+    RestoreChartClip(clip);
+}
+
+int16_t MenuTitleAt(const ChartArea& area, Point point)
+{
+    if (!AreaShowsMenuBar(area) || !TbPtInRect(point, MenuBarStrip(area)))
+        return 0;
+    const int32_t h = int32_t(point.h) - MenuBarStrip(area).left;
+    if (h > area.menuTitleBounds[kLastBarMenu][1])
+        return 0;
+    for (int16_t menu = kLastBarMenu; menu >= kFirstBarMenu; --menu)
+        if (area.menuTitleBounds[menu][0] <= h)
+            return menu;
+    return 0;
+}
+
+void ApplyAreaMenuState(ChartArea& area)
+{
+    for (int16_t menu = 1; menu <= kChartMenuCount; ++menu) {
+        MenuHandle real = reinterpret_cast<MenuHandle>(gChart->menus[menu - 1]);
+        if (real == nullptr)
+            continue;
+        const ChartMenuState& state = area.menuStates[menu];
+        const int16_t count = std::min<int16_t>(TbCountMenuItems(real), 31);
+        for (int16_t item = 0; item <= count; ++item) {
+            const uint32_t bit = 1u << item;
+            if ((state.enabled & bit) != 0 && (area.menuMaskActive == 0 || (state.allowed & bit) != 0))
+                TbEnableMenuItem(real, item);
+            else
+                TbDisableMenuItem(real, item);
+            if (item == 0 || TbGetItemCmd(real, item) == kTbSubmenuKey)
+                continue;   // a submenu's item names the submenu in its mark
+            const bool checked = gChart->menuMultiCheck[menu - 1] != 0 ? (state.checked & bit) != 0
+                                                                       : (state.checked & 0xFFFF) == uint32_t(item);
+            TbCheckMenuItem(real, item, checked);
+        }
+    }
 }
 
 void LoadModuleMenus()

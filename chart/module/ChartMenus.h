@@ -43,6 +43,16 @@ void FrameRectFromFormRect(ChartArea& area);
 // 7 (dimmed when the menu is disabled) and the expand box at its right
 // end when the area may open its own window, on the canvas open.
 void DrawAreaMenuBar(ChartArea& area);
+// One title of that bar, in the highlight colours or as the bar shows it
+// (menus 2 to 7), on the canvas open.
+void DrawMenuTitle(ChartArea& area, bool highlighted, int16_t menu);
+// The menu (2 to 7) whose title holds the point (port coordinates) as the
+// bar was last drawn: the last title whose left end is at most the point,
+// none (0) beyond the last title's right end or outside the bar.
+int16_t MenuTitleAt(const ChartArea& area, Point point);
+// The real menus take the area's enabling (its own and the language's
+// mask) and check marks, so that a pop-up of them shows the area's state.
+void ApplyAreaMenuState(ChartArea& area);
 
 // The View menu's switches (items 1 to 5); each stores its flags, checks
 // its item and marks what is to be drawn again.

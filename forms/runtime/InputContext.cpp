@@ -632,8 +632,11 @@ bool saisierec::HandleInputFormEvent(const TbEventRecord& event)
         // same in a window in front or behind; what follows the activation
         // is the plug-in area with the focus and the highlight colour.
         // The plug-in area with the focus follows its window's activation.
-        if (VFormObject_Plugin* area = PluginAreaOf(GetCurrentObject()))
+        // Its focus frame shows only in the window in front.
+        if (VFormObject_Plugin* area = PluginAreaOf(GetCurrentObject())) {
             area->SetActive((event.modifiers & kTbActiveFlag) != 0, /*focused=*/true);
+            InvalidateFocusFrame(*area);
+        }
         RedrawHighlightsThroughObjects();
         // The form hears its window's activation while a database is open
         // (a notice: the method's answer stops nothing).
@@ -2238,10 +2241,12 @@ int32_t saisierec::PageOfAction(int16_t action) const
 
 void saisierec::InvalidateFocusFrame(const VFormObject& object)
 {
-    // A control's focus frame may reach a little beyond its rectangle.
-    if (!IsKeyControl(object) || object.IsHidden())
+    // A control's focus frame may reach a little beyond its rectangle; a
+    // plug-in area's lies 2 pixels outside it.
+    const bool area = dynamic_cast<const VFormObject_Plugin*>(&object) != nullptr;
+    if ((!IsKeyControl(object) && !area) || object.IsHidden())
         return;
-    constexpr int16_t kFocusFrameReach = 4;
+    const int16_t kFocusFrameReach = area ? 2 : 4;
     Rect frame = object.GetBounds();
     frame.top = int16_t(frame.top - kFocusFrameReach);
     frame.left = int16_t(frame.left - kFocusFrameReach);

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -160,8 +161,13 @@ TEST_F(ChartColumnSampleTest, TheChartFormShowsTheOrdersTotalsPerCustomerAsPropo
     ASSERT_TRUE(LoadPng(std::string(KQ_TEST_DATA_DIR) + "/kqclient-chart-column.png", &golden));
     const std::vector<Bar> goldenBars = BarsOf(golden, 0, golden.height);
     ASSERT_FALSE(goldenBars.empty());
-    const Bar tallest = *std::min_element(goldenBars.begin(), goldenBars.end(), [](const Bar& a, const Bar& b) {
-        return a.top < b.top;
+    // The bars stand on the base line; the legend's swatch, higher than
+    // the tallest bar, does not.
+    const int32_t goldenBase = std::max_element(goldenBars.begin(), goldenBars.end(), [](const Bar& a, const Bar& b) {
+        return a.bottom < b.bottom;
+    })->bottom;
+    const Bar tallest = *std::min_element(goldenBars.begin(), goldenBars.end(), [&](const Bar& a, const Bar& b) {
+        return (a.bottom == goldenBase ? a.top : INT32_MAX) < (b.bottom == goldenBase ? b.top : INT32_MAX);
     });
     const int32_t pressH = (tallest.left + tallest.right) / 2;
     const int32_t pressV = (tallest.top + tallest.bottom) / 2;
@@ -213,10 +219,10 @@ TEST_F(ChartColumnSampleTest, TheChartFormShowsTheOrdersTotalsPerCustomerAsPropo
     EXPECT_GT(others[0].left, bars.back().right);
     EXPECT_NEAR(others[0].right - others[0].left, others[0].bottom - others[0].top, 1);
 
-    // The area's frame shows a second line (1806 pixels) in some runs and
-    // not in others: the default tolerance lets both pass until the cause
-    // is found.
-    ExpectGolden(shot, "kqclient-chart-column");
+    // The frame the form draws around the focused area is drawn again as
+    // the focus or the window's activation changes, so every run shows it
+    // alike.
+    ExpectGolden(shot, "kqclient-chart-column", kDrawingTolerance);
 }
 
 } // namespace chart_column_sample_test

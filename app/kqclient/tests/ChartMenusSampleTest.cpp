@@ -42,12 +42,17 @@ bool Dark(const PngImage& image, int32_t x, int32_t y)
     return ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
 }
 
+// Below the area's menu bar (the frame around the focused area and the
+// form's title lie above it).
+constexpr int32_t kBelowMenuBarV = 120;
+
 // The labelled lines of the horizontal ruler (its left edge first): the
-// first row with a dark run of at least 400 pixels from which two lines
-// reach up through the ruler's height is the ruler's bottom edge.
+// first row below the area's menu bar with a dark run of at least 400
+// pixels from which two lines reach up through the ruler's height is the
+// ruler's bottom edge.
 std::vector<int32_t> RulerLines(const PngImage& image, int32_t rulerHeight, int32_t* edge = nullptr)
 {
-    for (int32_t y = rulerHeight; y < image.height; ++y) {
+    for (int32_t y = kBelowMenuBarV + rulerHeight; y < image.height; ++y) {
         int32_t run = 0;
         int32_t start = 0;
         for (int32_t x = 0; x < image.width && run < 400; ++x) {
@@ -284,6 +289,62 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
     for (size_t i = 0; i < after.pixels.size(); ++i)
         same += reset.pixels[i] == after.pixels[i] ? 1 : 0;
     EXPECT_EQ(same, after.pixels.size()) << "the rulers' zero back on the page's corner";
+}
+
+} // namespace chart_menus_sample_test
+
+namespace chart_menus_sample_test {
+
+// The titles of the area's menu bar in the form (its strip below the
+// form rectangle's top at 93, 20 pixels high) and the items of the menus
+// that drop below it.
+constexpr int32_t kBarV = 103;
+constexpr int32_t kEditTitleH = 74;
+constexpr int32_t kChartTitleH = 133;
+constexpr int32_t kItemH = 120;
+constexpr int32_t kSelectAllItemV = 248;
+constexpr int32_t kFirstItemV = 124;
+// The form's tool bar below the menu bar.
+constexpr int32_t kRectangleToolH = 155;
+constexpr int32_t kToolsV = 126;
+
+// A user clicks a title of the area's own menu bar in the sample's chart
+// form: the Edit menu drops below the highlighted title, its items enabled
+// as the area's state has them (kqclient-chart-form-edit-menu.png); its
+// Select All selects the chart, and the bar dims the Text menu, which a
+// chart selected whole cannot take (kqclient-chart-form-selected.png); the
+// Chart menu's first item then opens the chart's type dialog, as in the
+// area's own window. The mouse resting over the rectangle tool lights its
+// button and shows its tip (kqclient-chart-form-tool-hover.png).
+TEST_F(ChartMenusSampleTest, TheAreasMenuBarPopsItsMenusUpInTheForm)
+{
+    const std::string editMenu = fFolder + "/edit-menu.png";
+    const std::string selected = fFolder + "/selected.png";
+    NativeChildProcess client;
+    std::string output;
+    size_t from = 0;
+    ASSERT_TRUE(StartScripted(&client, &output, { kqtest::kShowDialogPlaces })) << output;
+    ASSERT_TRUE(OpenChartForm(&client, 'u', &output, &from)) << output;
+    SendInput(kqtest::kIdle + kqtest::PointerLine("click", 700, 300) + kqtest::kIdle
+        + kqtest::PointerLine("click", kEditTitleH, kBarV) + kqtest::kIdle + "screenshot " + editMenu + "\n"
+        + kqtest::PointerLine("move", kItemH, kSelectAllItemV) + kqtest::PointerLine("click", kItemH, kSelectAllItemV)
+        + kqtest::kIdle + "screenshot " + selected + "\n" + kqtest::PointerLine("click", kChartTitleH, kBarV)
+        + kqtest::PointerLine("move", kChartTitleH + 40, kFirstItemV)
+        + kqtest::PointerLine("click", kChartTitleH + 40, kFirstItemV));
+    int32_t h = 0;
+    int32_t v = 0;
+    ASSERT_TRUE(NextDialog(&client, "ct_ChartType", &output, &from, &h, &v)) << output;
+    // Resting over the rectangle tool, the mouse lights its button and
+    // gets its tip.
+    SendInput(kqtest::kEscapeKey + kqtest::kIdle + kqtest::PointerLine("move", kRectangleToolH, kToolsV) + kqtest::kIdle);
+    ASSERT_TRUE(NextLine(&client, "tip shown: Rectangle", &output, &from)) << output;
+    const std::string hover = fFolder + "/hover.png";
+    SendInput("screenshot " + hover + "\n" + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    ExpectGolden(editMenu, "kqclient-chart-form-edit-menu");
+    ExpectGolden(selected, "kqclient-chart-form-selected");
+    ExpectGolden(hover, "kqclient-chart-form-tool-hover");
 }
 
 } // namespace chart_menus_sample_test

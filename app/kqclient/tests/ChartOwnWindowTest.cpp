@@ -421,7 +421,13 @@ constexpr int32_t kBelowPageV = 752;
 // (kqclient-chart-window-draw-autoscrolling.png), the rectangle reaching
 // from the press's place on the page to the mouse
 // (kqclient-chart-window-draw-autoscrolled.png), and Ctrl+Z takes it away
-// (the end image). The close box puts the area back into its form, its view
+// (the end image). Between the polygon tool's clicks the mouse below the
+// page scrolls it as well, the sides placed so far following their points
+// (kqclient-chart-window-polygon-autoscrolling.png); a click there and a
+// second one on the same point end the polygon, its first points where
+// they were clicked on the page
+// (kqclient-chart-window-polygon-autoscrolled.png), and Ctrl+Z takes it
+// away (the end image). The close box puts the area back into its form, its view
 // where it was (kqclient-chart-column.png).
 TEST_F(ChartOwnWindowTest, TheWindowsScrollBarsAndPageKeysMoveThePageOverTheDocument)
 {
@@ -442,6 +448,9 @@ TEST_F(ChartOwnWindowTest, TheWindowsScrollBarsAndPageKeysMoveThePageOverTheDocu
     const std::string drawScrolling = fFolder + "/draw-scrolling.png";
     const std::string drawScrolled = fFolder + "/draw-scrolled.png";
     const std::string drawUndone = fFolder + "/draw-undone.png";
+    const std::string polygonScrolling = fFolder + "/polygon-scrolling.png";
+    const std::string polygonScrolled = fFolder + "/polygon-scrolled.png";
+    const std::string polygonUndone = fFolder + "/polygon-undone.png";
     const std::string kPageUpKey = "key 33 11\n";
     const std::string kPageDownKey = "key 34 12\n";
     NativeChildProcess client;
@@ -474,6 +483,13 @@ TEST_F(ChartOwnWindowTest, TheWindowsScrollBarsAndPageKeysMoveThePageOverTheDocu
         + drawScrolling + "\n" + kqtest::PointerLine("release", kRectangleH + kBelowPageDH, kBelowPageV)
         + kqtest::kIdle + "screenshot " + drawScrolled + "\n" + kqtest::ControlLetter('z') + kqtest::kIdle
         + "screenshot " + drawUndone + "\n" + kqtest::kHomeKey + kqtest::kIdle
+        + kqtest::PointerLine("click", kPolygonToolH, kToolsV) + kqtest::PointerLine("click", kRectangleH, kRectangleV)
+        + kqtest::PointerLine("click", kRectangleH + 100, kRectangleV + 30)
+        + kqtest::PointerLine("move", kRectangleH + kBelowPageDH, kBelowPageV) + kqtest::kIdle + "screenshot "
+        + polygonScrolling + "\n" + kqtest::PointerLine("click", kRectangleH + kBelowPageDH, kBelowPageV)
+        + kqtest::PointerLine("click", kRectangleH + kBelowPageDH, kBelowPageV) + kqtest::kIdle + "screenshot "
+        + polygonScrolled + "\n" + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + polygonUndone + "\n"
+        + kqtest::kHomeKey + kqtest::kIdle
         + kqtest::PointerLine("click", kCloseBoxH, kCloseBoxV) + kqtest::kIdle + "screenshot " + form + "\n"
         + kqtest::kEscapeKey);
     // The area's window changed its document's view settings: the question
@@ -501,6 +517,9 @@ TEST_F(ChartOwnWindowTest, TheWindowsScrollBarsAndPageKeysMoveThePageOverTheDocu
     ExpectGolden(drawScrolling, "kqclient-chart-window-draw-autoscrolling");
     ExpectGolden(drawScrolled, "kqclient-chart-window-draw-autoscrolled");
     ExpectGolden(drawUndone, "kqclient-chart-window-end");
+    ExpectGolden(polygonScrolling, "kqclient-chart-window-polygon-autoscrolling");
+    ExpectGolden(polygonScrolled, "kqclient-chart-window-polygon-autoscrolled");
+    ExpectGolden(polygonUndone, "kqclient-chart-window-end");
     ExpectGolden(form, "kqclient-chart-column");
 }
 

@@ -7,6 +7,7 @@
 // document with its options; and goldens of markers, lines with arrowheads
 // and regression lines, and shared x values.
 #include "chart/charts/XYChart.h"
+#include "chart/charts/ChartTypes.h"
 #include "chart/charts/tests/ChartTypeFixture.h"
 #include "chart/charts/ValueLabel.h"
 #include "chart/objects/ChartPartMessages.h"
@@ -47,6 +48,37 @@ protected:
         return plot.bottom - (y - c.axisMinimum) / (c.axisMaximum - c.axisMinimum) * (plot.bottom - plot.top);
     }
 };
+
+// A curve's line is hit within 3 pixels: the segment's box grown by 3
+// pixels first, then on a sloping segment the square of 7 by 7 pixels
+// around its place at the point's height.
+TEST(XYChartHitSegmentTest, APointHitsASegmentWithinThreePixels)
+{
+    struct Case {
+        Point point;
+        Point a;
+        Point b;
+        bool hit;
+        const char* why;
+    };
+    const Case cases[] = {
+        { { 13, 50 }, { 10, 0 }, { 10, 100 }, true, "three below a horizontal segment" },
+        { { 14, 50 }, { 10, 0 }, { 10, 100 }, false, "four below it" },
+        { { 10, 103 }, { 10, 0 }, { 10, 100 }, true, "three past its end" },
+        { { 10, 104 }, { 10, 0 }, { 10, 100 }, false, "four past its end" },
+        { { 50, 23 }, { 0, 20 }, { 100, 20 }, true, "three right of a vertical segment" },
+        { { 50, 24 }, { 0, 20 }, { 100, 20 }, false, "four right of it" },
+        { { 50, 53 }, { 0, 0 }, { 100, 100 }, true, "three beside the diagonal at its height" },
+        { { 50, 54 }, { 0, 0 }, { 100, 100 }, false, "four beside it" },
+        { { 50, 25 }, { 100, 0 }, { 0, 50 }, true, "on a steep segment drawn upwards" },
+        { { 50, 29 }, { 100, 0 }, { 0, 50 }, false, "four beside it" },
+        { { 102, 102 }, { 0, 0 }, { 100, 100 }, true, "past the end, within the grown box and the square" },
+        { { 104, 104 }, { 0, 0 }, { 100, 100 }, false, "outside the grown box" },
+        { { 5, 5 }, { 5, 5 }, { 5, 5 }, true, "a segment that is one point" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HitSegment(c.point, c.a, c.b), c.hit) << c.why;
+}
 
 TEST_F(XYChartTest, EveryPointSitsAtItsCoordinatesWithinAPixel)
 {
