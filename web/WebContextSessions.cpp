@@ -8,10 +8,12 @@
 #include "web/WebSelectionLists.h"
 #include "web/WebServer.h"
 
+#include "app/dialogs/DialogLayer.h"
 #include "app/shell/ApplicationMenuBars.h"
 #include "app/shell/Diagnostics.h"
 #include "db/TableState.h"
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/VFormContext.h"
 #include "language/runtime/DatabaseMethodCalls.h"
 #include "platform/native/NativeSystem.h"
 #include "platform/toolbox/TbTime.h"
@@ -25,6 +27,7 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 #include "structure/FormChunkPictures.h"
+#include "structure/FormObjects.h"
 #include "structure/SecurityHooks.h"
 
 #include <algorithm>
@@ -54,6 +57,8 @@ struct WebForm {
 constexpr int16_t kWebFormInput = 1;
 constexpr int16_t kWebFormList = 2;
 constexpr int16_t kWebFormDialog = 3;
+// One of the program's own dialogs (an alert, a confirmation, a request).
+constexpr int16_t kWebFormInternalDialog = 4;
 
 struct WebSession {
     int32_t sessionNumber = 0;
@@ -695,6 +700,18 @@ std::string AreaVariableOfSegment(const std::string& segment)
 // could not be reached).
 constexpr int16_t kContextReplyFollows = 1;
 
+// The URL of a method keyword as its method takes it: the path without
+// the "/" the session's reference stood behind, then "?" and the query.
+std::string MethodURLText(const WebContextRequest& request)
+{
+    std::string text = request.path;
+    if (request.context != 0 && !text.empty() && text.back() == '/')
+        text.pop_back();
+    if (request.hasQuery)
+        text += "?" + PercentDecode(request.query);
+    return text.substr(0, kMaxMethodText);
+}
+
 // A method the URL names, run in the session's process; a refused method
 // changes nothing, not even the sequence.
 int16_t WebRunMethod(WebSession& session, const WebContextRequest& request, const std::string& keyword,
@@ -708,7 +725,7 @@ int16_t WebRunMethod(WebSession& session, const WebContextRequest& request, cons
         reply->errorPage = kWebPageSequence;
         return 0;
     }
-    session.webCommandText = request.path.substr(0, kMaxMethodText);
+    session.webCommandText = MethodURLText(request);
     if (!Post(session, kWebCommandMethod))
         return -1;
     return kContextReplyFollows;
@@ -931,7 +948,7 @@ int16_t WebMatchContextKeyword(WebSession& session, const WebContextRequest& req
             for (const WebPostedPair& pair : WebDecodeFormPost(request.body).pairs)
                 if (pair.kind == WebPostedKind::kProcessVariable)
                     WebBindPostedVariable(pair.name, pair.value);
-            session.webCommandText = request.path.substr(0, kMaxMethodText);
+            session.webCommandText = MethodURLText(request);
             if (!Post(session, kWebCommandMethod))
                 return -1;
         }
@@ -1005,7 +1022,8 @@ int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* r
             return -1;
         }
         reply->status = 302;
-        reply->location = EncodedPath(request.path, false) + "/%23%23" + MakeContextReference(*session);
+        reply->location = EncodedPath(request.path, false) + "/%23%23" + MakeContextReference(*session)
+            + (request.hasQuery ? "?" + request.query : "");   // the header drops what could end its line
         return 0;
     }
     const auto found = sSessions.find(request.context);
@@ -1824,9 +1842,12 @@ int16_t ServeDialogOverWeb(WebSession& session, int16_t kind, int16_t table, boo
             }
             break;
         case kWebCommandDataEntry: {
-            // Only the button the post presses reads 1.
-            if (served != nullptr)
+            // Only the button the post presses reads 1; the variables the
+            // browser typed into take what it typed.
+            if (served != nullptr) {
                 served->ResetPostedControls();
+                served->AssignPostedVariables(session.webCommandBody);
+            }
             // A click on a picture presses the picture button under it.
             const std::string clicked = entry
                 ? PictureButtonClicked(table, formNumber, session.form.page, session.webCommandBody)
@@ -1926,7 +1947,201 @@ int16_t ServeDialogOverWeb(WebSession& session, int16_t kind, int16_t table, boo
     return 0;
 }
 
+// --- the program's own dialogs ---
+
+// The variable an active object of a dialog's form is bound to, as the
+// form names it.
+std::string DialogObjectVariable(const FormObject& o)
+{
+    if (o.kind != FormObjectKind::kActive || o.block.size() <= size_t(kActiveName))
+        return std::string();
+    const size_t length = std::min<size_t>(o.block[kActiveName], size_t(kActiveNameMax));
+    if (o.block.size() <= size_t(kActiveName) + length)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(o.block.data()) + kActiveName + 1, length);
+}
+
+constexpr uint8_t kDialogEnterable = 0;
+constexpr uint8_t kDialogButton = 2;
+constexpr uint8_t kDialogRadio = 3;
+constexpr uint8_t kDialogCheckBox = 4;
+constexpr uint8_t kDialogDefaultButton = 28;
+
+// The page of the dialog's form as its page shows it, its variables those
+// of the dialog; the form's own OK and Cancel when nothing of it shows.
+std::string WebDialogPage(WebSession& session, DialogRecord* record)
+{
+    const WebLinkMode links = LinkModeOf(session);
+    WebFormPageInput input = SessionPageInput(0, MakeContextReference(session), links);
+    input.formNumber = record->formId;
+    input.internalDialog = true;
+    input.entryChecks = false;
+    input.positioned = IsMozillaBrowser(session.userAgent);
+    if (input.positioned)
+        (void)WebTakeMessage(&input.message);   // none: no message block
+    input.tickCount = [] { return TbTickCount(); };
+    std::string page;
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    FormObject* first = record->context != nullptr && record->context->FormRecord() != nullptr
+        ? GetFormPageObjects(record->context->FormRecord(), int16_t(std::clamp(GetDialogPage(record), 1, 32767)))
+        : nullptr;
+    const bool written = first != nullptr && WebFormObjectsPage(input, first, &page);
+    LeaveDialogContext(record, &save);
+    if (written)
+        return page;
+    return WritePageHead("KQ Dialog", links, 0, input.reference) + "<FORM Method=\"POST\" Action=\""
+        + WebSessionLink(links, "KQdataentry/0/" + std::to_string(record->formId), input.reference)
+        + "\">\n<P>\n<INPUT type=\"submit\" Name=\"KQVar-bOK\" id=\"accept\" Value=\""
+        + Html(WebListItem(26, 4, "OK")) + "\">\n<INPUT type=\"submit\" Name=\"KQVar-bCancel\" id=\"cancel\" Value=\""
+        + Html(WebListItem(26, 5, "Cancel")) + "\">\n</P>\n</FORM>\n</BODY>\n</HTML>\n";
+}
+
+// A post of the dialog's page: every name is checked against the dialog's
+// form, and only the objects it shows take values: its enterable variables
+// the text posted (by their type), its check boxes and radio buttons 1 when
+// posted and 0 when not. The button pressed ends the pass as a click on it
+// does: Cancel cancels, OK (or the default button) accepts, another names
+// itself; a post that names no button accepts or cancels by its words.
+// False when the pass goes on (the page again).
+bool ApplyDialogPost(DialogRecord* record, const std::string& body)
+{
+    const WebDecodedPost post = WebDecodeFormPost(body);
+    if (record->context == nullptr || record->context->FormRecord() == nullptr)
+        return false;
+    std::string pressed;
+    uint8_t pressedKind = 0;
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    // A box or a radio button the browser does not post is off.
+    for (VFormObjectIterator it(record->context->FormRecord()); it.Current() != nullptr; it.Next()) {
+        const FormObject& o = *it.Current();
+        const std::string variable = DialogObjectVariable(o);
+        if (!variable.empty() && (o.objectType == kDialogCheckBox || o.objectType == kDialogRadio))
+            WebBindPostedVariable(variable, "0");
+    }
+    for (const WebPostedPair& pair : post.pairs) {
+        if (pair.kind != WebPostedKind::kVariableObject && pair.kind != WebPostedKind::kRadio)
+            continue;
+        const std::string& named = pair.kind == WebPostedKind::kRadio ? pair.value : pair.target;
+        const FormObject* object = nullptr;
+        for (VFormObjectIterator it(record->context->FormRecord()); it.Current() != nullptr && object == nullptr;
+             it.Next())
+            if (EqualsNoCase(DialogObjectVariable(*it.Current()), named))
+                object = it.Current();
+        if (object == nullptr)
+            continue;   // nothing of the dialog shows it: ignored
+        const std::string variable = DialogObjectVariable(*object);
+        switch (object->objectType) {
+        case kDialogEnterable:
+            if (object->block.size() > size_t(kActiveEntryByte) && object->block[kActiveEntryByte] != 0) {
+                if (!record->secretVariable.empty() && EqualsNoCase(variable, record->secretVariable))
+                    record->secretText = pair.value.substr(0, 255);   // a secret stays out of the variables
+                else
+                    WebBindPostedVariable(variable, pair.value);
+            }
+            break;
+        case kDialogCheckBox:
+        case kDialogRadio:
+            WebBindPostedVariable(variable, "1");
+            break;
+        case kDialogButton:
+        case kDialogDefaultButton:
+            pressed = variable;
+            pressedKind = object->objectType;
+            break;
+        default:
+            break;
+        }
+    }
+    LeaveDialogContext(record, &save);
+    if (!pressed.empty()) {
+        if (EqualsNoCase(pressed, "bCancel"))
+            EndDialogPass(record, pressed, true, true);
+        else if (EqualsNoCase(pressed, "bOK") || pressedKind == kDialogDefaultButton)
+            EndDialogPass(record, pressed, true, false);
+        else
+            EndDialogPass(record, pressed, false, false);
+        return true;
+    }
+    if (post.accept || post.cancel) {
+        EndDialogPass(record, post.accept ? "bOK" : "bCancel", true, !post.accept);
+        return true;
+    }
+    return false;
+}
+
+// One pass of a dialog the session's process opened: served to the browser
+// until a post ends it, or the session ends (the pass is then left open,
+// which cancels the dialog).
+void ServeInternalDialog(WebSession& session, DialogRecord* record)
+{
+    const WebForm saved = session.form;
+    session.form = WebForm{kWebFormInternalDialog, 0, false};
+    bool ended = false;
+    while (!ended && IsDialogRecordAlive(record)) {
+        session.form.waiting = true;
+        const int16_t command = WaitForWebCommand(session);
+        session.form.waiting = false;
+        switch (command) {
+        case 0:
+            ended = true;
+            break;
+        case kWebCommandSelectionPage:
+        case kWebCommandFormPage:
+            session.webCommandBody = WebDialogPage(session, record);
+            break;
+        case kWebCommandDataEntry:
+            ended = ApplyDialogPost(record, session.webCommandBody);
+            session.webCommandBody.clear();
+            break;
+        case kWebCommandMethod:
+            RunWebCommandMethod(session);
+            break;
+        case kWebCommandSendPage:
+            SendPageCommand(session);
+            break;
+        case kWebCommandVariablePicture: {
+            DialogContextSave save;
+            EnterDialogContext(record, &save);
+            VariablePictureCommand(session);
+            LeaveDialogContext(record, &save);
+            break;
+        }
+        case kWebCommandLayoutPicture:
+        case kWebCommandFieldPicture:
+            session.webCommandText.clear();
+            session.webCommandBody.clear();
+            break;
+        default:
+            session.webCommandText.clear();
+            break;
+        }
+        session.webCommand = 0;
+    }
+    session.form = saved;
+}
+
+// The dialogs of the web's processes: a session's go to its browser; a web
+// process's own request has no browser to answer one, and its dialog ends
+// at once, cancelled.
+class WebServedDialogDelegate final : public DialogWebDelegate {
+public:
+    bool ServesWeb() override { return RunningSession() != nullptr || IsWebProcessRunning(); }
+    void ServeDialogOverWeb(DialogRecord* record) override
+    {
+        if (WebSession* session = RunningSession(); session != nullptr && record != nullptr)
+            ServeInternalDialog(*session, record);
+    }
+};
+WebServedDialogDelegate sServedDialogs;
+
 } // namespace
+
+DialogWebDelegate& WebServedDialogs()
+{
+    return sServedDialogs;
+}
 
 int16_t WebServeInputForm(int16_t table, bool newRecord, bool* accepted)
 {

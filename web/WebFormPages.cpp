@@ -992,7 +992,8 @@ bool WebFormObjectsPage(const WebFormPageInput& given, const FormObject* first, 
     Line(&b, "<HEAD>");
     b += WebBaseElement(input.links);
     Line(&b, "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">");
-    Line(&b, "<TITLE>Data Entry: " + Escaped(input.formName) + "</TITLE>");
+    Line(&b, input.internalDialog ? std::string("<TITLE>KQ Dialog</TITLE>")
+                                  : "<TITLE>Data Entry: " + Escaped(input.formName) + "</TITLE>");
     if (input.positioned)
         WriteStyleSheet(objects, !input.message.empty(), &b);
     Line(&b, "</HEAD>");

@@ -97,6 +97,9 @@ struct WebFormPageInput {
     // The message of the last alert or error the session raised, shown
     // once below the objects by the positioned layout (empty: none).
     std::string message;
+    // One of the program's own dialogs (an alert, a confirmation, a
+    // request): the page's title is "KQ Dialog", not the form's name.
+    bool internalDialog = false;
 };
 
 struct FormChunkPicture;

@@ -1,5 +1,6 @@
 #include "web/WebServedForm.h"
 
+#include "web/WebFormPost.h"
 #include "web/WebHelpers.h"
 #include "web/WebLanguage.h"
 
@@ -23,6 +24,10 @@ constexpr int16_t kFormatJpeg = 2;
 // The display kinds of the buttons a browser posts when they are pressed.
 constexpr uint8_t kButtonKind = 2;
 constexpr uint8_t kDefaultButtonKind = 28;
+// The display kinds of the other objects a post sets.
+constexpr uint8_t kEnterableKind = 0;
+constexpr uint8_t kRadioKind = 3;
+constexpr uint8_t kCheckBoxKind = 4;
 
 // The variable the object is bound to.
 std::string VariableOf(const FormObject& o)
@@ -164,9 +169,36 @@ void WebServedForm::ResetPostedControls()
     for (VFormObjectIterator it(fContext->FormRecord()); it.Current() != nullptr; it.Next()) {
         const FormObject& o = *it.Current();
         const std::string variable = VariableOf(o);
-        if (o.kind == FormObjectKind::kActive && (o.objectType == kButtonKind || o.objectType == kDefaultButtonKind)
+        if (o.kind == FormObjectKind::kActive
+            && (o.objectType == kButtonKind || o.objectType == kDefaultButtonKind || o.objectType == kRadioKind
+                || o.objectType == kCheckBoxKind)
             && !variable.empty())
             (void)WebRunStatement(variable + ":=0");   // a variable of the stored form; one of another type keeps its value
+    }
+}
+
+void WebServedForm::AssignPostedVariables(const std::string& body)
+{
+    if (!fContext)
+        return;
+    for (const WebPostedPair& pair : WebDecodeFormPost(body).pairs) {
+        if (pair.kind != WebPostedKind::kVariableObject && pair.kind != WebPostedKind::kRadio)
+            continue;
+        const std::string& named = pair.kind == WebPostedKind::kRadio ? pair.value : pair.target;
+        const FormObject* object = nullptr;
+        for (VFormObjectIterator it(fContext->FormRecord()); it.Current() != nullptr && object == nullptr; it.Next())
+            if (it.Current()->kind == FormObjectKind::kActive && EqualsNoCase(VariableOf(*it.Current()), named))
+                object = it.Current();
+        if (object == nullptr)
+            continue;   // nothing of the form shows it: ignored
+        // The variable as the form names it: a posted name is never read
+        // as code.
+        const std::string variable = VariableOf(*object);
+        if (object->objectType == kEnterableKind && object->block.size() > size_t(kActiveEntryByte)
+            && object->block[kActiveEntryByte] != 0 && pair.kind == WebPostedKind::kVariableObject)
+            WebBindPostedVariable(variable, pair.value);
+        else if (object->objectType == kCheckBoxKind || object->objectType == kRadioKind)
+            WebBindPostedVariable(variable, "1");
     }
 }
 

@@ -61,9 +61,14 @@ public:
     // when it is pressed, bound to the posted variable (compared without
     // regard to case); empty when the form has no such button.
     std::string PostedButton(const std::string& posted) const;
-    // Before a post is taken: every button's variable reads 0, so that
-    // only the one the post presses reads 1.
+    // Before a post is taken: every button's, check box's and radio
+    // button's variable reads 0, so that only those the post names read 1.
     void ResetPostedControls();
+    // A post's values for the objects the form shows, each name checked
+    // against the stored form: an enterable variable (one the page lets the
+    // browser type into) takes the text posted by its type, a check box or
+    // a radio button posted reads 1. Other names change nothing.
+    void AssignPostedVariables(const std::string& body);
     // The object bound to the variable (compared without regard to case)
     // was clicked: its method with the click event, then the table's
     // method and the form's method; false when the form shows no such

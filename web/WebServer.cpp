@@ -915,6 +915,8 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     WebContextRequest request;
     request.post = post;
     request.path = startPath.empty() ? wp.webContext->Path() : startPath;
+    request.hasQuery = startPath.empty() && wp.webContext->HasQuery();
+    request.query = request.hasQuery ? wp.webContext->RawQuery() : std::string();
     request.context = wp.webContext->ContextNumber();
     request.sequence = wp.webContext->SequenceNumber();
     request.firstQueryNumber = wp.webContext->FirstQueryNumber();

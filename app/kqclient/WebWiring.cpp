@@ -8,6 +8,7 @@
 #include "web/WebServer.h"
 #include "web/wizard/SoapWizardWindow.h"
 
+#include "app/dialogs/DialogLayer.h"
 #include "app/shell/StandardMenuBars.h"
 #include "framework/files/PseudoResHooks.h"
 #include "language/commands/CommandHandlers.h"
@@ -83,6 +84,8 @@ void RegisterWebWiring()
     SetEntryFormDelegate(WebServedEntryForms(*sScreenForms));
     SetWebChartDelegate(sWebCharts);
     SetOpeningDialogsDelegate(sWebOpeningDialogs);
+    // The dialogs a session's process opens go to its browser.
+    SetDialogWebDelegate(WebServedDialogs());
 }
 
 void UnregisterWebWiring()
@@ -94,6 +97,7 @@ void UnregisterWebWiring()
     ResetWebAuthenticationDelegate();
     ResetWebChartDelegate();
     ResetOpeningDialogsDelegate();
+    ResetDialogWebDelegate();
     ResetPseudoResListeners();
     DisposePublishedMethodRegistry();
 }
