@@ -4,7 +4,9 @@
 // and the browser's answers end them as a click on their buttons would; a
 // method a URL names gets the rest of the URL as $1; a served form takes
 // the variables the browser typed into, and only those the form lets it
-// type into. The generated pages validate with xmllint.
+// type into. The generated pages validate with xmllint. A reply a method
+// streams goes in chunks to an HTTP/1.1 client and collected, with its
+// length, to an older one.
 #include "app/kqclient/tests/WebServerFixture.h"
 
 #include <fstream>
@@ -47,6 +49,17 @@ method "Web ask" web
     $answer:=Request text("Your name?";"nobody")
     vAsked:=vAsked+"request"+Value to text(OK)+" ["+$answer+"]"
     Reply with HTML text("<P>"+vAsked+"</P>")
+end method
+method "Web chunks" web
+    $block:="HTTP/1.1 200 OK"+Character(13)+Character(10)+"Content-Type: text/plain"+Character(13)+Character(10)
+    $block:=$block+"X-Streamed: yes"+Character(13)+Character(10)+Character(13)+Character(10)+"first,"
+    Send web BLOB($block;*)
+    $block:="second, the last"
+    Send web BLOB($block;*)
+end method
+method "Web streamed" web
+    $block:="HTTP/1.0 201 Made"+Character(13)+Character(10)+Character(13)+Character(10)+"one block"
+    Send web BLOB($block)
 end method
 method "Web notes entry" web
     vNoteEvents:=""
@@ -184,6 +197,34 @@ TEST_F(WebSessionDialogsTest, AServedFormTakesTheVariablesTheBrowserTypedInto)
                                     "&KQVar.vNoteEvents=forged&KQVar.bOK=OK");
     ASSERT_EQ(done.status, 200) << done.head << done.body;
     EXPECT_EQ(done.body, "<P>text=typed in shown=kept box=1 ok=1 form1 form4 </P>");
+}
+
+TEST_F(WebSessionDialogsTest, AStreamedReplyGoesInChunksToTheClientsThatTakeThem)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    // HTTP/1.1: each block a chunk, the last chunk after them; curl reads
+    // the coding back.
+    const Reply raw = Curl("/KQACTION/Web%20chunks", {"--raw"});
+    ASSERT_EQ(raw.status, 200) << raw.head << raw.body;
+    EXPECT_NE(raw.head.find("\r\nTransfer-Encoding: chunked"), std::string::npos) << raw.head;
+    EXPECT_NE(raw.head.find("\r\nX-Streamed: yes"), std::string::npos) << raw.head;
+    EXPECT_NE(raw.head.find("\r\nContent-Type: text/plain"), std::string::npos) << raw.head;
+    EXPECT_EQ(raw.head.find("Content-Length"), std::string::npos) << raw.head;
+    EXPECT_EQ(raw.body, "6\r\nfirst,\r\n10\r\nsecond, the last\r\n0\r\n\r\n");
+    const Reply decoded = Curl("/KQACTION/Web%20chunks");
+    EXPECT_EQ(decoded.body, "first,second, the last");
+    // HTTP/1.0: collected and sent with its length.
+    const Reply old = Curl("/KQACTION/Web%20chunks", {"--http1.0"});
+    ASSERT_EQ(old.status, 200) << old.head << old.body;
+    EXPECT_EQ(old.head.find("Transfer-Encoding"), std::string::npos) << old.head;
+    EXPECT_NE(old.head.find("\r\nContent-Length: 22"), std::string::npos) << old.head;
+    EXPECT_EQ(old.body, "first,second, the last");
+    // Without the asterisk: the header the method wrote, the block's length.
+    const Reply plain = Curl("/KQACTION/Web%20streamed");
+    EXPECT_EQ(plain.status, 201) << plain.head;
+    EXPECT_EQ(plain.head.rfind("HTTP/1.0 201 ", 0), 0u) << plain.head;
+    EXPECT_NE(plain.head.find("\r\nContent-Length: 9"), std::string::npos) << plain.head;
+    EXPECT_EQ(plain.body, "one block");
 }
 
 } // namespace
