@@ -14,6 +14,7 @@
 #include "db/TableState.h"
 #include "forms/runtime/FormEvents.h"
 #include "forms/runtime/VFormContext.h"
+#include "language/commands/ProcessCommands.h"
 #include "language/runtime/DatabaseMethodCalls.h"
 #include "platform/native/NativeSystem.h"
 #include "platform/toolbox/TbTime.h"
@@ -104,6 +105,13 @@ struct WebSession {
     std::string url;         // of the request that started the session
     std::string header;      // its header
     uint32_t webLocalAddress = 0;
+    // A process the session's process started serves a session of its
+    // own: the session's next page opens a browser window on it.
+    bool openNewWindow = false;
+    int32_t newWindowSession = 0;
+    // The session of a process the session's process started, which runs
+    // the method it was given (not the context body).
+    bool methodProcess = false;
 };
 
 std::map<int32_t, std::unique_ptr<WebSession>> sSessions;
@@ -198,6 +206,19 @@ WebLinkMode LinkModeOf(WebSession& session)
     }
     mode.relative = true;
     mode.base = "http://" + session.host + "/%23%23" + MakeContextReference(session) + "/";
+    return mode;
+}
+
+// The links of a page the session is sent: once a process of the
+// session started one of its own, the first such page opens a window on
+// that session.
+WebLinkMode PageLinkModeOf(WebSession& session)
+{
+    WebLinkMode mode = LinkModeOf(session);
+    if (session.openNewWindow) {
+        session.openNewWindow = false;
+        mode.newWindowSession = session.newWindowSession;
+    }
     return mode;
 }
 
@@ -587,7 +608,7 @@ std::string Escaped(const std::string& text)
 // a link that runs it in the session, the others are grey.
 std::string WebMenuBarPage(int16_t bar, const MenuBarListing& listing, WebSession& session)
 {
-    const WebLinkMode links = LinkModeOf(session);
+    const WebLinkMode links = PageLinkModeOf(session);
     std::string b;
     const auto line = [&b](const std::string& text) { b += text + "\r\n"; };
     line(std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML ") + (IsMozillaBrowser(session.userAgent) ? "4.0" : "3.2")
@@ -598,7 +619,7 @@ std::string WebMenuBarPage(int16_t bar, const MenuBarListing& listing, WebSessio
     line("<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">");
     line("<TITLE>Menu Bar " + std::to_string(bar) + "</TITLE>");
     line("</HEAD>");
-    line("<BODY BGCOLOR=\"#EEEEEE\">");
+    line("<BODY" + WebBodyOnload(links, "") + " BGCOLOR=\"#EEEEEE\">");
     constexpr size_t kMenusInRow = 5;
     for (size_t first = 0; first < listing.menus.size(); first += kMenusInRow) {
         const size_t count = std::min(kMenusInRow, listing.menus.size() - first);
@@ -923,10 +944,11 @@ int16_t WebResync(WebSession& session, const WebContextRequest& request, const s
 int16_t WebClosePage(WebSession& session, const WebContextRequest& request, const std::string& keyword,
     WebContextReply* reply)
 {
-    if (session.form.kind != 0 || !session.webRedirectURL.empty()) {
-        reply->status = 204;
-        return 0;
-    }
+    // What it shows or has waiting follows: a session a process of another
+    // started opens its window so.
+    if (session.form.kind != 0 || !session.webRedirectURL.empty() || session.webPendingBlobFlag
+        || !session.webPendingPage.empty())
+        return kContextReplyFollows;
     session.quit = true;
     session.webWaiting = 0;
     Wake(session.contextProcess);
@@ -1827,7 +1849,7 @@ int16_t ServeDialogOverWeb(WebSession& session, int16_t kind, int16_t table, boo
             break;
         case kWebCommandSelectionPage:
         case kWebCommandFormPage: {
-            const WebLinkMode links = LinkModeOf(session);
+            const WebLinkMode links = PageLinkModeOf(session);
             session.webCommandBody = kind == kWebFormList
                 ? WriteSelectionPage(table, MakeContextReference(session), session.limits, session.userAgent, &links, served.get())
                 : WebDataEntryPage(table, MakeContextReference(session), session.userAgent, session.form.page, served.get(),
@@ -1971,7 +1993,7 @@ constexpr uint8_t kDialogDefaultButton = 28;
 // of the dialog; the form's own OK and Cancel when nothing of it shows.
 std::string WebDialogPage(WebSession& session, DialogRecord* record)
 {
-    const WebLinkMode links = LinkModeOf(session);
+    const WebLinkMode links = PageLinkModeOf(session);
     WebFormPageInput input = SessionPageInput(0, MakeContextReference(session), links);
     input.formNumber = record->formId;
     input.internalDialog = true;
@@ -2141,6 +2163,93 @@ WebServedDialogDelegate sServedDialogs;
 DialogWebDelegate& WebServedDialogs()
 {
     return sServedDialogs;
+}
+
+namespace {
+
+// The processes a session's process starts to run a method serve a session
+// of their own: its number is drawn as the process is made, the starting
+// session's next page opens a browser window on it, and the process's
+// forms and dialogs are served to that window. The body is the wrapped
+// delegate's; the session ends with it.
+class WebMethodProcessDelegate final : public MethodProcessDelegate {
+public:
+    void (*Body())(void*) override { return fInner != nullptr && fInner->Body() != nullptr ? &WebMethodProcessBody : nullptr; }
+    void SetStart(const MethodProcessParameters& start) override
+    {
+        fInner->SetStart(start);
+        // A session no process took (its process could not be made) ends.
+        if (sPendingWindow != nullptr)
+            sPendingWindow->ended = true;
+        sPendingWindow = nullptr;
+        sPendingCreator = nullptr;
+        WebSession* creator = RunningSession();
+        if (creator == nullptr || start.codeId == 0)
+            return;   // not a session's process, or nothing is made
+        DropEndedSessions();
+        const int32_t number = DrawSessionNumber();
+        if (number == 0)
+            return;
+        auto session = std::make_unique<WebSession>();
+        session->sessionNumber = number;
+        session->methodProcess = true;
+        session->webRemoteAddress = creator->webRemoteAddress;
+        session->webLocalAddress = creator->webLocalAddress;
+        session->sessionTimeout = creator->sessionTimeout;
+        session->webCookies = creator->webCookies;
+        session->userAgent = creator->userAgent;
+        session->limits = creator->limits;
+        // No process until the new one takes it.
+        session->contextProcess = -1;
+        sPendingWindow = session.get();
+        sPendingCreator = creator;
+        sSessions[number] = std::move(session);
+    }
+    MethodProcessDelegate* fInner = nullptr;
+
+private:
+    static void WebMethodProcessBody(void* argument)
+    {
+        WebSession* session = sPendingWindow;
+        WebSession* creator = sPendingCreator;
+        sPendingWindow = nullptr;
+        sPendingCreator = nullptr;
+        if (session != nullptr) {
+            session->contextProcess = CurrentProcessNumber();
+            sByProcess[session->contextProcess] = session;
+            if (creator != nullptr && !creator->ended) {
+                creator->openNewWindow = true;
+                creator->newWindowSession = session->sessionNumber;
+            }
+        }
+        sWrapped->Body()(argument);
+        if (session != nullptr) {
+            session->webBusy = 0;
+            session->webWaiting = 0;
+            session->ended = true;
+            Wake(session->webOwner);
+            sByProcess.erase(session->contextProcess);
+            WebForgetMessage(session->contextProcess);
+        }
+    }
+    static WebSession* sPendingWindow;
+    static WebSession* sPendingCreator;
+
+public:
+    static MethodProcessDelegate* sWrapped;
+};
+WebSession* WebMethodProcessDelegate::sPendingWindow = nullptr;
+WebSession* WebMethodProcessDelegate::sPendingCreator = nullptr;
+MethodProcessDelegate* WebMethodProcessDelegate::sWrapped = nullptr;
+WebMethodProcessDelegate sMethodProcesses;
+
+} // namespace
+
+MethodProcessDelegate& WebMethodProcesses(MethodProcessDelegate& inner)
+{
+    sMethodProcesses.fInner = &inner;
+    WebMethodProcessDelegate::sWrapped = &inner;
+    return sMethodProcesses;
 }
 
 int16_t WebServeInputForm(int16_t table, bool newRecord, bool* accepted)

@@ -142,6 +142,12 @@ int16_t WebServeDialogForm(int16_t table, int16_t formNumber, bool* accepted);
 // cancelled.
 class DialogWebDelegate;
 DialogWebDelegate& WebServedDialogs();
+// The processes a session's process starts to run a method, with the body
+// and start of the delegate given: each serves a session of its own, on
+// which the starting session's next page opens a browser window; its forms
+// and dialogs go there.
+class MethodProcessDelegate;
+MethodProcessDelegate& WebMethodProcesses(MethodProcessDelegate& inner);
 
 // Page builders (run in the context process; the current selection and
 // record of the table are used). reference: the session reference text.

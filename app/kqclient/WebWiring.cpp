@@ -13,10 +13,12 @@
 #include "framework/files/PseudoResHooks.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/EntryCommands.h"
+#include "language/commands/ProcessCommands.h"
 #include "language/commands/WebProcessCommands.h"
 #include "language/runtime/LanguageErrors.h"
 #include "plugins/ChartPackage.h"
 #include "plugins/LanguageAnswers.h"
+#include "user/ExecuteMethod.h"
 #include "user/OpeningWindowOptions.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -84,8 +86,10 @@ void RegisterWebWiring()
     SetEntryFormDelegate(WebServedEntryForms(*sScreenForms));
     SetWebChartDelegate(sWebCharts);
     SetOpeningDialogsDelegate(sWebOpeningDialogs);
-    // The dialogs a session's process opens go to its browser.
+    // The dialogs a session's process opens go to its browser, and the
+    // processes it starts serve windows of their own.
     SetDialogWebDelegate(WebServedDialogs());
+    SetMethodProcessDelegate(WebMethodProcesses(MethodProcessesOfUserEnvironment()));
 }
 
 void UnregisterWebWiring()
@@ -98,6 +102,7 @@ void UnregisterWebWiring()
     ResetWebChartDelegate();
     ResetOpeningDialogsDelegate();
     ResetDialogWebDelegate();
+    SetMethodProcessDelegate(MethodProcessesOfUserEnvironment());
     ResetPseudoResListeners();
     DisposePublishedMethodRegistry();
 }

@@ -6,7 +6,9 @@
 // the variables the browser typed into, and only those the form lets it
 // type into. The generated pages validate with xmllint. A reply a method
 // streams goes in chunks to an HTTP/1.1 client and collected, with its
-// length, to an older one.
+// length, to an older one. A process a session's method starts serves a
+// session of its own, on which the starting session's next page opens a
+// browser window (headless Chromium opens it).
 #include "app/kqclient/tests/WebServerFixture.h"
 
 #include <fstream>
@@ -60,6 +62,15 @@ end method
 method "Web streamed" web
     $block:="HTTP/1.0 201 Made"+Character(13)+Character(10)+Character(13)+Character(10)+"one block"
     Send web BLOB($block)
+end method
+method "Web two windows" web
+    vNoteText:="first window"
+    $started:=New process("Notes second";0;"Second window")
+    Add record([Notes])
+end method
+method "Notes second"
+    vNoteText:="second window"
+    Add record([Notes])
 end method
 method "Web notes entry" web
     vNoteEvents:=""
@@ -225,6 +236,41 @@ TEST_F(WebSessionDialogsTest, AStreamedReplyGoesInChunksToTheClientsThatTakeThem
     EXPECT_EQ(plain.head.rfind("HTTP/1.0 201 ", 0), 0u) << plain.head;
     EXPECT_NE(plain.head.find("\r\nContent-Length: 9"), std::string::npos) << plain.head;
     EXPECT_EQ(plain.body, "one block");
+}
+
+TEST_F(WebSessionDialogsTest, AProcessTheSessionStartsOpensAWindowOfItsOwn)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    const Reply first = Open("/KQMethod/Web%20two%20windows");
+    ASSERT_EQ(first.status, 200) << first.head << first.body;
+    EXPECT_NE(first.body.find("Value=\"first window\""), std::string::npos) << first.body;
+    const std::string script = "function loadtwo() {\r\nsx = \"/KQProcess/%23%23";
+    const size_t at = first.body.find(script);
+    ASSERT_NE(at, std::string::npos) << first.body;
+    const size_t numberAt = at + script.size();
+    const std::string number = first.body.substr(numberAt, first.body.find('"', numberAt) - numberAt);
+    ASSERT_FALSE(number.empty()) << first.body;
+    EXPECT_NE(first.body.find("<BODY onload=\"loadtwo();\""), std::string::npos) << first.body;
+    EXPECT_EQ(Lint(first.body), "") << first.body;
+    // The window's URL shows the new process's form; the first session's
+    // next page opens no window again.
+    const Reply second = Curl("/KQProcess/%23%23" + number);
+    ASSERT_EQ(second.status, 200) << second.head << second.body;
+    EXPECT_NE(second.body.find("Value=\"second window\""), std::string::npos) << second.body;
+    EXPECT_EQ(second.body.find("loadtwo"), std::string::npos) << second.body;
+    const Reply again = Answer(first, "stray=1");
+    ASSERT_EQ(again.status, 200) << again.head << again.body;
+    EXPECT_NE(again.body.find("Value=\"first window\""), std::string::npos) << again.body;
+    EXPECT_EQ(again.body.find("loadtwo"), std::string::npos) << again.body;
+    // Each window's form ends with its own answer.
+    EXPECT_EQ(Answer(second, "KQVar.bCancel=Cancel").status, 200);
+    EXPECT_EQ(Answer(again, "KQVar.bCancel=Cancel").status, 200);
+    // A browser opens the window as the page loads.
+    int32_t status = -1;
+    const std::string output = Run({"/usr/bin/python3", std::string(KQ_TEST_DATA_DIR) + "/web-windows.py",
+        std::to_string(fPort)}, &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("ok windows"), std::string::npos) << output;
 }
 
 } // namespace
