@@ -129,6 +129,11 @@ void VHTTPHeader::SetHTMLContentType(bool replace)
         SetField("Content-Type", "text/html;Charset=" + name, replace);
 }
 
+void VHTTPHeader::SetLastModified(bool replace)
+{
+    SetField("Last-Modified", FormatHTTPDate(int64_t(std::time(nullptr))), replace);
+}
+
 void VHTTPHeader::SetExpires(int32_t kind, bool replace)
 {
     int64_t offset = 0;

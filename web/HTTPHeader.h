@@ -43,6 +43,8 @@ public:
     void SetContentLength(int64_t length);
     // "Content-Type" text/html with the web character set's name.
     void SetHTMLContentType(bool replace);
+    // "Last-Modified" with the current date.
+    void SetLastModified(bool replace);
     // "Expires" now plus: kind 0 nothing, 2 one day, -1 minus one day.
     void SetExpires(int32_t kind, bool replace);
 

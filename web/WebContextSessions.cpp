@@ -51,7 +51,7 @@ constexpr const char* kFieldPictureVariable = "vKQWebPicture";
 struct WebForm {
     int16_t kind = 0;   // 0 none, 1 input form, 2 list form, 3 a form shown as a dialog
     int16_t table = 0;
-    bool waiting = false;   // waiting for the browser's next command
+    bool webWaitingForCommand = false;   // waiting for the browser's next command
     int16_t page = 1;       // the page of the form the browser sees
 };
 
@@ -316,21 +316,56 @@ void FieldPictureCommand(WebSession& session)
 // The database's web connection method opens the session: the URL and
 // the browser's address ($1, $3); its $0 means nothing. (In a function of
 // its own: the process ends without unwinding its entry's locals.)
-void RunConnectionMethod(WebSession& session)
+// The arguments of the web database methods for the session: the URL,
+// the request's header, the browser's and the server's addresses.
+WebDatabaseMethodArgs BuildWebMethodArgs(const WebSession& session)
 {
     WebDatabaseMethodArgs args;
     args.url = session.url;
-    const uint32_t ip = session.webRemoteAddress;
     const auto dotted = [](uint32_t a) {
         return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255)
             + "." + std::to_string(a & 255);
     };
-    args.browserAddress = dotted(ip);
+    args.browserAddress = dotted(session.webRemoteAddress);
     args.serverAddress = dotted(session.webLocalAddress);
     args.header = session.header;
+    return args;
+}
+
+void RunConnectionMethod(WebSession& session)
+{
+    const WebDatabaseMethodArgs args = BuildWebMethodArgs(session);
     session.webBusy = 1;
     (void)WebRunDatabaseMethod(kWebConnectionMethodKind, args, false, nullptr);   // none: nothing to run
     session.webBusy = 0;
+}
+
+// The body of a session's process: it opens at its gate, runs the web
+// connection method, then serves the commands of its idle loop until the
+// time-out, its quit flag or the program's end.
+void RunContextProcessBody(WebSession& session)
+{
+    session.contextProcess = CurrentProcessNumber();
+    sByProcess[session.contextProcess] = &session;
+    session.startGate = 1;
+    (void)WaitForZero(&session.startGate, uint32_t(session.sessionTimeout));   // a gate never opened: the first wait ends it
+    RunConnectionMethod(session);
+    while (!session.quit && !AskedToQuit()) {
+        const int16_t command = WaitForWebCommand(session);
+        if (command == kWebCommandMethod)
+            RunWebCommandMethod(session);
+        else if (command == kWebCommandMenuItem)
+            RunMenuItemCommand(session);
+        else if (command == kWebCommandSendPage)
+            SendPageCommand(session);
+        else if (command == kWebCommandVariablePicture)
+            VariablePictureCommand(session);
+        else if (command == kWebCommandFieldPicture)
+            FieldPictureCommand(session);
+        else if (command == kWebCommandLayoutPicture)
+            session.webCommandBody.clear();   // no form shown: no picture of one
+        session.webCommand = 0;
+    }
 }
 
 void ContextProcessEntry(void*)
@@ -341,27 +376,7 @@ void ContextProcessEntry(void*)
         EndCurrentProcess();
         return;
     }
-    session->contextProcess = CurrentProcessNumber();
-    sByProcess[session->contextProcess] = session;
-    session->startGate = 1;
-    (void)WaitForZero(&session->startGate, uint32_t(session->sessionTimeout));   // a gate never opened: the first wait ends it
-    RunConnectionMethod(*session);
-    while (!session->quit && !AskedToQuit()) {
-        const int16_t command = WaitForWebCommand(*session);
-        if (command == kWebCommandMethod)
-            RunWebCommandMethod(*session);
-        else if (command == kWebCommandMenuItem)
-            RunMenuItemCommand(*session);
-        else if (command == kWebCommandSendPage)
-            SendPageCommand(*session);
-        else if (command == kWebCommandVariablePicture)
-            VariablePictureCommand(*session);
-        else if (command == kWebCommandFieldPicture)
-            FieldPictureCommand(*session);
-        else if (command == kWebCommandLayoutPicture)
-            session->webCommandBody.clear();   // no form shown: no picture of one
-        session->webCommand = 0;
-    }
+    RunContextProcessBody(*session);
     session->webBusy = 0;
     session->webWaiting = 0;
     session->ended = true;
@@ -370,6 +385,7 @@ void ContextProcessEntry(void*)
     WebForgetMessage(session->contextProcess);
     EndCurrentProcess();
 }
+
 
 void DropEndedSessions()
 {
@@ -504,6 +520,28 @@ bool IsMethodKeyword(const std::string& keyword)
 // shows, or the session's plain page.
 void MenuBarReply(WebSession& session, WebContextReply* reply);
 
+// The page of the form the session shows, made in its process (commands
+// 16 and 17); false when the session ended meanwhile.
+bool RequestPageOfForm(WebSession& session, int16_t command, std::string* page)
+{
+    session.webCommandBody.clear();
+    if (!Post(session, command))
+        return false;
+    *page = std::move(session.webCommandBody);
+    session.webCommandBody.clear();
+    return true;
+}
+
+bool WebRequestFormPage(WebSession& session, std::string* page)
+{
+    return RequestPageOfForm(session, kWebCommandFormPage, page);
+}
+
+bool WebRequestSelectionPage(WebSession& session, std::string* page)
+{
+    return RequestPageOfForm(session, kWebCommandSelectionPage, page);
+}
+
 void ContextReply(WebSession& session, WebContextReply* reply, bool home)
 {
     const bool ended = session.ended;
@@ -539,16 +577,12 @@ void ContextReply(WebSession& session, WebContextReply* reply, bool home)
         session.webPendingPage.clear();
         return;
     }
-    if (session.form.kind != 0 && session.form.waiting) {
+    if (session.form.kind != 0 && session.form.webWaitingForCommand) {
         session.webNextSequence = -1;
-        const int16_t command = session.form.kind == kWebFormList ? kWebCommandSelectionPage : kWebCommandFormPage;
-        session.webCommandBody.clear();
-        if (!Post(session, command)) {
+        const bool made = session.form.kind == kWebFormList ? WebRequestSelectionPage(session, &reply->body)
+                                                            : WebRequestFormPage(session, &reply->body);
+        if (!made)
             reply->errorPage = kWebPageNoContext;
-            return;
-        }
-        reply->body = std::move(session.webCommandBody);
-        session.webCommandBody.clear();
         return;
     }
     if (session.webNextSequence == -1)
@@ -922,6 +956,14 @@ int16_t WebAreaClick(WebSession& session, const WebContextRequest& request, cons
     return kContextReplyFollows;
 }
 
+// "KQlayout/a-b": its segment is read and nothing more is done with it;
+// what the session shows follows.
+int16_t WebLayoutSegment(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    return kContextReplyFollows;
+}
+
 // A page's timer asks for the form again, its values as they stand now;
 // the timer's link carries no sequence number to check.
 int16_t WebRefresh(WebSession& session, const WebContextRequest& request, const std::string& keyword,
@@ -978,7 +1020,7 @@ int16_t WebMatchContextKeyword(WebSession& session, const WebContextRequest& req
         // The session's page as it stands; with nothing waiting, its menu
         // bar, through the home keyword.
         const bool waiting = !session.webRedirectURL.empty() || session.webPendingBlobFlag || !session.webPendingPage.empty()
-            || session.pendingNotFound || (session.form.kind != 0 && session.form.waiting);
+            || session.pendingNotFound || (session.form.kind != 0 && session.form.webWaitingForCommand);
         if (!waiting) {
             MenuBarListing listing;
             if (!ReadMenuBarListing(session.webCurrentMenuBar == 0 ? int16_t(1) : session.webCurrentMenuBar, &SecurityStructureResource,
@@ -1010,6 +1052,8 @@ int16_t WebMatchContextKeyword(WebSession& session, const WebContextRequest& req
         result = WebSwitchTab(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQmap")) {
         result = WebAreaClick(session, request, keyword, reply);
+    } else if (EqualsNoCase(keyword, "KQlayout")) {
+        result = WebLayoutSegment(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQRefresh")) {
         result = WebRefresh(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQresync")) {
@@ -1703,6 +1747,56 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     return page;
 }
 
+namespace {
+
+// A posted "T-F" of a field of the table (T 0 or the table): the value
+// reaches the field of the current record by the field's type; false for
+// a name of no field the page shows.
+bool AssignPostedField(int16_t table, const VTableDef& definition, const WebPostedPair& pair, int16_t* field)
+{
+    const size_t dash = pair.target.find('-');
+    if (dash == std::string::npos)
+        return false;
+    const int32_t t = std::atoi(pair.target.substr(0, dash).c_str());
+    const int32_t f = std::atoi(pair.target.substr(dash + 1).c_str());
+    if ((t != 0 && t != table) || !definition.IsValidField(int16_t(f)))
+        return false;
+    const uint8_t type = definition.FieldType(int16_t(f));
+    if (!IsShownType(type))
+        return false;
+    *field = int16_t(f);
+    std::string value = pair.value.substr(0, kMaxFieldValue);
+    if (type == kFieldAlpha)
+        value = value.substr(0, size_t(std::max<int16_t>(definition.AlphaLength(int16_t(f)), 0)));
+    // The value reaches the field through a variable: posted text is
+    // never read as code.
+    WebBindPostedVariable("vKQWebEntry", value);
+    const std::string reference = FieldReference(table, definition, int16_t(f));
+    std::string source = "vKQWebEntry";
+    switch (type) {
+    case kFieldReal:
+    case kFieldInteger:
+    case kFieldLongInteger:
+        source = "Text to number(vKQWebEntry)";
+        break;
+    case kFieldDate:
+        source = "Text to date(vKQWebEntry)";
+        break;
+    case kFieldTime:
+        source = "Text to time(vKQWebEntry)";
+        break;
+    case kFieldBoolean:
+        source = "(vKQWebEntry=\"on\")";
+        break;
+    default:
+        break;
+    }
+    (void)WebRunStatement(reference + ":=" + source);   // a value that does not read leaves the field
+    return true;
+}
+
+} // namespace
+
 int WebApplyDataEntry(int16_t table, const std::string& body, bool fields, const std::string& clickedButton)
 {
     const WebDecodedPost post = WebDecodeFormPost(body);
@@ -1722,48 +1816,9 @@ int WebApplyDataEntry(int16_t table, const std::string& body, bool fields, const
         return accepted ? 1 : 0;
     // Check boxes the browser does not post are off.
     std::vector<bool> posted(size_t(definition->CountFields()) + 1, false);
-    for (const WebPostedPair& pair : post.pairs) {
-        if (pair.kind != WebPostedKind::kField)
-            continue;
-        const size_t dash = pair.target.find('-');
-        if (dash == std::string::npos)
-            continue;
-        const int32_t t = std::atoi(pair.target.substr(0, dash).c_str());
-        const int32_t f = std::atoi(pair.target.substr(dash + 1).c_str());
-        if ((t != 0 && t != table) || !definition->IsValidField(int16_t(f)))
-            continue;
-        const uint8_t type = definition->FieldType(int16_t(f));
-        if (!IsShownType(type))
-            continue;
-        posted[size_t(f)] = true;
-        std::string value = pair.value.substr(0, kMaxFieldValue);
-        if (type == kFieldAlpha)
-            value = value.substr(0, size_t(std::max<int16_t>(definition->AlphaLength(int16_t(f)), 0)));
-        // The value reaches the field through a variable: posted text is
-        // never read as code.
-        WebBindPostedVariable("vKQWebEntry", value);
-        const std::string reference = FieldReference(table, *definition, int16_t(f));
-        std::string source = "vKQWebEntry";
-        switch (type) {
-        case kFieldReal:
-        case kFieldInteger:
-        case kFieldLongInteger:
-            source = "Text to number(vKQWebEntry)";
-            break;
-        case kFieldDate:
-            source = "Text to date(vKQWebEntry)";
-            break;
-        case kFieldTime:
-            source = "Text to time(vKQWebEntry)";
-            break;
-        case kFieldBoolean:
-            source = "(vKQWebEntry=\"on\")";
-            break;
-        default:
-            break;
-        }
-        (void)WebRunStatement(reference + ":=" + source);   // a value that does not read leaves the field
-    }
+    for (const WebPostedPair& pair : post.pairs)
+        if (int16_t f = 0; pair.kind == WebPostedKind::kField && AssignPostedField(table, *definition, pair, &f))
+            posted[size_t(f)] = true;
     for (int16_t f = 1; f <= definition->CountFields(); ++f)
         if (definition->FieldType(f) == kFieldBoolean && !posted[size_t(f)] && accepted)
             (void)WebRunStatement(FieldReference(table, *definition, f) + ":=False");   // cannot fail for a boolean field
@@ -1774,7 +1829,7 @@ namespace {
 
 // The picture button a post's image click ("N.x" and "N.y", N the
 // picture's place in the form) presses; empty for none.
-std::string PictureButtonClicked(int16_t table, int16_t formNumber, int16_t page, const std::string& body)
+std::string RouteImageClick(int16_t table, int16_t formNumber, int16_t page, const std::string& body)
 {
     int32_t object = 0;
     int32_t x = 0;
@@ -1840,9 +1895,9 @@ int16_t ServeDialogOverWeb(WebSession& session, int16_t kind, int16_t table, boo
     // with the form's page.
     bool done = false;
     while (!done) {
-        session.form.waiting = true;
+        session.form.webWaitingForCommand = true;
         const int16_t command = WaitForWebCommand(session);
-        session.form.waiting = false;
+        session.form.webWaitingForCommand = false;
         switch (command) {
         case 0:
             done = true;
@@ -1872,7 +1927,7 @@ int16_t ServeDialogOverWeb(WebSession& session, int16_t kind, int16_t table, boo
             }
             // A click on a picture presses the picture button under it.
             const std::string clicked = entry
-                ? PictureButtonClicked(table, formNumber, session.form.page, session.webCommandBody)
+                ? RouteImageClick(table, formNumber, session.form.page, session.webCommandBody)
                 : std::string();
             if (!clicked.empty())
                 (void)WebRunStatement(clicked + ":=1");   // a button of the stored form: its variable takes the press
@@ -2019,6 +2074,18 @@ std::string WebDialogPage(WebSession& session, DialogRecord* record)
         + Html(WebListItem(26, 5, "Cancel")) + "\">\n</P>\n</FORM>\n</BODY>\n</HTML>\n";
 }
 
+// The button pressed ends the pass as a click on it does: Cancel
+// cancels, OK (or the default button) accepts, another names itself.
+void ApplyButtonAction(DialogRecord* record, const std::string& button, uint8_t kind)
+{
+    if (EqualsNoCase(button, "bCancel"))
+        EndDialogPass(record, button, true, true);
+    else if (EqualsNoCase(button, "bOK") || kind == kDialogDefaultButton)
+        EndDialogPass(record, button, true, false);
+    else
+        EndDialogPass(record, button, false, false);
+}
+
 // A post of the dialog's page: every name is checked against the dialog's
 // form, and only the objects it shows take values: its enterable variables
 // the text posted (by their type), its check boxes and radio buttons 1 when
@@ -2078,12 +2145,7 @@ bool ApplyDialogPost(DialogRecord* record, const std::string& body)
     }
     LeaveDialogContext(record, &save);
     if (!pressed.empty()) {
-        if (EqualsNoCase(pressed, "bCancel"))
-            EndDialogPass(record, pressed, true, true);
-        else if (EqualsNoCase(pressed, "bOK") || pressedKind == kDialogDefaultButton)
-            EndDialogPass(record, pressed, true, false);
-        else
-            EndDialogPass(record, pressed, false, false);
+        ApplyButtonAction(record, pressed, pressedKind);
         return true;
     }
     if (post.accept || post.cancel) {
@@ -2102,9 +2164,9 @@ void ServeInternalDialog(WebSession& session, DialogRecord* record)
     session.form = WebForm{kWebFormInternalDialog, 0, false};
     bool ended = false;
     while (!ended && IsDialogRecordAlive(record)) {
-        session.form.waiting = true;
+        session.form.webWaitingForCommand = true;
         const int16_t command = WaitForWebCommand(session);
-        session.form.waiting = false;
+        session.form.webWaitingForCommand = false;
         switch (command) {
         case 0:
             ended = true;

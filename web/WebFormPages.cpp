@@ -619,10 +619,11 @@ void WriteSequentially(const WebFormPageInput& input, const std::vector<const Fo
     }
 }
 
-void WriteTableLayoutPage(const WebFormPageInput& input, const std::vector<const FormObject*>& objects, std::string* b)
+// The bounds of the objects a page shows (a zero rectangle for none).
+Rect ObjectListBounds(const std::vector<const FormObject*>& objects)
 {
     if (objects.empty())
-        return;
+        return Rect{0, 0, 0, 0};
     Rect bounds{32767, 32767, -32768, -32768};
     for (const FormObject* o : objects) {
         bounds.top = std::min(bounds.top, o->bounds.top);
@@ -630,6 +631,14 @@ void WriteTableLayoutPage(const WebFormPageInput& input, const std::vector<const
         bounds.bottom = std::max(bounds.bottom, o->bounds.bottom);
         bounds.right = std::max(bounds.right, o->bounds.right);
     }
+    return bounds;
+}
+
+void WriteTableLayoutPage(const WebFormPageInput& input, const std::vector<const FormObject*>& objects, std::string* b)
+{
+    if (objects.empty())
+        return;
+    Rect bounds = ObjectListBounds(objects);
     bounds.left = 0;
     if (objects.size() < 2) {
         WriteSequentially(input, objects, b);

@@ -146,12 +146,8 @@ bool WebServedForm::RunClickMethods(const std::string& variable)
 {
     if (!fContext || variable.empty())
         return false;
-    VFormObject* clicked = nullptr;
-    for (VFormObjectIterator it(fContext->FormRecord()); it.Current() != nullptr && clicked == nullptr; it.Next()) {
-        const FormObject& o = *it.Current();
-        if (o.kind == FormObjectKind::kActive && EqualsNoCase(VariableOf(o), variable))
-            clicked = fContext->ObjectOf(it.Current());
-    }
+    const FormObject* found = FindVariableObject(variable);
+    VFormObject* clicked = found != nullptr ? fContext->ObjectOf(found) : nullptr;
     if (clicked == nullptr)
         return false;
     (void)clicked->RunObjectScript(kFormEventClick);   // the answer of a click is read by no one
@@ -179,27 +175,36 @@ void WebServedForm::ResetPostedControls()
 
 void WebServedForm::AssignPostedVariables(const std::string& body)
 {
-    if (!fContext)
-        return;
-    for (const WebPostedPair& pair : WebDecodeFormPost(body).pairs) {
-        if (pair.kind != WebPostedKind::kVariableObject && pair.kind != WebPostedKind::kRadio)
-            continue;
-        const std::string& named = pair.kind == WebPostedKind::kRadio ? pair.value : pair.target;
-        const FormObject* object = nullptr;
-        for (VFormObjectIterator it(fContext->FormRecord()); it.Current() != nullptr && object == nullptr; it.Next())
-            if (it.Current()->kind == FormObjectKind::kActive && EqualsNoCase(VariableOf(*it.Current()), named))
-                object = it.Current();
-        if (object == nullptr)
-            continue;   // nothing of the form shows it: ignored
-        // The variable as the form names it: a posted name is never read
-        // as code.
-        const std::string variable = VariableOf(*object);
-        if (object->objectType == kEnterableKind && object->block.size() > size_t(kActiveEntryByte)
-            && object->block[kActiveEntryByte] != 0 && pair.kind == WebPostedKind::kVariableObject)
-            WebBindPostedVariable(variable, pair.value);
-        else if (object->objectType == kCheckBoxKind || object->objectType == kRadioKind)
-            WebBindPostedVariable(variable, "1");
-    }
+    for (const WebPostedPair& pair : WebDecodeFormPost(body).pairs)
+        if (pair.kind == WebPostedKind::kVariableObject)
+            AssignPostedVariableObject(pair.target, pair.value, false);
+        else if (pair.kind == WebPostedKind::kRadio)
+            AssignPostedVariableObject(pair.value, "1", true);
+}
+
+const FormObject* WebServedForm::FindVariableObject(const std::string& variable) const
+{
+    if (!fContext || variable.empty())
+        return nullptr;
+    for (VFormObjectIterator it(fContext->FormRecord()); it.Current() != nullptr; it.Next())
+        if (it.Current()->kind == FormObjectKind::kActive && EqualsNoCase(VariableOf(*it.Current()), variable))
+            return it.Current();
+    return nullptr;
+}
+
+void WebServedForm::AssignPostedVariableObject(const std::string& name, const std::string& value, bool radio)
+{
+    const FormObject* object = FindVariableObject(name);
+    if (object == nullptr)
+        return;   // nothing of the form shows it: ignored
+    // The variable as the form names it: a posted name is never read as
+    // code.
+    const std::string variable = VariableOf(*object);
+    if (object->objectType == kEnterableKind && !radio && object->block.size() > size_t(kActiveEntryByte)
+        && object->block[kActiveEntryByte] != 0)
+        WebBindPostedVariable(variable, value);
+    else if (object->objectType == kCheckBoxKind || object->objectType == kRadioKind)
+        WebBindPostedVariable(variable, "1");
 }
 
 void WebServedForm::RunFormMethod(uint8_t event)

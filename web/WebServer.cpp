@@ -870,7 +870,7 @@ int16_t WebSendPicture(WebProcess& wp, const WebPicture& picture)
 {
     VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetStatus(200);
-    header.SetField("Last-Modified", FormatHTTPDate(int64_t(std::time(nullptr))), true);
+    header.SetLastModified(/*replace=*/true);
     if (picture.expires)
         header.SetExpires(2, true);
     if (picture.found)
@@ -1780,14 +1780,15 @@ VHTTPHeader* WebCurrentReplyHeader()
     return wp != nullptr && wp->webContext != nullptr ? &wp->webContext->ReplyHeader() : nullptr;
 }
 
-bool WebSendRawReply(const std::string& bytes, bool chunked)
+namespace {
+
+// Writing a reply the code streams: the first bytes' header, then each
+// block as it comes (a chunk, collected, or as it is).
+void WriteReply(WebProcess* wp, const std::string& bytes, bool chunked)
 {
-    WebProcess* wp = CurrentWebProcess();
-    if (wp == nullptr || wp->webConnection == kNativeNoSocket)
-        return false;
     wp->replySent = true;
     if (bytes.empty())
-        return true;
+        return;
     size_t at = 0;
     VHTTPHeader& header = wp->webContext->ReplyHeader();
     if (!wp->streamBegun) {
@@ -1809,23 +1810,31 @@ bool WebSendRawReply(const std::string& bytes, bool chunked)
     const auto* rest = reinterpret_cast<const uint8_t*>(bytes.data()) + at;
     const size_t length = bytes.size() - at;
     if (length == 0)
-        return true;
+        return;
     if (wp->streamChunked) {
         char size[32];
         std::snprintf(size, sizeof size, wp->chunkTotal == 0 ? "%llX\r\n" : "\r\n%llX\r\n",
             static_cast<unsigned long long>(length));
         (void)SendText(*wp, size);   // the send state holds the error
-        (void)WebSendBuffered(*wp, rest, length);
+        (void)WebSendBuffered(*wp, rest, length);   // the send state holds the error
         wp->chunkTotal += int64_t(length);
     } else if (wp->streamCollecting) {
         wp->streamBody.append(reinterpret_cast<const char*>(rest), length);
     } else {
         (void)WebSendBuffered(*wp, rest, length);   // the send state holds the error
     }
-    return true;
 }
 
+} // namespace
 
+bool WebSendRawReply(const std::string& bytes, bool chunked)
+{
+    WebProcess* wp = CurrentWebProcess();
+    if (wp == nullptr || wp->webConnection == kNativeNoSocket)
+        return false;
+    WriteReply(wp, bytes, chunked);
+    return true;
+}
 
 bool WebReadFolderFile(const std::string& given, std::string* bytes)
 {
