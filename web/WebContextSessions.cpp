@@ -760,7 +760,7 @@ constexpr int16_t kContextReplyFollows = 1;
 std::string MethodURLText(const WebContextRequest& request)
 {
     std::string text = request.path;
-    if (request.context != 0 && !text.empty() && text.back() == '/')
+    if (request.contextSession != 0 && !text.empty() && text.back() == '/')
         text.pop_back();
     if (request.hasQuery)
         text += "?" + PercentDecode(request.query);
@@ -1074,7 +1074,7 @@ int16_t WebMatchContextKeyword(WebSession& session, const WebContextRequest& req
 int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* reply)
 {
     *reply = WebContextReply();
-    if (request.context == 0) {
+    if (request.contextSession == 0) {
         // A method that may not be called from the web opens no session.
         if (!WebMethodCallable(request.path, request.caller)) {
             reply->errorPage = kWebPageNotFound;
@@ -1092,7 +1092,7 @@ int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* r
             + (request.hasQuery ? "?" + request.query : "");   // the header drops what could end its line
         return 0;
     }
-    const auto found = sSessions.find(request.context);
+    const auto found = sSessions.find(request.contextSession);
     if (found == sSessions.end() || found->second->ended || found->second->webRemoteAddress != request.peerAddress) {
         reply->errorPage = kWebPageNoContext;
         return -1;

@@ -52,7 +52,7 @@ struct WebContextRequest {
     std::string path;             // decoded, the reference removed
     bool hasQuery = false;
     std::string query;            // after the "?", as it came
-    int32_t context = 0;          // 0: none
+    int32_t contextSession = 0;   // the session the reference names; 0: none
     int32_t sequence = 0;
     std::string body;             // a post's body
     uint32_t peerAddress = 0;

@@ -28,6 +28,8 @@ constexpr uint8_t kDefaultButtonKind = 28;
 constexpr uint8_t kEnterableKind = 0;
 constexpr uint8_t kRadioKind = 3;
 constexpr uint8_t kCheckBoxKind = 4;
+// The last of the kinds a post resets with the buttons.
+constexpr uint8_t kOtherButtonKind = 29;
 
 // The variable the object is bound to.
 std::string VariableOf(const FormObject& o)
@@ -167,7 +169,7 @@ void WebServedForm::ResetPostedControls()
         const std::string variable = VariableOf(o);
         if (o.kind == FormObjectKind::kActive
             && (o.objectType == kButtonKind || o.objectType == kDefaultButtonKind || o.objectType == kRadioKind
-                || o.objectType == kCheckBoxKind)
+                || o.objectType == kCheckBoxKind || o.objectType == kOtherButtonKind)
             && !variable.empty())
             (void)WebRunStatement(variable + ":=0");   // a variable of the stored form; one of another type keeps its value
     }

@@ -925,7 +925,7 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     request.path = startPath.empty() ? wp.webContext->Path() : startPath;
     request.hasQuery = startPath.empty() && wp.webContext->HasQuery();
     request.query = request.hasQuery ? wp.webContext->RawQuery() : std::string();
-    request.context = wp.webContext->ContextNumber();
+    request.contextSession = wp.webContext->ContextNumber();
     request.sequence = wp.webContext->SequenceNumber();
     request.firstQueryNumber = wp.webContext->FirstQueryNumber();
     request.secondQueryNumber = wp.webContext->SecondQueryNumber();
@@ -938,7 +938,7 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     request.userAgent = GetUserAgent(wp);   // empty without one: the table layout
     request.cookies = sServer.settings.cookies;
     request.hasHost = wp.webContext->GetRequestHeaderValue("Host", &request.host);
-    if (request.context == 0)
+    if (request.contextSession == 0)
         ++sServer.statistics.sessions;
     wp.ranLanguageCode = true;
     WebContextReply reply;
