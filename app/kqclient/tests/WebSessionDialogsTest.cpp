@@ -34,6 +34,7 @@ form-layout Notes Input
         active 90 12 108 200 vNoteBox 4 title Box font 3 size 12
         active 120 12 144 100 bOK 2 title OK
         active 120 110 144 200 bCancel 2 title Cancel
+        active 150 12 174 100 bAsk 2 title Ask code )" + std::to_string(first + 8) + R"( events 4
     end
 end
 method "Notes form"
@@ -79,6 +80,10 @@ method "Web notes entry" web
     vNoteBox:=0
     Add record([Notes])
     Reply with HTML text("<P>text="+vNoteText+" shown="+vNoteShown+" box="+Value to text(vNoteBox)+" ok="+Value to text(OK)+" "+vNoteEvents+"</P>")
+end method
+method "Notes ask"
+    Show alert("From the form: "+vNoteText)
+    vNoteEvents:=vNoteEvents+"asked "
 end method
 )";
 }
@@ -208,6 +213,21 @@ TEST_F(WebSessionDialogsTest, AServedFormTakesTheVariablesTheBrowserTypedInto)
                                     "&KQVar.vNoteEvents=forged&KQVar.bOK=OK");
     ASSERT_EQ(done.status, 200) << done.head << done.body;
     EXPECT_EQ(done.body, "<P>text=typed in shown=kept box=1 ok=1 form1 form4 </P>");
+
+    // A button's method's alert, over the form: its page, then the form's
+    // again with what was typed before the click.
+    const Reply form = Open("/KQMethod/Web%20notes%20entry");
+    ASSERT_EQ(form.status, 200) << form.head << form.body;
+    const Reply alert = Answer(form, "KQVar.vNoteText=asked+first&KQVar.bAsk=Ask");
+    ASSERT_EQ(alert.status, 200) << alert.head << alert.body;
+    EXPECT_NE(alert.body.find("<TITLE>KQ Dialog</TITLE>"), std::string::npos) << alert.body;
+    EXPECT_NE(alert.body.find("From the form: asked first"), std::string::npos) << alert.body;
+    const Reply back = Answer(alert, "KQVar.bOK=OK");
+    ASSERT_EQ(back.status, 200) << back.head << back.body;
+    EXPECT_NE(back.body.find("Name=\"KQVar.vNoteText\" Value=\"asked first\""), std::string::npos) << back.body;
+    const Reply ended = Answer(back, "KQVar.bOK=OK");
+    ASSERT_EQ(ended.status, 200) << ended.head << ended.body;
+    EXPECT_EQ(ended.body, "<P>text=asked first shown=kept box=0 ok=1 form1 asked form4 form4 </P>");
 }
 
 TEST_F(WebSessionDialogsTest, AStreamedReplyGoesInChunksToTheClientsThatTakeThem)
