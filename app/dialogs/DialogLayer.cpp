@@ -1280,7 +1280,8 @@ DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* na
         SelectProcessWindow(record->window);
     }
     RedrawDialog(record);
-    sHost->DialogDrawn(*record);
+    if (!sWeb->ServesWeb())
+        sHost->DialogDrawn(*record);
     return record;
 }
 
