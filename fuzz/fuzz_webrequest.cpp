@@ -4,8 +4,11 @@
 // back (path, query, the contextual reference, the fields, the Basic
 // authorization) are written into a reply header, which must never hold
 // a line break from the data; the path keeps nothing of the reference,
-// wherever in the path it stood. The URL splitter and the HTTP date reader
-// read the same bytes. Nothing may read outside the input or crash.
+// wherever in the path it stood. The URL splitter, the HTTP date reader and
+// the reader of a header a method writes at the start of a reply it
+// streams read the same bytes: that header takes no more than the bytes,
+// and written out again it ends every line with CR LF. Nothing may read
+// outside the input or crash.
 #include "web/HTTPHeader.h"
 #include "web/VWebContext.h"
 #include "web/WebHelpers.h"
@@ -41,6 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     for (size_t i = 0; i < end; ++i)
         if ((out[i] == '\n' && (i == 0 || out[i - 1] != '\r')) || (out[i] == '\r' && out[i + 1] != '\n'))
+            std::abort();
+    VHTTPHeader written;
+    if (written.ParseWrittenHeader(bytes) > bytes.size())
+        std::abort();
+    (void)written.FallBackFromChunked(kHttpVersion10);   // only its effect on the fields is wanted
+    std::string again;
+    written.WriteHeader(&again);
+    if (again.size() < 4 || again.compare(again.size() - 4, 4, "\r\n\r\n") != 0)
+        std::abort();
+    for (size_t i = 0; i + 4 < again.size(); ++i)
+        if ((again[i] == '\n' && (i == 0 || again[i - 1] != '\r')) || (again[i] == '\r' && again[i + 1] != '\n'))
             std::abort();
     URLParts parts;
     if (SplitURL(bytes, &parts) && (parts.pathStart + parts.pathLength > bytes.size()

@@ -1,7 +1,9 @@
 #include "web/HTTPHeader.h"
 
+#include "web/VWebContext.h"
 #include "web/WebHelpers.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 
@@ -127,6 +129,11 @@ void VHTTPHeader::SetHTMLContentType(bool replace)
         SetField("Content-Type", "text/html;Charset=" + name, replace);
 }
 
+void VHTTPHeader::SetLastModified(bool replace)
+{
+    SetField("Last-Modified", FormatHTTPDate(int64_t(std::time(nullptr))), replace);
+}
+
 void VHTTPHeader::SetExpires(int32_t kind, bool replace)
 {
     int64_t offset = 0;
@@ -135,6 +142,71 @@ void VHTTPHeader::SetExpires(int32_t kind, bool replace)
     else if (kind == -1)
         offset = -86400;
     SetField("Expires", FormatHTTPDate(int64_t(std::time(nullptr)) + offset), replace);
+}
+
+bool VHTTPHeader::IsChunked() const
+{
+    std::string value;
+    return fChunked || (GetField("Transfer-Encoding", &value) && SameName(value, "chunked"));
+}
+
+void VHTTPHeader::UseChunked()
+{
+    fChunked = true;
+    SetField("Transfer-Encoding", "chunked", /*replace=*/true);
+}
+
+bool VHTTPHeader::FallBackFromChunked(int16_t requestVersion)
+{
+    if (!IsChunked() || requestVersion > kHttpVersion11 - 1)
+        return false;
+    fChunked = false;
+    RemoveField("Transfer-Encoding");
+    return true;
+}
+
+size_t VHTTPHeader::ParseWrittenHeader(const std::string& bytes)
+{
+    size_t at = 0;
+    if (bytes.size() > 8 && (bytes[0] == 'H' || bytes[0] == 'h') && (bytes[1] == 'T' || bytes[1] == 't')
+        && (bytes[2] == 'T' || bytes[2] == 't') && (bytes[3] == 'P' || bytes[3] == 'p') && bytes[4] == '/') {
+        fStatusLineSeen = true;
+        at = 5;
+        const std::string version = bytes.substr(5, 3);
+        if (version == "1.1" || version == "1.0" || version == "0.9") {
+            fVersion = version == "1.1" ? kHttpVersion11 : version == "1.0" ? kHttpVersion10 : kHttpVersion09;
+            at = 8;
+        }
+        while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t'))
+            ++at;
+        if (at + 3 <= bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at]))
+            && std::isdigit(static_cast<unsigned char>(bytes[at + 1]))
+            && std::isdigit(static_cast<unsigned char>(bytes[at + 2]))) {
+            SetStatus(std::atoi(bytes.substr(at, 3).c_str()));
+            at += 3;
+        }
+        while (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\n')
+            ++at;
+        if (at < bytes.size() && bytes[at] == '\r')
+            ++at;
+        if (at < bytes.size() && bytes[at] == '\n')
+            ++at;
+    }
+    std::vector<std::string> names;
+    std::vector<std::string> values;
+    size_t end = at;
+    if (!ParseHeaderFields(bytes, &end, &names, &values) || (end == at && !fStatusLineSeen))
+        return at;   // no fields: the output's bytes follow the status line, if any
+    for (size_t i = 0; i < names.size(); ++i)
+        SetField(names[i], values[i], /*replace=*/true);
+    // A status line alone still ends at its empty line.
+    if (end == at && end < bytes.size() && (bytes[end] == '\r' || bytes[end] == '\n')) {
+        if (bytes[end] == '\r')
+            ++end;
+        if (end < bytes.size() && bytes[end] == '\n')
+            ++end;
+    }
+    return end;
 }
 
 void VHTTPHeader::WriteHeader(std::string* out)

@@ -43,8 +43,27 @@ public:
     void SetContentLength(int64_t length);
     // "Content-Type" text/html with the web character set's name.
     void SetHTMLContentType(bool replace);
+    // "Last-Modified" with the current date.
+    void SetLastModified(bool replace);
     // "Expires" now plus: kind 0 nothing, 2 one day, -1 minus one day.
     void SetExpires(int32_t kind, bool replace);
+
+    // The reply goes with chunked transfer coding: set so, or its
+    // "Transfer-Encoding" field says "chunked".
+    bool IsChunked() const;
+    // Chunked, with "Transfer-Encoding: chunked".
+    void UseChunked();
+    // A chunked reply to a client older than HTTP/1.1 (the request's
+    // version given) drops "Transfer-Encoding" and answers true: the body
+    // is then collected and sent with a Content-Length. False otherwise.
+    bool FallBackFromChunked(int16_t requestVersion);
+    // Reads a header application code wrote at the start of its output: a
+    // status line ("HTTP/" and a version in either case, then three
+    // digits) sets the version and status, and the fields that follow
+    // (up to the empty line) are set, replacing. The bytes it took: 0 when
+    // the output starts with no header. Never reads past the bytes.
+    size_t ParseWrittenHeader(const std::string& bytes);
+    bool StatusLineSeen() const { return fStatusLineSeen; }
 
     // The header pass: appends the whole header to out.
     void WriteHeader(std::string* out);
@@ -58,6 +77,8 @@ private:
     std::vector<std::string> fNames;
     std::vector<std::string> fValues;
     int32_t fStatus = 200;
+    bool fChunked = false;
+    bool fStatusLineSeen = false;
 };
 
 // The reason of a status ("Arg." for an unknown one).

@@ -8,10 +8,13 @@
 #include "web/WebSelectionLists.h"
 #include "web/WebServer.h"
 
+#include "app/dialogs/DialogLayer.h"
 #include "app/shell/ApplicationMenuBars.h"
 #include "app/shell/Diagnostics.h"
 #include "db/TableState.h"
 #include "forms/runtime/FormEvents.h"
+#include "forms/runtime/VFormContext.h"
+#include "language/commands/ProcessCommands.h"
 #include "language/runtime/DatabaseMethodCalls.h"
 #include "platform/native/NativeSystem.h"
 #include "platform/toolbox/TbTime.h"
@@ -25,6 +28,7 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 #include "structure/FormChunkPictures.h"
+#include "structure/FormObjects.h"
 #include "structure/SecurityHooks.h"
 
 #include <algorithm>
@@ -47,13 +51,15 @@ constexpr const char* kFieldPictureVariable = "vKQWebPicture";
 struct WebForm {
     int16_t kind = 0;   // 0 none, 1 input form, 2 list form, 3 a form shown as a dialog
     int16_t table = 0;
-    bool waiting = false;   // waiting for the browser's next command
+    bool webWaitingForCommand = false;   // waiting for the browser's next command
     int16_t page = 1;       // the page of the form the browser sees
 };
 
 constexpr int16_t kWebFormInput = 1;
 constexpr int16_t kWebFormList = 2;
 constexpr int16_t kWebFormDialog = 3;
+// One of the program's own dialogs (an alert, a confirmation, a request).
+constexpr int16_t kWebFormInternalDialog = 4;
 
 struct WebSession {
     int32_t sessionNumber = 0;
@@ -99,6 +105,13 @@ struct WebSession {
     std::string url;         // of the request that started the session
     std::string header;      // its header
     uint32_t webLocalAddress = 0;
+    // A process the session's process started serves a session of its
+    // own: the session's next page opens a browser window on it.
+    bool openNewWindow = false;
+    int32_t newWindowSession = 0;
+    // The session of a process the session's process started, which runs
+    // the method it was given (not the context body).
+    bool methodProcess = false;
 };
 
 std::map<int32_t, std::unique_ptr<WebSession>> sSessions;
@@ -196,6 +209,19 @@ WebLinkMode LinkModeOf(WebSession& session)
     return mode;
 }
 
+// The links of a page the session is sent: once a process of the
+// session started one of its own, the first such page opens a window on
+// that session.
+WebLinkMode PageLinkModeOf(WebSession& session)
+{
+    WebLinkMode mode = LinkModeOf(session);
+    if (session.openNewWindow) {
+        session.openNewWindow = false;
+        mode.newWindowSession = session.newWindowSession;
+    }
+    return mode;
+}
+
 // The context process: waits for commands with the session time-out and
 // handles those its idle loop handles, until the time-out, its quit flag
 // or the program's end.
@@ -290,21 +316,56 @@ void FieldPictureCommand(WebSession& session)
 // The database's web connection method opens the session: the URL and
 // the browser's address ($1, $3); its $0 means nothing. (In a function of
 // its own: the process ends without unwinding its entry's locals.)
-void RunConnectionMethod(WebSession& session)
+// The arguments of the web database methods for the session: the URL,
+// the request's header, the browser's and the server's addresses.
+WebDatabaseMethodArgs BuildWebMethodArgs(const WebSession& session)
 {
     WebDatabaseMethodArgs args;
     args.url = session.url;
-    const uint32_t ip = session.webRemoteAddress;
     const auto dotted = [](uint32_t a) {
         return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255)
             + "." + std::to_string(a & 255);
     };
-    args.browserAddress = dotted(ip);
+    args.browserAddress = dotted(session.webRemoteAddress);
     args.serverAddress = dotted(session.webLocalAddress);
     args.header = session.header;
+    return args;
+}
+
+void RunConnectionMethod(WebSession& session)
+{
+    const WebDatabaseMethodArgs args = BuildWebMethodArgs(session);
     session.webBusy = 1;
     (void)WebRunDatabaseMethod(kWebConnectionMethodKind, args, false, nullptr);   // none: nothing to run
     session.webBusy = 0;
+}
+
+// The body of a session's process: it opens at its gate, runs the web
+// connection method, then serves the commands of its idle loop until the
+// time-out, its quit flag or the program's end.
+void RunContextProcessBody(WebSession& session)
+{
+    session.contextProcess = CurrentProcessNumber();
+    sByProcess[session.contextProcess] = &session;
+    session.startGate = 1;
+    (void)WaitForZero(&session.startGate, uint32_t(session.sessionTimeout));   // a gate never opened: the first wait ends it
+    RunConnectionMethod(session);
+    while (!session.quit && !AskedToQuit()) {
+        const int16_t command = WaitForWebCommand(session);
+        if (command == kWebCommandMethod)
+            RunWebCommandMethod(session);
+        else if (command == kWebCommandMenuItem)
+            RunMenuItemCommand(session);
+        else if (command == kWebCommandSendPage)
+            SendPageCommand(session);
+        else if (command == kWebCommandVariablePicture)
+            VariablePictureCommand(session);
+        else if (command == kWebCommandFieldPicture)
+            FieldPictureCommand(session);
+        else if (command == kWebCommandLayoutPicture)
+            session.webCommandBody.clear();   // no form shown: no picture of one
+        session.webCommand = 0;
+    }
 }
 
 void ContextProcessEntry(void*)
@@ -315,27 +376,7 @@ void ContextProcessEntry(void*)
         EndCurrentProcess();
         return;
     }
-    session->contextProcess = CurrentProcessNumber();
-    sByProcess[session->contextProcess] = session;
-    session->startGate = 1;
-    (void)WaitForZero(&session->startGate, uint32_t(session->sessionTimeout));   // a gate never opened: the first wait ends it
-    RunConnectionMethod(*session);
-    while (!session->quit && !AskedToQuit()) {
-        const int16_t command = WaitForWebCommand(*session);
-        if (command == kWebCommandMethod)
-            RunWebCommandMethod(*session);
-        else if (command == kWebCommandMenuItem)
-            RunMenuItemCommand(*session);
-        else if (command == kWebCommandSendPage)
-            SendPageCommand(*session);
-        else if (command == kWebCommandVariablePicture)
-            VariablePictureCommand(*session);
-        else if (command == kWebCommandFieldPicture)
-            FieldPictureCommand(*session);
-        else if (command == kWebCommandLayoutPicture)
-            session->webCommandBody.clear();   // no form shown: no picture of one
-        session->webCommand = 0;
-    }
+    RunContextProcessBody(*session);
     session->webBusy = 0;
     session->webWaiting = 0;
     session->ended = true;
@@ -344,6 +385,7 @@ void ContextProcessEntry(void*)
     WebForgetMessage(session->contextProcess);
     EndCurrentProcess();
 }
+
 
 void DropEndedSessions()
 {
@@ -478,6 +520,28 @@ bool IsMethodKeyword(const std::string& keyword)
 // shows, or the session's plain page.
 void MenuBarReply(WebSession& session, WebContextReply* reply);
 
+// The page of the form the session shows, made in its process (commands
+// 16 and 17); false when the session ended meanwhile.
+bool RequestPageOfForm(WebSession& session, int16_t command, std::string* page)
+{
+    session.webCommandBody.clear();
+    if (!Post(session, command))
+        return false;
+    *page = std::move(session.webCommandBody);
+    session.webCommandBody.clear();
+    return true;
+}
+
+bool WebRequestFormPage(WebSession& session, std::string* page)
+{
+    return RequestPageOfForm(session, kWebCommandFormPage, page);
+}
+
+bool WebRequestSelectionPage(WebSession& session, std::string* page)
+{
+    return RequestPageOfForm(session, kWebCommandSelectionPage, page);
+}
+
 void ContextReply(WebSession& session, WebContextReply* reply, bool home)
 {
     const bool ended = session.ended;
@@ -513,16 +577,12 @@ void ContextReply(WebSession& session, WebContextReply* reply, bool home)
         session.webPendingPage.clear();
         return;
     }
-    if (session.form.kind != 0 && session.form.waiting) {
+    if (session.form.kind != 0 && session.form.webWaitingForCommand) {
         session.webNextSequence = -1;
-        const int16_t command = session.form.kind == kWebFormList ? kWebCommandSelectionPage : kWebCommandFormPage;
-        session.webCommandBody.clear();
-        if (!Post(session, command)) {
+        const bool made = session.form.kind == kWebFormList ? WebRequestSelectionPage(session, &reply->body)
+                                                            : WebRequestFormPage(session, &reply->body);
+        if (!made)
             reply->errorPage = kWebPageNoContext;
-            return;
-        }
-        reply->body = std::move(session.webCommandBody);
-        session.webCommandBody.clear();
         return;
     }
     if (session.webNextSequence == -1)
@@ -582,7 +642,7 @@ std::string Escaped(const std::string& text)
 // a link that runs it in the session, the others are grey.
 std::string WebMenuBarPage(int16_t bar, const MenuBarListing& listing, WebSession& session)
 {
-    const WebLinkMode links = LinkModeOf(session);
+    const WebLinkMode links = PageLinkModeOf(session);
     std::string b;
     const auto line = [&b](const std::string& text) { b += text + "\r\n"; };
     line(std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML ") + (IsMozillaBrowser(session.userAgent) ? "4.0" : "3.2")
@@ -593,7 +653,7 @@ std::string WebMenuBarPage(int16_t bar, const MenuBarListing& listing, WebSessio
     line("<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">");
     line("<TITLE>Menu Bar " + std::to_string(bar) + "</TITLE>");
     line("</HEAD>");
-    line("<BODY BGCOLOR=\"#EEEEEE\">");
+    line("<BODY" + WebBodyOnload(links, "") + " BGCOLOR=\"#EEEEEE\">");
     constexpr size_t kMenusInRow = 5;
     for (size_t first = 0; first < listing.menus.size(); first += kMenusInRow) {
         const size_t count = std::min(kMenusInRow, listing.menus.size() - first);
@@ -695,6 +755,18 @@ std::string AreaVariableOfSegment(const std::string& segment)
 // could not be reached).
 constexpr int16_t kContextReplyFollows = 1;
 
+// The URL of a method keyword as its method takes it: the path without
+// the "/" the session's reference stood behind, then "?" and the query.
+std::string MethodURLText(const WebContextRequest& request)
+{
+    std::string text = request.path;
+    if (request.contextSession != 0 && !text.empty() && text.back() == '/')
+        text.pop_back();
+    if (request.hasQuery)
+        text += "?" + PercentDecode(request.query);
+    return text.substr(0, kMaxMethodText);
+}
+
 // A method the URL names, run in the session's process; a refused method
 // changes nothing, not even the sequence.
 int16_t WebRunMethod(WebSession& session, const WebContextRequest& request, const std::string& keyword,
@@ -708,7 +780,7 @@ int16_t WebRunMethod(WebSession& session, const WebContextRequest& request, cons
         reply->errorPage = kWebPageSequence;
         return 0;
     }
-    session.webCommandText = request.path.substr(0, kMaxMethodText);
+    session.webCommandText = MethodURLText(request);
     if (!Post(session, kWebCommandMethod))
         return -1;
     return kContextReplyFollows;
@@ -884,6 +956,14 @@ int16_t WebAreaClick(WebSession& session, const WebContextRequest& request, cons
     return kContextReplyFollows;
 }
 
+// "KQlayout/a-b": its segment is read and nothing more is done with it;
+// what the session shows follows.
+int16_t WebLayoutSegment(WebSession& session, const WebContextRequest& request, const std::string& keyword,
+    WebContextReply* reply)
+{
+    return kContextReplyFollows;
+}
+
 // A page's timer asks for the form again, its values as they stand now;
 // the timer's link carries no sequence number to check.
 int16_t WebRefresh(WebSession& session, const WebContextRequest& request, const std::string& keyword,
@@ -906,10 +986,11 @@ int16_t WebResync(WebSession& session, const WebContextRequest& request, const s
 int16_t WebClosePage(WebSession& session, const WebContextRequest& request, const std::string& keyword,
     WebContextReply* reply)
 {
-    if (session.form.kind != 0 || !session.webRedirectURL.empty()) {
-        reply->status = 204;
-        return 0;
-    }
+    // What it shows or has waiting follows: a session a process of another
+    // started opens its window so.
+    if (session.form.kind != 0 || !session.webRedirectURL.empty() || session.webPendingBlobFlag
+        || !session.webPendingPage.empty())
+        return kContextReplyFollows;
     session.quit = true;
     session.webWaiting = 0;
     Wake(session.contextProcess);
@@ -931,7 +1012,7 @@ int16_t WebMatchContextKeyword(WebSession& session, const WebContextRequest& req
             for (const WebPostedPair& pair : WebDecodeFormPost(request.body).pairs)
                 if (pair.kind == WebPostedKind::kProcessVariable)
                     WebBindPostedVariable(pair.name, pair.value);
-            session.webCommandText = request.path.substr(0, kMaxMethodText);
+            session.webCommandText = MethodURLText(request);
             if (!Post(session, kWebCommandMethod))
                 return -1;
         }
@@ -939,7 +1020,7 @@ int16_t WebMatchContextKeyword(WebSession& session, const WebContextRequest& req
         // The session's page as it stands; with nothing waiting, its menu
         // bar, through the home keyword.
         const bool waiting = !session.webRedirectURL.empty() || session.webPendingBlobFlag || !session.webPendingPage.empty()
-            || session.pendingNotFound || (session.form.kind != 0 && session.form.waiting);
+            || session.pendingNotFound || (session.form.kind != 0 && session.form.webWaitingForCommand);
         if (!waiting) {
             MenuBarListing listing;
             if (!ReadMenuBarListing(session.webCurrentMenuBar == 0 ? int16_t(1) : session.webCurrentMenuBar, &SecurityStructureResource,
@@ -971,6 +1052,8 @@ int16_t WebMatchContextKeyword(WebSession& session, const WebContextRequest& req
         result = WebSwitchTab(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQmap")) {
         result = WebAreaClick(session, request, keyword, reply);
+    } else if (EqualsNoCase(keyword, "KQlayout")) {
+        result = WebLayoutSegment(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQRefresh")) {
         result = WebRefresh(session, request, keyword, reply);
     } else if (EqualsNoCase(keyword, "KQresync")) {
@@ -991,7 +1074,7 @@ int16_t WebMatchContextKeyword(WebSession& session, const WebContextRequest& req
 int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* reply)
 {
     *reply = WebContextReply();
-    if (request.context == 0) {
+    if (request.contextSession == 0) {
         // A method that may not be called from the web opens no session.
         if (!WebMethodCallable(request.path, request.caller)) {
             reply->errorPage = kWebPageNotFound;
@@ -1005,10 +1088,11 @@ int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* r
             return -1;
         }
         reply->status = 302;
-        reply->location = EncodedPath(request.path, false) + "/%23%23" + MakeContextReference(*session);
+        reply->location = EncodedPath(request.path, false) + "/%23%23" + MakeContextReference(*session)
+            + (request.hasQuery ? "?" + request.query : "");   // the header drops what could end its line
         return 0;
     }
-    const auto found = sSessions.find(request.context);
+    const auto found = sSessions.find(request.contextSession);
     if (found == sSessions.end() || found->second->ended || found->second->webRemoteAddress != request.peerAddress) {
         reply->errorPage = kWebPageNoContext;
         return -1;
@@ -1663,6 +1747,56 @@ std::string WebDataEntryPage(int16_t table, const std::string& reference, const 
     return page;
 }
 
+namespace {
+
+// A posted "T-F" of a field of the table (T 0 or the table): the value
+// reaches the field of the current record by the field's type; false for
+// a name of no field the page shows.
+bool AssignPostedField(int16_t table, const VTableDef& definition, const WebPostedPair& pair, int16_t* field)
+{
+    const size_t dash = pair.target.find('-');
+    if (dash == std::string::npos)
+        return false;
+    const int32_t t = std::atoi(pair.target.substr(0, dash).c_str());
+    const int32_t f = std::atoi(pair.target.substr(dash + 1).c_str());
+    if ((t != 0 && t != table) || !definition.IsValidField(int16_t(f)))
+        return false;
+    const uint8_t type = definition.FieldType(int16_t(f));
+    if (!IsShownType(type))
+        return false;
+    *field = int16_t(f);
+    std::string value = pair.value.substr(0, kMaxFieldValue);
+    if (type == kFieldAlpha)
+        value = value.substr(0, size_t(std::max<int16_t>(definition.AlphaLength(int16_t(f)), 0)));
+    // The value reaches the field through a variable: posted text is
+    // never read as code.
+    WebBindPostedVariable("vKQWebEntry", value);
+    const std::string reference = FieldReference(table, definition, int16_t(f));
+    std::string source = "vKQWebEntry";
+    switch (type) {
+    case kFieldReal:
+    case kFieldInteger:
+    case kFieldLongInteger:
+        source = "Text to number(vKQWebEntry)";
+        break;
+    case kFieldDate:
+        source = "Text to date(vKQWebEntry)";
+        break;
+    case kFieldTime:
+        source = "Text to time(vKQWebEntry)";
+        break;
+    case kFieldBoolean:
+        source = "(vKQWebEntry=\"on\")";
+        break;
+    default:
+        break;
+    }
+    (void)WebRunStatement(reference + ":=" + source);   // a value that does not read leaves the field
+    return true;
+}
+
+} // namespace
+
 int WebApplyDataEntry(int16_t table, const std::string& body, bool fields, const std::string& clickedButton)
 {
     const WebDecodedPost post = WebDecodeFormPost(body);
@@ -1682,48 +1816,9 @@ int WebApplyDataEntry(int16_t table, const std::string& body, bool fields, const
         return accepted ? 1 : 0;
     // Check boxes the browser does not post are off.
     std::vector<bool> posted(size_t(definition->CountFields()) + 1, false);
-    for (const WebPostedPair& pair : post.pairs) {
-        if (pair.kind != WebPostedKind::kField)
-            continue;
-        const size_t dash = pair.target.find('-');
-        if (dash == std::string::npos)
-            continue;
-        const int32_t t = std::atoi(pair.target.substr(0, dash).c_str());
-        const int32_t f = std::atoi(pair.target.substr(dash + 1).c_str());
-        if ((t != 0 && t != table) || !definition->IsValidField(int16_t(f)))
-            continue;
-        const uint8_t type = definition->FieldType(int16_t(f));
-        if (!IsShownType(type))
-            continue;
-        posted[size_t(f)] = true;
-        std::string value = pair.value.substr(0, kMaxFieldValue);
-        if (type == kFieldAlpha)
-            value = value.substr(0, size_t(std::max<int16_t>(definition->AlphaLength(int16_t(f)), 0)));
-        // The value reaches the field through a variable: posted text is
-        // never read as code.
-        WebBindPostedVariable("vKQWebEntry", value);
-        const std::string reference = FieldReference(table, *definition, int16_t(f));
-        std::string source = "vKQWebEntry";
-        switch (type) {
-        case kFieldReal:
-        case kFieldInteger:
-        case kFieldLongInteger:
-            source = "Text to number(vKQWebEntry)";
-            break;
-        case kFieldDate:
-            source = "Text to date(vKQWebEntry)";
-            break;
-        case kFieldTime:
-            source = "Text to time(vKQWebEntry)";
-            break;
-        case kFieldBoolean:
-            source = "(vKQWebEntry=\"on\")";
-            break;
-        default:
-            break;
-        }
-        (void)WebRunStatement(reference + ":=" + source);   // a value that does not read leaves the field
-    }
+    for (const WebPostedPair& pair : post.pairs)
+        if (int16_t f = 0; pair.kind == WebPostedKind::kField && AssignPostedField(table, *definition, pair, &f))
+            posted[size_t(f)] = true;
     for (int16_t f = 1; f <= definition->CountFields(); ++f)
         if (definition->FieldType(f) == kFieldBoolean && !posted[size_t(f)] && accepted)
             (void)WebRunStatement(FieldReference(table, *definition, f) + ":=False");   // cannot fail for a boolean field
@@ -1734,7 +1829,7 @@ namespace {
 
 // The picture button a post's image click ("N.x" and "N.y", N the
 // picture's place in the form) presses; empty for none.
-std::string PictureButtonClicked(int16_t table, int16_t formNumber, int16_t page, const std::string& body)
+std::string RouteImageClick(int16_t table, int16_t formNumber, int16_t page, const std::string& body)
 {
     int32_t object = 0;
     int32_t x = 0;
@@ -1800,16 +1895,16 @@ int16_t ServeDialogOverWeb(WebSession& session, int16_t kind, int16_t table, boo
     // with the form's page.
     bool done = false;
     while (!done) {
-        session.form.waiting = true;
+        session.form.webWaitingForCommand = true;
         const int16_t command = WaitForWebCommand(session);
-        session.form.waiting = false;
+        session.form.webWaitingForCommand = false;
         switch (command) {
         case 0:
             done = true;
             break;
         case kWebCommandSelectionPage:
         case kWebCommandFormPage: {
-            const WebLinkMode links = LinkModeOf(session);
+            const WebLinkMode links = PageLinkModeOf(session);
             session.webCommandBody = kind == kWebFormList
                 ? WriteSelectionPage(table, MakeContextReference(session), session.limits, session.userAgent, &links, served.get())
                 : WebDataEntryPage(table, MakeContextReference(session), session.userAgent, session.form.page, served.get(),
@@ -1824,12 +1919,15 @@ int16_t ServeDialogOverWeb(WebSession& session, int16_t kind, int16_t table, boo
             }
             break;
         case kWebCommandDataEntry: {
-            // Only the button the post presses reads 1.
-            if (served != nullptr)
+            // Only the button the post presses reads 1; the variables the
+            // browser typed into take what it typed.
+            if (served != nullptr) {
                 served->ResetPostedControls();
+                served->AssignPostedVariables(session.webCommandBody);
+            }
             // A click on a picture presses the picture button under it.
             const std::string clicked = entry
-                ? PictureButtonClicked(table, formNumber, session.form.page, session.webCommandBody)
+                ? RouteImageClick(table, formNumber, session.form.page, session.webCommandBody)
                 : std::string();
             if (!clicked.empty())
                 (void)WebRunStatement(clicked + ":=1");   // a button of the stored form: its variable takes the press
@@ -1926,7 +2024,295 @@ int16_t ServeDialogOverWeb(WebSession& session, int16_t kind, int16_t table, boo
     return 0;
 }
 
+// --- the program's own dialogs ---
+
+// The variable an active object of a dialog's form is bound to, as the
+// form names it.
+std::string DialogObjectVariable(const FormObject& o)
+{
+    if (o.kind != FormObjectKind::kActive || o.block.size() <= size_t(kActiveName))
+        return std::string();
+    const size_t length = std::min<size_t>(o.block[kActiveName], size_t(kActiveNameMax));
+    if (o.block.size() <= size_t(kActiveName) + length)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(o.block.data()) + kActiveName + 1, length);
+}
+
+constexpr uint8_t kDialogEnterable = 0;
+constexpr uint8_t kDialogButton = 2;
+constexpr uint8_t kDialogRadio = 3;
+constexpr uint8_t kDialogCheckBox = 4;
+constexpr uint8_t kDialogDefaultButton = 28;
+
+// The page of the dialog's form as its page shows it, its variables those
+// of the dialog; the form's own OK and Cancel when nothing of it shows.
+std::string WebDialogPage(WebSession& session, DialogRecord* record)
+{
+    const WebLinkMode links = PageLinkModeOf(session);
+    WebFormPageInput input = SessionPageInput(0, MakeContextReference(session), links);
+    input.formNumber = record->formId;
+    input.internalDialog = true;
+    input.entryChecks = false;
+    input.positioned = IsMozillaBrowser(session.userAgent);
+    if (input.positioned)
+        (void)WebTakeMessage(&input.message);   // none: no message block
+    input.tickCount = [] { return TbTickCount(); };
+    std::string page;
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    FormObject* first = record->context != nullptr && record->context->FormRecord() != nullptr
+        ? GetFormPageObjects(record->context->FormRecord(), int16_t(std::clamp(GetDialogPage(record), 1, 32767)))
+        : nullptr;
+    const bool written = first != nullptr && WebFormObjectsPage(input, first, &page);
+    LeaveDialogContext(record, &save);
+    if (written)
+        return page;
+    return WritePageHead("KQ Dialog", links, 0, input.reference) + "<FORM Method=\"POST\" Action=\""
+        + WebSessionLink(links, "KQdataentry/0/" + std::to_string(record->formId), input.reference)
+        + "\">\n<P>\n<INPUT type=\"submit\" Name=\"KQVar-bOK\" id=\"accept\" Value=\""
+        + Html(WebListItem(26, 4, "OK")) + "\">\n<INPUT type=\"submit\" Name=\"KQVar-bCancel\" id=\"cancel\" Value=\""
+        + Html(WebListItem(26, 5, "Cancel")) + "\">\n</P>\n</FORM>\n</BODY>\n</HTML>\n";
+}
+
+// The button pressed ends the pass as a click on it does: Cancel
+// cancels, OK (or the default button) accepts, another names itself.
+void ApplyButtonAction(DialogRecord* record, const std::string& button, uint8_t kind)
+{
+    if (EqualsNoCase(button, "bCancel"))
+        EndDialogPass(record, button, true, true);
+    else if (EqualsNoCase(button, "bOK") || kind == kDialogDefaultButton)
+        EndDialogPass(record, button, true, false);
+    else
+        EndDialogPass(record, button, false, false);
+}
+
+// A post of the dialog's page: every name is checked against the dialog's
+// form, and only the objects it shows take values: its enterable variables
+// the text posted (by their type), its check boxes and radio buttons 1 when
+// posted and 0 when not. The button pressed ends the pass as a click on it
+// does: Cancel cancels, OK (or the default button) accepts, another names
+// itself; a post that names no button accepts or cancels by its words.
+// False when the pass goes on (the page again).
+bool ApplyDialogPost(DialogRecord* record, const std::string& body)
+{
+    const WebDecodedPost post = WebDecodeFormPost(body);
+    if (record->context == nullptr || record->context->FormRecord() == nullptr)
+        return false;
+    std::string pressed;
+    uint8_t pressedKind = 0;
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    // A box or a radio button the browser does not post is off.
+    for (VFormObjectIterator it(record->context->FormRecord()); it.Current() != nullptr; it.Next()) {
+        const FormObject& o = *it.Current();
+        const std::string variable = DialogObjectVariable(o);
+        if (!variable.empty() && (o.objectType == kDialogCheckBox || o.objectType == kDialogRadio))
+            WebBindPostedVariable(variable, "0");
+    }
+    for (const WebPostedPair& pair : post.pairs) {
+        if (pair.kind != WebPostedKind::kVariableObject && pair.kind != WebPostedKind::kRadio)
+            continue;
+        const std::string& named = pair.kind == WebPostedKind::kRadio ? pair.value : pair.target;
+        const FormObject* object = nullptr;
+        for (VFormObjectIterator it(record->context->FormRecord()); it.Current() != nullptr && object == nullptr;
+             it.Next())
+            if (EqualsNoCase(DialogObjectVariable(*it.Current()), named))
+                object = it.Current();
+        if (object == nullptr)
+            continue;   // nothing of the dialog shows it: ignored
+        const std::string variable = DialogObjectVariable(*object);
+        switch (object->objectType) {
+        case kDialogEnterable:
+            if (object->block.size() > size_t(kActiveEntryByte) && object->block[kActiveEntryByte] != 0) {
+                if (!record->secretVariable.empty() && EqualsNoCase(variable, record->secretVariable))
+                    record->secretText = pair.value.substr(0, 255);   // a secret stays out of the variables
+                else
+                    WebBindPostedVariable(variable, pair.value);
+            }
+            break;
+        case kDialogCheckBox:
+        case kDialogRadio:
+            WebBindPostedVariable(variable, "1");
+            break;
+        case kDialogButton:
+        case kDialogDefaultButton:
+            pressed = variable;
+            pressedKind = object->objectType;
+            break;
+        default:
+            break;
+        }
+    }
+    LeaveDialogContext(record, &save);
+    if (!pressed.empty()) {
+        ApplyButtonAction(record, pressed, pressedKind);
+        return true;
+    }
+    if (post.accept || post.cancel) {
+        EndDialogPass(record, post.accept ? "bOK" : "bCancel", true, !post.accept);
+        return true;
+    }
+    return false;
+}
+
+// One pass of a dialog the session's process opened: served to the browser
+// until a post ends it, or the session ends (the pass is then left open,
+// which cancels the dialog).
+void ServeInternalDialog(WebSession& session, DialogRecord* record)
+{
+    const WebForm saved = session.form;
+    session.form = WebForm{kWebFormInternalDialog, 0, false};
+    bool ended = false;
+    while (!ended && IsDialogRecordAlive(record)) {
+        session.form.webWaitingForCommand = true;
+        const int16_t command = WaitForWebCommand(session);
+        session.form.webWaitingForCommand = false;
+        switch (command) {
+        case 0:
+            ended = true;
+            break;
+        case kWebCommandSelectionPage:
+        case kWebCommandFormPage:
+            session.webCommandBody = WebDialogPage(session, record);
+            break;
+        case kWebCommandDataEntry:
+            ended = ApplyDialogPost(record, session.webCommandBody);
+            session.webCommandBody.clear();
+            break;
+        case kWebCommandMethod:
+            RunWebCommandMethod(session);
+            break;
+        case kWebCommandSendPage:
+            SendPageCommand(session);
+            break;
+        case kWebCommandVariablePicture: {
+            DialogContextSave save;
+            EnterDialogContext(record, &save);
+            VariablePictureCommand(session);
+            LeaveDialogContext(record, &save);
+            break;
+        }
+        case kWebCommandLayoutPicture:
+        case kWebCommandFieldPicture:
+            session.webCommandText.clear();
+            session.webCommandBody.clear();
+            break;
+        default:
+            session.webCommandText.clear();
+            break;
+        }
+        session.webCommand = 0;
+    }
+    session.form = saved;
+}
+
+// The dialogs of the web's processes: a session's go to its browser; a web
+// process's own request has no browser to answer one, and its dialog ends
+// at once, cancelled.
+class WebServedDialogDelegate final : public DialogWebDelegate {
+public:
+    bool ServesWeb() override { return RunningSession() != nullptr || IsWebProcessRunning(); }
+    void ServeDialogOverWeb(DialogRecord* record) override
+    {
+        if (WebSession* session = RunningSession(); session != nullptr && record != nullptr)
+            ServeInternalDialog(*session, record);
+    }
+};
+WebServedDialogDelegate sServedDialogs;
+
 } // namespace
+
+DialogWebDelegate& WebServedDialogs()
+{
+    return sServedDialogs;
+}
+
+namespace {
+
+// The processes a session's process starts to run a method serve a session
+// of their own: its number is drawn as the process is made, the starting
+// session's next page opens a browser window on it, and the process's
+// forms and dialogs are served to that window. The body is the wrapped
+// delegate's; the session ends with it.
+class WebMethodProcessDelegate final : public MethodProcessDelegate {
+public:
+    void (*Body())(void*) override { return fInner != nullptr && fInner->Body() != nullptr ? &WebMethodProcessBody : nullptr; }
+    void SetStart(const MethodProcessParameters& start) override
+    {
+        fInner->SetStart(start);
+        // A session no process took (its process could not be made) ends.
+        if (sPendingWindow != nullptr)
+            sPendingWindow->ended = true;
+        sPendingWindow = nullptr;
+        sPendingCreator = nullptr;
+        WebSession* creator = RunningSession();
+        if (creator == nullptr || start.codeId == 0)
+            return;   // not a session's process, or nothing is made
+        DropEndedSessions();
+        const int32_t number = DrawSessionNumber();
+        if (number == 0)
+            return;
+        auto session = std::make_unique<WebSession>();
+        session->sessionNumber = number;
+        session->methodProcess = true;
+        session->webRemoteAddress = creator->webRemoteAddress;
+        session->webLocalAddress = creator->webLocalAddress;
+        session->sessionTimeout = creator->sessionTimeout;
+        session->webCookies = creator->webCookies;
+        session->userAgent = creator->userAgent;
+        session->limits = creator->limits;
+        // No process until the new one takes it.
+        session->contextProcess = -1;
+        sPendingWindow = session.get();
+        sPendingCreator = creator;
+        sSessions[number] = std::move(session);
+    }
+    MethodProcessDelegate* fInner = nullptr;
+
+private:
+    static void WebMethodProcessBody(void* argument)
+    {
+        WebSession* session = sPendingWindow;
+        WebSession* creator = sPendingCreator;
+        sPendingWindow = nullptr;
+        sPendingCreator = nullptr;
+        if (session != nullptr) {
+            session->contextProcess = CurrentProcessNumber();
+            sByProcess[session->contextProcess] = session;
+            if (creator != nullptr && !creator->ended) {
+                creator->openNewWindow = true;
+                creator->newWindowSession = session->sessionNumber;
+            }
+        }
+        sWrapped->Body()(argument);
+        if (session != nullptr) {
+            session->webBusy = 0;
+            session->webWaiting = 0;
+            session->ended = true;
+            Wake(session->webOwner);
+            sByProcess.erase(session->contextProcess);
+            WebForgetMessage(session->contextProcess);
+        }
+    }
+    static WebSession* sPendingWindow;
+    static WebSession* sPendingCreator;
+
+public:
+    static MethodProcessDelegate* sWrapped;
+};
+WebSession* WebMethodProcessDelegate::sPendingWindow = nullptr;
+WebSession* WebMethodProcessDelegate::sPendingCreator = nullptr;
+MethodProcessDelegate* WebMethodProcessDelegate::sWrapped = nullptr;
+WebMethodProcessDelegate sMethodProcesses;
+
+} // namespace
+
+MethodProcessDelegate& WebMethodProcesses(MethodProcessDelegate& inner)
+{
+    sMethodProcesses.fInner = &inner;
+    WebMethodProcessDelegate::sWrapped = &inner;
+    return sMethodProcesses;
+}
 
 int16_t WebServeInputForm(int16_t table, bool newRecord, bool* accepted)
 {

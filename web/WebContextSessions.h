@@ -50,7 +50,9 @@ constexpr int16_t kWebPageNoContext = 51;
 struct WebContextRequest {
     bool post = false;
     std::string path;             // decoded, the reference removed
-    int32_t context = 0;          // 0: none
+    bool hasQuery = false;
+    std::string query;            // after the "?", as it came
+    int32_t contextSession = 0;   // the session the reference names; 0: none
     int32_t sequence = 0;
     std::string body;             // a post's body
     uint32_t peerAddress = 0;
@@ -132,6 +134,20 @@ int16_t WebServeListForm(int16_t table, bool* accepted);
 // fields show the record as it is and take what the browser posts, which
 // nothing saves; accepted as its accept button posts.
 int16_t WebServeDialogForm(int16_t table, int16_t formNumber, bool* accepted);
+
+// The program's own dialogs (an alert, a confirmation, a request) that a
+// session's process opens: served to its browser as a page of the
+// dialog's form, its variables the dialog's, until the browser's post
+// ends the pass; a web process's own request ends its dialogs at once,
+// cancelled.
+class DialogWebDelegate;
+DialogWebDelegate& WebServedDialogs();
+// The processes a session's process starts to run a method, with the body
+// and start of the delegate given: each serves a session of its own, on
+// which the starting session's next page opens a browser window; its forms
+// and dialogs go there.
+class MethodProcessDelegate;
+MethodProcessDelegate& WebMethodProcesses(MethodProcessDelegate& inner);
 
 // Page builders (run in the context process; the current selection and
 // record of the table are used). reference: the session reference text.

@@ -619,10 +619,11 @@ void WriteSequentially(const WebFormPageInput& input, const std::vector<const Fo
     }
 }
 
-void WriteTableLayoutPage(const WebFormPageInput& input, const std::vector<const FormObject*>& objects, std::string* b)
+// The bounds of the objects a page shows (a zero rectangle for none).
+Rect ObjectListBounds(const std::vector<const FormObject*>& objects)
 {
     if (objects.empty())
-        return;
+        return Rect{0, 0, 0, 0};
     Rect bounds{32767, 32767, -32768, -32768};
     for (const FormObject* o : objects) {
         bounds.top = std::min(bounds.top, o->bounds.top);
@@ -630,6 +631,14 @@ void WriteTableLayoutPage(const WebFormPageInput& input, const std::vector<const
         bounds.bottom = std::max(bounds.bottom, o->bounds.bottom);
         bounds.right = std::max(bounds.right, o->bounds.right);
     }
+    return bounds;
+}
+
+void WriteTableLayoutPage(const WebFormPageInput& input, const std::vector<const FormObject*>& objects, std::string* b)
+{
+    if (objects.empty())
+        return;
+    Rect bounds = ObjectListBounds(objects);
     bounds.left = 0;
     if (objects.size() < 2) {
         WriteSequentially(input, objects, b);
@@ -934,9 +943,26 @@ std::string WebSessionLink(const WebLinkMode& mode, const std::string& path, con
 
 std::string WebBaseElement(const WebLinkMode& mode)
 {
-    if (!mode.relative || mode.base.empty())
-        return std::string();
-    return "<BASE HREF=\"" + mode.base + "\">\r\n";
+    std::string head;
+    if (mode.relative && !mode.base.empty())
+        head = "<BASE HREF=\"" + mode.base + "\">\r\n";
+    if (mode.newWindowSession != 0) {
+        head += std::string("<script language=") + Q + "JavaScript" + Q + ">";
+        Line(&head, "function loadtwo() {");
+        Line(&head, std::string("sx = ") + Q + "/KQProcess/%23%23" + std::to_string(mode.newWindowSession) + Q);
+        Line(&head, "newwind = window.open(sx)");
+        Line(&head, "newwind.location.href = sx");
+        Line(&head, "}");
+        Line(&head, "</script>");
+    }
+    return head;
+}
+
+std::string WebBodyOnload(const WebLinkMode& mode, const std::string& more)
+{
+    if (mode.newWindowSession != 0)
+        return std::string(" onload=") + Q + "loadtwo();" + (more.empty() ? "" : " " + more) + Q;
+    return more.empty() ? std::string() : std::string(" onload=") + Q + more + Q;
 }
 
 void WritePageBody(std::string* buffer, const WebFormPageInput& input)
@@ -944,14 +970,18 @@ void WritePageBody(std::string* buffer, const WebFormPageInput& input)
     const std::string background
         = input.background.empty() ? std::string() : std::string(" BACKGROUND =") + Q + input.background + Q;
     if (input.timerTicks == 0) {
-        Line(buffer, "<BODY" + background + ">");
+        Line(buffer, "<BODY" + WebBodyOnload(input.links, "") + background + ">");
         return;
     }
     // A timer below 0 asks for every tick: one tick between two pages.
     const int64_t ticks = input.timerTicks > 0 ? int64_t(input.timerTicks) : int64_t(1);
     const std::string ms = std::to_string(ticks * 1000 / 60);
     const std::string start = "wtimer=window.setTimeout('fdrefresh()'," + ms + ")";
-    Line(buffer, "<BODY" + background + " onload=" + Q + start + Q + ">");
+    // The new window's script first, the timer after it.
+    if (input.links.newWindowSession != 0)
+        Line(buffer, "<BODY" + WebBodyOnload(input.links, start) + background + ">");
+    else
+        Line(buffer, "<BODY" + background + WebBodyOnload(input.links, start) + ">");
     std::string link = "KQREFRESH";
     if (!input.links.relative)
         link = "/KQREFRESH/%23%23" + input.reference.substr(0, input.reference.find('.')) + ".0";
@@ -992,7 +1022,8 @@ bool WebFormObjectsPage(const WebFormPageInput& given, const FormObject* first, 
     Line(&b, "<HEAD>");
     b += WebBaseElement(input.links);
     Line(&b, "<META NAME=\"GENERATOR\" CONTENT=\"Korvana - KQ\">");
-    Line(&b, "<TITLE>Data Entry: " + Escaped(input.formName) + "</TITLE>");
+    Line(&b, input.internalDialog ? std::string("<TITLE>KQ Dialog</TITLE>")
+                                  : "<TITLE>Data Entry: " + Escaped(input.formName) + "</TITLE>");
     if (input.positioned)
         WriteStyleSheet(objects, !input.message.empty(), &b);
     Line(&b, "</HEAD>");

@@ -35,12 +35,21 @@ void WriteBooleanFieldInput(std::string* buffer, const std::string& name, const 
 struct WebLinkMode {
     bool relative = false;
     std::string base;   // the BASE element's address (cookie mode)
+    // The session a process of the page's session started: the page opens
+    // a browser window on it as it loads (0: none).
+    int32_t newWindowSession = 0;
 };
 // The link of a keyword path (no leading "/"): "/" path "/%23%23" and the
 // reference, or, relative, the path and "/".
 std::string WebSessionLink(const WebLinkMode& mode, const std::string& path, const std::string& reference);
 // The BASE element of a page in cookie mode, as a line; nothing otherwise.
+// Then, for a page that opens a window on a new session, the script of it
+// (loadtwo), which the BODY's onload runs (WebBodyOnload).
 std::string WebBaseElement(const WebLinkMode& mode);
+// " onload=" and the new window's script call, with more calls after it
+// (as "loadtwo(); more"), for a page that opens a window; else the calls
+// alone as the onload attribute (nothing when there are none).
+std::string WebBodyOnload(const WebLinkMode& mode, const std::string& more);
 
 // What a page of a form needs from the session around it.
 struct WebFormPageInput {
@@ -97,6 +106,9 @@ struct WebFormPageInput {
     // The message of the last alert or error the session raised, shown
     // once below the objects by the positioned layout (empty: none).
     std::string message;
+    // One of the program's own dialogs (an alert, a confirmation, a
+    // request): the page's title is "KQ Dialog", not the form's name.
+    bool internalDialog = false;
 };
 
 struct FormChunkPicture;

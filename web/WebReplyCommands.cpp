@@ -6,11 +6,14 @@
 #include "language/commands/ArgumentHandles.h"
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
+#include "language/commands/CommandProcess.h"
 #include "language/commands/WebProcessCommands.h"
 #include "language/commands/VariableArguments.h"
 #include "language/commands/WebUrlCommands.h"
 #include "language/runtime/LanguageErrors.h"
+#include "language/runtime/ValueCells.h"
 #include "language/runtime/VariableSets.h"
+#include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
 #include "framework/util/ValueCell.h"
@@ -149,6 +152,18 @@ std::string BytesOf(const CommandFrame* frame, int16_t n)
     (void)GetArgHandleRef(frame, n, kHandleKindBlob, &type);   // only its type is wanted
     if (type == kHandleKindBlob)
         return BlobBytes(frame, n);
+    // A text variable: its own characters.
+    if (type == kCellText || type == kCellString || type == kCellFixedString) {
+        const uint8_t* record = GetVarArg(frame, n);
+        std::string bytes;
+        if (record != nullptr && ReadVariableArgument(record)) {
+            OwnedHandle text = ValueToTextHandle(VariableValueCell());
+            if (text && *text.Get() != nullptr)
+                bytes.assign(reinterpret_cast<const char*>(*text.Get()), size_t(TbGetHandleSize(text.Get())));
+            ReleaseVariableValue(/*written=*/false);
+        }
+        return bytes;
+    }
     return ArgText(frame, n);
 }
 
@@ -177,12 +192,12 @@ void CmdGetWebRequestBody(CommandFrame* frame)
         StoreBytes(frame, 1, body);
 }
 
-// The asterisk (argument 2) would be a flag of the server's raw-reply
-// routine; that routine here sends the bytes as they are and takes none.
+// The asterisk (argument 2) sends the reply with chunked transfer coding.
 void CmdSendWebBlob(CommandFrame* frame)
 {
     SetOK(0);
-    if (WebSendRawReply(BytesOf(frame, 1)))
+    const bool chunked = frame->argumentCount >= 2 && IsAsteriskArg(frame, 2);
+    if (WebSendRawReply(BytesOf(frame, 1), chunked))
         SetOK(1);
 }
 

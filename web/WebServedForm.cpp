@@ -1,5 +1,6 @@
 #include "web/WebServedForm.h"
 
+#include "web/WebFormPost.h"
 #include "web/WebHelpers.h"
 #include "web/WebLanguage.h"
 
@@ -23,6 +24,12 @@ constexpr int16_t kFormatJpeg = 2;
 // The display kinds of the buttons a browser posts when they are pressed.
 constexpr uint8_t kButtonKind = 2;
 constexpr uint8_t kDefaultButtonKind = 28;
+// The display kinds of the other objects a post sets.
+constexpr uint8_t kEnterableKind = 0;
+constexpr uint8_t kRadioKind = 3;
+constexpr uint8_t kCheckBoxKind = 4;
+// The last of the kinds a post resets with the buttons.
+constexpr uint8_t kOtherButtonKind = 29;
 
 // The variable the object is bound to.
 std::string VariableOf(const FormObject& o)
@@ -141,12 +148,8 @@ bool WebServedForm::RunClickMethods(const std::string& variable)
 {
     if (!fContext || variable.empty())
         return false;
-    VFormObject* clicked = nullptr;
-    for (VFormObjectIterator it(fContext->FormRecord()); it.Current() != nullptr && clicked == nullptr; it.Next()) {
-        const FormObject& o = *it.Current();
-        if (o.kind == FormObjectKind::kActive && EqualsNoCase(VariableOf(o), variable))
-            clicked = fContext->ObjectOf(it.Current());
-    }
+    const FormObject* found = FindVariableObject(variable);
+    VFormObject* clicked = found != nullptr ? fContext->ObjectOf(found) : nullptr;
     if (clicked == nullptr)
         return false;
     (void)clicked->RunObjectScript(kFormEventClick);   // the answer of a click is read by no one
@@ -164,10 +167,46 @@ void WebServedForm::ResetPostedControls()
     for (VFormObjectIterator it(fContext->FormRecord()); it.Current() != nullptr; it.Next()) {
         const FormObject& o = *it.Current();
         const std::string variable = VariableOf(o);
-        if (o.kind == FormObjectKind::kActive && (o.objectType == kButtonKind || o.objectType == kDefaultButtonKind)
+        if (o.kind == FormObjectKind::kActive
+            && (o.objectType == kButtonKind || o.objectType == kDefaultButtonKind || o.objectType == kRadioKind
+                || o.objectType == kCheckBoxKind || o.objectType == kOtherButtonKind)
             && !variable.empty())
             (void)WebRunStatement(variable + ":=0");   // a variable of the stored form; one of another type keeps its value
     }
+}
+
+void WebServedForm::AssignPostedVariables(const std::string& body)
+{
+    for (const WebPostedPair& pair : WebDecodeFormPost(body).pairs)
+        if (pair.kind == WebPostedKind::kVariableObject)
+            AssignPostedVariableObject(pair.target, pair.value, false);
+        else if (pair.kind == WebPostedKind::kRadio)
+            AssignPostedVariableObject(pair.value, "1", true);
+}
+
+const FormObject* WebServedForm::FindVariableObject(const std::string& variable) const
+{
+    if (!fContext || variable.empty())
+        return nullptr;
+    for (VFormObjectIterator it(fContext->FormRecord()); it.Current() != nullptr; it.Next())
+        if (it.Current()->kind == FormObjectKind::kActive && EqualsNoCase(VariableOf(*it.Current()), variable))
+            return it.Current();
+    return nullptr;
+}
+
+void WebServedForm::AssignPostedVariableObject(const std::string& name, const std::string& value, bool radio)
+{
+    const FormObject* object = FindVariableObject(name);
+    if (object == nullptr)
+        return;   // nothing of the form shows it: ignored
+    // The variable as the form names it: a posted name is never read as
+    // code.
+    const std::string variable = VariableOf(*object);
+    if (object->objectType == kEnterableKind && !radio && object->block.size() > size_t(kActiveEntryByte)
+        && object->block[kActiveEntryByte] != 0)
+        WebBindPostedVariable(variable, value);
+    else if (object->objectType == kCheckBoxKind || object->objectType == kRadioKind)
+        WebBindPostedVariable(variable, "1");
 }
 
 void WebServedForm::RunFormMethod(uint8_t event)

@@ -27,6 +27,7 @@
 #include <string>
 
 class VFormContext;
+struct FormObject;
 struct TbWindowRecord;
 
 // For every page of the form and every plug-in area on it: initialised for
@@ -61,9 +62,20 @@ public:
     // when it is pressed, bound to the posted variable (compared without
     // regard to case); empty when the form has no such button.
     std::string PostedButton(const std::string& posted) const;
-    // Before a post is taken: every button's variable reads 0, so that
-    // only the one the post presses reads 1.
+    // Before a post is taken: every button's, check box's and radio
+    // button's variable reads 0, so that only those the post names read 1.
     void ResetPostedControls();
+    // A post's values for the objects the form shows, each name checked
+    // against the stored form (AssignPostedVariableObject for each pair).
+    void AssignPostedVariables(const std::string& body);
+    // One posted pair of an object of the form: an enterable variable (one
+    // the page lets the browser type into) takes the text posted by its
+    // type, a check box or a radio button posted reads 1. A name no object
+    // of the form shows changes nothing.
+    void AssignPostedVariableObject(const std::string& name, const std::string& value, bool radio);
+    // The first object of the form bound to the variable (compared without
+    // regard to case); null when there is none.
+    const FormObject* FindVariableObject(const std::string& variable) const;
     // The object bound to the variable (compared without regard to case)
     // was clicked: its method with the click event, then the table's
     // method and the form's method; false when the form shows no such

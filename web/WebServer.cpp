@@ -98,6 +98,14 @@ struct WebProcess {
     // variables): its variables are that request's, so it is not reused
     // unless the settings reuse such processes ('wcon').
     bool ranLanguageCode = false;
+    // A reply the code streams (WebSendRawReply): begun, chunked or
+    // collected (the body kept for the end of the request), and the bytes
+    // sent as chunks so far.
+    bool streamBegun = false;
+    bool streamChunked = false;
+    bool streamCollecting = false;
+    std::string streamBody;
+    int64_t chunkTotal = 0;
 };
 
 struct ServerState {
@@ -862,7 +870,7 @@ int16_t WebSendPicture(WebProcess& wp, const WebPicture& picture)
 {
     VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetStatus(200);
-    header.SetField("Last-Modified", FormatHTTPDate(int64_t(std::time(nullptr))), true);
+    header.SetLastModified(/*replace=*/true);
     if (picture.expires)
         header.SetExpires(2, true);
     if (picture.found)
@@ -915,7 +923,9 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     WebContextRequest request;
     request.post = post;
     request.path = startPath.empty() ? wp.webContext->Path() : startPath;
-    request.context = wp.webContext->ContextNumber();
+    request.hasQuery = startPath.empty() && wp.webContext->HasQuery();
+    request.query = request.hasQuery ? wp.webContext->RawQuery() : std::string();
+    request.contextSession = wp.webContext->ContextNumber();
     request.sequence = wp.webContext->SequenceNumber();
     request.firstQueryNumber = wp.webContext->FirstQueryNumber();
     request.secondQueryNumber = wp.webContext->SecondQueryNumber();
@@ -928,7 +938,7 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     request.userAgent = GetUserAgent(wp);   // empty without one: the table layout
     request.cookies = sServer.settings.cookies;
     request.hasHost = wp.webContext->GetRequestHeaderValue("Host", &request.host);
-    if (request.context == 0)
+    if (request.contextSession == 0)
         ++sServer.statistics.sessions;
     wp.ranLanguageCode = true;
     WebContextReply reply;
@@ -1312,6 +1322,25 @@ void CloseConnection(WebProcess& wp)
     wp.webConnection = kNativeNoSocket;
 }
 
+// The end of a streamed reply: a collected body goes with its length, a
+// chunked one ends with its last chunk.
+void EndReply(WebProcess& wp)
+{
+    if (wp.streamCollecting) {
+        wp.webContext->ReplyHeader().SetContentLength(int64_t(wp.streamBody.size()));
+        (void)SendHeader(wp);   // the send state holds the error
+        (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(wp.streamBody.data()), wp.streamBody.size());
+    } else if (wp.streamChunked) {
+        // A chunked reply that sent no chunk ends with the last one alone.
+        (void)SendText(wp, wp.chunkTotal == 0 ? std::string("0\r\n\r\n") : std::string("\r\n0\r\n\r\n"));
+    }
+    wp.streamBegun = false;
+    wp.streamChunked = false;
+    wp.streamCollecting = false;
+    wp.streamBody.clear();
+    wp.chunkTotal = 0;
+}
+
 void ServeConnection(WebProcess& wp)
 {
     if (wp.webContext == nullptr)
@@ -1367,6 +1396,7 @@ void ServeConnection(WebProcess& wp)
                 (void)WebSendErrorPage(wp, page);   // the connection closes either way
         }
     }
+    EndReply(wp);
     CloseConnection(wp);
     if (EndLogRecord(wp, &logRecord))
         WebLogRequest(logRecord);
@@ -1750,13 +1780,59 @@ VHTTPHeader* WebCurrentReplyHeader()
     return wp != nullptr && wp->webContext != nullptr ? &wp->webContext->ReplyHeader() : nullptr;
 }
 
-bool WebSendRawReply(const std::string& bytes)
+namespace {
+
+// Writing a reply the code streams: the first bytes' header, then each
+// block as it comes (a chunk, collected, or as it is).
+void WriteReply(WebProcess* wp, const std::string& bytes, bool chunked)
+{
+    wp->replySent = true;
+    if (bytes.empty())
+        return;
+    size_t at = 0;
+    VHTTPHeader& header = wp->webContext->ReplyHeader();
+    if (!wp->streamBegun) {
+        wp->streamBegun = true;
+        at = header.ParseWrittenHeader(bytes);
+        if (chunked)
+            header.UseChunked();
+        wp->streamChunked = header.IsChunked();
+        if (header.FallBackFromChunked(wp->webContext->Version())) {
+            wp->streamChunked = false;
+            wp->streamCollecting = true;
+        }
+        // The first block's length, unless the code gave its own.
+        if (at < bytes.size() && !wp->streamChunked && !wp->streamCollecting && !header.HasField("Content-Length"))
+            header.SetContentLength(int64_t(bytes.size() - at));
+        if (!wp->streamCollecting)
+            (void)SendHeader(*wp);   // the send state holds the error
+    }
+    const auto* rest = reinterpret_cast<const uint8_t*>(bytes.data()) + at;
+    const size_t length = bytes.size() - at;
+    if (length == 0)
+        return;
+    if (wp->streamChunked) {
+        char size[32];
+        std::snprintf(size, sizeof size, wp->chunkTotal == 0 ? "%llX\r\n" : "\r\n%llX\r\n",
+            static_cast<unsigned long long>(length));
+        (void)SendText(*wp, size);   // the send state holds the error
+        (void)WebSendBuffered(*wp, rest, length);   // the send state holds the error
+        wp->chunkTotal += int64_t(length);
+    } else if (wp->streamCollecting) {
+        wp->streamBody.append(reinterpret_cast<const char*>(rest), length);
+    } else {
+        (void)WebSendBuffered(*wp, rest, length);   // the send state holds the error
+    }
+}
+
+} // namespace
+
+bool WebSendRawReply(const std::string& bytes, bool chunked)
 {
     WebProcess* wp = CurrentWebProcess();
     if (wp == nullptr || wp->webConnection == kNativeNoSocket)
         return false;
-    (void)WebSendBuffered(*wp, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());   // the send state holds the error
-    wp->replySent = true;
+    WriteReply(wp, bytes, chunked);
     return true;
 }
 

@@ -110,7 +110,14 @@ bool WebCurrentRequest(WebRequestView* view);
 // one), for the language's header command.
 class VHTTPHeader;
 VHTTPHeader* WebCurrentReplyHeader();
-bool WebSendRawReply(const std::string& bytes);
+// Streams the bytes on the running web process's connection as its reply
+// (false outside one). The first bytes may begin with a header the code
+// wrote: it is read into the reply's header, which goes out first (with
+// the Content-Length of that first block unless the header gives one).
+// Chunked: the reply goes with chunked transfer coding, each call's bytes
+// one chunk; to a client older than HTTP/1.1 it is collected and sent with
+// its length once the request is done.
+bool WebSendRawReply(const std::string& bytes, bool chunked = false);
 // A text with its page tags done, in the running process (a web process
 // checks its request's user for the methods the tags call).
 std::string WebProcessTagsOfText(const std::string& text);

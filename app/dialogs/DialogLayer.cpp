@@ -81,6 +81,10 @@ NullDialogMenuDelegate sNullMenus;
 DialogMenuDelegate* sMenus = &sNullMenus;
 const bool kMenusSlotListed = (RegisterDelegateSlot("DialogMenuDelegate",
     [](const void*) { return sMenus != &sNullMenus; }, nullptr), true);
+NullDialogWebDelegate sNullWeb;
+DialogWebDelegate* sWeb = &sNullWeb;
+const bool kWebSlotListed = (RegisterDelegateSlot("DialogWebDelegate",
+    [](const void*) { return sWeb != &sNullWeb; }, nullptr), true);
 int16_t sLastError = 0;
 // Every record alive, so that a process disposed of while it holds one
 // does not leave it behind.
@@ -1038,6 +1042,16 @@ void ResetDialogHostDelegate()
     sHost = &sNullHost;
 }
 
+void SetDialogWebDelegate(DialogWebDelegate& delegate)
+{
+    sWeb = &delegate;
+}
+
+void ResetDialogWebDelegate()
+{
+    sWeb = &sNullWeb;
+}
+
 void SetDialogMenuDelegate(DialogMenuDelegate& delegate)
 {
     sMenus = &delegate;
@@ -1260,12 +1274,14 @@ DialogRecord* OpenDialogForm(const unsigned char* title, const unsigned char* na
     NoSwitchFlag = savedNoSwitch;
     // The areas the dialog bound get their views before the first drawing.
     InitDialogPlugInAreas(record);
-    if (!opening.keepHidden) {
+    // A browser answers the dialog of a process that serves one.
+    if (!opening.keepHidden && !sWeb->ServesWeb()) {
         ShowProcessWindow(record->window);
         SelectProcessWindow(record->window);
     }
     RedrawDialog(record);
-    sHost->DialogDrawn(*record);
+    if (!sWeb->ServesWeb())
+        sHost->DialogDrawn(*record);
     return record;
 }
 
@@ -1816,6 +1832,25 @@ bool RunDialogLoop(DialogRecord* record, int32_t ticks, unsigned char* objectNam
     record->finished = false;
     record->cancelled = false;
     record->objectName[0] = 0;
+    if (ticks <= 0 && sWeb->ServesWeb()) {
+        // The browser's answer ends the pass; the session's end cancels.
+        sWeb->ServeDialogOverWeb(record);
+        if (!IsDialogRecordAlive(record)) {
+            // Closed while it was served: gone as if cancelled.
+            if (objectName != nullptr)
+                objectName[0] = 0;
+            if (cancelled != nullptr)
+                *cancelled = true;
+            return true;
+        }
+        if (record->objectName[0] == 0 && !record->finished)
+            EndPass(record, kCancelName, true, true);
+        if (objectName != nullptr)
+            std::memcpy(objectName, record->objectName, size_t(record->objectName[0]) + 1);
+        if (cancelled != nullptr)
+            *cancelled = record->cancelled;
+        return record->finished;
+    }
     if (record->mode == kDialogModal && !record->menuBarSaved) {
         // The menus stay dimmed for the dialog's life, not one pass.
         record->savedMenuState = sMenus->DimMenus(record->process);

@@ -317,6 +317,29 @@ void SetDialogHostDelegate(DialogHostDelegate& delegate);
 bool DialogUserCanAnswer();
 void ResetDialogHostDelegate();
 
+// The dialogs of a process that serves a browser: the browser answers
+// them, not the screen (the web server hands its delegate in). Such a
+// dialog's window stays hidden, and each untimed pass goes to the
+// browser instead of waiting for the process's events. The null delegate:
+// no process serves one.
+class DialogWebDelegate {
+public:
+    virtual ~DialogWebDelegate() = default;
+    // Whether the running process serves a browser.
+    virtual bool ServesWeb() = 0;
+    // One pass of the dialog served to the browser: ends the pass as the
+    // browser's answer says (EndDialogPass); a pass it leaves open ends
+    // the dialog as cancelled.
+    virtual void ServeDialogOverWeb(DialogRecord* record) = 0;
+};
+class NullDialogWebDelegate final : public DialogWebDelegate {
+public:
+    bool ServesWeb() override { return false; }
+    void ServeDialogOverWeb(DialogRecord*) override {}
+};
+void SetDialogWebDelegate(DialogWebDelegate& delegate);
+void ResetDialogWebDelegate();
+
 // The menus while a modal dialog runs: when its loop first runs the
 // program dims the menus of the dialog's process (the Edit items stay as
 // the focus sets them) and keeps what it dimmed; when the record goes,

@@ -8,14 +8,17 @@
 #include "web/WebServer.h"
 #include "web/wizard/SoapWizardWindow.h"
 
+#include "app/dialogs/DialogLayer.h"
 #include "app/shell/StandardMenuBars.h"
 #include "framework/files/PseudoResHooks.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/EntryCommands.h"
+#include "language/commands/ProcessCommands.h"
 #include "language/commands/WebProcessCommands.h"
 #include "language/runtime/LanguageErrors.h"
 #include "plugins/ChartPackage.h"
 #include "plugins/LanguageAnswers.h"
+#include "user/ExecuteMethod.h"
 #include "user/OpeningWindowOptions.h"
 #include "platform/toolbox/TbMemory.h"
 
@@ -83,6 +86,10 @@ void RegisterWebWiring()
     SetEntryFormDelegate(WebServedEntryForms(*sScreenForms));
     SetWebChartDelegate(sWebCharts);
     SetOpeningDialogsDelegate(sWebOpeningDialogs);
+    // The dialogs a session's process opens go to its browser, and the
+    // processes it starts serve windows of their own.
+    SetDialogWebDelegate(WebServedDialogs());
+    SetMethodProcessDelegate(WebMethodProcesses(MethodProcessesOfUserEnvironment()));
 }
 
 void UnregisterWebWiring()
@@ -94,6 +101,8 @@ void UnregisterWebWiring()
     ResetWebAuthenticationDelegate();
     ResetWebChartDelegate();
     ResetOpeningDialogsDelegate();
+    ResetDialogWebDelegate();
+    SetMethodProcessDelegate(MethodProcessesOfUserEnvironment());
     ResetPseudoResListeners();
     DisposePublishedMethodRegistry();
 }
