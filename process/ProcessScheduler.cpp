@@ -177,15 +177,20 @@ struct OtherGlobals {
 
 // What delegate's restore of context does: its switch note moved in line
 // when it gave one (SwitchNote), else the call.
+[[gnu::always_inline]] inline void MoveSwitchNote()
+{
+    const ProcessSwitchNote& note = sState.note;
+    *note.epoch = ++*note.epochSource;
+    ++*note.counters[0];
+    ++*note.counters[1];
+    ++*note.counters[2];
+}
+
 [[gnu::always_inline]] inline void RestoreLanguageThrough(ProcessGlobalsDelegate* delegate,
     const ProcessContext& context)
 {
     if (delegate == sState.noteOwner) [[likely]] {
-        const ProcessSwitchNote& note = sState.note;
-        *note.epoch = ++*note.epochSource;
-        ++*note.counters[0];
-        ++*note.counters[1];
-        ++*note.counters[2];
+        MoveSwitchNote();
         return;
     }
     delegate->RestoreLanguageGlobals(context);
@@ -1232,8 +1237,11 @@ private:
 // pointers and its resource file across the run (the step leaves it
 // without a language context). The clock reading that ended the last run
 // starts this one while nowValid; the reading that ends this run is left
-// in now. The number of a process created meanwhile, else 0.
-template <bool kWithLanguage>
+// in now. The number of a process created meanwhile, else 0. kPlain: the
+// process was found plainly ready (it waits for no event). kNoted: the
+// language's delegate is the one whose switch note the scheduler moves and
+// its save keeps nothing.
+template <bool kWithLanguage, bool kPlain, bool kNoted>
 [[gnu::always_inline]] inline int16_t TakeTurnAs(int16_t n, ProcessRecord& record, uint32_t& now, bool& nowValid,
     StepLanguageWords& mainLanguage)
 {
@@ -1243,7 +1251,7 @@ template <bool kWithLanguage>
     // A turn that hands a wait its null event runs an idle step; any other
     // turn is something happening.
     bool idleTurn = false;
-    if (record.waitingForEvent && !record.inUpdateCallIn) [[unlikely]] {
+    if (!kPlain && record.waitingForEvent && !record.inUpdateCallIn) [[unlikely]] {
         mainLanguage.PutBack();
         TakeAwaitedEvent(n, record);
         idleTurn = record.currentEvent == nullptr;
@@ -1257,7 +1265,7 @@ template <bool kWithLanguage>
         || mainLanguage.savedBy != language)) [[unlikely]]
         mainLanguage.PutBack();
     if (withLanguage && mainLanguage.savedBy != language) {
-        if (sGlobalsSave)
+        if (!kNoted && sGlobalsSave)
             language->SaveLanguageGlobals(mainLanguage.Main());
         mainLanguage.savedBy = language;
     }
@@ -1270,7 +1278,10 @@ template <bool kWithLanguage>
     if (withLanguage) {
         // Every note the main fiber's restore would have made.
         mainLanguage.restoreBy = nullptr;
-        RestoreLanguageThrough(language, record.context);
+        if (kNoted)
+            MoveSwitchNote();
+        else
+            RestoreLanguageThrough(language, record.context);
     }
     SwitchCurrentProcess(n);
     sState.sliceDeadline = now + record.timeSlice;
@@ -1307,8 +1318,19 @@ template <bool kWithLanguage>
     StepLanguageWords& mainLanguage)
 {
     if (sGlobals != &sNullGlobals)
-        return TakeTurnAs<true>(n, record, now, nowValid, mainLanguage);
-    return TakeTurnAs<false>(n, record, now, nowValid, mainLanguage);
+        return TakeTurnAs<true, false, false>(n, record, now, nowValid, mainLanguage);
+    return TakeTurnAs<false, false, false>(n, record, now, nowValid, mainLanguage);
+}
+
+// The turn of a plainly ready process.
+[[gnu::always_inline]] inline int16_t TakePlainTurn(int16_t n, ProcessRecord& record, uint32_t& now, bool& nowValid,
+    StepLanguageWords& mainLanguage)
+{
+    if (sGlobals == sState.noteOwner && !sGlobalsSave) [[likely]]
+        return TakeTurnAs<true, true, true>(n, record, now, nowValid, mainLanguage);
+    if (sGlobals != &sNullGlobals)
+        return TakeTurnAs<true, true, false>(n, record, now, nowValid, mainLanguage);
+    return TakeTurnAs<false, true, false>(n, record, now, nowValid, mainLanguage);
 }
 
 } // namespace
@@ -1336,7 +1358,7 @@ void RunSchedulerStep(bool pollEvents)
                 sState.exclusiveTimerRunning = false;
             if (gSchedulerYield.current != 0)
                 continue;
-            if (TakeTurn(i, *record, now, nowValid, mainLanguage) > 0)
+            if (TakePlainTurn(i, *record, now, nowValid, mainLanguage) > 0)
                 --next;
             continue;
         }
