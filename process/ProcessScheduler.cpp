@@ -1326,11 +1326,11 @@ template <bool kWithLanguage, bool kPlain, bool kNoted>
 [[gnu::always_inline]] inline int16_t TakePlainTurn(int16_t n, ProcessRecord& record, uint32_t& now, bool& nowValid,
     StepLanguageWords& mainLanguage)
 {
+    if (sGlobals == &sNullGlobals)
+        return TakeTurnAs<false, true, false>(n, record, now, nowValid, mainLanguage);
     if (sGlobals == sState.noteOwner && !sGlobalsSave) [[likely]]
         return TakeTurnAs<true, true, true>(n, record, now, nowValid, mainLanguage);
-    if (sGlobals != &sNullGlobals)
-        return TakeTurnAs<true, true, false>(n, record, now, nowValid, mainLanguage);
-    return TakeTurnAs<false, true, false>(n, record, now, nowValid, mainLanguage);
+    return TakeTurnAs<true, true, false>(n, record, now, nowValid, mainLanguage);
 }
 
 } // namespace
