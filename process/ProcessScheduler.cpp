@@ -102,11 +102,12 @@ using ProcessTable = std::vector<std::unique_ptr<ProcessRecord>>;
 NullProcessGlobalsDelegate sNullGlobals;
 
 // What every turn of a step reads or writes comes first, in the state's
-// first two cache lines (the state is aligned to them): the table, the
-// clock's setting, the language's delegate, the slice's end, the program's
-// resource file, the flags a turn tests, the activity and the two requests
-// a process leaves for the main fiber. A switch touches few lines of its
-// own besides the process's record and stack.
+// first cache lines (the state is aligned to them): the table, the clock's
+// setting, the language's delegate, the slice's end, the program's
+// resource file, the flags a turn tests, the activity, the language's
+// switch note and the two requests a process leaves for the main fiber. A
+// switch touches few lines of its own besides the process's record and
+// stack.
 struct alignas(64) SchedulerState {
     ProcessTable table;
     SchedulerSettings settings;
@@ -117,6 +118,10 @@ struct alignas(64) SchedulerState {
     bool quitRequested = false;
     bool globalsSave = false;
     uint64_t activity = 0;
+    // The delegate whose restore is its switch note (SwitchNote), null
+    // when none is; the note's counters follow.
+    const ProcessGlobalsDelegate* noteOwner = nullptr;
+    ProcessSwitchNote note;
     CreationRequest creation;
     MainFiberCall mainCall;
     int32_t sleep = 0;
@@ -170,6 +175,27 @@ struct OtherGlobals {
     int16_t resourceFile;
 };
 
+// What delegate's restore of context does: its switch note moved in line
+// when it gave one (SwitchNote), else the call.
+[[gnu::always_inline]] inline void MoveSwitchNote()
+{
+    const ProcessSwitchNote& note = sState.note;
+    *note.epoch = ++*note.epochSource;
+    ++*note.counters[0];
+    ++*note.counters[1];
+    ++*note.counters[2];
+}
+
+[[gnu::always_inline]] inline void RestoreLanguageThrough(ProcessGlobalsDelegate* delegate,
+    const ProcessContext& context)
+{
+    if (delegate == sState.noteOwner) [[likely]] {
+        MoveSwitchNote();
+        return;
+    }
+    delegate->RestoreLanguageGlobals(context);
+}
+
 [[gnu::always_inline]] inline OtherGlobals CurrentOtherGlobals()
 {
     return {gCurrentProcessContext, TbCurResFile()};
@@ -220,7 +246,7 @@ struct MainFiberGlobals {
     gTbProcessWords = &record.context.words;
     PutBackOtherGlobals({&record.context, record.context.resourceFile});
     if (sGlobals != &sNullGlobals) [[unlikely]]
-        sGlobals->RestoreLanguageGlobals(record.context);
+        RestoreLanguageThrough(sGlobals, record.context);
 }
 
 [[gnu::always_inline]] inline void LeaveProcessGlobals(ProcessRecord& record, MainFiberGlobals& main)
@@ -231,7 +257,7 @@ struct MainFiberGlobals {
     gTbProcessWords = main.words;
     PutBackOtherGlobals(main.others);
     if (sGlobals != &sNullGlobals) [[unlikely]]
-        sGlobals->RestoreLanguageGlobals(*main.others.context);
+        RestoreLanguageThrough(sGlobals, *main.others.context);
 }
 
 // The same where the main fiber then goes on without a language context
@@ -247,7 +273,7 @@ struct MainFiberGlobals {
     PutBackOtherGlobals({main.others.context, application != -1 ? application : main.others.resourceFile});
     LeaveWithoutLanguageContext();
     if (sGlobals != &sNullGlobals) [[unlikely]]
-        sGlobals->RestoreLanguageGlobals(*main.others.context);
+        RestoreLanguageThrough(sGlobals, *main.others.context);
 }
 
 constexpr int32_t kMaxEventsPerStep = 64;
@@ -1193,7 +1219,7 @@ struct StepLanguageWords {
             return;
         ProcessGlobalsDelegate* const delegate = restoreBy;
         restoreBy = nullptr;
-        delegate->RestoreLanguageGlobals(*fMain);
+        RestoreLanguageThrough(delegate, *fMain);
         // The delegate's restore may have brought a context.
         LeaveWithoutLanguageContext();
     }
@@ -1211,8 +1237,11 @@ private:
 // pointers and its resource file across the run (the step leaves it
 // without a language context). The clock reading that ended the last run
 // starts this one while nowValid; the reading that ends this run is left
-// in now. The number of a process created meanwhile, else 0.
-template <bool kWithLanguage>
+// in now. The number of a process created meanwhile, else 0. kPlain: the
+// process was found plainly ready (it waits for no event). kNoted: the
+// language's delegate is the one whose switch note the scheduler moves and
+// its save keeps nothing.
+template <bool kWithLanguage, bool kPlain, bool kNoted>
 [[gnu::always_inline]] inline int16_t TakeTurnAs(int16_t n, ProcessRecord& record, uint32_t& now, bool& nowValid,
     StepLanguageWords& mainLanguage)
 {
@@ -1222,7 +1251,7 @@ template <bool kWithLanguage>
     // A turn that hands a wait its null event runs an idle step; any other
     // turn is something happening.
     bool idleTurn = false;
-    if (record.waitingForEvent && !record.inUpdateCallIn) [[unlikely]] {
+    if (!kPlain && record.waitingForEvent && !record.inUpdateCallIn) [[unlikely]] {
         mainLanguage.PutBack();
         TakeAwaitedEvent(n, record);
         idleTurn = record.currentEvent == nullptr;
@@ -1236,7 +1265,7 @@ template <bool kWithLanguage>
         || mainLanguage.savedBy != language)) [[unlikely]]
         mainLanguage.PutBack();
     if (withLanguage && mainLanguage.savedBy != language) {
-        if (sGlobalsSave)
+        if (!kNoted && sGlobalsSave)
             language->SaveLanguageGlobals(mainLanguage.Main());
         mainLanguage.savedBy = language;
     }
@@ -1249,7 +1278,10 @@ template <bool kWithLanguage>
     if (withLanguage) {
         // Every note the main fiber's restore would have made.
         mainLanguage.restoreBy = nullptr;
-        language->RestoreLanguageGlobals(record.context);
+        if (kNoted)
+            MoveSwitchNote();
+        else
+            RestoreLanguageThrough(language, record.context);
     }
     SwitchCurrentProcess(n);
     sState.sliceDeadline = now + record.timeSlice;
@@ -1263,7 +1295,7 @@ template <bool kWithLanguage>
     if (withLanguage && sGlobals == language)
         mainLanguage.restoreBy = language;
     else if (withLanguage && sGlobals != &sNullGlobals) [[unlikely]]
-        sGlobals->RestoreLanguageGlobals(mainLanguage.Main());
+        RestoreLanguageThrough(sGlobals, mainLanguage.Main());
     SwitchCurrentProcess(0);
     const uint32_t end = SchedulerTicks();
     AddRunTimeAt(record, end);
@@ -1286,8 +1318,19 @@ template <bool kWithLanguage>
     StepLanguageWords& mainLanguage)
 {
     if (sGlobals != &sNullGlobals)
-        return TakeTurnAs<true>(n, record, now, nowValid, mainLanguage);
-    return TakeTurnAs<false>(n, record, now, nowValid, mainLanguage);
+        return TakeTurnAs<true, false, false>(n, record, now, nowValid, mainLanguage);
+    return TakeTurnAs<false, false, false>(n, record, now, nowValid, mainLanguage);
+}
+
+// The turn of a plainly ready process.
+[[gnu::always_inline]] inline int16_t TakePlainTurn(int16_t n, ProcessRecord& record, uint32_t& now, bool& nowValid,
+    StepLanguageWords& mainLanguage)
+{
+    if (sGlobals == &sNullGlobals)
+        return TakeTurnAs<false, true, false>(n, record, now, nowValid, mainLanguage);
+    if (sGlobals == sState.noteOwner && !sGlobalsSave) [[likely]]
+        return TakeTurnAs<true, true, true>(n, record, now, nowValid, mainLanguage);
+    return TakeTurnAs<true, true, false>(n, record, now, nowValid, mainLanguage);
 }
 
 } // namespace
@@ -1315,7 +1358,7 @@ void RunSchedulerStep(bool pollEvents)
                 sState.exclusiveTimerRunning = false;
             if (gSchedulerYield.current != 0)
                 continue;
-            if (TakeTurn(i, *record, now, nowValid, mainLanguage) > 0)
+            if (TakePlainTurn(i, *record, now, nowValid, mainLanguage) > 0)
                 --next;
             continue;
         }
@@ -1402,12 +1445,17 @@ void SetProcessGlobalsDelegate(ProcessGlobalsDelegate& delegate)
 {
     sGlobals = &delegate;
     sGlobalsSave = &delegate != &sNullGlobals && delegate.SavesLanguageGlobals();
+    const ProcessSwitchNote* note = &delegate != &sNullGlobals ? delegate.SwitchNote() : nullptr;
+    sState.noteOwner = note != nullptr ? &delegate : nullptr;
+    sState.note = note != nullptr ? *note : ProcessSwitchNote();
 }
 
 void ResetProcessGlobalsDelegate()
 {
     sGlobals = &sNullGlobals;
     sGlobalsSave = false;
+    sState.noteOwner = nullptr;
+    sState.note = ProcessSwitchNote();
 }
 
 void SaveProcessGlobals(ProcessContext& context)

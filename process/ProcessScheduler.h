@@ -47,6 +47,14 @@ using ProcessContextBlock = ProcessContext;
 // running call checked no longer holds); a layer whose words are not in
 // the context may copy them out and back. The composition root hands the
 // language's own; the null one below is a program without the language.
+// A note of the switch that is only counters moved: the next epoch handed
+// out (*epoch = ++*epochSource), then each counter moved by one. Every
+// pointer is set.
+struct ProcessSwitchNote {
+    uint64_t* epoch = nullptr;
+    uint64_t* epochSource = nullptr;
+    uint64_t* counters[3] = {};
+};
 class ProcessGlobalsDelegate {
 public:
     virtual ~ProcessGlobalsDelegate() = default;
@@ -55,6 +63,11 @@ public:
     // False for a delegate whose save keeps nothing: the scheduler then
     // leaves its save out of every switch. Asked once, when it is set.
     virtual bool SavesLanguageGlobals() const { return true; }
+    // For a delegate whose restore only moves counters, what it moves: the
+    // scheduler then moves them itself, in line, where it would call the
+    // restore. Null (the default) for a restore that does anything else.
+    // Asked once, when the delegate is set.
+    virtual const ProcessSwitchNote* SwitchNote() const { return nullptr; }
 };
 class NullProcessGlobalsDelegate final : public ProcessGlobalsDelegate {
 public:

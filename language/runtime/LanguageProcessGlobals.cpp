@@ -24,3 +24,13 @@ void LanguageProcessGlobals::RestoreLanguageGlobals(const ProcessContext&)
 {
     NoteSwitch();
 }
+
+// NoteSwitch's counters, for the scheduler to move in line: the statement
+// epoch handed out anew, then the statement changes, the variable-set epoch
+// and the line-check stamp.
+const ProcessSwitchNote* LanguageProcessGlobals::SwitchNote() const
+{
+    static const ProcessSwitchNote note = {
+        &StatementEpoch, &StatementEpochSource, {&StatementChanges, &VariableSetEpoch, &LineCheckStamp}};
+    return &note;
+}

@@ -6,8 +6,8 @@
 // does change is what a running call may keep of its checks: the restore of
 // the side that runs next moves the interpreter's epochs (every switch
 // restores that side before its code runs). The composition root hands one
-// to the scheduler (SetProcessGlobalsDelegate), which calls it at every
-// switch.
+// to the scheduler (SetProcessGlobalsDelegate), which makes its note at
+// every switch (in line, from the counters SwitchNote names).
 #pragma once
 
 #include "process/ProcessScheduler.h"
@@ -18,4 +18,7 @@ public:
     void RestoreLanguageGlobals(const ProcessContext& context) override;
     // The save keeps nothing (the words stay in the context).
     bool SavesLanguageGlobals() const override { return false; }
+    // The restore only moves the interpreter's epochs: the scheduler moves
+    // them in line.
+    const ProcessSwitchNote* SwitchNote() const override;
 };

@@ -255,6 +255,96 @@ TEST_F(ProcessContextTest, ADelegateThatSavesNothingIsOnlyRestored)
     SetProcessGlobalsDelegate(fLanguage);
 }
 
+// A delegate whose restore only moves counters names them: the scheduler
+// moves them in line wherever it would restore, both ways a process is
+// switched to, so that every run of a process after a switch finds a new
+// epoch; the delegate itself is never called, and once it is reset its
+// counters stay.
+struct NotedCounters {
+    uint64_t epoch = 5;
+    uint64_t source = 9;
+    uint64_t counters[3] = {0, 10, 20};
+    // The epochs the processes' runs found, each run's first.
+    std::vector<uint64_t> seen;
+};
+
+class NotedLanguage final : public ProcessGlobalsDelegate {
+public:
+    explicit NotedLanguage(NotedCounters& c)
+        : fNote{&c.epoch, &c.source, {&c.counters[0], &c.counters[1], &c.counters[2]}}
+    {
+    }
+    void SaveLanguageGlobals(ProcessContextBlock&) override { ++calls; }
+    void RestoreLanguageGlobals(const ProcessContextBlock&) override { ++calls; }
+    bool SavesLanguageGlobals() const override { return false; }
+    const ProcessSwitchNote* SwitchNote() const override { return &fNote; }
+    int calls = 0;
+
+private:
+    ProcessSwitchNote fNote;
+};
+
+void NoteEpochsTwice(void* argument)
+{
+    auto* counters = static_cast<NotedCounters*>(argument);
+    for (int i = 0; i < 2; ++i) {
+        counters->seen.push_back(counters->epoch);
+        YieldNow();
+    }
+    counters->seen.push_back(counters->epoch);
+}
+
+TEST_F(ProcessContextTest, ADelegateThatNamesItsSwitchNoteHasItsCountersMovedInLine)
+{
+    for (const bool throughStep : {true, false}) {
+        SCOPED_TRACE(throughStep ? "step" : "SwitchToProcess");
+        NotedCounters counters;
+        NotedLanguage language(counters);
+        SetProcessGlobalsDelegate(language);
+        ASSERT_EQ(CreateProcessFiber(NoteEpochsTwice, 1, 0, false, &counters), 1);
+        ASSERT_EQ(CreateProcessFiber(NoteEpochsTwice, 1, 0, false, &counters), 2);
+        if (throughStep) {
+            RunUntilDone();
+        } else {
+            for (int round = 0; round < 100 && AnyInUse(); ++round) {
+                for (int16_t n = 1; n <= CountProcesses(); ++n) {
+                    if (IsProcessInUse(n))
+                        // The counters are what the test checks.
+                        (void)SwitchToProcess(n);
+                }
+            }
+        }
+        EXPECT_FALSE(AnyInUse());
+        EXPECT_EQ(language.calls, 0);
+        // Six runs, each after a switch into its process: six epochs, each
+        // new.
+        ASSERT_EQ(counters.seen.size(), 6u);
+        for (size_t i = 0; i < counters.seen.size(); ++i) {
+            EXPECT_GT(counters.seen[i], 9u) << "run " << i;
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_NE(counters.seen[i], counters.seen[j]) << "runs " << j << " and " << i;
+        }
+        // Every note moved all of them by one, the epoch handed out.
+        const uint64_t notes = counters.counters[0];
+        EXPECT_GE(notes, 6u);
+        EXPECT_EQ(counters.source, 9 + notes);
+        EXPECT_EQ(counters.epoch, counters.source);
+        EXPECT_EQ(counters.counters[1], 10 + notes);
+        EXPECT_EQ(counters.counters[2], 20 + notes);
+        // The main fiber's side is noted after the last run.
+        EXPECT_GT(counters.epoch, counters.seen.back());
+
+        ResetProcessGlobalsDelegate();
+        const NotedCounters before = counters;
+        ASSERT_EQ(CreateProcessFiber(NoteEpochsTwice, 1, 0, false, &counters), 1);
+        RunUntilDone();
+        EXPECT_EQ(counters.epoch, before.epoch);
+        EXPECT_EQ(counters.source, before.source);
+        EXPECT_EQ(counters.counters[0], notes);
+    }
+    SetProcessGlobalsDelegate(fLanguage);
+}
+
 TEST_F(ProcessContextTest, ANewProcessStartsWithoutTheInterpreterWordsOfItsCreator)
 {
     gLanguageWord = 7;
