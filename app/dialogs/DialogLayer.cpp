@@ -470,6 +470,28 @@ bool IsToggledControl(const VFormObject& object)
         || kind == kKindStickyBevel || kind == kKindStickyBevelOther || kind == kKindButtonGrid;
 }
 
+// Whether the object's method or the form method is there to hear a click.
+bool HasClickMethods(DialogRecord* record, VFormObject& object)
+{
+    return GetObjectCodeId(object.Description()) != 0 || record->context->FormMethodId() != 0;
+}
+
+// The object's method, then the form method, hear the click inside the
+// dialog's variables. False when one of them closed the dialog: the
+// record is then not to be touched.
+[[nodiscard]] bool MethodsHearClick(DialogRecord* record, VFormObject& object)
+{
+    const uint32_t serial = record->serial;
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    (void)object.RunObjectScript(kFormEventClick);   // a dialog's click is no question to its method
+    if (uint8_t effective = kFormEventClick;
+        FormEventEnabled(record->context->FormRecord(), record->context.get(), kFormEventClick, &effective))
+        record->context->RunFormMethod(effective, -1, 0);
+    LeaveDialogContext(record, &save);
+    return IsDialogRecordAlive(record) && record->serial == serial && !record->variablesOnly;
+}
+
 // The controls whose value follows the mouse while it is held:
 // thermometers, rulers and dials.
 bool IsGaugeControl(const VFormObject& object)
@@ -521,17 +543,8 @@ bool ClickGauge(DialogRecord* record, VFormObject* object, Point local, const Tb
         if (!IsDialogRecordAlive(record) || record->serial != serial || record->variablesOnly)
             return true;   // the owner closed the dialog
     }
-    if (GetObjectCodeId(description) != 0 || record->context->FormMethodId() != 0) {
-        DialogContextSave save;
-        EnterDialogContext(record, &save);
-        (void)object->RunObjectScript(kFormEventClick);   // a dialog's click is no question to its method
-        if (uint8_t effective = kFormEventClick;
-            FormEventEnabled(record->context->FormRecord(), record->context.get(), kFormEventClick, &effective))
-            record->context->RunFormMethod(effective, -1, 0);
-        LeaveDialogContext(record, &save);
-        if (!IsDialogRecordAlive(record) || record->serial != serial || record->variablesOnly)
-            return true;   // a method closed the dialog
-    }
+    if (HasClickMethods(record, *object) && !MethodsHearClick(record, *object))
+        return true;   // a method closed the dialog
     RedrawDialog(record);   // what the owner and the methods changed shows
     return true;
 }
@@ -601,18 +614,10 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
         return;   // a disabled object takes no press
     // A field's or button's method is its extension value, a list box's
     // its code id: GetObjectCodeId tells which.
-    if (object != nullptr && (GetObjectCodeId(description) != 0 || record->context->FormMethodId() != 0)) {
-        // The object's method and the form method hear the click, inside
-        // the dialog's variables, before the layer's own handling.
-        const uint32_t serial = record->serial;
-        DialogContextSave save;
-        EnterDialogContext(record, &save);
-        (void)object->RunObjectScript(kFormEventClick);   // a dialog's click is no question to its method
-        if (uint8_t effective = kFormEventClick;
-            FormEventEnabled(record->context->FormRecord(), record->context.get(), kFormEventClick, &effective))
-            record->context->RunFormMethod(effective, -1, 0);
-        LeaveDialogContext(record, &save);
-        if (!IsDialogRecordAlive(record) || record->serial != serial || record->variablesOnly)
+    if (object != nullptr && HasClickMethods(record, *object)) {
+        // The object's method and the form method hear the click before
+        // the layer's own handling.
+        if (!MethodsHearClick(record, *object))
             return;   // a method closed the dialog
         RedrawDialog(record);   // what the methods changed shows
     }
