@@ -157,6 +157,11 @@ void SetTableRecordCount(int16_t table, int32_t count)
     sRecordCounts[table] = std::max(count, 0);
 }
 
+void ForgetTableRecordCounts()
+{
+    sRecordCounts.clear();
+}
+
 // --- the selection cache ---
 
 int32_t GetSelectedRecordNumber(int32_t position, int16_t table)

@@ -35,6 +35,9 @@ constexpr int32_t kSetNodeHeaderSize = 96;
 // the server last gave it.
 int32_t TableRecordCount(int16_t table);
 void SetTableRecordCount(int16_t table, int32_t count);
+// Forgets every known count (another database: its tables are not the
+// last one's, and a count kept from it would bound their sets).
+void ForgetTableRecordCounts();
 
 // --- the selection cache ---
 

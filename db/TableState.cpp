@@ -394,6 +394,7 @@ void SetDatabaseStructure(const VStructure* structure)
 {
     sLastProcess = nullptr;
     sProcesses.clear();
+    ForgetTableRecordCounts();
     sStructure = structure;
 }
 

@@ -172,7 +172,8 @@ constexpr int16_t kQueryDestinationVariable = 3;
 // --- the structure and the processes' states ---
 
 // The open structure whose tables the states describe (null: none; every
-// state is released when it changes). Not owned.
+// state, and every record count the server gave, is released when it
+// changes). Not owned.
 void SetDatabaseStructure(const VStructure* structure);
 const VStructure* DatabaseStructure();
 // The running process's record.

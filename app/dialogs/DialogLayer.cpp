@@ -72,6 +72,32 @@
 
 namespace {
 
+// The process's variables, resource file and dialog flags as they were
+// before the dialog's context was entered.
+void RestoreProcessContext(const DialogContextSave& save)
+{
+    if (save.switched) {
+        if (ProcessVariables* process = CurrentProcessVariables(); process != nullptr)
+            process->processSet = save.processSet;
+        TbUseResFile(save.resourceFile);
+    }
+    RestoreProcessDialogFlags(save.flags);
+}
+
+// Leaves the dialog's context after a call that may have closed the
+// dialog (its record serial before the call): the process gets back what
+// it had, and a record that is gone, or another in its place, is not
+// touched. False when the dialog closed.
+[[nodiscard]] bool LeaveAfterCall(DialogRecord* record, uint32_t serial, DialogContextSave* save)
+{
+    if (!IsDialogRecordAlive(record) || record->serial != serial) {
+        RestoreProcessContext(*save);
+        return false;
+    }
+    LeaveDialogContext(record, save);
+    return !record->variablesOnly;
+}
+
 NullDialogHostDelegate sNullHost;
 DialogHostDelegate* sHost = &sNullHost;
 // Listed with the program's delegate slots: unset while the null one holds it.
@@ -474,6 +500,27 @@ bool IsToggledControl(const VFormObject& object)
         || kind == kKindStickyBevel || kind == kKindStickyBevelOther || kind == kKindButtonGrid;
 }
 
+// Whether the object's method or the form method is there to hear a click.
+bool HasClickMethods(DialogRecord* record, VFormObject& object)
+{
+    return GetObjectCodeId(object.Description()) != 0 || record->context->FormMethodId() != 0;
+}
+
+// The object's method, then the form method, hear the click inside the
+// dialog's variables. False when one of them closed the dialog: the
+// record is then not to be touched.
+[[nodiscard]] bool MethodsHearClick(DialogRecord* record, VFormObject& object)
+{
+    const uint32_t serial = record->serial;
+    DialogContextSave save;
+    EnterDialogContext(record, &save);
+    (void)object.RunObjectScript(kFormEventClick);   // a dialog's click is no question to its method
+    if (uint8_t effective = kFormEventClick;
+        FormEventEnabled(record->context->FormRecord(), record->context.get(), kFormEventClick, &effective))
+        record->context->RunFormMethod(effective, -1, 0);
+    return LeaveAfterCall(record, serial, &save);
+}
+
 // The controls whose value follows the mouse while it is held:
 // thermometers, rulers and dials.
 bool IsGaugeControl(const VFormObject& object)
@@ -498,24 +545,31 @@ bool ClickGauge(DialogRecord* record, VFormObject* object, Point local, const Tb
         DialogContextSave save;
         EnterDialogContext(record, &save);
         // A gauge whose format asks for it tells every new value as it is
-        // dragged (event 20): its owner hears of it, then its method.
-        bool told = true;
+        // dragged (event 20): its owner hears of it, then its method. Either
+        // may close the dialog: the drag ends there, its gauge gone.
+        bool open = true;
+        const auto stillOpen = [&] {
+            return IsDialogRecordAlive(record) && record->serial == serial && !record->variablesOnly;
+        };
         const auto changed = [&](VFormObject& gauge) {
-            if (!told)
-                return;
             if (record->formEventCallback) {
                 LeaveDialogContext(record, &save);
                 record->formEventCallback(record, kDialogFormEventEntryChanged, name, event);
-                told = IsDialogRecordAlive(record) && record->serial == serial && !record->variablesOnly;
-                if (!told)
-                    return;   // the owner closed the dialog: nothing more is told
+                if (!(open = stillOpen()))
+                    return false;   // the owner closed the dialog: nothing more is told
                 EnterDialogContext(record, &save);
             }
-            if (GetObjectCodeId(gauge.Description()) != 0)
+            if (GetObjectCodeId(gauge.Description()) != 0) {
                 (void)gauge.RunObjectScript(kFormEventDataChange);   // a dialog's change is no question to its method
+                if (!stillOpen()) {
+                    open = LeaveAfterCall(record, serial, &save);
+                    return false;   // its method closed the dialog
+                }
+            }
+            return true;
         };
         (void)PressFormControl(*record->context, *object, local, changed);   // a gauge that does not move keeps its value
-        if (!told)
+        if (!open)
             return true;
         LeaveDialogContext(record, &save);
     }
@@ -525,17 +579,8 @@ bool ClickGauge(DialogRecord* record, VFormObject* object, Point local, const Tb
         if (!IsDialogRecordAlive(record) || record->serial != serial || record->variablesOnly)
             return true;   // the owner closed the dialog
     }
-    if (GetObjectCodeId(description) != 0 || record->context->FormMethodId() != 0) {
-        DialogContextSave save;
-        EnterDialogContext(record, &save);
-        (void)object->RunObjectScript(kFormEventClick);   // a dialog's click is no question to its method
-        if (uint8_t effective = kFormEventClick;
-            FormEventEnabled(record->context->FormRecord(), record->context.get(), kFormEventClick, &effective))
-            record->context->RunFormMethod(effective, -1, 0);
-        LeaveDialogContext(record, &save);
-        if (!IsDialogRecordAlive(record) || record->serial != serial || record->variablesOnly)
-            return true;   // a method closed the dialog
-    }
+    if (HasClickMethods(record, *object) && !MethodsHearClick(record, *object))
+        return true;   // a method closed the dialog
     RedrawDialog(record);   // what the owner and the methods changed shows
     return true;
 }
@@ -605,18 +650,10 @@ void HandleClick(DialogRecord* record, const TbEventRecord& event)
         return;   // a disabled object takes no press
     // A field's or button's method is its extension value, a list box's
     // its code id: GetObjectCodeId tells which.
-    if (object != nullptr && (GetObjectCodeId(description) != 0 || record->context->FormMethodId() != 0)) {
-        // The object's method and the form method hear the click, inside
-        // the dialog's variables, before the layer's own handling.
-        const uint32_t serial = record->serial;
-        DialogContextSave save;
-        EnterDialogContext(record, &save);
-        (void)object->RunObjectScript(kFormEventClick);   // a dialog's click is no question to its method
-        if (uint8_t effective = kFormEventClick;
-            FormEventEnabled(record->context->FormRecord(), record->context.get(), kFormEventClick, &effective))
-            record->context->RunFormMethod(effective, -1, 0);
-        LeaveDialogContext(record, &save);
-        if (!IsDialogRecordAlive(record) || record->serial != serial || record->variablesOnly)
+    if (object != nullptr && HasClickMethods(record, *object)) {
+        // The object's method and the form method hear the click before
+        // the layer's own handling.
+        if (!MethodsHearClick(record, *object))
             return;   // a method closed the dialog
         RedrawDialog(record);   // what the methods changed shows
     }
@@ -1336,12 +1373,7 @@ void EnterDialogContext(DialogRecord* record, DialogContextSave* save)
 
 void LeaveDialogContext(DialogRecord* record, DialogContextSave* save)
 {
-    if (save->switched) {
-        if (ProcessVariables* process = CurrentProcessVariables(); process != nullptr)
-            process->processSet = save->processSet;
-        TbUseResFile(save->resourceFile);
-    }
-    RestoreProcessDialogFlags(save->flags);
+    RestoreProcessContext(*save);
     record->enteredContexts = save->previous;
 }
 
@@ -1573,6 +1605,8 @@ bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event)
 {
     if (record == nullptr || record->variablesOnly || record->context == nullptr)
         return false;
+    // The owner or a method may close the dialog while it handles the event.
+    const uint32_t serial = record->serial;
     switch (event.what) {
     case kTbUpdateEvent:
     case kTbActivateEvent:
@@ -1604,7 +1638,8 @@ bool DispatchDialogEvent(DialogRecord* record, const TbEventRecord& event)
     default:
         break;
     }
-    record->lastEventKind = event.what;
+    if (IsDialogRecordAlive(record) && record->serial == serial)
+        record->lastEventKind = event.what;
     return true;
 }
 

@@ -250,6 +250,21 @@ TEST_P(UserSetsTest, ARecordCountPastTheRecordNumbersIsRefused)
     EXPECT_EQ(set->BitCount(), kFirstTransactionRecord);
 }
 
+// The counts the server gave belong to its database: the next one opened
+// (its structure set) starts with none, so a count past the range that
+// the last one gave bounds none of its sets.
+TEST_P(UserSetsTest, TheNextDatabaseForgetsTheLastOnesRecordCounts)
+{
+    SetTableRecordCount(kCustomers, kFirstTransactionRecord + 1);
+    const std::vector<int32_t> numbers = { 3 };
+    ASSERT_EQ(MakeSetFromRecordNumbers(kCustomers, PName("$one"), kNumbersToSet, 1, numbers.data()),
+        kErrSetRecordOutside);
+    SetDatabaseStructure(DatabaseStructure());
+    EXPECT_EQ(TableRecordCount(kCustomers), 0);
+    ASSERT_EQ(MakeSetFromRecordNumbers(kCustomers, PName("$one"), kNumbersToSet, 1, numbers.data()), 0);
+    EXPECT_EQ(Members("$one"), numbers);
+}
+
 TEST_P(UserSetsTest, CopiesGoBetweenClientAndServerSets)
 {
     Select(kCustomers, { 2, 4, 6 });

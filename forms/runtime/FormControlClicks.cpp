@@ -34,6 +34,7 @@
 #include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/VPainter.h"
 #include "framework/graphics/VShape.h"
+#include "framework/util/PortSaver.h"
 #include "framework/util/ValueCell.h"
 
 #include "platform/toolbox/TbEventQueue.h"
@@ -176,11 +177,30 @@ Point LocalMouse()
     return p;
 }
 
-ControlPress FollowGauge(VFormContext& context, VFormObject& object, uint8_t kind, VPainter& painter,
-    const std::function<void(VFormObject&)>& dataChanged)
+// The gauge's track: inside its frame for a thermometer or ruler, measured
+// with the look's fonts on the window's painter; the whole frame for a dial.
+// False when the window has no port to measure in.
+bool MeasureGaugeTrack(VFormContext& context, uint8_t kind, const VFormObject::LookFacts& look, VIObj& ctl,
+    Rect* track)
+{
+    FormWindowDrawing drawing(context);
+    if (drawing.Painter() == nullptr)
+        return false;
+    *track = look.rect;
+    if (kind != kKindDial) {
+        ctl.BeginDrawing(*drawing.Painter());
+        ctl.ApplyFont();
+        VI_ThermoRulerInfo info(ctl);
+        *track = info.gaugeRect;
+        ctl.EndDrawing(true);
+    }
+    return true;
+}
+
+ControlPress FollowGauge(VFormContext& context, VFormObject& object, uint8_t kind,
+    const std::function<bool(VFormObject&)>& dataChanged)
 {
     ControlPress press;
-    press.taken = true;
     VFormObject::LookFacts look;
     object.FillLookFacts(kind, &look);
     VIObj ctl;
@@ -188,25 +208,27 @@ ControlPress FollowGauge(VFormContext& context, VFormObject& object, uint8_t kin
     ctl.UpdateGeometry();
     VI_GaugeSettings settings;
     ParseGaugeTitle(look.title, &settings);
-    Rect track = look.rect;
-    if (kind != kKindDial) {
-        ctl.BeginDrawing(painter);
-        ctl.ApplyFont();
-        VI_ThermoRulerInfo info(ctl);
-        track = info.gaugeRect;
-        ctl.EndDrawing(true);
-    }
+    // No painter is held while the mouse is followed, only the window's
+    // port (the mouse is read in its coordinates): whoever hears of a step
+    // may close the window, and its drawing context with it.
+    Rect track{};
+    if (!MeasureGaugeTrack(context, kind, look, ctl, &track))
+        return press;
+    press.taken = true;
+    const PortSaver port(TbGetWindowPort(context.FindFrame()));
     // A step is a move of the value: the loop looks at the mouse far more
     // often than the toolbox's did, so a value that stays the same is
     // neither stored, drawn nor told to the method again (event 20 comes
     // once per new value). The process keeps no mouse rectangle: moves
-    // come from the frame as they happen.
+    // come from the frame as they happen. A step whose listener answers
+    // that the object is gone ends the press there: neither the object nor
+    // the context is touched again.
     bool first = true;
     double last = 0;
     const auto step = [&](Point p) {
         const double value = GaugeValueAt(look.rect, track, kind, settings, p);
         if (!first && value == last)
-            return;
+            return true;
         first = false;
         last = value;
         (void)StoreGaugeValue(object, value);   // a variable that does not take the number keeps its value
@@ -219,14 +241,16 @@ ControlPress FollowGauge(VFormContext& context, VFormObject& object, uint8_t kin
             // to draw is no error.
             (void)context.RedrawTopWindow();
         if (settings.format >= 32 && dataChanged != nullptr)
-            dataChanged(object);
+            return dataChanged(object);
+        return true;
     };
     Point release = LocalMouse();
     while (TbHasInputSource() && MouseStillDown(&release)) {
-        step(LocalMouse());
+        if (!step(LocalMouse()))
+            return press;
         release = LocalMouse();
     }
-    step(release);
+    (void)step(release);   // the press ends here either way
     return press;
 }
 
@@ -667,7 +691,7 @@ bool HitsOwnScrollBar(VFormObject& object, Point point, bool* vertical)
 }
 
 ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
-    const std::function<void(VFormObject&)>& dataChanged, uint32_t when)
+    const std::function<bool(VFormObject&)>& dataChanged, uint32_t when)
 {
     ControlPress press;
     // A disabled object takes no press, whatever its kind: tab controls
@@ -796,17 +820,14 @@ ControlPress TrackWithLook(VFormContext& context, VFormObject& object, Point poi
 } // namespace
 
 ControlPress TrackIndicator(VFormContext& context, VFormObject& object,
-    const std::function<void(VFormObject&)>& dataChanged)
+    const std::function<bool(VFormObject&)>& dataChanged)
 {
     const uint8_t kind = TrackedControlKind(object);
     VI_Manager* manager = LookManager();
     if (object.GetBoundValue() || manager == nullptr || manager->GetHandler(-1) == nullptr
         || (kind != kKindThermometer && kind != kKindRuler && kind != kKindDial))
         return {};
-    FormWindowDrawing drawing(context);
-    if (drawing.Painter() == nullptr)
-        return {};
-    return FollowGauge(context, object, kind, *drawing.Painter(), dataChanged);
+    return FollowGauge(context, object, kind, dataChanged);
 }
 
 ControlPress TrackButton(VFormContext& context, VFormObject& object, Point point)

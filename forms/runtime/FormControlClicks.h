@@ -51,10 +51,12 @@ uint8_t TrackedControlKind(const VFormObject& object);
 
 // Follows a press at the point (window coordinates of the context's
 // window) on the object until the release. dataChanged runs for every
-// step of a gauge whose format asks for the event (20) on each step. when
+// step of a gauge whose format asks for the event (20) on each step; it
+// answers false when the object is gone (its window closed), which ends
+// the press at once, the object and the context untouched. when
 // is the press's time in ticks (0: now), for a picture's double click.
 ControlPress PressFormControl(VFormContext& context, VFormObject& object, Point point,
-    const std::function<void(VFormObject&)>& dataChanged = nullptr, uint32_t when = 0);
+    const std::function<bool(VFormObject&)>& dataChanged = nullptr, uint32_t when = 0);
 
 // The presses PressFormControl hands on by the object's kind: the look's
 // tracker follows a push or default button, a radio button, a check box,
@@ -70,7 +72,7 @@ ControlPress TrackBevelButton(VFormContext& context, VFormObject& object, Point 
 ControlPress TrackButtonGrid(VFormContext& context, VFormObject& object, Point point);
 ControlPress TrackTabControl(VFormContext& context, VFormObject& object, Point point);
 ControlPress TrackIndicator(VFormContext& context, VFormObject& object,
-    const std::function<void(VFormObject&)>& dataChanged);
+    const std::function<bool(VFormObject&)>& dataChanged);
 
 // What a press the look tracked gives each kind of control (the tracked
 // description holds the tracker's answer); each answers whether the click

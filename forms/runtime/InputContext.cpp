@@ -1013,6 +1013,7 @@ bool saisierec::HandleClick(Point point, uint16_t modifiers, uint32_t when)
     const ControlPress press = PressFormControl(*this, *object, point, [this](VFormObject& changed) {
         // A notice: the method's answer stops nothing here.
         (void)changed.SendEvent(*this, kFormEventDataChange);
+        return true;
     }, when);
     if (press.taken) {
         if (IsPopupKind(TrackedControlKind(*object)))

@@ -11,6 +11,7 @@
 #include "app/dialogs/DialogObjectSets.h"
 #include "app/dialogs/DialogVariables.h"
 #include "app/dialogs/PrintDialogs.h"
+#include "app/dialogs/tests/ToolMouseScript.h"
 #include "app/dialogs/WindowKinds.h"
 
 #include "process/PendingUpdates.h"
@@ -34,6 +35,7 @@
 #include "language/runtime/VKQVariables.h"
 #include "language/runtime/VariableSets.h"
 
+#include "forms/appearance/VI_Manager.h"
 #include "forms/runtime/VFormContext.h"
 #include "forms/runtime/VFormObject.h"
 
@@ -1372,4 +1374,66 @@ TEST_F(DialogLayerTest, ADialogFormsMethodHearsAClickOnItsObjects)
     TbUseResFile(fResources);
     std::error_code error;
     std::filesystem::remove_all(pattern, error);
+}
+
+// A gauge dragged tells its owner of every new value (the view dialog's
+// rulers ask for it). An owner that closes the dialog as it hears of one
+// ends the drag there: nothing more is told, and the gauge, gone with the
+// dialog, is not touched again; an owner that leaves it open hears of the
+// drag to its end.
+TEST_F(DialogLayerTest, AGaugeDragEndsWhereTheDialogClosesUnderIt)
+{
+    std::unique_ptr<HeadlessFrame> frame = HeadlessFrame::Open(640, 480);
+    ASSERT_NE(frame, nullptr);
+    frame->Install();
+    // The gauges are followed through the looks' trackers.
+    CreateLookManager(VI_LookSettingsSource{});
+    struct LooksGone {
+        ~LooksGone() { DeleteLookManager(); }
+    } looksGone;
+    struct Case {
+        const char* what;
+        int closeAt;   // the value told that makes the owner close the dialog (0: none)
+        int told;      // the values the owner hears of
+    };
+    const Case cases[] = {
+        {"closed at the first value", 1, 1},
+        {"closed at the third value", 3, 3},
+        {"left open", 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t records = CountDialogRecords();
+        DialogRecord* dialog = OpenDialog("ct_3DView", kDialogModal, nullptr);
+        ASSERT_NE(dialog, nullptr) << LastDialogError();
+        int told = 0;
+        dialog->formEventCallback = [&](DialogRecord* record, int16_t kind, const unsigned char*,
+                                        const TbEventRecord&) {
+            if (kind == kDialogFormEventEntryChanged && ++told == c.closeAt)
+                CloseDialog(record);
+        };
+        // Along the ruler's middle, from its start to its end: a new value
+        // at each place.
+        const Rect ruler = GetDialogObjectRect(dialog, "rulh");
+        ASSERT_GT(ruler.right, ruler.left);
+        const Rect content = TbGetWindowContentRect(dialog->window);
+        const int16_t v = int16_t(content.top + (ruler.top + ruler.bottom) / 2);
+        const auto at = [&](int32_t percent) {
+            return Point{v, int16_t(content.left + ruler.left + 4 + (ruler.right - ruler.left - 8) * percent / 100)};
+        };
+        // The loop waits twice a turn (for the place, then for the button).
+        std::vector<Point> places;
+        for (int32_t percent : {20, 40, 60, 80, 100})
+            places.insert(places.end(), 2, at(percent));
+        TbEventRecord press{};
+        press.what = kTbMouseDownEvent;
+        press.where = at(0);
+        PressWithScript(press.where, places, [&] { (void)DispatchDialogEvent(dialog, press); });
+        EXPECT_EQ(told, c.told);
+        if (c.closeAt == 0) {
+            EXPECT_TRUE(IsDialogRecordAlive(dialog));
+            CloseDialog(dialog);
+        }
+        EXPECT_EQ(CountDialogRecords(), records) << "the dialog is gone";
+    }
 }

@@ -702,7 +702,7 @@ TEST_F(FormDrawingTest, BordersAndTextScrollBarsInEveryLook)
         // A line down through the bar's lower arrow.
         const Rect bar = text->TextScrollBars()->VerticalRect();
         const ControlPress press = PressFormControl(*fContext, *text, Point{int16_t(bar.bottom - 4), int16_t(bar.left + 8)},
-            [](VFormObject&) {}, 0);
+            nullptr, 0);
         EXPECT_TRUE(press.taken);
         EXPECT_FALSE(press.click) << "the bar is no click on the object";
         ASSERT_TRUE(fContext->RedrawTopWindow());
