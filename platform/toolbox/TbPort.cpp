@@ -197,16 +197,6 @@ void TbUnionRectRegion(RgnHandle region, const Rect& rect)
         region->rects.push_back(rect);
         return;
     }
-    // A rectangle that holds the whole region is the union (a row
-    // invalidated over the fields that changed in it).
-    bool holdsAll = true;
-    for (const Rect& r : region->rects)
-        holdsAll = holdsAll && rect.top <= r.top && rect.left <= r.left && rect.bottom >= r.bottom
-            && rect.right >= r.right;
-    if (holdsAll) {
-        region->rects.assign(1, rect);
-        return;
-    }
     std::vector<Rect> united = Difference(std::vector<Rect>{rect}, region->rects);
     united.insert(united.end(), region->rects.begin(), region->rects.end());
     region->rects.swap(united);
