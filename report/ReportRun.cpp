@@ -200,8 +200,8 @@ private:
     std::vector<std::vector<NumberSlot>> fNumbers;   // by column, made at its first number
     // By column: whether the last detail cell's key is known (measured
     // before or now), and its repeated flag.
-    std::vector<bool> fLastKnown;
-    std::vector<bool> fLastRepeated;
+    std::vector<uint8_t> fLastKnown;
+    std::vector<uint8_t> fLastRepeated;
     std::string fKey;
 };
 
@@ -256,20 +256,20 @@ private:
     int32_t fPosition = -1;   // the record the chunk's values are taken from
     // By column: whether its previous and current values are texts of the
     // same characters (chunked values only).
-    std::vector<bool> fSamePair;
+    std::vector<uint8_t> fSamePair;
     // By column: whether LoadRecordValues found its current value of the
     // class and the number or characters of its previous one (false when
     // it did not look).
-    std::vector<bool> fSameAsBefore;
+    std::vector<uint8_t> fSameAsBefore;
     // By column: whether LoadRecordValues found its current value of the
     // class of its previous one with another number.
-    std::vector<bool> fOtherNumber;
+    std::vector<uint8_t> fOtherNumber;
     // ProcessBreaks: by column, whether a number is added to the levels, and
     // the number.
-    std::vector<bool> fAdds;
+    std::vector<uint8_t> fAdds;
     std::vector<double> fAdded;
     // By column: whether its source gives sub-records (the list's run).
-    std::vector<bool> fHasSubrecords;
+    std::vector<uint8_t> fHasSubrecords;
     // The columns whose record's number ProcessBreaks adds to the levels:
     // those with a source without sub-records (the list's run).
     std::vector<CQR_Column*> fAddedColumns;
@@ -715,12 +715,12 @@ void ReportRun::PrintList(int32_t count)
     fHasSubrecords.assign(fDoc.fColumns.size(), false);
     for (size_t c = 0; c < fDoc.fColumns.size(); ++c)
         fHasSubrecords[c] = fDoc.fColumns[c]->source && fDoc.fColumns[c]->source->HasSubrecords();
-    const std::vector<bool>& hasSubrecords = fHasSubrecords;
+    const std::vector<uint8_t>& hasSubrecords = fHasSubrecords;
     fAddedColumns.clear();
     for (size_t c = 0; c < fDoc.fColumns.size(); ++c)
         if (fDoc.fColumns[c]->source && !hasSubrecords[c])
             fAddedColumns.push_back(fDoc.fColumns[c].get());
-    const bool anySubrecords = std::find(hasSubrecords.begin(), hasSubrecords.end(), true) != hasSubrecords.end();
+    const bool anySubrecords = std::find(hasSubrecords.begin(), hasSubrecords.end(), uint8_t(1)) != hasSubrecords.end();
     // By column: the record whose detail cell last took the repeated-value
     // test (0: none yet).
     std::vector<int32_t> testedAt(fDoc.fColumns.size(), 0);
