@@ -722,8 +722,8 @@ void ReportRun::PrintList(int32_t count)
             fAddedColumns.push_back(fDoc.fColumns[c].get());
     const bool anySubrecords = std::find(hasSubrecords.begin(), hasSubrecords.end(), uint8_t(1)) != hasSubrecords.end();
     // By column: the record whose detail cell last took the repeated-value
-    // test (0: none yet).
-    std::vector<int32_t> testedAt(fDoc.fColumns.size(), 0);
+    // test (-1: none yet; 0 after a later sub-record's).
+    std::vector<int32_t> testedAt(fDoc.fColumns.size(), -1);
     const CQR_Column* first = fDoc.ColumnAt(0);
     bool firstLine = true;
     for (int32_t g = 1; g <= count && Out().GetError() == 0; ++g) {
