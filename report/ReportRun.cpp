@@ -100,17 +100,18 @@ public:
     // repeated flag was measured already; when not, it is taken as measured
     // now, and the caller measures it. sameAsBefore: the run knows the
     // value to be of the class and the number or characters of the
-    // column's previous value.
+    // column's previous value, knownDifferent of the class and another
+    // number; subrecords: the column's source gives sub-records.
     bool DetailMeasured(size_t c, const CQR_Column& column, const VValueSingle* value, bool repeated,
-        bool sameAsBefore)
+        bool sameAsBefore, bool knownDifferent, bool subrecords)
     {
         if (c >= fMeasured.size() || value == nullptr)
             return false;
         // The value of the record before (the column's previous value, for
         // a column without sub-records), when that one's cell was known,
         // without its key.
-        if (fLastKnown[c] && fLastRepeated[c] == repeated && column.source && !column.source->HasSubrecords()
-            && (sameAsBefore || Identical(value, column.previousValue.get())))
+        if (fLastKnown[c] && fLastRepeated[c] == repeated && column.source && !subrecords
+            && (sameAsBefore || (!knownDifferent && Identical(value, column.previousValue.get()))))
             return true;
         fLastKnown[c] = false;
         fLastRepeated[c] = repeated;
@@ -207,8 +208,8 @@ private:
     std::vector<std::vector<NumberSlot>> fNumbers;   // by column, made at its first number
     // By column: whether the last detail cell's key is known (measured
     // before or now), and its repeated flag.
-    std::vector<bool> fLastKnown;
-    std::vector<bool> fLastRepeated;
+    std::vector<uint8_t> fLastKnown;
+    std::vector<uint8_t> fLastRepeated;
     std::string fKey;
 };
 
@@ -265,17 +266,23 @@ private:
     int32_t fPosition = -1;   // the record the chunk's values are taken from
     // By column: whether its previous and current values are texts of the
     // same characters (chunked values only).
-    std::vector<bool> fSamePair;
+    std::vector<uint8_t> fSamePair;
     // By column: whether LoadRecordValues found its current value of the
     // class and the number or characters of its previous one (false when
     // it did not look).
-    std::vector<bool> fSameAsBefore;
+    std::vector<uint8_t> fSameAsBefore;
+    // By column: whether LoadRecordValues found its current value of the
+    // class of its previous one with another number.
+    std::vector<uint8_t> fOtherNumber;
     // ProcessBreaks: by column, whether a number is added to the levels, and
     // the number.
-    std::vector<bool> fAdds;
+    std::vector<uint8_t> fAdds;
     std::vector<double> fAdded;
     // By column: whether its source gives sub-records (the list's run).
-    std::vector<bool> fHasSubrecords;
+    std::vector<uint8_t> fHasSubrecords;
+    // The columns whose record's number ProcessBreaks adds to the levels:
+    // those with a source without sub-records (the list's run).
+    std::vector<CQR_Column*> fAddedColumns;
 };
 
 ReportRun::~ReportRun()
@@ -530,6 +537,8 @@ void ReportRun::LoadRecordValues(bool first)
         fSamePair.assign(fDoc.fColumns.size(), false);
     if (fSameAsBefore.size() != fDoc.fColumns.size())
         fSameAsBefore.assign(fDoc.fColumns.size(), false);
+    if (fOtherNumber.size() != fDoc.fColumns.size())
+        fOtherNumber.assign(fDoc.fColumns.size(), false);
     for (size_t c = 0; c < fDoc.fColumns.size(); ++c) {
         auto& column = fDoc.fColumns[c];
         if (!column->source)
@@ -539,6 +548,7 @@ void ReportRun::LoadRecordValues(bool first)
         // characters and becomes the current one, the current one the one
         // before, and nothing is made.
         fSameAsBefore[c] = false;
+        fOtherNumber[c] = false;
         if (fChunks && fSamePair[c] && column->currentValue && column->previousValue
             && fChunks->Repeats(c, fPosition)) {
             std::swap(column->currentValue, column->previousValue);
@@ -556,6 +566,7 @@ void ReportRun::LoadRecordValues(bool first)
             && fChunks->RealAt(c, fPosition, &number)) {
             const double before = column->currentValue->GetReal();
             fSameAsBefore[c] = std::memcmp(&before, &number, sizeof number) == 0;
+            fOtherNumber[c] = !fSameAsBefore[c];
             std::unique_ptr<VValueSingle> reused = std::move(column->previousValue);
             reused->SetReal(number);
             column->previousValue = std::move(column->currentValue);
@@ -680,10 +691,8 @@ bool ReportRun::ProcessBreaks(bool endOfReport)
     }
     if (highest < 0) {
         // No level ends (most records): the record's numbers go to every
-        // level.
-        for (auto& column : fDoc.fColumns) {
-            if (!column->source || column->source->HasSubrecords())
-                continue;
+        // level, from the columns the run adds (listed once for it).
+        for (CQR_Column* column : fAddedColumns) {
             const double x = SummaryNumberOf(column->currentValue.get());
             const size_t levels = std::min(column->breakLines.size(), size_t(s) + 1);
             for (size_t b = 0; b < levels; ++b)
@@ -774,7 +783,15 @@ void ReportRun::PrintList(int32_t count)
     fHasSubrecords.assign(fDoc.fColumns.size(), false);
     for (size_t c = 0; c < fDoc.fColumns.size(); ++c)
         fHasSubrecords[c] = fDoc.fColumns[c]->source && fDoc.fColumns[c]->source->HasSubrecords();
-    const std::vector<bool>& hasSubrecords = fHasSubrecords;
+    const std::vector<uint8_t>& hasSubrecords = fHasSubrecords;
+    fAddedColumns.clear();
+    for (size_t c = 0; c < fDoc.fColumns.size(); ++c)
+        if (fDoc.fColumns[c]->source && !hasSubrecords[c])
+            fAddedColumns.push_back(fDoc.fColumns[c].get());
+    const bool anySubrecords = std::find(hasSubrecords.begin(), hasSubrecords.end(), uint8_t(1)) != hasSubrecords.end();
+    // By column: the record whose detail cell last took the repeated-value
+    // test (-1: none yet; 0 after a later sub-record's).
+    std::vector<int32_t> testedAt(fDoc.fColumns.size(), -1);
     const CQR_Column* first = fDoc.ColumnAt(0);
     bool firstLine = true;
     for (int32_t g = 1; g <= count && Out().GetError() == 0; ++g) {
@@ -787,13 +804,17 @@ void ReportRun::PrintList(int32_t count)
         if (!Out().IsPageOpen())
             return;
         int32_t subrecords = 1;
-        for (size_t c = 0; c < fDoc.fColumns.size(); ++c)
+        for (size_t c = 0; anySubrecords && c < fDoc.fColumns.size(); ++c)
             if (hasSubrecords[c])
                 subrecords = std::max(subrecords, fDoc.fColumns[c]->source->GetSubrecordCount());
         for (int32_t e = 1; e <= subrecords && Out().GetError() == 0; ++e) {
             fDoc.fCurrentSubrecord = e;
-            LoadSubrecordValues(e);
-            AccumulateSubrecords(e > 1);
+            // Without sub-record sources the one pass has nothing to load
+            // or add.
+            if (anySubrecords) {
+                LoadSubrecordValues(e);
+                AccumulateSubrecords(e > 1);
+            }
             if (first != nullptr && first->hideDetailRows)
                 continue;
             Out().StartLine(1);
@@ -803,17 +824,27 @@ void ReportRun::PrintList(int32_t count)
                     continue;
                 const bool blank = e > 1 && !hasSubrecords[c];
                 const VValueSingle* current = blank ? nullptr : column.currentValue.get();
+                const bool sameAsBefore = e == 1 && c < fSameAsBefore.size() && fSameAsBefore[c];
                 // Only a sorted column's cell can be a repeated value.
                 bool repeated = false;
                 if (current != nullptr && !column.showRepeatedValues && column.sorted) {
-                    if (!lastPrinted[c] || ValuesDiffer(lastPrinted[c].get(), current) || column.valueChanged)
+                    // The record before took the test with a value of the
+                    // same class and characters or number as this one: the
+                    // last printed value compares with this one as it did
+                    // with that one, which it equalled or was made from.
+                    const bool asBefore = sameAsBefore && !hasSubrecords[c] && testedAt[c] == g - 1;
+                    testedAt[c] = e == 1 ? g : 0;
+                    if (!lastPrinted[c] || (!asBefore && ValuesDiffer(lastPrinted[c].get(), current))
+                        || column.valueChanged)
                         lastPrinted[c].reset(CloneSingle(current));
                     else
                         repeated = true;
                 }
                 repeated = repeated && !firstLine && column.sorted;
-                const bool sameAsBefore = e == 1 && c < fSameAsBefore.size() && fSameAsBefore[c];
-                if (fMeasuring != nullptr && fMeasuring->DetailMeasured(c, column, current, repeated, sameAsBefore))
+                const bool knownDifferent = e == 1 && c < fOtherNumber.size() && fOtherNumber[c];
+                if (fMeasuring != nullptr
+                    && fMeasuring->DetailMeasured(c, column, current, repeated, sameAsBefore, knownDifferent,
+                        hasSubrecords[c]))
                     continue;
                 auto* values = new CGenValueArray;
                 if (current != nullptr)

@@ -455,10 +455,16 @@ struct FormJob : PageJob {
             // Only the rows asked for are drawn again, and only they are
             // placed: they are marked with nothing between that and the
             // drawing that could let the region go.
+            // The rows leave the update region first and come back whole:
+            // the same region, with the rows one rectangle in it rather
+            // than the rest of them around the fields that changed (each
+            // clip of the drawing is then one rectangle).
             const GrafPtr saved = TbGetPort();
             TbSetPort(TbGetWindowPort(window->Window()));
-            TbInvalRect(Rect{int16_t(std::clamp(top, 0, 32767)), 0, int16_t(std::clamp(bottom, 0, 32767)),
-                int16_t(std::min(window->Width(), 32767))});
+            const Rect rows{int16_t(std::clamp(top, 0, 32767)), 0, int16_t(std::clamp(bottom, 0, 32767)),
+                int16_t(std::min(window->Width(), 32767))};
+            TbValidRect(rows);
+            TbInvalRect(rows);
             TbSetPort(saved);
             // Only the objects that meet the rows are drawn: the rest of the
             // form stays as it was and is not placed.

@@ -67,12 +67,14 @@ bool Empty(const Rect& r)
     return r.bottom <= r.top || r.right <= r.left;
 }
 
-// Calls fn for every plug-in area of every page of the context.
+// Calls fn for every plug-in area of every page of the context. Only a
+// description of a plug-in area has one (the others are not looked up).
 template <typename Fn> void ForEachArea(VFormContext& context, Fn fn)
 {
     for (VFormObjectIterator it(context.FormRecord()); it.Current() != nullptr; it.Next())
-        if (VFormObject_Plugin* area = PluginAreaOf(context.ObjectOf(it.Current())))
-            fn(*area);
+        if (IsPlugInAreaObject(it.Current()))
+            if (VFormObject_Plugin* area = PluginAreaOf(context.ObjectOf(it.Current())))
+                fn(*area);
 }
 
 } // namespace
