@@ -306,11 +306,12 @@ Handle LoadMethodCodeFromResFile(int16_t codeId, int16_t* count, Rect* header)
     return DecodeResourceBlock(resource, count, header);
 }
 
-bool MethodCodePresent(int16_t codeId)
+namespace {
+
+bool MethodCodeIn(CPseudoResFile* file, int16_t codeId)
 {
     if (codeId == 0)
         return false;
-    CPseudoResFile* file = InFirstDialogState() ? nullptr : PseudoStructureFile();
     if (file == nullptr) {
         const int16_t toolboxError = LastToolboxError;
         TbSetResLoad(false);
@@ -327,6 +328,18 @@ bool MethodCodePresent(int16_t codeId)
     PseudoResError = pseudoError;
     PseudoResErrorMirror = pseudoMirror;
     return found;
+}
+
+} // namespace
+
+bool MethodCodePresent(int16_t codeId)
+{
+    return MethodCodeIn(InFirstDialogState() ? nullptr : PseudoStructureFile(), codeId);
+}
+
+bool MethodCodeInStructure(int16_t codeId)
+{
+    return MethodCodeIn(PseudoStructureFile(), codeId);
 }
 
 Handle LoadMethodCode(int16_t codeId, int16_t* count, Rect* header)

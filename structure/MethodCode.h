@@ -85,6 +85,10 @@ Handle LoadMethodCode(int16_t codeId, int16_t* count, Rect* header);
 // no structure file is open. False for code id 0. The resource layers'
 // error words stay as they were.
 bool MethodCodePresent(int16_t codeId);
+// Whether the session's structure file holds code for the method, whichever
+// process asks (the open resource files when no structure file is open):
+// what the session's method index lists.
+bool MethodCodeInStructure(int16_t codeId);
 // Method code kept between calls. HoldMethodCode answers what LoadMethodCode
 // answers (without the header), from the code kept for the id while
 // MethodCodeChangeCount holds, else from a load that it keeps. The caller

@@ -247,7 +247,11 @@ void RebuildMethodNameIndex(bool rebuild)
     std::vector<int16_t> compiled;
     for (int32_t i = 0; i < entries; ++i) {
         all.push_back(int16_t(i));
-        if (MethodCodeExists(WordAt(*MethodTable + i * kMethodEntrySize + kMethodEntryIdOffset)))
+        // The session's methods with code, whoever rebuilds the index: a
+        // process in its first dialog-context state (a wizard of the
+        // program's own that adds a method) would find the program's
+        // resource files, and every later lookup by name would miss.
+        if (MethodCodeInStructure(WordAt(*MethodTable + i * kMethodEntrySize + kMethodEntryIdOffset)))
             compiled.push_back(int16_t(i));
     }
     HandleLockGuard lock(MethodTable);

@@ -17,6 +17,7 @@
 #include "db/session/DatabaseSessionDelegate.h"
 
 #include "structure/SecurityHooks.h"
+#include "structure/SharedServices.h"
 #include "structure/tests/SecurityFakes.h"
 #include "structure/VSecurityManager.h"
 
@@ -371,6 +372,25 @@ TEST_F(ObjectsListsTest, RefreshesAndRenamesKeepEachPanesSelection)
     Lists().HideInView(kObjectListMethods, &b.list);
     EXPECT_EQ(Lists().Release(kObjectListMethods), 1);
     EXPECT_EQ(Lists().Release(kObjectListMethods), 0);
+}
+
+// The index of the methods with code lists the structure's methods even
+// when a process in its first dialog-context state rebuilds it (its own
+// lookups read the program's resource files): a later lookup by name, from
+// any process, finds them.
+TEST_F(ObjectsListsTest, TheMethodIndexListsTheStructuresCodeWhoeverRebuildsIt)
+{
+    class FirstDialogState final : public DialogContextDelegate {
+    public:
+        uint8_t Flags() override { return 1; }
+        bool ChangesCounted() override { return true; }
+    } firstState;
+    const auto* name = reinterpret_cast<const unsigned char*>("\013WiringCheck");
+    ASSERT_NE(LookupMethodNumber(MethodTable, MethodTableCount, name, /*compiledOnly=*/true), 0);
+    SetDialogContextDelegate(firstState);
+    RebuildMethodNameIndex(true);
+    ResetDialogContextDelegate();
+    EXPECT_NE(LookupMethodNumber(MethodTable, MethodTableCount, name, /*compiledOnly=*/true), 0);
 }
 
 TEST_F(ObjectsListsTest, AChoiceListStoredByTheLanguageShowsAtOnce)
