@@ -528,10 +528,11 @@ bool ACVCritArray::AskSelectionAhead(int32_t first, int32_t last)
         return false;
     SelectionToArraysRequest request;
     BuildSelectionRequest(first, last, &request);
-    fAheadTicket = PostServerRequestForLater(kReqSelectionToArrays, request);
+    // The selection states the transfer reads after its reply follow it,
+    // in the same write.
+    fAheadTicket = PostServerRequestForLater(kReqSelectionToArrays, request, /*followedBy=*/true);
     fAheadFirst = first;
     fAheadLast = last;
-    // The selection states the transfer reads after its reply follow it.
     fAheadStatesTicket = fAheadTicket != 0 ? PostSelectionStatesForLater() : 0;
     return fAheadTicket != 0;
 }
