@@ -479,15 +479,12 @@ void ACVCritArray::ShowLanguageError(int16_t error) const
 
 // --- selection to arrays ---
 
-int16_t ACVCritArray::SelectionToArrays(int32_t first, int32_t last, bool quiet)
+void ACVCritArray::BuildSelectionRequest(int32_t first, int32_t last, SelectionToArraysRequest* out)
 {
     const int32_t n = GetCount();
-    if (n == 0)
-        return 0;
-    FetchVariables();
     const bool compiled = CompiledCodeActive();
-
-    SelectionToArraysRequest request;
+    SelectionToArraysRequest& request = *out;
+    request.pairs.clear();
     request.first = first;
     request.last = last;
     request.defaultTable = fDefaultTable;
@@ -520,8 +517,47 @@ int16_t ACVCritArray::SelectionToArrays(int32_t first, int32_t last, bool quiet)
         for (const ArrayTransferPair& asked : request.pairs)
             fAskedKinds.emplace_back(asked.kind, asked.stringLength);
     }
+}
+
+bool ACVCritArray::AskSelectionAhead(int32_t first, int32_t last)
+{
+    // Only a list whose kinds are fixed asks now what it will ask later.
+    fAheadTicket = 0;
+    fAheadStatesTicket = 0;
+    if (!fReuseValues || GetCount() == 0 || fAskedKinds.size() != size_t(GetCount()))
+        return false;
+    SelectionToArraysRequest request;
+    BuildSelectionRequest(first, last, &request);
+    // The selection states the transfer reads after its reply follow it,
+    // in the same write.
+    fAheadTicket = PostServerRequestForLater(kReqSelectionToArrays, request, /*followedBy=*/true);
+    fAheadFirst = first;
+    fAheadLast = last;
+    fAheadStatesTicket = fAheadTicket != 0 ? PostSelectionStatesForLater() : 0;
+    return fAheadTicket != 0;
+}
+
+int16_t ACVCritArray::SelectionToArrays(int32_t first, int32_t last, bool quiet)
+{
+    const int32_t n = GetCount();
+    if (n == 0)
+        return 0;
+    FetchVariables();
+    const bool compiled = CompiledCodeActive();
+    SelectionToArraysRequest request;
+    BuildSelectionRequest(first, last, &request);
     const bool swap = ServerOrderDiffers();
-    RequestResult answer = SendServerRequest(kReqSelectionToArrays, request);
+    // The reply asked for ahead answers when it is this stretch's and still
+    // to be had; else the request goes the ordinary way.
+    RequestResult answer;
+    const uint64_t ahead = fAheadTicket;
+    uint64_t statesAhead = fAheadStatesTicket;
+    fAheadTicket = 0;
+    fAheadStatesTicket = 0;
+    if (ahead == 0 || first != fAheadFirst || last != fAheadLast || !CollectPostedReply(ahead, 0, &answer)) {
+        answer = SendServerRequest(kReqSelectionToArrays, request);
+        statesAhead = 0;   // dropped by the exchange
+    }
     int16_t err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     if (err == 0 && !reply)
@@ -567,7 +603,7 @@ int16_t ACVCritArray::SelectionToArrays(int32_t first, int32_t last, bool quiet)
         }
     }
     reply.Reset(nullptr);
-    SyncSelectionStates(-1);
+    SyncSelectionStatesPosted(statesAhead);
 
     // The main table's current record is unloaded; pairs on other tables
     // bring their tables' records back through the automatic relations.

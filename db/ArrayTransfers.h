@@ -21,6 +21,7 @@
 #include <vector>
 
 struct TransferArray;
+struct SelectionToArraysRequest;
 
 constexpr int16_t kReqSelectionToArrays = 91;   // req_selTOarray
 constexpr int16_t kReqArraysToSelection = 92;   // req_arrayTOsel
@@ -128,6 +129,15 @@ public:
     // selection into the arrays (last kToSelectionEnd: to the end). The
     // request's error (0, a server code, -108 without reply).
     int16_t SelectionToArrays(int32_t first, int32_t last, bool quiet);
+    // For a reusing list after its first transfer: the request of the
+    // transfer of first..last goes to the server now, so that the server
+    // answers it while the caller works on the values it has; the next
+    // SelectionToArrays of exactly that stretch takes its reply, when no
+    // other exchange read the link in between (else, and for any other
+    // stretch, it asks the ordinary way and the reply asked for ahead is
+    // dropped). It changes nothing of the list's values or of the client's
+    // state until then. False when nothing was asked for ahead.
+    bool AskSelectionAhead(int32_t first, int32_t last);
     // Writes the arrays into the main table's selection, element i into the
     // record at position i - 1, creating records past its end. mode is sent
     // as 1 when set. The error.
@@ -139,6 +149,8 @@ private:
     void StoreVariables();
     void ReleaseCopies();
     void ShowLanguageError(int16_t error) const;
+    // The request of a transfer of first..last with the pairs' kinds.
+    void BuildSelectionRequest(int32_t first, int32_t last, SelectionToArraysRequest* request);
 
     int16_t fDefaultTable = 0;
     int16_t fExplicitTable = 0;
@@ -146,6 +158,13 @@ private:
     // The kinds and string lengths the first transfer of a reusing list
     // asked for, a pair each.
     std::vector<std::pair<int16_t, int16_t>> fAskedKinds;
+    // The stretch asked for ahead (AskSelectionAhead) and its ticket; 0:
+    // none.
+    int32_t fAheadFirst = 0;
+    int32_t fAheadLast = 0;
+    uint64_t fAheadTicket = 0;
+    // The selection states asked for behind it.
+    uint64_t fAheadStatesTicket = 0;
 };
 
 // The error of the last transfer request (the last-request error word).

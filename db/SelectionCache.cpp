@@ -8,6 +8,7 @@
 #include "net/RequestChannel.h"
 
 #include "protocol/SelectionRequests.h"
+#include "protocol/SessionRequests.h"
 #include "protocol/SetRequests.h"
 #include "protocol/StructureBytes.h"
 #include "protocol/VStructure.h"
@@ -266,10 +267,9 @@ namespace {
 
 // Request 23 and its reply applied; countsOnly keeps the selections alone.
 // The request's error.
-int16_t ReadSelectionStates(int16_t table, bool countsOnly)
+int16_t ApplySelectionStates(int16_t table, bool countsOnly, RequestResult answer)
 {
     const bool allTables = table < 0;
-    RequestResult answer = SendTableNumberRequest(kReqSelectionStates, allTables ? int16_t(-1) : table);
     const int16_t err = answer.Error();
     OwnedHandle reply = answer.TakeReply();
     DbSyncStructureDefinitions();
@@ -303,7 +303,26 @@ int16_t ReadSelectionStates(int16_t table, bool countsOnly)
     return err;
 }
 
+int16_t ReadSelectionStates(int16_t table, bool countsOnly)
+{
+    return ApplySelectionStates(table, countsOnly,
+        SendTableNumberRequest(kReqSelectionStates, table < 0 ? int16_t(-1) : table));
+}
+
 } // namespace
+
+uint64_t PostSelectionStatesForLater()
+{
+    return PostServerRequestForLater(kReqSelectionStates, TableNumberRequest{-1});
+}
+
+void SyncSelectionStatesPosted(uint64_t ticket)
+{
+    RequestResult answer;
+    if (ticket == 0 || !CollectPostedReply(ticket, 0, &answer))
+        answer = SendTableNumberRequest(kReqSelectionStates, -1);
+    (void)ApplySelectionStates(-1, /*countsOnly=*/false, std::move(answer));   // its error is the exchange's, as SyncSelectionStates drops it
+}
 
 void SyncSelectionStates(int16_t table)
 {

@@ -55,6 +55,14 @@ void SetSelectionToRecord(int16_t table, int32_t recordNumber);
 // table > 0: that table; -1 to -10: every table; below -10: every table but
 // table -t - 10.
 void SyncSelectionStates(int16_t table);
+// Request 23 for every table sent now, for a caller that will need every
+// table's states after the exchange posted just before it (a transfer
+// asked for ahead): its ticket (PostServerRequestForLater), 0 when it could
+// not be posted.
+[[nodiscard]] uint64_t PostSelectionStatesForLater();
+// SyncSelectionStates(-1) from the reply posted with the ticket when it is
+// still to be had (nothing else read the link since), else asked now.
+void SyncSelectionStatesPosted(uint64_t ticket);
 void UpdateRecordCounts(int16_t table);
 // The table's record-number range (its highest record number + 1) as the
 // server has it now, the last one known when it cannot be asked. Bit tables

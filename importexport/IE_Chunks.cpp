@@ -76,17 +76,20 @@ SelectionChunkLoader::SelectionChunkLoader(int16_t table, std::vector<int16_t> f
 
 SelectionChunkLoader::~SelectionChunkLoader() = default;
 
+int32_t SelectionChunkLoader::PlannedSize() const
+{
+    const int32_t size = IE::BatchSize(fFirstPass);
+    return fLargestChunk > 0 && !fFirstPass ? std::min(std::max(fNextSize, size), fLargestChunk) : size;
+}
+
 SelectionChunkResult SelectionChunkLoader::LoadFrom(int32_t first, int32_t count)
 {
     fArrays.clear();
     fFirst = first;
     fSize = 0;
-    int32_t size = IE::BatchSize(fFirstPass);
-    if (fLargestChunk > 0) {
-        if (!fFirstPass)
-            size = std::min(std::max(fNextSize, size), fLargestChunk);
+    const int32_t size = PlannedSize();
+    if (fLargestChunk > 0)
         fNextSize = size * 2;
-    }
     const int32_t n = std::min(size, count - first);
     fFirstPass = false;
     // The chunk's values of every field, in one request; the list and its
@@ -113,6 +116,12 @@ SelectionChunkResult SelectionChunkLoader::LoadFrom(int32_t first, int32_t count
             return SelectionChunkResult::kValuesMissing;
         }
     fSize = n;
+    // The next chunk's request goes out now: the server reads and sends
+    // its values while the caller works on these.
+    const int64_t next = int64_t(first) + n;
+    // Not asked ahead, the next load asks the ordinary way.
+    if (fAskAhead && next < count)
+        (void)fList->AskSelectionAhead(int32_t(next), int32_t(std::min<int64_t>(next + PlannedSize(), count) - 1));
     return SelectionChunkResult::kDone;
 }
 
@@ -120,6 +129,7 @@ SelectionChunkResult ForEachSelectionChunk(int16_t table, const std::vector<int1
     const std::function<bool(const std::vector<ValueCell>& arrays, int32_t first, int32_t n)>& take)
 {
     SelectionChunkLoader loader(table, fields);
+    loader.SetAskAhead(true);
     for (int32_t first = 0; first < count; first += loader.Size()) {
         const SelectionChunkResult result = loader.LoadFrom(first, count);
         if (result != SelectionChunkResult::kDone)

@@ -32,12 +32,19 @@ public:
     SelectionChunkLoader(int16_t table, std::vector<int16_t> fields, int32_t largestChunk = 0);
     ~SelectionChunkLoader();
     SelectionChunkResult LoadFrom(int32_t first, int32_t count);
+    // Each load asks ahead for the chunk that follows it (up to count), for
+    // a caller that takes the chunks one after the other and sends nothing
+    // else in between: the next LoadFrom then finds its values on the way.
+    void SetAskAhead(bool ask) { fAskAhead = ask; }
     const std::vector<ValueCell>& Arrays() const { return fArrays; }
     int32_t First() const { return fFirst; }
     int32_t Size() const { return fSize; }
     bool Holds(int32_t position) const { return position >= fFirst && position < fFirst + fSize; }
 
 private:
+    // The size of the next chunk loaded.
+    int32_t PlannedSize() const;
+
     int16_t fTable;
     std::vector<int16_t> fFields;
     std::unique_ptr<ACVCritArray> fList;
@@ -47,6 +54,7 @@ private:
     int32_t fLargestChunk = 0;
     int32_t fNextSize = 0;
     bool fFirstPass = true;
+    bool fAskAhead = false;
 };
 
 // Positions 0..count-1 of the table's selection, in chunks of the import

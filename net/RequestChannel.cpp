@@ -1098,7 +1098,8 @@ void SendWaitingToServer()
     SendWaitingOn(sMainRecord);
 }
 
-uint64_t PostServerRequestBytesForLater(int16_t code, const void* payload, int32_t length, int16_t sendDescription)
+uint64_t PostServerRequestBytesForLater(int16_t code, const void* payload, int32_t length, int16_t sendDescription,
+    bool followedBy)
 {
     if (sInterceptor != nullptr || sTransport != nullptr || length < 0 || (length > 0 && payload == nullptr))
         return 0;
@@ -1131,6 +1132,10 @@ uint64_t PostServerRequestBytesForLater(int16_t code, const void* payload, int32
     const uint64_t ticket = posted.ticket;
     record.postedRequests.push_back(std::move(posted));
     ++record.unsentPosted;
+    // One followed by another of the caller's leaves with it (or with the
+    // link's next bytes, whichever come first).
+    if (followedBy)
+        return ticket;
     // It leaves now, with whatever waited on the client before it: the
     // server is to work on it while the caller goes on.
     const int16_t saved = gTbProcessWords->clientError;

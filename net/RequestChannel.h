@@ -190,11 +190,13 @@ void PostServerRequestBytes(int16_t code, const void* payload, int32_t length, i
 // or interceptor, on a record held for an exchange, while the request log
 // runs, with many replies outstanding, or a failed write): the caller then
 // sends it the ordinary way when it needs the answer.
+// followedBy: the caller posts another request right after this one, which
+// takes this one along in its write (one write for both).
 template <RequestMessage Message>
-[[nodiscard]] uint64_t PostServerRequestForLater(int16_t code, const Message& message);
+[[nodiscard]] uint64_t PostServerRequestForLater(int16_t code, const Message& message, bool followedBy = false);
 // Its byte form, as SendServerRequestBytes.
 [[nodiscard]] uint64_t PostServerRequestBytesForLater(int16_t code, const void* payload, int32_t length,
-    int16_t sendDescription);
+    int16_t sendDescription, bool followedBy = false);
 // The reply of the request posted with the ticket, read now (the replies of
 // requests posted before it read and dropped first). False when it is no
 // longer to be had (another exchange read the link since, the link was
@@ -358,11 +360,11 @@ void PostServerRequest(int16_t code, const Message& message)
 }
 
 template <RequestMessage Message>
-uint64_t PostServerRequestForLater(int16_t code, const Message& message)
+uint64_t PostServerRequestForLater(int16_t code, const Message& message, bool followedBy)
 {
     std::vector<uint8_t> payload;
     if (EncodeRequestMessage(message, LinkOrderDiffers(), &payload) != 0)
         return 0;
     return PostServerRequestBytesForLater(code, payload.empty() ? nullptr : payload.data(),
-        int32_t(payload.size()), 0);
+        int32_t(payload.size()), 0, followedBy);
 }
