@@ -45,9 +45,7 @@ TEST_F(BooleanFieldsTest, ClicksOnItsButtonsChooseTheFieldsValue)
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    // Text is drawn with the installed fonts' anti-aliasing: a pixel differs
-    // when a channel moves by more than 48, and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-paid.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-paid-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
@@ -69,8 +67,7 @@ TEST_F(BooleanFieldsTest, KeysOnItsButtonsChooseTheFieldsValue)
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    // The tolerance of the clicks' frame.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-paid-focused.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-paid-focused-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;

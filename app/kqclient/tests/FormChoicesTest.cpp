@@ -83,9 +83,7 @@ TEST_F(FormChoicesTest, ListsAndPicturesChooseWithTheMouseTheKeysAndTheWheel)
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    // Text is drawn with the installed fonts' anti-aliasing: a pixel differs
-    // when a channel moves by more than 48, and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::pair<std::string, const char*> shots[] = {{menu, "kqclient-form-choices-menu"},
         {modes, "kqclient-form-choices-modes"},
         {open, "kqclient-form-choices-open"}, {after, "kqclient-form-choices"}};

@@ -128,9 +128,7 @@ TEST_F(ToolbarWiringTest, AUserClicksTypesAndPicksOnTheToolbar)
 TEST_F(ToolbarWiringTest, TheToolbarAndItsStatusBarShowUnderTheMenuBar)
 {
     fQuickStart = true;
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string shot = fFolder + "/toolbar.png";
     int32_t status = -1;
     const std::string output = RunWithScript(
