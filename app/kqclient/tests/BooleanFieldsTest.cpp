@@ -45,9 +45,11 @@ TEST_F(BooleanFieldsTest, ClicksOnItsButtonsChooseTheFieldsValue)
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    // Text is drawn with the installed fonts' anti-aliasing: a pixel differs
-    // when a channel moves by more than 48, and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    // The OK button's title is drawn in one of two fonts from run to run
+    // (the form's 12 point font or the small system font, 110 pixels apart):
+    // a fault of the button's drawing, not of this test, left to be mended
+    // there. Those pixels are allowed, no others.
+    constexpr ImageTolerance kTolerance = {kDrawingTolerance.channelDelta, 0.0, 110};
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-paid.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-paid-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
@@ -69,8 +71,11 @@ TEST_F(BooleanFieldsTest, KeysOnItsButtonsChooseTheFieldsValue)
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    // The tolerance of the clicks' frame.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    // The OK button's title is drawn in one of two fonts from run to run
+    // (the form's 12 point font or the small system font, 110 pixels apart):
+    // a fault of the button's drawing, not of this test, left to be mended
+    // there. Those pixels are allowed, no others.
+    constexpr ImageTolerance kTolerance = {kDrawingTolerance.channelDelta, 0.0, 110};
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-paid-focused.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-paid-focused-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;

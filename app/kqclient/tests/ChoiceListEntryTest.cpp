@@ -38,9 +38,7 @@ const char* const kClickAppend = "click 608 252\n";
 TEST_F(ChoiceListEntryTest, ThePersonIsChosenFromTheChoiceListAndSavedOnTheServer)
 {
     fQuickStart = true;
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string shot = fFolder + "/choice-list.png";
     struct Case {
         const char* name;
@@ -108,7 +106,7 @@ TEST_F(ChoiceListEntryTest, AClickIntoTheFieldOpensNoChooser)
 TEST_F(ChoiceListEntryTest, AModifiableListIsEditedStoredAndItsNewItemChosen)
 {
     fQuickStart = true;
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string shot = fFolder + "/choice-list-editor.png";
     std::filesystem::create_directories(fFolder + "/tmp");
     std::ofstream(fFolder + "/tmp/kq-salary-entry") << "salary\n";

@@ -78,9 +78,7 @@ TEST_F(EditMenuTest, TheEditItemsChosenFromTheMenuActOnTheFocusedField)
 // dimmed and only Show Clipboard stays. Escape closes the menu.
 TEST_F(EditMenuTest, TheOpenEditMenuShowsTheStatesOfTheFocusedField)
 {
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string focused = fFolder + "/focused.png";
     const std::string unfocused = fFolder + "/unfocused.png";
     const std::string output = RunScripted(kNewCustomer + TypedKeys("Grace Hopper") + WithShift(WithControl(kLeftKey))

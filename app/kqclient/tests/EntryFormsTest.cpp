@@ -358,9 +358,7 @@ TEST_F(EntryFormsTest, TheSpellButtonCorrectsTheNameThroughTheSpellingDialog)
 TEST_F(EntryFormsTest, TheFormShowsTheTypedTextAndTheCaret)
 {
     fQuickStart = true;
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string shot = fFolder + "/entry.png";
     const std::string output = RunScripted(std::string(kNewCustomer) + TypedKeys("Ada") + kTabKey + TypedKeys("4")
         + "screenshot " + shot + "\n" + kEscapeKey + kQuitKeys);
@@ -374,7 +372,7 @@ TEST_F(EntryFormsTest, TheFormShowsTheTypedTextAndTheCaret)
 TEST_F(EntryFormsTest, AMethodChangesTheLookFormsDrawIn)
 {
     fQuickStart = true;
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     std::filesystem::create_directories(fFolder + "/tmp");
     std::ofstream(fFolder + "/tmp/kq-look-check") << "look\n";
     const std::string shot = fFolder + "/entry-look.png";

@@ -37,9 +37,7 @@ TEST_F(FormBordersTest, BordersShowAndTheScrollBarMovesTheText)
     FinishScripted(&client, &output);
     EXPECT_NE(output.find("kqclient: alert: Borders: notes 71\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    // Text is drawn with the installed fonts' anti-aliasing: a pixel differs
-    // when a channel moves by more than 48, and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string mismatch = CompareScreenshot(shot,
         std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-borders.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-borders-actual.png", kTolerance);

@@ -83,9 +83,13 @@ TEST_F(FormChoicesTest, ListsAndPicturesChooseWithTheMouseTheKeysAndTheWheel)
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    // Text is drawn with the installed fonts' anti-aliasing: a pixel differs
-    // when a channel moves by more than 48, and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    // The frame's menu bar shows either the application's bar or the User
+    // environment's (1387 pixels apart in the open menu's screenshot): the
+    // checking process has no bar of its own, and which process came to the
+    // front last is not settled when the form opens; the program reports
+    // nothing a test could wait on for it. Those pixels are allowed, no
+    // others.
+    constexpr ImageTolerance kTolerance = {kDrawingTolerance.channelDelta, 0.0, 1387};
     const std::pair<std::string, const char*> shots[] = {{menu, "kqclient-form-choices-menu"},
         {modes, "kqclient-form-choices-modes"},
         {open, "kqclient-form-choices-open"}, {after, "kqclient-form-choices"}};

@@ -57,9 +57,7 @@ TEST_F(FormControlKeysTest, ControlsTakeTheFocusAndTheirKeys)
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    // Text is drawn with the installed fonts' anti-aliasing: a pixel differs
-    // when a channel moves by more than 48, and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::pair<std::string, const char*> shots[] = {
         {focused, "kqclient-form-keys"}, {combo, "kqclient-form-keys-combo"}};
     for (const auto& [shot, name] : shots) {

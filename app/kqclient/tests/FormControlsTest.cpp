@@ -95,10 +95,8 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    // The whole frames keep 1 % of their pixels: the goldens differ from the
-    // frames as drawn now (3542 pixels of the form, 207 of the pop-up menu),
-    // so the small controls are compared area by area below.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    // The whole frames, then the small controls area by area below.
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-controls.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-controls-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;

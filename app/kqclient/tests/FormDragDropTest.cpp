@@ -83,9 +83,7 @@ TEST_F(FormDragDropTest, RowsDropOnTheFieldThatAcceptsThem)
     EXPECT_NE(output.find("kqclient: alert: Drag: name Bo Dragan, locked locked, events drop drop city\n"), std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    // Text is drawn with the installed fonts' anti-aliasing: a pixel differs
-    // when a channel moves by more than 48, and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-drag.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-drag-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
@@ -164,9 +162,7 @@ TEST_F(FormDragDropTest, TextAndArrayRowsDropWhereTheyAreTaken)
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    // The installed fonts' anti-aliasing: a channel may move by 48, and 1 %
-    // of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-drag-array.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-drag-array-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;

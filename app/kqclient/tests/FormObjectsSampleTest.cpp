@@ -28,9 +28,7 @@ const std::string& kCancelEntryKey = kqtest::kEscapeKey;
 
 TEST_F(FormObjectsSampleTest, TheFormMethodMovesColoursAndHidesObjectsOfTheRunningForm)
 {
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string shot = fFolder + "/arranged.png";
     const std::string output =
         RunScriptedInForm(kArrangeCustomerKeys, "Customers", "screenshot " + shot + "\n" + kCancelEntryKey + kqtest::kQuitKeys);
@@ -49,7 +47,7 @@ const std::string kNewCustomerKeys = kqtest::ControlLetter('e');
 
 TEST_F(FormObjectsSampleTest, GrowingTheWindowMovesAndGrowsTheObjectsAsTheirFlagsSay)
 {
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string shot = fFolder + "/grown.png";
     // The grow box lies in the bottom right corner of the window's content
     // (20, 60 to 336, 256): dragged 60 pixels right and 40 down. The name

@@ -54,9 +54,7 @@ protected:
 
 TEST_F(HelpTipsSampleTest, TheCityFieldsTipShowsWhenTheMouseRestsAndAKeyClosesIt)
 {
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ (the caret blinks in the name field).
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string path = fFolder + "/input";
     ASSERT_EQ(StartClient("Alice", "alice-pw", &fClient, {}, {"KQ_HEADLESS_INPUT=" + path}), 0);
     std::string output;

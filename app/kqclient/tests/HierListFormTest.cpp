@@ -47,9 +47,7 @@ std::string Click(int h, int v)
 TEST_F(HierListFormTest, ClicksKeysAndTypingOpenCloseAndSelectItems)
 {
     fQuickStart = true;
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string shot = fFolder + "/hierlist.png";
     const std::string script = Click(kTextH, kRowV[2])   // Paris
         + "key 39 29\n"                                 // Right: Paris opens

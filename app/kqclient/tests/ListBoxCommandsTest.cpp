@@ -35,9 +35,7 @@ protected:
 
 TEST_F(ListBoxCommandsTest, MethodsChangeAndReadTheListBoxAndTheFormShowsIt)
 {
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string shot = fFolder + "/listbox-commands.png";
     // The frame, then a click on the second row in view of the inserted column (after the
     // name column, 110 wide from x 26; the header 17 high from y 68, rows

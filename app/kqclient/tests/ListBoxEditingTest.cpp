@@ -106,7 +106,7 @@ constexpr int kMemberBoxH = 306;
 constexpr int kPaidArrowH = 406;
 constexpr int kCityArrowH = 292;
 constexpr int kPaidArrowDown = 3;   // the arrow lies in the lower part of its row
-constexpr ImageTolerance kTolerance = {48, 0.01};
+constexpr ImageTolerance kTolerance = kDrawingTolerance;
 
 std::string Drag(int fromH, int fromV, int toH, int toV)
 {

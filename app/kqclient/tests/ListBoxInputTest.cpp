@@ -46,9 +46,7 @@ std::string Shifted(const std::string& input)
 
 TEST_F(ListBoxInputTest, ClicksKeysAHeaderAndABorderDriveTheListBox)
 {
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string shot = fFolder + "/listbox.png";
     const std::string script = Click(kNameH, kRowV[3])                           // Carol alone
         + Shifted(Click(kNameH, kRowV[5]))                  // Carol to Eve

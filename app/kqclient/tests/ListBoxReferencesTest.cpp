@@ -134,9 +134,7 @@ TEST_F(ListBoxReferencesTest, ColumnsAndHeadersNameTheirListBoxAndScrollsWaitFor
         std::string::npos)
         << output;
     EXPECT_NE(output.find("kqclient: alert: Rows done: OK 0, records 0\n"), std::string::npos) << output;
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string mismatch = CompareScreenshot(shot,
         std::string(KQ_TEST_DATA_DIR) + "/kqclient-listbox-references.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-listbox-references-actual.png", kTolerance);

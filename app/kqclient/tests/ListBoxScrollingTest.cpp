@@ -38,7 +38,7 @@ constexpr int kBelowRowsV = 175;
 TEST_F(ListBoxScrollingTest, BarArrowsThumbWheelAndADragScrollTheRows)
 {
     fQuickStart = true;
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string shot = fFolder + "/scrolling.png";
     const std::string script = PointerLine("click", kBarH, kDownArrowV) + PointerLine("click", kBarH, kDownArrowV)
         + PointerLine("press", kBarH, kThumbAfterTwoRowsV) + PointerLine("move", kBarH, kThumbAfterTwoRowsV - 20)

@@ -39,9 +39,7 @@ const char* const kReturn = "key 13 13\n";
 
 TEST_F(MenuCommandsTest, MethodsChangeTheMenusAndTheFrameShowsThem)
 {
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string shot = fFolder + "/checks-menu.png";
     // Where the bar shows the Checks title (after the application, File
     // and Edit menus, as the sample's Cities in its bar 1).

@@ -64,9 +64,7 @@ TEST_F(MenusWiringTest, FileQuitChosenByKeysOrClicksEndsTheProgram)
 TEST_F(MenusWiringTest, TheFrameShowsTheMenuBarWithItsFileMenuOpen)
 {
     fQuickStart = true;
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string script = fFolder + "/input";
     const std::string shot = fFolder + "/shot.png";
     NativeChildProcess client;
@@ -154,7 +152,7 @@ namespace {
 TEST_F(MenusWiringTest, TheFillColourPaletteOpensFromTheApplicationMenuAndAClickChoosesAColour)
 {
     fQuickStart = true;
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string script = fFolder + "/input";
     const std::string shot = fFolder + "/palette.png";
     NativeChildProcess client;
@@ -221,7 +219,7 @@ protected:
 TEST_F(LongMenuTest, KeysPastTheLastVisibleItemScrollTheMenuAndChooseTheItemShown)
 {
     fQuickStart = true;
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string script = fFolder + "/input";
     const std::string shot = fFolder + "/long.png";
     NativeChildProcess client;

@@ -31,9 +31,7 @@ class NativeEditInputTest : public ServedSampleTest {};
 
 TEST_F(NativeEditInputTest, TypedTextAndTheCompositionShowInTheField)
 {
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string path = fFolder + "/input";
     const std::string composing = fFolder + "/composing.png";
     const std::string committed = fFolder + "/committed.png";

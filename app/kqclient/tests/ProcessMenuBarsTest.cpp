@@ -29,9 +29,7 @@ class ProcessMenuBarsTest : public stepped_sample_test::SteppedSampleTest {};
 TEST_F(ProcessMenuBarsTest, TheFrameShowsTheBarOfTheFrontProcess)
 {
     fQuickStart = true;
-    // Font rendering may move anti-aliased edges: a channel may move by 48,
-    // and 1 % of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string shot = fFolder + "/process-bar.png";
     const std::string controlF = "keydown 17\nkey 70 102\nkeyup 17\n";
     const std::string controlK = "keydown 17\nkey 75 107\nkeyup 17\n";

@@ -74,7 +74,7 @@ TEST_F(RichTextAreaTest, TheNoteIsEditedInTheRichTextEditor)
 TEST_F(RichTextAreaTest, TheNoteShowsItsBoldWord)
 {
     fQuickStart = true;
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string shot = fFolder + "/note.png";
     bool allRan = false;
     const std::string output = RunSteps(
@@ -102,7 +102,7 @@ TEST_F(RichTextAreaTest, TheNoteShowsItsBoldWord)
 TEST_F(RichTextAreaTest, ATypedNoteWrapsAtTheFieldsWidth)
 {
     fQuickStart = true;
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string shot = fFolder + "/wrapped.png";
     bool allRan = false;
     const std::string output = RunSteps(

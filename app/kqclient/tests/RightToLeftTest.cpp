@@ -16,6 +16,8 @@
 #include "platform/display/tests/PngTestSupport.h"
 #include "platform/toolbox/TbFiles.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -93,6 +95,37 @@ FrameColumns ListFrame(const std::string& shot)
     return frame;
 }
 
+// Compares the screenshot with the golden image below the frame's menu
+// bar: an empty answer when no pixel there moves a channel by more than 48,
+// else how many differ (the screenshot kept at keptPath). The menu bar is
+// left out: the checking process that shows the list has no bar of its own,
+// and the frame shows either the application's bar or the User
+// environment's at the moment of the screenshot, whichever process came to
+// the front last. Which one it is, is not settled when the list opens
+// (two processes come to the front at start-up), and the program reports
+// nothing a test could wait on for it.
+std::string CompareBelowMenuBar(const std::string& shot, const std::string& golden, const std::string& keptPath)
+{
+    constexpr int32_t kMenuBarHeight = 19;
+    PngImage actual;
+    PngImage expected;
+    if (!LoadPng(shot, &actual))
+        return "no screenshot at " + shot;
+    if (!LoadPng(golden, &expected))
+        return "no golden image at " + golden;
+    for (PngImage* image : {&actual, &expected})
+        for (int32_t y = 0; y < std::min(kMenuBarHeight, image->height); ++y)
+            for (int32_t x = 0; x < image->width; ++x)
+                image->pixels[size_t(y) * size_t(image->width) + size_t(x)] = 0xFFFFFFFFu;
+    const ImageComparison comparison = CompareImages(actual, expected, kDrawingTolerance.channelDelta);
+    if (comparison.Within(kDrawingTolerance))
+        return {};
+    std::filesystem::create_directories(std::filesystem::path(keptPath).parent_path());
+    std::filesystem::copy_file(shot, keptPath, std::filesystem::copy_options::overwrite_existing);
+    return std::to_string(comparison.differing) + " of " + std::to_string(comparison.total)
+        + " pixels differ below the menu bar; the rendering is " + keptPath;
+}
+
 TEST_F(RightToLeftTest, ADropDownListOpensMirroredInTheRightToLeftLayout)
 {
     const std::string plain = fFolder + "/plain.png";
@@ -108,13 +141,9 @@ TEST_F(RightToLeftTest, ADropDownListOpensMirroredInTheRightToLeftLayout)
     ASSERT_GE(before.left, 0);
     EXPECT_EQ(mirrored.left, before.left + 1);
     EXPECT_EQ(mirrored.right, before.right + 1);
-    // As the other form screenshots: text is anti-aliased by the installed
-    // fonts; a pixel differs when a channel moves by more than 48, and 1 %
-    // of the pixels may differ.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string name = "kqclient-form-choices-open-rtl";
-    const std::string mismatch = CompareScreenshot(open, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
-        std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png", kTolerance);
+    const std::string mismatch = CompareBelowMenuBar(open, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png");
     EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
 
@@ -127,10 +156,9 @@ TEST_F(RightToLeftTest, TheSettingSetByAMethodLaysTheListOutRightToLeft)
     const std::string open = fFolder + "/open.png";
     const std::string output = OpenFruitsList(open);
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    constexpr ImageTolerance kTolerance = {48, 0.01};
     const std::string name = "kqclient-form-choices-open-rtl";
-    const std::string mismatch = CompareScreenshot(open, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
-        std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-by-parameter-actual.png", kTolerance);
+    const std::string mismatch = CompareBelowMenuBar(open, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
+        std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-by-parameter-actual.png");
     EXPECT_TRUE(mismatch.empty()) << mismatch;
 }
 

@@ -278,11 +278,33 @@ TEST_F(SoapWizardTest, DiscoversServicesMakesTheProxyAndReportsBadDocuments)
     EXPECT_NE(output.find(wizard + "discovered status 404"), std::string::npos) << output;
     EXPECT_NE(output.find(wizard + "discovered status 301"), std::string::npos) << output;
 
-    // The window as it opens, its URL typed.
-    constexpr ImageTolerance kTolerance = {48, 0.01};
-    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/dialog-SoapWizard.png",
-        std::string(KQ_TEST_OUTPUT_DIR) + "/dialog-SoapWizard-actual.png", kTolerance);
-    EXPECT_TRUE(mismatch.empty()) << mismatch;
+    // The window as it opens, its URL typed. The URL names the page
+    // server's port, a free one found for each run: the field's text after
+    // "http://127.0.0.1:" is left out of the comparison, all else is drawn
+    // the same on every run.
+    {
+        PngImage actual;
+        PngImage golden;
+        ASSERT_TRUE(LoadPng(shot, &actual)) << shot;
+        ASSERT_TRUE(LoadPng(std::string(KQ_TEST_DATA_DIR) + "/dialog-SoapWizard.png", &golden));
+        constexpr int32_t kPortLeft = 396, kPortTop = 140, kFieldRight = 609, kFieldBottom = 157;
+        for (PngImage* image : {&actual, &golden}) {
+            ASSERT_GE(image->width, kFieldRight);
+            ASSERT_GE(image->height, kFieldBottom);
+            for (int32_t y = kPortTop; y < kFieldBottom; ++y)
+                for (int32_t x = kPortLeft; x < kFieldRight; ++x)
+                    image->pixels[size_t(y) * size_t(image->width) + size_t(x)] = 0xFFFFFFFFu;
+        }
+        const ImageComparison comparison = CompareImages(actual, golden, kDrawingTolerance.channelDelta);
+        const bool same = comparison.Within(kDrawingTolerance);
+        if (!same) {
+            std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR);
+            std::filesystem::copy_file(shot, std::string(KQ_TEST_OUTPUT_DIR) + "/dialog-SoapWizard-actual.png",
+                std::filesystem::copy_options::overwrite_existing);
+        }
+        EXPECT_TRUE(same) << comparison.differing << " of " << comparison.total
+                          << " pixels differ; the rendering is " KQ_TEST_OUTPUT_DIR "/dialog-SoapWizard-actual.png";
+    }
 
     // The server kept the method: the next session lists it.
     int32_t status = -1;

@@ -27,7 +27,7 @@ const std::string kItalic = ControlLetter('i');
 
 TEST_F(StyledEditTest, TheNameFieldShowsBoldAndItalicRuns)
 {
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string shot = fFolder + "/styled.png";
     // "Ada Bold Slant": "Slant" italic, "Bold" bold, the caret after it.
     std::string script = kNewCustomer + TypedKeys("Ada Bold Slant");
@@ -48,7 +48,7 @@ TEST_F(StyledEditTest, TheNameFieldShowsBoldAndItalicRuns)
 TEST_F(StyledEditTest, DraggingSelectsAndALongNameScrollsTheField)
 {
     fQuickStart = true;
-    constexpr ImageTolerance kTolerance = {48, 0.01};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string dragged = fFolder + "/dragged.png";
     const std::string scrolled = fFolder + "/scrolled.png";
     std::string script = kNewCustomer + TypedKeys("Ada Lovelace");
