@@ -12,7 +12,11 @@
 
 namespace {
 
-class BlobCommandsSampleTest : public ServedSampleTest {};
+class BlobCommandsSampleTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's BlobsCheck does, and nothing of the other checks.
+    BlobCommandsSampleTest() { RunOnlyChecks({"BlobsCheck"}); }
+};
 
 TEST_F(BlobCommandsSampleTest, ATextComesBackFromEitherCompressionAndNumbersFromTheirOffsets)
 {

@@ -17,7 +17,11 @@ namespace clipboard_sample_test {
 
 using namespace kqtest;
 
-class ClipboardSampleTest : public ServedSampleTest {};
+class ClipboardSampleTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's DataCommandsCheck (the cities), ClipboardCheck does, and nothing of the other checks.
+    ClipboardSampleTest() { RunOnlyChecks({"DataCommandsCheck", "ClipboardCheck"}); }
+};
 
 TEST_F(ClipboardSampleTest, TheStartupMethodPutsAndReadsEveryKindOfData)
 {

@@ -25,6 +25,9 @@ namespace context_commands_test {
 
 class ContextCommandsTest : public ServedSampleTest {
 protected:
+    // Reads what the start-up's ContextCheck does, and nothing of the other checks.
+    ContextCommandsTest() { RunOnlyChecks({"ContextCheck"}); }
+
     // Runs kqclient as Alice with a file of that name in its temporary
     // folder and the script once the application environment runs; its
     // whole output.

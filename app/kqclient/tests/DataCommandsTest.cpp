@@ -18,7 +18,11 @@
 
 namespace {
 
-class DataCommandsTest : public ServedSampleTest {};
+class DataCommandsTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's DataCommandsCheck, RequestsCheck do, and nothing of the other checks.
+    DataCommandsTest() { RunOnlyChecks({"DataCommandsCheck", "RequestsCheck"}); }
+};
 
 TEST_F(DataCommandsTest, TheSampleQueriesWalksAndSortsTheCities)
 {

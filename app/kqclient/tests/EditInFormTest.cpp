@@ -14,7 +14,11 @@
 
 namespace edit_in_form_test {
 
-class EditInFormTest : public ServedSampleTest {};
+class EditInFormTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's EditInFormCheck does, and nothing of the other checks.
+    EditInFormTest() { RunOnlyChecks({"EditInFormCheck"}); }
+};
 
 TEST_F(EditInFormTest, TheCurrentRecordRunsInTheInputForm)
 {

@@ -13,7 +13,11 @@
 
 namespace encryption_commands_test {
 
-class EncryptionCommandsTest : public ServedSampleTest {};
+class EncryptionCommandsTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's EncryptionCheck does, and nothing of the other checks.
+    EncryptionCommandsTest() { RunOnlyChecks({"EncryptionCheck"}); }
+};
 
 TEST_F(EncryptionCommandsTest, KeysEncryptDecryptAndSignACertificateRequest)
 {

@@ -19,7 +19,11 @@
 
 namespace {
 
-using FunctionsTest = ServedSampleTest;
+class FunctionsTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's FunctionsCheck, TablesCheck, PictureCheck, ContextCheck do, and nothing of the other checks.
+    FunctionsTest() { RunOnlyChecks({"FunctionsCheck", "TablesCheck", "PictureCheck", "ContextCheck"}); }
+};
 
 TEST_F(FunctionsTest, TheSampleComputesWithNumbersTextsAndDates)
 {

@@ -12,7 +12,11 @@
 
 namespace {
 
-class HierListSampleTest : public ServedSampleTest {};
+class HierListSampleTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's HierListCheck does, and nothing of the other checks.
+    HierListSampleTest() { RunOnlyChecks({"HierListCheck"}); }
+};
 
 TEST_F(HierListSampleTest, AListIsBuiltSortedSelectedCopiedAndCleared)
 {

@@ -35,6 +35,9 @@ namespace importexportsample {
 
 class ImportExportSampleTest : public kqtest::AnsweredDialogTest {
 protected:
+    // Reads what the start-up's DataCommandsCheck (the cities), ImportExportCheck, NewTableImportCheck, ContextCheck do, and nothing of the other checks.
+    ImportExportSampleTest() { RunOnlyChecks({"DataCommandsCheck", "ImportExportCheck", "NewTableImportCheck", "ContextCheck"}); }
+
     void AskForTheCheck()
     {
         std::filesystem::create_directories(fFolder + "/tmp");

@@ -13,7 +13,11 @@
 
 namespace {
 
-class InterpreterWiringTest : public ServedSampleTest {};
+class InterpreterWiringTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's InterpreterCheck does, and nothing of the other checks.
+    InterpreterWiringTest() { RunOnlyChecks({"InterpreterCheck"}); }
+};
 
 TEST_F(InterpreterWiringTest, DecodedLinesComputeWhatTheLanguageComputes)
 {

@@ -14,7 +14,11 @@
 
 namespace {
 
-class KqClientPostgresTest : public PostgresSampleTest {};
+class KqClientPostgresTest : public PostgresSampleTest {
+protected:
+    // Reads what the start-up's DataCommandsCheck does, and nothing of the other checks.
+    KqClientPostgresTest() { RunOnlyChecks({"DataCommandsCheck"}); }
+};
 
 TEST_F(KqClientPostgresTest, TheSampleKeepsItsCitiesInPostgres)
 {

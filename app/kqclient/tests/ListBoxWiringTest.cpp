@@ -22,7 +22,11 @@ namespace {
 // Drawn the same on every run: no pixel may move a channel by more than 48.
 constexpr ImageTolerance kListBoxTolerance = kDrawingTolerance;
 
-class ListBoxWiringTest : public ServedSampleTest {};
+class ListBoxWiringTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's ListBoxCheck does, and nothing of the other checks.
+    ListBoxWiringTest() { RunOnlyChecks({"ListBoxCheck"}); }
+};
 
 TEST_F(ListBoxWiringTest, TheProgramDrawsTheSampleListBoxFromItsArrays)
 {

@@ -23,6 +23,9 @@ namespace menu_commands_test {
 
 class MenuCommandsTest : public ServedSampleTest {
 protected:
+    // Reads what the start-up's MenusCheck does, and nothing of the other checks.
+    MenuCommandsTest() { RunOnlyChecks({"MenusCheck"}); }
+
     // Runs kqclient as Alice with the menu checks asked for and the script
     // once its application environment runs; its whole output.
     std::string RunMenusScript(const std::string& script)

@@ -19,7 +19,11 @@
 
 namespace open_url_test {
 
-class OpenUrlTest : public ServedSampleTest {};
+class OpenUrlTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's OpenUrlCheck does, and nothing of the other checks.
+    OpenUrlTest() { RunOnlyChecks({"OpenUrlCheck"}); }
+};
 
 TEST_F(OpenUrlTest, TheBrowserGetsThePreparedUrlAsItsOneArgument)
 {

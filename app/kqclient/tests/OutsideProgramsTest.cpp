@@ -13,7 +13,11 @@
 
 namespace {
 
-class OutsideProgramsTest : public ServedSampleTest {};
+class OutsideProgramsTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's OutsideCheck does, and nothing of the other checks.
+    OutsideProgramsTest() { RunOnlyChecks({"OutsideCheck"}); }
+};
 
 TEST_F(OutsideProgramsTest, ProgramsGetTheirArgumentsWholeAndGiveBackTheirOutput)
 {

@@ -21,7 +21,8 @@ namespace {
 
 class ProcessCommandsTest : public ServedSampleTest {
 protected:
-    ProcessCommandsTest() { fSkippedChecks.clear(); }
+    // Reads what the start-up's ProcessesCheck does, and nothing of the other checks.
+    ProcessCommandsTest() { RunOnlyChecks({"ProcessesCheck"}); }
 };
 
 TEST_F(ProcessCommandsTest, ThreeProcessesExchangeValuesPauseResumeAndDelayEachOther)

@@ -119,7 +119,8 @@ void AskForArrayWrites(const std::string& folder)
 
 class QuerySettingsSampleTest : public ServedSampleTest {
 protected:
-    QuerySettingsSampleTest() { fSkippedChecks.clear(); }
+    // Reads what the start-up's DataCommandsCheck (the cities), QuerySettingsCheck does, and nothing of the other checks.
+    QuerySettingsSampleTest() { RunOnlyChecks({"DataCommandsCheck", "QuerySettingsCheck"}); }
 };
 
 TEST_F(QuerySettingsSampleTest, QueriesGoWhereTheMethodSaysAndHighlightsCopyIntoSets)
@@ -130,7 +131,8 @@ TEST_F(QuerySettingsSampleTest, QueriesGoWhereTheMethodSaysAndHighlightsCopyInto
 
 class QuerySettingsPostgresTest : public PostgresSampleTest {
 protected:
-    QuerySettingsPostgresTest() { fSkippedChecks.clear(); }
+    // Reads what the start-up's DataCommandsCheck (the cities), QuerySettingsCheck does, and nothing of the other checks.
+    QuerySettingsPostgresTest() { RunOnlyChecks({"DataCommandsCheck", "QuerySettingsCheck"}); }
 };
 
 TEST_F(QuerySettingsPostgresTest, TheSameSettingsHoldOverPostgres)

@@ -13,7 +13,11 @@
 
 namespace report_selection_test {
 
-class ReportSelectionTest : public ServedSampleTest {};
+class ReportSelectionTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's DataCommandsCheck (the cities), ReportSelectionCheck does, and nothing of the other checks.
+    ReportSelectionTest() { RunOnlyChecks({"DataCommandsCheck", "ReportSelectionCheck"}); }
+};
 
 TEST_F(ReportSelectionTest, TheCheckRefusesASelectionWithRecordsAndPassesAnEmptyOne)
 {

@@ -17,7 +17,11 @@
 
 namespace {
 
-class ResourceCommandsSampleTest : public ServedSampleTest {};
+class ResourceCommandsSampleTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's ResourcesCheck does, and nothing of the other checks.
+    ResourceCommandsSampleTest() { RunOnlyChecks({"ResourcesCheck"}); }
+};
 
 TEST_F(ResourceCommandsSampleTest, ResourcesPicturesAndValuesComeBackAsTheyWereWritten)
 {

@@ -72,6 +72,9 @@ std::string SerialValue(uint8_t kind, const std::string& data)
 
 class SerialPortsTest : public ServedSampleTest {
 protected:
+    // Reads what the start-up's DataCommandsCheck (the cities), SerialCheck does, and nothing of the other checks.
+    SerialPortsTest() { RunOnlyChecks({"DataCommandsCheck", "SerialCheck"}); }
+
     void SetUp() override
     {
         ServedSampleTest::SetUp();

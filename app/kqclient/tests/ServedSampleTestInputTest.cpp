@@ -10,7 +10,11 @@ namespace served_sample_input_test {
 
 using namespace kqtest;
 
-class ServedSampleInputTest : public ServedSampleTest {};
+class ServedSampleInputTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's DataCommandsCheck does, and nothing of the other checks.
+    ServedSampleInputTest() { RunOnlyChecks({"DataCommandsCheck"}); }
+};
 
 // Ctrl+E chooses Cities > New customer. The second script is handed at
 // once after the first, before the client can have taken it: both run,

@@ -14,7 +14,11 @@
 
 namespace {
 
-class SetsCommandsTest : public ServedSampleTest {};
+class SetsCommandsTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's DataCommandsCheck (the cities), SetsCheck does, and nothing of the other checks.
+    SetsCommandsTest() { RunOnlyChecks({"DataCommandsCheck", "SetsCheck"}); }
+};
 
 TEST_F(SetsCommandsTest, TheSampleCombinesSetsUsesANamedSelectionAndRelatesACity)
 {

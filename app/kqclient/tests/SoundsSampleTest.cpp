@@ -31,7 +31,11 @@ std::vector<uint8_t> WaveSamples()
     return bytes;
 }
 
-class SoundsSampleTest : public ServedSampleTest {};
+class SoundsSampleTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's SoundsCheck does, and nothing of the other checks.
+    SoundsSampleTest() { RunOnlyChecks({"SoundsCheck"}); }
+};
 
 TEST_F(SoundsSampleTest, SoundsFromAResourceAndAFileReachTheAudioDevice)
 {

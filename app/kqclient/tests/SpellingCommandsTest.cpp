@@ -13,7 +13,8 @@ namespace {
 
 class SpellingCommandsTest : public ServedSampleTest {
 protected:
-    SpellingCommandsTest() { fSkippedChecks.clear(); }
+    // Reads what the start-up's SpellingCheck does, and nothing of the other checks.
+    SpellingCommandsTest() { RunOnlyChecks({"SpellingCheck"}); }
 };
 
 TEST_F(SpellingCommandsTest, TheSampleOpensTheEnglishDictionaryAndNotAnUnknownOne)

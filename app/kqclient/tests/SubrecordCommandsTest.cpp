@@ -13,7 +13,11 @@
 
 namespace {
 
-class SubrecordCommandsTest : public ServedSampleTest {};
+class SubrecordCommandsTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's SubrecordsCheck does, and nothing of the other checks.
+    SubrecordCommandsTest() { RunOnlyChecks({"SubrecordsCheck"}); }
+};
 
 TEST_F(SubrecordCommandsTest, TheSampleFillsWalksSortsFiltersAndSavesAnOrdersLines)
 {

@@ -13,7 +13,11 @@
 
 namespace user_forms_test {
 
-class UserFormsTest : public ServedSampleTest {};
+class UserFormsTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's UserFormsCheck does, and nothing of the other checks.
+    UserFormsTest() { RunOnlyChecks({"UserFormsCheck"}); }
+};
 
 TEST_F(UserFormsTest, UserFormsAreMadeListedAndRemoved)
 {

@@ -11,7 +11,11 @@
 
 namespace {
 
-using VariableCommandsTest = ServedSampleTest;
+class VariableCommandsTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's VariablesCheck does, and nothing of the other checks.
+    VariableCommandsTest() { RunOnlyChecks({"VariablesCheck"}); }
+};
 
 TEST_F(VariableCommandsTest, TheSampleWorksWithVariablesAndPointers)
 {

@@ -13,7 +13,11 @@
 
 namespace {
 
-class VariableDeclarationsSampleTest : public ServedSampleTest {};
+class VariableDeclarationsSampleTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's VarDeclCheck does, and nothing of the other checks.
+    VariableDeclarationsSampleTest() { RunOnlyChecks({"VarDeclCheck"}); }
+};
 
 TEST_F(VariableDeclarationsSampleTest, DeclaredTypesHoldAndProcessesExchangeVariables)
 {

@@ -13,7 +13,11 @@
 
 namespace web_process_commands_test {
 
-class WebProcessCommandsTest : public ServedSampleTest {};
+class WebProcessCommandsTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's WebCommandsCheck does, and nothing of the other checks.
+    WebProcessCommandsTest() { RunOnlyChecks({"WebCommandsCheck"}); }
+};
 
 TEST_F(WebProcessCommandsTest, OutsideAWebProcessTheCommandsFindNoRequest)
 {

@@ -16,7 +16,11 @@
 
 namespace {
 
-class WindowCommandsTest : public ServedSampleTest {};
+class WindowCommandsTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's WindowsCheck does, and nothing of the other checks.
+    WindowCommandsTest() { RunOnlyChecks({"WindowsCheck"}); }
+};
 
 TEST_F(WindowCommandsTest, MethodsOpenMoveListAndCloseWindows)
 {

@@ -15,7 +15,11 @@
 
 namespace xml_commands_test {
 
-using XmlCommandsTest = ServedSampleTest;
+class XmlCommandsTest : public ServedSampleTest {
+protected:
+    // Reads what the start-up's XmlCheck does, and nothing of the other checks.
+    XmlCommandsTest() { RunOnlyChecks({"XmlCheck"}); }
+};
 
 TEST_F(XmlCommandsTest, TheSampleParsesWalksChangesWritesAndStreamsDocuments)
 {
