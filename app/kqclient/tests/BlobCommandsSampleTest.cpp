@@ -14,7 +14,7 @@ namespace {
 
 class BlobCommandsSampleTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's BlobsCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     BlobCommandsSampleTest() { RunOnlyChecks({"BlobsCheck"}); }
 };
 

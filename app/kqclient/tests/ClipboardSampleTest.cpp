@@ -19,7 +19,7 @@ using namespace kqtest;
 
 class ClipboardSampleTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's DataCommandsCheck (the cities), ClipboardCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     ClipboardSampleTest() { RunOnlyChecks({"DataCommandsCheck", "ClipboardCheck"}); }
 };
 

@@ -25,7 +25,7 @@ namespace context_commands_test {
 
 class ContextCommandsTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's ContextCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     ContextCommandsTest() { RunOnlyChecks({"ContextCheck"}); }
 
     // Runs kqclient as Alice with a file of that name in its temporary

@@ -20,7 +20,7 @@ namespace {
 
 class DataCommandsTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's DataCommandsCheck, RequestsCheck do, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     DataCommandsTest() { RunOnlyChecks({"DataCommandsCheck", "RequestsCheck"}); }
 };
 

@@ -20,7 +20,7 @@ namespace document_icon_test {
 
 class DocumentIconTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's ContextCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     DocumentIconTest() { RunOnlyChecks({"ContextCheck"}); }
 
     // A square PNG of one colour at the path.

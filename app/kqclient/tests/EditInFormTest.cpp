@@ -16,7 +16,7 @@ namespace edit_in_form_test {
 
 class EditInFormTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's EditInFormCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     EditInFormTest() { RunOnlyChecks({"EditInFormCheck"}); }
 };
 

@@ -15,7 +15,7 @@ namespace encryption_commands_test {
 
 class EncryptionCommandsTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's EncryptionCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     EncryptionCommandsTest() { RunOnlyChecks({"EncryptionCheck"}); }
 };
 

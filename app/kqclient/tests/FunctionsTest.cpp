@@ -21,7 +21,7 @@ namespace {
 
 class FunctionsTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's FunctionsCheck, TablesCheck, PictureCheck, ContextCheck do, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     FunctionsTest() { RunOnlyChecks({"FunctionsCheck", "TablesCheck", "PictureCheck", "ContextCheck"}); }
 };
 

@@ -14,7 +14,7 @@ namespace {
 
 class HierListSampleTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's HierListCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     HierListSampleTest() { RunOnlyChecks({"HierListCheck"}); }
 };
 

@@ -35,8 +35,11 @@ namespace importexportsample {
 
 class ImportExportSampleTest : public kqtest::AnsweredDialogTest {
 protected:
-    // Reads what the start-up's DataCommandsCheck (the cities), ImportExportCheck, NewTableImportCheck, ContextCheck do, and nothing of the other checks.
-    ImportExportSampleTest() { RunOnlyChecks({"DataCommandsCheck", "ImportExportCheck", "NewTableImportCheck", "ContextCheck"}); }
+    // Needs what the start-up checks named do, and nothing of the others.
+    ImportExportSampleTest()
+    {
+        RunOnlyChecks({"DataCommandsCheck", "ImportExportCheck", "NewTableImportCheck", "ContextCheck"});
+    }
 
     void AskForTheCheck()
     {

@@ -15,7 +15,7 @@ namespace {
 
 class InterpreterWiringTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's InterpreterCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     InterpreterWiringTest() { RunOnlyChecks({"InterpreterCheck"}); }
 };
 

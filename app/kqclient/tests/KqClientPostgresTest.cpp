@@ -16,7 +16,7 @@ namespace {
 
 class KqClientPostgresTest : public PostgresSampleTest {
 protected:
-    // Reads what the start-up's DataCommandsCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     KqClientPostgresTest() { RunOnlyChecks({"DataCommandsCheck"}); }
 };
 

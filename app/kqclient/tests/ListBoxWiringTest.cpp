@@ -24,7 +24,7 @@ constexpr ImageTolerance kListBoxTolerance = kDrawingTolerance;
 
 class ListBoxWiringTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's ListBoxCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     ListBoxWiringTest() { RunOnlyChecks({"ListBoxCheck"}); }
 };
 

@@ -23,7 +23,7 @@ namespace menu_commands_test {
 
 class MenuCommandsTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's MenusCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     MenuCommandsTest() { RunOnlyChecks({"MenusCheck"}); }
 
     // Runs kqclient as Alice with the menu checks asked for and the script

@@ -21,7 +21,7 @@ namespace open_url_test {
 
 class OpenUrlTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's OpenUrlCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     OpenUrlTest() { RunOnlyChecks({"OpenUrlCheck"}); }
 };
 

@@ -21,7 +21,7 @@ namespace {
 
 class ProcessCommandsTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's ProcessesCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     ProcessCommandsTest() { RunOnlyChecks({"ProcessesCheck"}); }
 };
 

@@ -119,7 +119,7 @@ void AskForArrayWrites(const std::string& folder)
 
 class QuerySettingsSampleTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's DataCommandsCheck (the cities), QuerySettingsCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     QuerySettingsSampleTest() { RunOnlyChecks({"DataCommandsCheck", "QuerySettingsCheck"}); }
 };
 
@@ -131,7 +131,7 @@ TEST_F(QuerySettingsSampleTest, QueriesGoWhereTheMethodSaysAndHighlightsCopyInto
 
 class QuerySettingsPostgresTest : public PostgresSampleTest {
 protected:
-    // Reads what the start-up's DataCommandsCheck (the cities), QuerySettingsCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     QuerySettingsPostgresTest() { RunOnlyChecks({"DataCommandsCheck", "QuerySettingsCheck"}); }
 };
 

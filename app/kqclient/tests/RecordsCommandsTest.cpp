@@ -88,7 +88,7 @@ int64_t SqliteCount(const std::string& path, const std::string& sql)
 
 class RecordsCommandsTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's DataCommandsCheck (the cities), RecordsCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     RecordsCommandsTest() { RunOnlyChecks({"DataCommandsCheck", "RecordsCheck"}); }
 };
 
@@ -103,7 +103,7 @@ TEST_F(RecordsCommandsTest, TheSampleAggregatesMovesArraysAndKeepsOnlyValidatedT
 
 class RecordsCommandsPostgresTest : public PostgresSampleTest {
 protected:
-    // Reads what the start-up's DataCommandsCheck (the cities), RecordsCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     RecordsCommandsPostgresTest() { RunOnlyChecks({"DataCommandsCheck", "RecordsCheck"}); }
 };
 

@@ -15,7 +15,7 @@ namespace report_selection_test {
 
 class ReportSelectionTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's DataCommandsCheck (the cities), ReportSelectionCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     ReportSelectionTest() { RunOnlyChecks({"DataCommandsCheck", "ReportSelectionCheck"}); }
 };
 

@@ -19,7 +19,7 @@ namespace {
 
 class ResourceCommandsSampleTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's ResourcesCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     ResourceCommandsSampleTest() { RunOnlyChecks({"ResourcesCheck"}); }
 };
 

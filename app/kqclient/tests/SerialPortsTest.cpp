@@ -72,7 +72,7 @@ std::string SerialValue(uint8_t kind, const std::string& data)
 
 class SerialPortsTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's DataCommandsCheck (the cities), SerialCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     SerialPortsTest() { RunOnlyChecks({"DataCommandsCheck", "SerialCheck"}); }
 
     void SetUp() override

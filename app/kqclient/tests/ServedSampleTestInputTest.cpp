@@ -12,7 +12,7 @@ using namespace kqtest;
 
 class ServedSampleInputTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's DataCommandsCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     ServedSampleInputTest() { RunOnlyChecks({"DataCommandsCheck"}); }
 };
 

@@ -16,7 +16,7 @@ namespace {
 
 class SetsCommandsTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's DataCommandsCheck (the cities), SetsCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     SetsCommandsTest() { RunOnlyChecks({"DataCommandsCheck", "SetsCheck"}); }
 };
 

@@ -33,7 +33,7 @@ std::vector<uint8_t> WaveSamples()
 
 class SoundsSampleTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's SoundsCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     SoundsSampleTest() { RunOnlyChecks({"SoundsCheck"}); }
 };
 

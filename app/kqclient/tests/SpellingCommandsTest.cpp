@@ -13,7 +13,7 @@ namespace {
 
 class SpellingCommandsTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's SpellingCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     SpellingCommandsTest() { RunOnlyChecks({"SpellingCheck"}); }
 };
 

@@ -15,7 +15,7 @@ namespace user_forms_test {
 
 class UserFormsTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's UserFormsCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     UserFormsTest() { RunOnlyChecks({"UserFormsCheck"}); }
 };
 

@@ -13,7 +13,7 @@ namespace {
 
 class VariableCommandsTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's VariablesCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     VariableCommandsTest() { RunOnlyChecks({"VariablesCheck"}); }
 };
 

@@ -15,7 +15,7 @@ namespace {
 
 class VariableDeclarationsSampleTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's VarDeclCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     VariableDeclarationsSampleTest() { RunOnlyChecks({"VarDeclCheck"}); }
 };
 

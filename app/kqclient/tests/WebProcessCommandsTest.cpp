@@ -15,7 +15,7 @@ namespace web_process_commands_test {
 
 class WebProcessCommandsTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's WebCommandsCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     WebProcessCommandsTest() { RunOnlyChecks({"WebCommandsCheck"}); }
 };
 

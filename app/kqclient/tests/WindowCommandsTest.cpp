@@ -18,7 +18,7 @@ namespace {
 
 class WindowCommandsTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's WindowsCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     WindowCommandsTest() { RunOnlyChecks({"WindowsCheck"}); }
 };
 

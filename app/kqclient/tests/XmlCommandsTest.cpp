@@ -17,7 +17,7 @@ namespace xml_commands_test {
 
 class XmlCommandsTest : public ServedSampleTest {
 protected:
-    // Reads what the start-up's XmlCheck does, and nothing of the other checks.
+    // Needs what the start-up checks named do, and nothing of the others.
     XmlCommandsTest() { RunOnlyChecks({"XmlCheck"}); }
 };
 
