@@ -570,7 +570,12 @@ protected:
     std::vector<std::string> fSkippedChecks = {"SpellingCheck", "ProcessesCheck", "PrintCheck", "QuerySettingsCheck"};
     // Set before the client starts: the test needs what the start-up check
     // named does, which it runs then.
-    void RunCheck(const std::string& check) { std::erase(fSkippedChecks, check); }
+    void RunCheck(const std::string& check)
+    {
+        std::erase(fSkippedChecks, check);
+        if (fOnlyNamedChecks)
+            fOnlyChecks.push_back(check);
+    }
     // Set before the client starts: the start-up runs the checks named and
     // none of the others, but still its own lines between them (a test that
     // needs what those do and nothing of the rest).
@@ -579,7 +584,7 @@ protected:
     void RunOnlyChecks(const std::vector<std::string>& checks)
     {
         fOnlyNamedChecks = true;
-        fOnlyChecks = checks;
+        fOnlyChecks.clear();
         for (const std::string& check : checks)
             RunCheck(check);
     }
