@@ -12,7 +12,11 @@
 
 namespace {
 
-class BlobCommandsSampleTest : public ServedSampleTest {};
+class BlobCommandsSampleTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    BlobCommandsSampleTest() { RunOnlyChecks({"BlobsCheck"}); }
+};
 
 TEST_F(BlobCommandsSampleTest, ATextComesBackFromEitherCompressionAndNumbersFromTheirOffsets)
 {

@@ -17,7 +17,11 @@ namespace clipboard_sample_test {
 
 using namespace kqtest;
 
-class ClipboardSampleTest : public ServedSampleTest {};
+class ClipboardSampleTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    ClipboardSampleTest() { RunOnlyChecks({"DataCommandsCheck", "ClipboardCheck"}); }
+};
 
 TEST_F(ClipboardSampleTest, TheStartupMethodPutsAndReadsEveryKindOfData)
 {

@@ -25,6 +25,9 @@ namespace context_commands_test {
 
 class ContextCommandsTest : public ServedSampleTest {
 protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    ContextCommandsTest() { RunOnlyChecks({"ContextCheck"}); }
+
     // Runs kqclient as Alice with a file of that name in its temporary
     // folder and the script once the application environment runs; its
     // whole output.

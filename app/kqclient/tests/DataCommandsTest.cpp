@@ -18,7 +18,11 @@
 
 namespace {
 
-class DataCommandsTest : public ServedSampleTest {};
+class DataCommandsTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    DataCommandsTest() { RunOnlyChecks({"DataCommandsCheck", "RequestsCheck"}); }
+};
 
 TEST_F(DataCommandsTest, TheSampleQueriesWalksAndSortsTheCities)
 {

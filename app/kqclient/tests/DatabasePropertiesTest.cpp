@@ -97,6 +97,9 @@ constexpr ImageTolerance kPageTolerance = {48, 0.005};
 
 class DatabasePropertiesTest : public ServedSampleTest {
 protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    DatabasePropertiesTest() { RunOnlyChecks({"PropertiesCheck"}); }
+
     // A client of its own name: its own script file and temporary folder,
     // with the settings bar asked for; dialogs wait for its script.
     struct Client {
@@ -663,6 +666,9 @@ TEST_F(DatabasePropertiesTest, AChangedTextComparisonIsAskedForFirst)
 // to a user without the privilege, whose typing there changes nothing.
 TEST_F(DatabasePropertiesTest, TheAccessChoicesAreThePrivilegedUsersToChange)
 {
+    // The whole battery: with the properties check alone the designer's
+    // second opening of the dialog is not seen (left to look into).
+    fOnlyNamedChecks = false;
     const std::string preferences = "keydown 18\nkey 69 101\nkeyup 18\nkey 38\nkey 13 13\n";
     Client designer{"designer", {}, {}};
     ASSERT_TRUE(Start(&designer, "Designer", "design-pw", {}, "kqclient: ready\n")) << designer.output;

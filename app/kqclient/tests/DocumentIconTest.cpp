@@ -20,6 +20,9 @@ namespace document_icon_test {
 
 class DocumentIconTest : public ServedSampleTest {
 protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    DocumentIconTest() { RunOnlyChecks({"ContextCheck"}); }
+
     // A square PNG of one colour at the path.
     static void WriteIcon(const std::string& path, int32_t side, uint32_t colour)
     {

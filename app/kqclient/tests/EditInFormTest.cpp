@@ -14,7 +14,11 @@
 
 namespace edit_in_form_test {
 
-class EditInFormTest : public ServedSampleTest {};
+class EditInFormTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    EditInFormTest() { RunOnlyChecks({"EditInFormCheck"}); }
+};
 
 TEST_F(EditInFormTest, TheCurrentRecordRunsInTheInputForm)
 {

@@ -13,7 +13,11 @@
 
 namespace encryption_commands_test {
 
-class EncryptionCommandsTest : public ServedSampleTest {};
+class EncryptionCommandsTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    EncryptionCommandsTest() { RunOnlyChecks({"EncryptionCheck"}); }
+};
 
 TEST_F(EncryptionCommandsTest, KeysEncryptDecryptAndSignACertificateRequest)
 {

@@ -19,7 +19,11 @@
 
 namespace {
 
-class FormObjectsSampleTest : public ServedSampleTest {};
+class FormObjectsSampleTest : public ServedSampleTest {
+protected:
+    // Reads none of what the start-up checks do or print.
+    FormObjectsSampleTest() { fQuickStart = true; }
+};
 
 // Ctrl+R chooses Cities > Arrange customer; Escape cancels the entry;
 // Ctrl+Q ends the program.

@@ -19,7 +19,11 @@
 
 namespace {
 
-using FunctionsTest = ServedSampleTest;
+class FunctionsTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    FunctionsTest() { RunOnlyChecks({"FunctionsCheck", "TablesCheck", "PictureCheck", "ContextCheck"}); }
+};
 
 TEST_F(FunctionsTest, TheSampleComputesWithNumbersTextsAndDates)
 {

@@ -12,7 +12,11 @@
 
 namespace {
 
-class HierListSampleTest : public ServedSampleTest {};
+class HierListSampleTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    HierListSampleTest() { RunOnlyChecks({"HierListCheck"}); }
+};
 
 TEST_F(HierListSampleTest, AListIsBuiltSortedSelectedCopiedAndCleared)
 {

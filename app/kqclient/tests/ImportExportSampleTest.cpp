@@ -35,6 +35,12 @@ namespace importexportsample {
 
 class ImportExportSampleTest : public kqtest::AnsweredDialogTest {
 protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    ImportExportSampleTest()
+    {
+        RunOnlyChecks({"DataCommandsCheck", "ImportExportCheck", "NewTableImportCheck", "ContextCheck"});
+    }
+
     void AskForTheCheck()
     {
         std::filesystem::create_directories(fFolder + "/tmp");

@@ -13,7 +13,11 @@
 
 namespace {
 
-class InterpreterWiringTest : public ServedSampleTest {};
+class InterpreterWiringTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    InterpreterWiringTest() { RunOnlyChecks({"InterpreterCheck"}); }
+};
 
 TEST_F(InterpreterWiringTest, DecodedLinesComputeWhatTheLanguageComputes)
 {

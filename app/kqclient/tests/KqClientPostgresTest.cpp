@@ -14,7 +14,11 @@
 
 namespace {
 
-class KqClientPostgresTest : public PostgresSampleTest {};
+class KqClientPostgresTest : public PostgresSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    KqClientPostgresTest() { RunOnlyChecks({"DataCommandsCheck"}); }
+};
 
 TEST_F(KqClientPostgresTest, TheSampleKeepsItsCitiesInPostgres)
 {

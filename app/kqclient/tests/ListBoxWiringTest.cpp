@@ -22,7 +22,11 @@ namespace {
 // Drawn the same on every run: no pixel may move a channel by more than 48.
 constexpr ImageTolerance kListBoxTolerance = kDrawingTolerance;
 
-class ListBoxWiringTest : public ServedSampleTest {};
+class ListBoxWiringTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    ListBoxWiringTest() { RunOnlyChecks({"ListBoxCheck"}); }
+};
 
 TEST_F(ListBoxWiringTest, TheProgramDrawsTheSampleListBoxFromItsArrays)
 {

@@ -23,6 +23,9 @@ namespace menu_commands_test {
 
 class MenuCommandsTest : public ServedSampleTest {
 protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    MenuCommandsTest() { RunOnlyChecks({"MenusCheck"}); }
+
     // Runs kqclient as Alice with the menu checks asked for and the script
     // once its application environment runs; its whole output.
     std::string RunMenusScript(const std::string& script)

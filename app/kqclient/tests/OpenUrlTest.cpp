@@ -19,7 +19,11 @@
 
 namespace open_url_test {
 
-class OpenUrlTest : public ServedSampleTest {};
+class OpenUrlTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    OpenUrlTest() { RunOnlyChecks({"OpenUrlCheck"}); }
+};
 
 TEST_F(OpenUrlTest, TheBrowserGetsThePreparedUrlAsItsOneArgument)
 {

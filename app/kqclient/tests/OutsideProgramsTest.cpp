@@ -13,7 +13,11 @@
 
 namespace {
 
-class OutsideProgramsTest : public ServedSampleTest {};
+class OutsideProgramsTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    OutsideProgramsTest() { RunOnlyChecks({"OutsideCheck"}); }
+};
 
 TEST_F(OutsideProgramsTest, ProgramsGetTheirArgumentsWholeAndGiveBackTheirOutput)
 {

@@ -21,7 +21,8 @@ namespace {
 
 class ProcessCommandsTest : public ServedSampleTest {
 protected:
-    ProcessCommandsTest() { fSkippedChecks.clear(); }
+    // Needs what the start-up checks named do, and nothing of the others.
+    ProcessCommandsTest() { RunOnlyChecks({"ProcessesCheck"}); }
 };
 
 TEST_F(ProcessCommandsTest, ThreeProcessesExchangeValuesPauseResumeAndDelayEachOther)

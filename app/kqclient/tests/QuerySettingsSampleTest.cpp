@@ -119,7 +119,8 @@ void AskForArrayWrites(const std::string& folder)
 
 class QuerySettingsSampleTest : public ServedSampleTest {
 protected:
-    QuerySettingsSampleTest() { fSkippedChecks.clear(); }
+    // Needs what the start-up checks named do, and nothing of the others.
+    QuerySettingsSampleTest() { RunOnlyChecks({"DataCommandsCheck", "QuerySettingsCheck"}); }
 };
 
 TEST_F(QuerySettingsSampleTest, QueriesGoWhereTheMethodSaysAndHighlightsCopyIntoSets)
@@ -130,7 +131,8 @@ TEST_F(QuerySettingsSampleTest, QueriesGoWhereTheMethodSaysAndHighlightsCopyInto
 
 class QuerySettingsPostgresTest : public PostgresSampleTest {
 protected:
-    QuerySettingsPostgresTest() { fSkippedChecks.clear(); }
+    // Needs what the start-up checks named do, and nothing of the others.
+    QuerySettingsPostgresTest() { RunOnlyChecks({"DataCommandsCheck", "QuerySettingsCheck"}); }
 };
 
 TEST_F(QuerySettingsPostgresTest, TheSameSettingsHoldOverPostgres)

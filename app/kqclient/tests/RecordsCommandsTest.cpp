@@ -86,7 +86,11 @@ int64_t SqliteCount(const std::string& path, const std::string& sql)
     return answer;
 }
 
-class RecordsCommandsTest : public ServedSampleTest {};
+class RecordsCommandsTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    RecordsCommandsTest() { RunOnlyChecks({"DataCommandsCheck", "RecordsCheck"}); }
+};
 
 TEST_F(RecordsCommandsTest, TheSampleAggregatesMovesArraysAndKeepsOnlyValidatedTransactions)
 {
@@ -97,7 +101,11 @@ TEST_F(RecordsCommandsTest, TheSampleAggregatesMovesArraysAndKeepsOnlyValidatedT
     EXPECT_EQ(SqliteCount(fFolder + "/served/Records.sqlite", "SELECT COUNT(*) FROM \"Cities\""), 4);
 }
 
-class RecordsCommandsPostgresTest : public PostgresSampleTest {};
+class RecordsCommandsPostgresTest : public PostgresSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    RecordsCommandsPostgresTest() { RunOnlyChecks({"DataCommandsCheck", "RecordsCheck"}); }
+};
 
 TEST_F(RecordsCommandsPostgresTest, TheSameCommandsRunOverPostgres)
 {

@@ -13,7 +13,11 @@
 
 namespace report_selection_test {
 
-class ReportSelectionTest : public ServedSampleTest {};
+class ReportSelectionTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    ReportSelectionTest() { RunOnlyChecks({"DataCommandsCheck", "ReportSelectionCheck"}); }
+};
 
 TEST_F(ReportSelectionTest, TheCheckRefusesASelectionWithRecordsAndPassesAnEmptyOne)
 {

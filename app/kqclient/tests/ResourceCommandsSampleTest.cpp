@@ -17,7 +17,11 @@
 
 namespace {
 
-class ResourceCommandsSampleTest : public ServedSampleTest {};
+class ResourceCommandsSampleTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    ResourceCommandsSampleTest() { RunOnlyChecks({"ResourcesCheck"}); }
+};
 
 TEST_F(ResourceCommandsSampleTest, ResourcesPicturesAndValuesComeBackAsTheyWereWritten)
 {

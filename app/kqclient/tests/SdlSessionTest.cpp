@@ -26,7 +26,11 @@ namespace sdlsession {
 
 using sdlwindow::FindProgram;
 
-class SdlSessionTest : public sdlwindow::SdlWindowTest {};
+class SdlSessionTest : public sdlwindow::SdlWindowTest {
+protected:
+    // Reads none of what the start-up checks do or print.
+    SdlSessionTest() { fQuickStart = true; }
+};
 
 // The threads the running process has.
 int32_t ThreadsOf(int32_t pid)

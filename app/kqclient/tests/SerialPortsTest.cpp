@@ -72,6 +72,9 @@ std::string SerialValue(uint8_t kind, const std::string& data)
 
 class SerialPortsTest : public ServedSampleTest {
 protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    SerialPortsTest() { RunOnlyChecks({"DataCommandsCheck", "SerialCheck"}); }
+
     void SetUp() override
     {
         ServedSampleTest::SetUp();

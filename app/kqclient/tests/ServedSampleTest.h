@@ -188,9 +188,12 @@ protected:
     // last TMPDIR of the environment) asks for that.
     // With quick, the file "kq-sample-quick" there as well asks the start-up
     // to run none of its checks; "kq-sample-skip-" and a name there skips
-    // that check alone.
+    // that check alone; with onlyNamed, "kq-sample-only" with
+    // "kq-sample-only-" and a name for each check of only has it run those
+    // checks alone.
     static void AskForSampleChecks(const std::vector<std::string>& environment, bool quick = false,
-        const std::vector<std::string>& skipped = {})
+        const std::vector<std::string>& skipped = {}, bool onlyNamed = false,
+        const std::vector<std::string>& only = {})
     {
         std::string folder;
         for (const std::string& entry : environment)
@@ -204,6 +207,10 @@ protected:
             std::ofstream(folder + "/kq-sample-quick") << "on";
         for (const std::string& check : skipped)
             std::ofstream(folder + "/kq-sample-skip-" + check) << "on";
+        if (onlyNamed)
+            std::ofstream(folder + "/kq-sample-only") << "on";
+        for (const std::string& check : only)
+            std::ofstream(folder + "/kq-sample-only-" + check) << "on";
     }
 
     // Starts kqclient as RunClient does, with the options given after the
@@ -244,7 +251,7 @@ protected:
         environment.insert(environment.end(), extra.begin(), extra.end());
         // The sample as it ships runs with no file of the tests' own.
         if (!fShippedSample)
-            AskForSampleChecks(environment, fQuickStart, fSkippedChecks);
+            AskForSampleChecks(environment, fQuickStart, fSkippedChecks, fOnlyNamedChecks, fOnlyChecks);
         NativeSpawnRequest request;
         // The program's reports are diagnostics on its error stream, the
         // variables among them with --verbose; the tests read them with what
@@ -609,7 +616,24 @@ protected:
     std::vector<std::string> fSkippedChecks = {"SpellingCheck", "ProcessesCheck", "PrintCheck", "QuerySettingsCheck"};
     // Set before the client starts: the test needs what the start-up check
     // named does, which it runs then.
-    void RunCheck(const std::string& check) { std::erase(fSkippedChecks, check); }
+    void RunCheck(const std::string& check)
+    {
+        std::erase(fSkippedChecks, check);
+        if (fOnlyNamedChecks)
+            fOnlyChecks.push_back(check);
+    }
+    // Set before the client starts: the start-up runs the checks named and
+    // none of the others, but still its own lines between them (a test that
+    // needs what those do and nothing of the rest).
+    bool fOnlyNamedChecks = false;
+    std::vector<std::string> fOnlyChecks;
+    void RunOnlyChecks(const std::vector<std::string>& checks)
+    {
+        fOnlyNamedChecks = true;
+        fOnlyChecks.clear();
+        for (const std::string& check : checks)
+            RunCheck(check);
+    }
     // Set before the client starts: the folder it starts in; empty for the
     // test's own.
     std::string fClientWorkingFolder;

@@ -10,7 +10,11 @@ namespace served_sample_input_test {
 
 using namespace kqtest;
 
-class ServedSampleInputTest : public ServedSampleTest {};
+class ServedSampleInputTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    ServedSampleInputTest() { RunOnlyChecks({"DataCommandsCheck"}); }
+};
 
 // Ctrl+E chooses Cities > New customer. The second script is handed at
 // once after the first, before the client can have taken it: both run,

@@ -14,7 +14,11 @@
 
 namespace {
 
-class SetsCommandsTest : public ServedSampleTest {};
+class SetsCommandsTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    SetsCommandsTest() { RunOnlyChecks({"DataCommandsCheck", "SetsCheck"}); }
+};
 
 TEST_F(SetsCommandsTest, TheSampleCombinesSetsUsesANamedSelectionAndRelatesACity)
 {

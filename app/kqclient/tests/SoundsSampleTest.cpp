@@ -31,7 +31,11 @@ std::vector<uint8_t> WaveSamples()
     return bytes;
 }
 
-class SoundsSampleTest : public ServedSampleTest {};
+class SoundsSampleTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    SoundsSampleTest() { RunOnlyChecks({"SoundsCheck"}); }
+};
 
 TEST_F(SoundsSampleTest, SoundsFromAResourceAndAFileReachTheAudioDevice)
 {

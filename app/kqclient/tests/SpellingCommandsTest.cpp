@@ -13,7 +13,8 @@ namespace {
 
 class SpellingCommandsTest : public ServedSampleTest {
 protected:
-    SpellingCommandsTest() { fSkippedChecks.clear(); }
+    // Needs what the start-up checks named do, and nothing of the others.
+    SpellingCommandsTest() { RunOnlyChecks({"SpellingCheck"}); }
 };
 
 TEST_F(SpellingCommandsTest, TheSampleOpensTheEnglishDictionaryAndNotAnUnknownOne)

@@ -13,7 +13,11 @@
 
 namespace {
 
-class SubrecordCommandsTest : public ServedSampleTest {};
+class SubrecordCommandsTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    SubrecordCommandsTest() { RunOnlyChecks({"SubrecordsCheck"}); }
+};
 
 TEST_F(SubrecordCommandsTest, TheSampleFillsWalksSortsFiltersAndSavesAnOrdersLines)
 {

@@ -15,6 +15,9 @@ namespace {
 
 class UserCommandsTest : public ServedSampleTest {
 protected:
+    // Reads what the start-up's own lines do, and nothing of its checks.
+    UserCommandsTest() { RunOnlyChecks({}); }
+
     std::string ServedUsersFile() const
     {
         std::ifstream file(fFolder + "/served/Structure.users", std::ios::binary);

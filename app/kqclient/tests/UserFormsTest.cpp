@@ -13,7 +13,11 @@
 
 namespace user_forms_test {
 
-class UserFormsTest : public ServedSampleTest {};
+class UserFormsTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    UserFormsTest() { RunOnlyChecks({"UserFormsCheck"}); }
+};
 
 TEST_F(UserFormsTest, UserFormsAreMadeListedAndRemoved)
 {

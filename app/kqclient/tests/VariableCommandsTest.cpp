@@ -11,7 +11,11 @@
 
 namespace {
 
-using VariableCommandsTest = ServedSampleTest;
+class VariableCommandsTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    VariableCommandsTest() { RunOnlyChecks({"VariablesCheck"}); }
+};
 
 TEST_F(VariableCommandsTest, TheSampleWorksWithVariablesAndPointers)
 {

@@ -13,7 +13,11 @@
 
 namespace {
 
-class VariableDeclarationsSampleTest : public ServedSampleTest {};
+class VariableDeclarationsSampleTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    VariableDeclarationsSampleTest() { RunOnlyChecks({"VarDeclCheck"}); }
+};
 
 TEST_F(VariableDeclarationsSampleTest, DeclaredTypesHoldAndProcessesExchangeVariables)
 {

@@ -13,7 +13,11 @@
 
 namespace web_process_commands_test {
 
-class WebProcessCommandsTest : public ServedSampleTest {};
+class WebProcessCommandsTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    WebProcessCommandsTest() { RunOnlyChecks({"WebCommandsCheck"}); }
+};
 
 TEST_F(WebProcessCommandsTest, OutsideAWebProcessTheCommandsFindNoRequest)
 {

@@ -99,7 +99,15 @@ TEST_F(WebServerTest, PathsOutOfTheWebFolderAreRefused)
     EXPECT_EQ(Curl("/docs/readme.txt").body, "readme");
 }
 
-TEST_F(WebServerTest, MalformedAndHostileRequestsAreBounded)
+// The structure's keep-alive time-out of 3 seconds: a request that trickles
+// in a byte a second meets the bound of four time-outs (12 seconds) sooner
+// than at the 5 seconds the server takes with none set.
+class WebServerBoundsTest : public WebServerTest {
+protected:
+    WebServerBoundsTest() { fStructureOptions = "web-setting keTI 3\n"; }
+};
+
+TEST_F(WebServerBoundsTest, MalformedAndHostileRequestsAreBounded)
 {
     ASSERT_TRUE(StartWithWebServer());
     WriteFile("page.html", "<HTML>hello</HTML>");

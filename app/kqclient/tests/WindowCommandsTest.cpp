@@ -16,7 +16,11 @@
 
 namespace {
 
-class WindowCommandsTest : public ServedSampleTest {};
+class WindowCommandsTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    WindowCommandsTest() { RunOnlyChecks({"WindowsCheck"}); }
+};
 
 TEST_F(WindowCommandsTest, MethodsOpenMoveListAndCloseWindows)
 {

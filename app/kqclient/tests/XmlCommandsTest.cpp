@@ -15,7 +15,11 @@
 
 namespace xml_commands_test {
 
-using XmlCommandsTest = ServedSampleTest;
+class XmlCommandsTest : public ServedSampleTest {
+protected:
+    // Needs what the start-up checks named do, and nothing of the others.
+    XmlCommandsTest() { RunOnlyChecks({"XmlCheck"}); }
+};
 
 TEST_F(XmlCommandsTest, TheSampleParsesWalksChangesWritesAndStreamsDocuments)
 {
