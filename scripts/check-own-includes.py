@@ -9,7 +9,10 @@ without the precompiled header, and -fsyntax-only; each changed header is
 compiled alone the same way, with the flags of a source of its folder. A
 missing include then fails the test command rather than the next build
 without batches. Headers without `#pragma once` are tables included into
-other code, not units, and are skipped.
+other code, not units, and are skipped. A changed header that a changed
+source beside it includes first, before anything else, is compiled alone as
+the start of that source's own compile and not once more by itself; when
+that compile's first error is in the header, the header is named.
 Usage: check-own-includes.py ROOT BUILD_DIR [--commits N] [--jobs N]
 """
 import argparse
@@ -23,6 +26,10 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 PRAGMA_ONCE = re.compile(r"^\s*#\s*pragma\s+once\b", re.M)
+# A source's first include, with nothing but comments and blank space before it.
+FIRST_INCLUDE = re.compile(r'\A(?:\s|//[^\n]*\n|/\*.*?\*/)*#\s*include\s*"([^"]+)"', re.S)
+# Where a compiler's error stands: "path:line:column: error:".
+ERROR_AT = re.compile(r"^(.+?):\d+:\d+: (?:fatal )?error:", re.M)
 # Folders whose files no build target compiles as this project's sources.
 SKIPPED = ("build/", "cmake/")
 
@@ -108,6 +115,24 @@ def alone(path, directory, command, compiled):
     return path, result.returncode, result.stderr
 
 
+def first_include_of(source, root):
+    """The header a source includes first, as a real path, or None."""
+    with open(source, errors="replace") as f:
+        match = FIRST_INCLUDE.match(f.read())
+    if match is None:
+        return None
+    for base in (os.path.dirname(source), root):
+        candidate = os.path.join(base, match.group(1))
+        if os.path.exists(candidate):
+            return os.path.realpath(candidate)
+    return None
+
+
+def first_error_file(errors, directory):
+    match = ERROR_AT.search(errors)
+    return os.path.realpath(os.path.join(directory, match.group(1))) if match else None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("root")
@@ -117,28 +142,46 @@ def main():
     options = parser.parse_args()
     commands = source_commands(options.build)
     work = []
-    for path in changed_files(options.root, options.commits):
+    changed = changed_files(options.root, options.commits)
+    # The changed headers each changed source compiles first, by the source.
+    covered = {}
+    for path in changed:
+        if path.endswith(".cpp") and commands.get(os.path.realpath(path)) is not None:
+            header = first_include_of(path, options.root)
+            if header is not None and header != os.path.realpath(path):
+                covered.setdefault(header, path)
+    headers = 0
+    for path in changed:
         if path.endswith(".cpp"):
             command = commands.get(os.path.realpath(path))
         else:
             with open(path, errors="replace") as f:
                 if not PRAGMA_ONCE.search(f.read()):
                     continue
+            if os.path.realpath(path) in covered:
+                headers += 1
+                continue
             command = header_command(path, commands)
         if command is not None:
             work.append((path, command))
+            headers += 0 if path.endswith(".cpp") else 1
+    covering = {source: header for header, source in covered.items()}
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
         jobs = [pool.submit(alone, path, *command) for path, command in work]
         for job in concurrent.futures.as_completed(jobs):
             path, code, errors = job.result()
             if code != 0:
+                header = covering.get(path)
+                if header is not None and first_error_file(errors, commands[os.path.realpath(path)][0]) == header:
+                    failed += 1
+                    print(f"{os.path.relpath(header, options.root)} does not compile on its own "
+                          f"(as the first include of {os.path.relpath(path, options.root)}):\n{errors}")
                 failed += 1
                 print(f"{os.path.relpath(path, options.root)} does not compile on its own:\n{errors}")
     sources = sum(1 for path, _ in work if path.endswith(".cpp"))
-    headers = len(work) - sources
     if failed:
-        print(f"check-own-includes: {failed} of {len(work)} sources and headers failed")
+        print(f"check-own-includes: {failed} of {sources + headers} sources and headers failed")
         return 1
     print(f"check-own-includes: ok ({sources} changed sources and {headers} changed headers "
           f"compile on their own)")

@@ -19,7 +19,7 @@ BASE = {
     "lib/Base.cpp": '#include "lib/Base.h"\n',
 }
 
-# (name, files the last commit adds, expected to pass, text the output holds)
+# (name, files the last commit adds, expected to pass, text the output holds[, text it must not hold])
 CASES = [
     ("a source with its own includes", {"lib/Good.cpp": "#include <string>\nstd::string g;\n"}, True,
      "check-own-includes: ok (1 changed sources"),
@@ -31,6 +31,18 @@ CASES = [
     ("a header with its own includes",
      {"lib/Own.h": "#pragma once\n#include <string>\nstd::string OwnName();\n", "lib/Own.cpp": '#include "lib/Own.h"\n'},
      True, "and 1 changed headers compile on their own"),
+    ("a sound header first in a source leaning on the precompiled header",
+     {"lib/Own.h": "#pragma once\n#include <string>\nstd::string OwnName();\n",
+      "lib/Own.cpp": '// The own name.\n#include "lib/Own.h"\nstd::vector<int> v;\n'},
+     False, "lib/Own.cpp does not compile on its own", "lib/Own.h does not compile"),
+    ("a leaning header its source includes after another",
+     {"lib/Lean.h": "#pragma once\nstd::string LeanName();\n",
+      "lib/Lean.cpp": '#include <string>\n#include "lib/Lean.h"\n'},
+     False, "lib/Lean.h does not compile on its own:", "as the first include"),
+    ("a leaning header first in its source, and in another source",
+     {"lib/Lean.h": "#pragma once\nstd::string LeanName();\n", "lib/Lean.cpp": '#include "lib/Lean.h"\n',
+      "lib/Other.cpp": '#include <string>\n#include "lib/Lean.h"\n'},
+     False, "lib/Lean.h does not compile on its own (as the first include of lib/Lean.cpp)"),
     ("a table included into other code is no unit",
      {"lib/Table.h": "ENTRY(std::string)\n", "lib/Own.cpp": "\n"}, True, "and 0 changed headers"),
 ]
@@ -73,13 +85,15 @@ def make_tree(folder, added):
 @unittest.skipIf(COMPILER is None, "no C++ compiler")
 class CheckOwnIncludesTest(unittest.TestCase):
     def test_fixture_cases(self):
-        for name, added, passes, expected in CASES:
+        for name, added, passes, expected, *absent in CASES:
             with self.subTest(name), tempfile.TemporaryDirectory() as folder:
                 build = make_tree(folder, added)
                 run = subprocess.run([sys.executable, SCRIPT, folder, build, "--commits", "1", "--jobs", "1"],
                                      capture_output=True, text=True)
                 self.assertEqual(run.returncode == 0, passes, f"{name}:\n{run.stdout}{run.stderr}")
                 self.assertIn(expected, run.stdout, name)
+                for text in absent:
+                    self.assertNotIn(text, run.stdout, name)
 
 
 if __name__ == "__main__":

@@ -332,6 +332,7 @@ TEST(KqClientLink, TakesEveryClientObjectFileOrTheListNamesIt)
     ASSERT_TRUE(map.is_open()) << "no link map: " << KQ_CLIENT_LINK_MAP;
     std::set<std::string> archives;
     std::set<std::string> taken;
+    std::map<std::string, std::set<std::string>> takenByArchive;
     std::string line;
     while (std::getline(map, line)) {
         if (line.rfind("LOAD ", 0) == 0) {
@@ -351,8 +352,38 @@ TEST(KqClientLink, TakesEveryClientObjectFileOrTheListNamesIt)
                 open + 2 - (start == std::string::npos ? 0 : start + 1));
             if (!IsClientArchive(archive))
                 continue;
-            taken.insert(ObjectName(RelativeToBuild(archive), line.substr(open + 3, close - open - 3)));
+            const std::string member = line.substr(open + 3, close - open - 3);
+            taken.insert(ObjectName(RelativeToBuild(archive), member));
+            takenByArchive[RelativeToBuild(archive)].insert(member);
         }
+    }
+    // lld's map has no LOAD lines: the archives it loaded are in a file of
+    // their own, each with its count of members taken, which must be the
+    // count the map names (an archive on the command line twice has a line
+    // for each time, its members taken counted where they were).
+    const std::string statsPath = KQ_CLIENT_ARCHIVE_STATS;
+    if (!statsPath.empty()) {
+        std::ifstream stats(statsPath);
+        ASSERT_TRUE(stats.is_open()) << "no archive list of the link: " << statsPath;
+        std::map<std::string, int32_t> extracted;
+        std::getline(stats, line);
+        EXPECT_EQ(line, "members\textracted\tarchive") << statsPath;
+        while (std::getline(stats, line)) {
+            std::istringstream fields(line);
+            int32_t memberCount = -1;
+            int32_t takenCount = -1;
+            std::string path;
+            fields >> memberCount >> takenCount;
+            std::getline(fields >> std::ws, path);
+            ASSERT_TRUE(memberCount >= 0 && takenCount >= 0 && !path.empty()) << statsPath << ": " << line;
+            if (IsClientArchive(path)) {
+                archives.insert(RelativeToBuild(path));
+                extracted[RelativeToBuild(path)] += takenCount;
+            }
+        }
+        for (const auto& [archive, count] : extracted)
+            EXPECT_EQ(int32_t(takenByArchive[archive].size()), count)
+                << "members of " << archive << " the map names as taken";
     }
     ASSERT_FALSE(archives.empty()) << "the map names no client library";
     ASSERT_FALSE(taken.empty()) << "the map names no object file taken from a client library";
