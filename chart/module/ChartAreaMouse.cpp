@@ -39,6 +39,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1292,7 +1294,22 @@ void AreaMouseDown(ChartArea& area, Point where)
         return;
     }
     if (chart) {
-        ChartRecord& record = *ChartOf(reinterpret_cast<ChartChartObject*>(*hit)->chart);
+        Handle chartHandle = reinterpret_cast<ChartChartObject*>(*hit)->chart;
+        ChartRecord& record = *ChartOf(chartHandle);
+        const int32_t selectedPart = (int32_t(record.selectedKind) << 16) | uint16_t(record.selectedIndex);
+        if (part != 0 && part == selectedPart && aloneSelected && gChart->doubleClickFlag == 0) {
+            // A press on the part already selected lets the chart edit it
+            // with the mouse (a legend is dragged to a place of its own).
+            int16_t dh = 0;
+            int16_t dv = 0;
+            ChartObjectOffset(area, hit, &dh, &dv);
+            if (EditChartAt(&area, dh, dv, point, chartHandle)) {
+                record.changed = 1;
+                ObjectOf(hit)->flags = uint16_t(ObjectOf(hit)->flags | kObjectChanged);
+                Redraw(area);
+                return;
+            }
+        }
         record.selectedKind = int16_t(part >> 16);
         record.selectedIndex = int16_t(part & 0xFFFF);
     }
@@ -1743,6 +1760,73 @@ void PasteCommand(ChartArea& area)
         Redraw(area);
     }
     ReleaseEmbeddedChartData(area, &data);
+}
+
+Point TrackOutlineDrag(ChartArea* area, Point start, const std::function<void(Point offset)>& invert)
+{
+    const auto invertAt = [&](Point mouse) {
+        const Rect clip = GhostClip(*area);
+        ChartCanvas canvas(area, clip);
+        if (!canvas.Drawing())
+            return;
+        void* saved = SaveChartClip();
+        ClipChartTo(clip);
+        invert({ int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) });
+        RestoreChartClip(saved);
+    };
+    Point mouse = start;
+    invertAt(mouse);
+    while (TbMouseStillDown()) {
+        const Point now = MouseInPort(*area);
+        if (now.h == mouse.h && now.v == mouse.v) {
+            TbPumpInput(1);
+            continue;
+        }
+        invertAt(mouse);   // the old outline goes
+        mouse = now;
+        invertAt(mouse);
+    }
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    invertAt(mouse);
+    return { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
+}
+
+bool DragLegend(ChartArea* area, Point start, ChartRecord& chart)
+{
+    if (area == nullptr || chart.legend.shown == 0)
+        return false;
+    const Rect frame = LegendRectInChart(chart);
+    const Point moved = TrackOutlineDrag(area, start, [&](Point offset) {
+        InvertFrame({ int16_t(frame.top + offset.v), int16_t(frame.left + offset.h), int16_t(frame.bottom + offset.v),
+            int16_t(frame.right + offset.h) });
+    });
+    const int16_t dh = moved.h;
+    const int16_t dv = moved.v;
+    if (dh == 0 && dv == 0)
+        return false;
+    chart.placement = 1;
+    chart.chartRect = {};
+    ChartUndoRecord& undo = chart.undo;
+    undo.kind = kChartUndoLegendPlace;
+    undo.flags = 0;
+    undo.partKind = kPartLegend;
+    undo.partIndex = 0;
+    undo.previous[0] = chart.legend.horizontalCode;
+    undo.previous[1] = chart.legend.verticalCode;
+    std::memcpy(undo.previous + 2, &chart.legend.rect, sizeof chart.legend.rect);
+    Rect& r = chart.legend.rect;
+    r = { int16_t(r.top + dv), int16_t(r.left + dh), int16_t(r.bottom + dv), int16_t(r.right + dh) };
+    chart.legend.horizontalCode = 0;
+    chart.legend.verticalCode = 0;
+    return true;
+}
+
+bool DragLegendOfPart(ChartArea* area, intptr_t parameter, ChartRecord& chart)
+{
+    if (chart.selectedKind != kPartLegend)
+        return false;
+    const Point point = { int16_t(uint32_t(parameter) >> 16), int16_t(parameter & 0xFFFF) };
+    return DragLegend(area, point, chart);
 }
 
 } // namespace plotwell
