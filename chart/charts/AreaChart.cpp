@@ -165,14 +165,11 @@ void DrawAreaChart(AreaChartRecord& area)
 int32_t HitTestAreaChart(const AreaChartRecord& area, Point point)
 {
     const ChartRecord& chart = area.common;
-    const int32_t around = HitTestPartsAroundPlot(chart, point);
-    if (around != 0)
-        return around;
     Rect plot = chart.plotFrame;
     plot.bottom = int16_t(plot.bottom + 1);
     plot.right = int16_t(plot.right + 1);
     if (!TbPtInRect(point, plot))
-        return 0;
+        return HitTestPartsAroundPlot(chart, point);
     const int16_t series = SeriesCount(chart.series);
     for (int16_t visit = 1; visit <= series; ++visit) {
         const int16_t s = area.stacking != 0 ? visit : int16_t(series - visit + 1);
