@@ -676,12 +676,22 @@ Handle FindTextObjectAt(ChartArea& area, const DocPoint& point)
     return nullptr;
 }
 
+// An object left out of the selection; a chart loses its selected part.
+void Deselect(Handle object)
+{
+    ChartObjectHeader& header = *ObjectOf(object);
+    header.flags = uint16_t(header.flags & ~kObjectSelected);
+    if (header.kind == kObjectChart && reinterpret_cast<ChartChartObject*>(*object)->chart != nullptr) {
+        ChartRecord& record = *ChartOf(reinterpret_cast<ChartChartObject*>(*object)->chart);
+        record.selectedKind = 0;
+        record.selectedIndex = 0;
+    }
+}
+
 void DeselectAll(ChartArea& area)
 {
-    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
-        ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
-        header.flags = uint16_t(header.flags & ~kObjectSelected);
-    }
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i)
+        Deselect(HandleListAt(area.objects, i));
     area.selectionChanged = 1;
 }
 
@@ -1263,6 +1273,14 @@ void AreaMouseDown(ChartArea& area, Point where)
     if ((TbCurrentModifiers() & kShiftKey) != 0) {
         // Shift adds the object to the selection or takes it out; no drag.
         TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+        for (Handle object : SelectedOnPage(area)) {
+            // The selected charts are taken whole.
+            if (ObjectOf(object)->kind == kObjectChart) {
+                ChartRecord& record = *ChartOf(reinterpret_cast<ChartChartObject*>(*object)->chart);
+                record.selectedKind = 0;
+                record.selectedIndex = 0;
+            }
+        }
         ObjectOf(hit)->flags = uint16_t(ObjectOf(hit)->flags ^ kObjectSelected);
         area.selectionChanged = 1;
         Redraw(area);
@@ -1277,9 +1295,11 @@ void AreaMouseDown(ChartArea& area, Point where)
     // moves it whole); on another one it selects that one alone.
     if ((ObjectOf(hit)->flags & kObjectSelected) == 0 || ObjectOf(hit)->kind == kObjectChart) {
         for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
-            ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
-            const bool selected = HandleListAt(area.objects, i) == hit;
-            header.flags = uint16_t(selected ? header.flags | kObjectSelected : header.flags & ~kObjectSelected);
+            Handle object = HandleListAt(area.objects, i);
+            if (object == hit)
+                ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectSelected);
+            else
+                Deselect(object);
         }
     }
     // Control on the one selected chart pops its type menu up there.
@@ -1296,22 +1316,37 @@ void AreaMouseDown(ChartArea& area, Point where)
     if (chart) {
         Handle chartHandle = reinterpret_cast<ChartChartObject*>(*hit)->chart;
         ChartRecord& record = *ChartOf(chartHandle);
-        const int32_t selectedPart = (int32_t(record.selectedKind) << 16) | uint16_t(record.selectedIndex);
-        if (part != 0 && part == selectedPart && aloneSelected && gChart->doubleClickFlag == 0) {
-            // A press on the part already selected lets the chart edit it
-            // with the mouse (a legend is dragged to a place of its own).
-            int16_t dh = 0;
-            int16_t dv = 0;
-            ChartObjectOffset(area, hit, &dh, &dv);
-            if (EditChartAt(&area, dh, dv, point, chartHandle)) {
-                record.changed = 1;
-                ObjectOf(hit)->flags = uint16_t(ObjectOf(hit)->flags | kObjectChanged);
+        if (!aloneSelected) {
+            // A chart newly selected is selected whole.
+            record.selectedKind = 0;
+            record.selectedIndex = 0;
+        } else {
+            // On the one selected chart a Command-click (Ctrl) takes the
+            // part under the mouse, a plain click the whole chart. A press
+            // on the part already selected lets the chart edit it with the
+            // mouse (the legend dragged to a place of its own, a pie's
+            // wedge out of the pie); another part is selected, without a drag.
+            const int32_t chosen = (TbCurrentModifiers() & kCommandKey) != 0 ? part : 0;
+            const int32_t selectedPart = (int32_t(record.selectedKind) << 16) | uint16_t(record.selectedIndex);
+            if (chosen != selectedPart || chosen != 0) {
+                if (chosen == selectedPart) {
+                    int16_t dh = 0;
+                    int16_t dv = 0;
+                    ChartObjectOffset(area, hit, &dh, &dv);
+                    if (EditChartAt(&area, dh, dv, point, chartHandle)) {
+                        record.changed = 1;
+                        ObjectOf(hit)->flags = uint16_t(ObjectOf(hit)->flags | kObjectChanged);
+                    }
+                } else {
+                    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+                    record.selectedKind = int16_t(chosen >> 16);
+                    record.selectedIndex = int16_t(chosen & 0xFFFF);
+                    area.selectionChanged = 1;
+                }
                 Redraw(area);
                 return;
             }
         }
-        record.selectedKind = int16_t(part >> 16);
-        record.selectedIndex = int16_t(part & 0xFFFF);
     }
     area.selectionChanged = 1;
     Redraw(area);   // the marks of the new selection
