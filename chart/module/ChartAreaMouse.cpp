@@ -1321,31 +1321,27 @@ void AreaMouseDown(ChartArea& area, Point where)
             record.selectedKind = 0;
             record.selectedIndex = 0;
         } else {
-            // On the one selected chart a Command-click (Ctrl) takes the
-            // part under the mouse, a plain click the whole chart. A press
-            // on the part already selected lets the chart edit it with the
-            // mouse (the legend dragged to a place of its own, a pie's
-            // wedge out of the pie); another part is selected, without a drag.
-            const int32_t chosen = (TbCurrentModifiers() & kCommandKey) != 0 ? part : 0;
+            // On the one selected chart a press takes the part under the
+            // mouse (here the Ctrl key is Command and Control at once, and
+            // a Control-click pops the type menu up, so the press needs no
+            // key). A press on the part already selected lets the chart
+            // edit it with the mouse (the legend dragged to a place of its
+            // own, a pie's wedge out of the pie); when the chart does not
+            // edit that part, the drag moves the chart.
             const int32_t selectedPart = (int32_t(record.selectedKind) << 16) | uint16_t(record.selectedIndex);
-            if (chosen != selectedPart || chosen != 0) {
-                if (chosen == selectedPart) {
-                    int16_t dh = 0;
-                    int16_t dv = 0;
-                    ChartObjectOffset(area, hit, &dh, &dv);
-                    if (EditChartAt(&area, dh, dv, point, chartHandle)) {
-                        record.changed = 1;
-                        ObjectOf(hit)->flags = uint16_t(ObjectOf(hit)->flags | kObjectChanged);
-                    }
-                } else {
-                    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
-                    record.selectedKind = int16_t(chosen >> 16);
-                    record.selectedIndex = int16_t(chosen & 0xFFFF);
-                    area.selectionChanged = 1;
+            if (part != 0 && part == selectedPart && gChart->doubleClickFlag == 0) {
+                int16_t dh = 0;
+                int16_t dv = 0;
+                ChartObjectOffset(area, hit, &dh, &dv);
+                if (EditChartAt(&area, dh, dv, point, chartHandle)) {
+                    record.changed = 1;
+                    ObjectOf(hit)->flags = uint16_t(ObjectOf(hit)->flags | kObjectChanged);
+                    Redraw(area);
+                    return;
                 }
-                Redraw(area);
-                return;
             }
+            record.selectedKind = int16_t(part >> 16);
+            record.selectedIndex = int16_t(part & 0xFFFF);
         }
     }
     area.selectionChanged = 1;

@@ -182,13 +182,16 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
     const std::string dropped = fFolder + "/dropped.png";
     const std::string unfilled = fFolder + "/unfilled.png";
     const std::string refilled = fFolder + "/refilled.png";
+    const std::string picked = fFolder + "/picked.png";
     SendInput(kqtest::kIdle + kqtest::PointerLine("click", 700, 300) + kqtest::kIdle + kqtest::ControlLetter('r') + kqtest::kIdle
         + "screenshot " + shot + "\n" + kqtest::PointerLine("press", kPressH, kPressV) + kqtest::kIdle
         + kqtest::PointerLine("move", kMarkH, kMarkV) + kqtest::kIdle + "screenshot " + marked + "\n"
         + kqtest::PointerLine("release", kMarkH, kMarkV) + kqtest::kIdle + "screenshot " + dropped + "\n"
-        // The Fill menu's first item (Ctrl+N) takes the fill of the chart's
-        // part under the press (the tallest bar's series) away; Ctrl+Z
-        // gives it back.
+        // A click on the selected chart selects its part under the mouse
+        // (the tallest bar's series, its bars marked); the Fill menu's
+        // first item (Ctrl+N) takes that part's fill away; Ctrl+Z gives it
+        // back.
+        + kqtest::PointerLine("click", kMarkH, kMarkV) + kqtest::kIdle + "screenshot " + picked + "\n"
         + kqtest::ControlLetter('n') + kqtest::kIdle + "screenshot " + unfilled + "\n" + kqtest::ControlLetter('z')
         + kqtest::kIdle + "screenshot " + refilled + "\n"
         // With Ctrl held the mouse moves off the bars, then rests over the
@@ -269,14 +272,19 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
         EXPECT_EQ(Dark(before, kMarkH, edge - 13 + k), Dark(image, kMarkH, edge - 13 + k)) << "horizontal mark " << k;
         EXPECT_EQ(Dark(before, left + 1 + k, kMarkV), Dark(image, left + 1 + k, kMarkV)) << "vertical mark " << k;
     }
+    // The series picked: its bars marked, the chart's own handles gone.
+    PngImage chosen;
+    ASSERT_TRUE(LoadPng(picked, &chosen)) << picked;
+    ASSERT_EQ(before.pixels.size(), chosen.pixels.size());
     size_t changed = 0;
     size_t restored = 0;
     for (size_t i = 0; i < before.pixels.size(); ++i) {
-        changed += before.pixels[i] != without.pixels[i] ? 1 : 0;
-        restored += before.pixels[i] == after.pixels[i] ? 1 : 0;
+        changed += chosen.pixels[i] != without.pixels[i] ? 1 : 0;
+        restored += chosen.pixels[i] == after.pixels[i] ? 1 : 0;
     }
     EXPECT_GT(changed, 500u) << "the series' bars lost their fill";
-    EXPECT_EQ(restored, before.pixels.size()) << "the undo restored the frame";
+    EXPECT_EQ(restored, chosen.pixels.size()) << "the undo restored the frame";
+    ExpectGolden(picked, "kqclient-chart-series-marked");
     ExpectGolden(unfilled, "kqclient-chart-unfilled-series");
     ExpectGolden(tip, "kqclient-chart-bar-tip");
     ExpectGolden(cornerDrag, "kqclient-chart-ruler-corner-drag");
