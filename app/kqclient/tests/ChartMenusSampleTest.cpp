@@ -356,3 +356,80 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuBarPopsItsMenusUpInTheForm)
 }
 
 } // namespace chart_menus_sample_test
+
+namespace chart_menus_sample_test {
+
+// The legend of the chart in the form (right of the plot, its swatch a
+// square of the series' red), where the drag starts in it (further than a
+// double click's reach from the click that selected it) and where the drag
+// takes it: left, above the bars of the middle customers.
+constexpr int32_t kLegendH = 700;
+constexpr int32_t kLegendV = 164;
+constexpr int32_t kLegendPressH = 725;
+constexpr int32_t kLegendDH = -320;
+constexpr int32_t kLegendDV = 11;
+constexpr int32_t kWholeBarH = 200;
+constexpr int32_t kWholeBarV = 250;
+
+// The red pixels (the series' colour) in a box of the image.
+int32_t RedIn(const PngImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    int32_t red = 0;
+    for (int32_t y = top; y < bottom; ++y)
+        for (int32_t x = left; x < right; ++x) {
+            const uint32_t p = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
+            red += ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) < 64 && (p & 0xFF) < 64 ? 1 : 0;
+        }
+    return red;
+}
+
+// A click on a bar selects the chart whole; a click on its legend then
+// selects the legend, marked with its eight handles
+// (kqclient-chart-legend-marked.png), and a drag of the selected legend
+// moves its frame with the mouse and puts it where the mouse is let go,
+// the chart drawn again around it (kqclient-chart-legend-moved.png); the
+// changed chart asks to be saved as the form closes.
+TEST_F(ChartMenusSampleTest, TheSelectedLegendIsMarkedAndDraggedToAPlaceOfItsOwn)
+{
+    const std::string whole = fFolder + "/whole.png";
+    const std::string marked = fFolder + "/legend-marked.png";
+    const std::string moved = fFolder + "/legend-moved.png";
+    NativeChildProcess client;
+    std::string output;
+    size_t from = 0;
+    ASSERT_TRUE(StartScripted(&client, &output, { kqtest::kShowDialogPlaces })) << output;
+    ASSERT_TRUE(OpenChartForm(&client, 'u', &output, &from)) << output;
+    SendInput(kqtest::kIdle + kqtest::PointerLine("click", kWholeBarH, kWholeBarV) + kqtest::kIdle + "screenshot " + whole + "\n"
+        + kqtest::PointerLine("click", kLegendH, kLegendV) + kqtest::kIdle + "screenshot " + marked + "\n"
+        + kqtest::PointerLine("press", kLegendPressH, kLegendV)
+        + kqtest::PointerLine("move", kLegendPressH + kLegendDH / 2, kLegendV + kLegendDV / 2)
+        + kqtest::PointerLine("move", kLegendPressH + kLegendDH, kLegendV + kLegendDV)
+        + kqtest::PointerLine("release", kLegendPressH + kLegendDH, kLegendV + kLegendDV) + kqtest::kIdle + "screenshot "
+        + moved + "\n" + kqtest::kEscapeKey);
+    int32_t h = 0;
+    int32_t v = 0;
+    ASSERT_TRUE(NextDialog(&client, "ct_SaveChanges", &output, &from, &h, &v)) << output;
+    SendInput(kqtest::PointerLine("click", h + kqtest::kDontSaveH, v + kqtest::kSaveChangesButtonsV)
+        + kqtest::kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    PngImage before;
+    PngImage after;
+    ASSERT_TRUE(LoadPng(marked, &before)) << marked;
+    ASSERT_TRUE(LoadPng(moved, &after)) << moved;
+    // The swatch: red beside the legend's text, none where it goes.
+    const int32_t swatchLeft = kLegendH - 40;
+    const int32_t swatchTop = kLegendV - 10;
+    EXPECT_GT(RedIn(before, swatchLeft, swatchTop, swatchLeft + 20, swatchTop + 20), 30);
+    EXPECT_EQ(RedIn(before, swatchLeft + kLegendDH, swatchTop + kLegendDV, swatchLeft + kLegendDH + 20,
+                  swatchTop + kLegendDV + 20), 0);
+    // Moved: the swatch lies where the drag took it and is gone from
+    // beside the plot.
+    EXPECT_EQ(RedIn(after, swatchLeft, swatchTop, swatchLeft + 20, swatchTop + 20), 0);
+    EXPECT_GT(RedIn(after, swatchLeft + kLegendDH, swatchTop + kLegendDV, swatchLeft + kLegendDH + 20,
+                  swatchTop + kLegendDV + 20), 30);
+    ExpectGolden(marked, "kqclient-chart-legend-marked");
+    ExpectGolden(moved, "kqclient-chart-legend-moved");
+}
+
+} // namespace chart_menus_sample_test
