@@ -168,16 +168,31 @@ int32_t HitTestAreaChart(const AreaChartRecord& area, Point point)
     Rect plot = chart.plotFrame;
     plot.bottom = int16_t(plot.bottom + 1);
     plot.right = int16_t(plot.right + 1);
-    if (TbPtInRect(point, plot)) {
-        const int16_t series = SeriesCount(chart.series);
-        for (int16_t visit = 1; visit <= series; ++visit) {
-            const int16_t s = area.stacking != 0 ? visit : int16_t(series - visit + 1);
-            if (PointInOutline(point, Outline(area, s)))
-                return (int32_t(kPartSeries) << 16) | s;
-        }
-        return int32_t(kPartPlot) << 16;
+    if (!TbPtInRect(point, plot))
+        return HitTestPartsAroundPlot(chart, point);
+    const int16_t series = SeriesCount(chart.series);
+    for (int16_t visit = 1; visit <= series; ++visit) {
+        const int16_t s = area.stacking != 0 ? visit : int16_t(series - visit + 1);
+        if (PointInOutline(point, Outline(area, s)))
+            return (int32_t(kPartSeries) << 16) | s;
     }
-    return HitTestPartsAroundPlot(chart, point);
+    const int32_t grid = HitTestGridLines(chart, point);
+    return grid != 0 ? grid : int32_t(kPartPlot) << 16;
+}
+
+// The selected series' outline with a handle at each of its points (the
+// base's corners and the values), or the common marks; value labels the
+// area chart has none.
+void MarkAreaSelection(const AreaChartRecord& area)
+{
+    const ChartRecord& chart = area.common;
+    if (chart.selectedKind == kPartSeries) {
+        const std::vector<Point> outline = Outline(area, chart.selectedIndex);
+        MarkPoints(outline.data(), int(outline.size()));
+        return;
+    }
+    if (chart.selectedKind != kPartValueLabels)
+        MarkPart(chart, &MarkGridLines);
 }
 
 int16_t InitAreaOptions(AreaChartRecord& area)
@@ -249,7 +264,7 @@ int16_t SetAreaStacking(Handle chart, int16_t stacking)
     return 0;
 }
 
-int16_t AreaChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
+int16_t AreaChartProc(ChartArea* owner, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
 {
     if (message == kChartMsgCreate) {
         const int16_t err = SetChartRecordSize2D(chart, int32_t(sizeof(AreaChartRecord)));
@@ -268,6 +283,14 @@ int16_t AreaChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* 
     case kChartMsgRelease: break;
     case kChartMsgMayBecome: err = CategoryCount(area.common) < 2 ? kErrTooFewCategories : int16_t(0); break;
     case kChartMsgDraw: DrawAreaChart(area); break;
+    case kChartMsgMark: MarkAreaSelection(area); break;
+    case kChartMsgEdit:
+        if (DragLegendOfPart(owner, parameter, area.common)) {
+            RelayoutAreaChart(area);
+            if (result != nullptr)
+                *result = 1;
+        }
+        break;
     case kChartMsgMoved: break;   // the polygons follow the plot
     case kChartMsgRectChanged: RelayoutAreaChartInFrame(area); break;
     case kChartMsgRecompute:

@@ -1,6 +1,7 @@
 #include "chart/charts/ChartTypes.h"
 
 #include "chart/charts/Chart3D.h"
+#include "chart/charts/ChartPens.h"
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/AreaChart.h"
 #include "chart/charts/ColumnChart.h"
@@ -121,6 +122,89 @@ int32_t HitTestChart(ChartArea* area, int16_t dh, int16_t dv, Point point, Handl
         part = 0;
     MoveChartGeometry(area, int16_t(-dh), int16_t(-dv), chart);
     return part;
+}
+
+int16_t MarkChartSelectionAt(ChartArea* area, int16_t dh, int16_t dv, Handle chart)
+{
+    MoveChartGeometry(area, dh, dv, chart);
+    const ChartPenState pen = SavePenState();
+    PenNormal();
+    const int16_t err = SendChartMessage(area, kChartMsgMark, 0, nullptr, chart);
+    RestorePenState(pen);
+    MoveChartGeometry(area, int16_t(-dh), int16_t(-dv), chart);
+    return err;
+}
+
+bool EditChartAt(ChartArea* area, int16_t dh, int16_t dv, Point point, Handle chart)
+{
+    MoveChartGeometry(area, dh, dv, chart);
+    int32_t changed = 0;
+    const intptr_t parameter = intptr_t((uint32_t(uint16_t(point.v)) << 16) | uint16_t(point.h));
+    if (SendChartMessage(area, kChartMsgEdit, parameter, &changed, chart) != 0)
+        changed = 0;
+    MoveChartGeometry(area, int16_t(-dh), int16_t(-dv), chart);
+    return changed != 0;
+}
+
+void MarkPoints(const Point* points, int count)
+{
+    for (int i = 0; i < count; ++i)
+        PaintHandle(points[i].h, points[i].v);
+}
+
+void MarkRect(const Rect& r)
+{
+    const auto midH = int16_t((r.left + r.right) >> 1);
+    const auto midV = int16_t((r.top + r.bottom) >> 1);
+    const Point points[8] = { { r.top, r.left }, { r.top, midH }, { r.top, r.right }, { midV, r.right },
+        { r.bottom, r.right }, { r.bottom, midH }, { r.bottom, r.left }, { midV, r.left } };
+    MarkPoints(points, 8);
+}
+
+void MarkLegend(const ChartRecord& chart)
+{
+    if (chart.legend.shown != 0)
+        MarkRect(LegendRectInChart(chart));
+}
+
+void MarkPart(const ChartRecord& chart, MarkGridLinesProc markGridLines)
+{
+    const int16_t index = chart.selectedIndex;
+    const bool axis = index >= 0 && index <= 1;
+    switch (chart.selectedKind) {
+    case kPartPlot: MarkRect(chart.plotFrame); break;
+    case kPartLegend: MarkLegend(chart); break;
+    case kPartAxisLine:
+        if (axis) {
+            const Rect& r = chart.axisLines[index].hit;
+            Point ends[2];
+            if (r.right - r.left >= r.bottom - r.top) {
+                const auto v = int16_t((r.top + r.bottom) >> 1);
+                ends[0] = { v, r.left };
+                ends[1] = { v, r.right };
+            } else {
+                const auto h = int16_t((r.left + r.right) >> 1);
+                ends[0] = { r.top, h };
+                ends[1] = { r.bottom, h };
+            }
+            MarkPoints(ends, 2);
+        }
+        break;
+    case kPartTickLabels:
+        if (axis)
+            MarkRect(chart.axisLabels[index].rect);
+        break;
+    case kPartAxisTitle:
+        if (axis)
+            MarkRect(chart.axisTitles[index].rect);
+        break;
+    case kPartMajorGrid:
+    case kPartMinorGrid:
+        if (axis && markGridLines != nullptr)
+            markGridLines(chart, index, chart.selectedKind == kPartMajorGrid);
+        break;
+    default: break;
+    }
 }
 
 void DisposeChart(ChartArea* area, Handle* chart)

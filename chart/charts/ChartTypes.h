@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace plotwell {
@@ -30,11 +31,15 @@ constexpr int16_t kChartMsgRecompute = 12;
 constexpr int16_t kChartMsgBounds = 14;
 constexpr int16_t kChartMsgIsHorizontal = 15;
 constexpr int16_t kChartMsgHitTest = 16;
+constexpr int16_t kChartMsgEdit = 25;
 // The type's own data as a new block for a document (parameter: the Handle
 // variable that receives it, left null when the type keeps none); message 1
 // gets such a block back as its parameter when a chart is read.
 constexpr int16_t kChartMsgStoreData = 27;
 constexpr int16_t kChartErrUnsupported = 55;
+// The chart's undo record after a legend drag: the old placement codes and
+// rectangle.
+constexpr int16_t kChartUndoLegendPlace = 5;
 
 using ChartTypeProc = int16_t (*)(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result,
     Handle chart);
@@ -53,6 +58,11 @@ bool HasChartTypeProcedure(uint8_t type);
 // The part under the point (in the chart's own geometry moved by (dh, dv)).
 int32_t HitTestChart(ChartArea* area, int16_t dh, int16_t dv, Point point, Handle chart);
 void MoveChartGeometry(ChartArea* area, int16_t dh, int16_t dv, Handle chart);
+// Marks the chart's selected part (moved by (dh, dv)) with its handles.
+[[nodiscard]] int16_t MarkChartSelectionAt(ChartArea* area, int16_t dh, int16_t dv, Handle chart);
+// Lets the user edit the selected part with the mouse from the point (in
+// the chart's geometry moved by (dh, dv)); whether the chart changed.
+bool EditChartAt(ChartArea* area, int16_t dh, int16_t dv, Point point, Handle chart);
 // Releases the type's data and the record.
 void DisposeChart(ChartArea* area, Handle* chart);
 
@@ -72,6 +82,37 @@ int32_t HitTestPartsAroundPlot(const ChartRecord& chart, Point point);
 // horizontal place at the point's height must lie within 3 pixels of the
 // point (the 7 by 7 square around that place holds the point).
 bool HitSegment(Point point, Point a, Point b);
+// Selection handles: 7 by 7 squares painted with the pen, from 3 pixels
+// above and left of each point to 4 below and right.
+void MarkPoints(const Point* points, int count);
+// The eight handles of a rectangle: its corners and the middles of its sides.
+void MarkRect(const Rect& rect);
+// The legend's eight handles, when it is shown.
+void MarkLegend(const ChartRecord& chart);
+// The grid lines of a set marked by the type's axes: axis 0 the category
+// (or x) axis, 1 the value (or y) axis; major or minor.
+using MarkGridLinesProc = void (*)(const ChartRecord& chart, int axis, bool major);
+// The marks every chart's parts share, by the selected part's kind: the
+// plot frame's eight handles (1), the legend's (2), an axis line's two
+// handles at the ends of its covered rectangle along its longer side (3),
+// the eight handles of an axis's labels (4) or title (5), and the grid
+// lines of the selected set (6 major, 7 minor) through the type's axes.
+void MarkPart(const ChartRecord& chart, MarkGridLinesProc markGridLines);
+// The legend dragged with the mouse from the start point (message 25 on a
+// selected legend): its frame follows the mouse in exclusive-or until the
+// release. A move puts the legend at a place of its own (both placement
+// codes 0), lets the chart keep its own size (placement 1, no chart
+// rectangle) and keeps the old place in the chart's undo record (kind 5).
+// Whether it moved.
+bool DragLegend(ChartArea* area, Point start, ChartRecord& chart);
+// An outline dragged with the mouse from the start point until the
+// release: invert draws it (in exclusive-or) moved by the offset given, and
+// is called again with the same offset to take it away. The offset at the
+// release.
+Point TrackOutlineDrag(ChartArea* area, Point start, const std::function<void(Point offset)>& invert);
+// Message 25 as the two-dimensional types take it: a drag of the legend
+// when it is the selected part (the parameter holds the point).
+bool DragLegendOfPart(ChartArea* area, intptr_t parameter, ChartRecord& chart);
 // Even-odd rule over the closed outline.
 bool PointInOutline(Point point, const std::vector<Point>& outline);
 // The series' fill and pen tables (and, when asked, the value labels'

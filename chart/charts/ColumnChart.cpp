@@ -431,40 +431,72 @@ void WalkValueSteps(const ChartRecord& chart, bool major, Visit visit)
     }
 }
 
-void ProcessValueGridLines(const ChartRecord& chart, bool major)
+// The grid lines' modes: drawn, marked with a handle at each end, or
+// hit-tested (a point within 2 pixels of a line).
+enum class GridMode : uint8_t { kDraw, kMark, kHit };
+constexpr int16_t kGridHitSlop = 2;
+
+bool ProcessValueGridLines(const ChartRecord& chart, bool major, GridMode mode = GridMode::kDraw, Point point = {})
 {
     const GridLineSet& set = major ? chart.gridLines[1].major : chart.gridLines[1].minor;
-    if (set.shown == 0 || set.pen.fill.kind == 0)
-        return;
+    if (set.shown == 0 || (mode == GridMode::kDraw && set.pen.fill.kind == 0))
+        return false;
+    const Rect& plot = chart.plotFrame;
+    if (mode != GridMode::kDraw) {
+        bool hit = false;
+        WalkValueSteps(chart, major, [&](int16_t y) {
+            if (mode == GridMode::kMark) {
+                PaintHandle(plot.left, y);
+                PaintHandle(plot.right, y);
+            } else if (std::abs(point.v - y) <= kGridHitSlop) {
+                hit = true;
+            }
+        });
+        return hit;
+    }
     const ChartPenState saved = SavePenState();
     (void)SetPenFromSpec(set.pen);   // the lines need the pen, not its width
-    const Rect& plot = chart.plotFrame;
     WalkValueSteps(chart, major, [&](int16_t y) { DrawHorizontalLine(plot.left, plot.right, y); });
     RestorePenState(saved);
+    return false;
 }
 
-void ProcessCategoryGridLines(const ChartRecord& chart, bool major)
+bool ProcessCategoryGridLines(const ChartRecord& chart, bool major, GridMode mode = GridMode::kDraw, Point point = {})
 {
     const GridLineSet& set = major ? chart.gridLines[0].major : chart.gridLines[0].minor;
-    if (set.shown == 0 || set.pen.fill.kind == 0)
-        return;
+    if (set.shown == 0 || (mode == GridMode::kDraw && set.pen.fill.kind == 0))
+        return false;
     int32_t n = chart.categoriesOnTicks != 0 ? CategoryCount(chart) - 1 : CategoryCount(chart);
     if (!major) {
         if (chart.categoriesOnTicks != 0)
-            return;
+            return false;
         n = CategoryCount(chart) * ValueCount(chart.seriesNames);
     }
     if (n < 1)
-        return;
-    const ChartPenState saved = SavePenState();
-    (void)SetPenFromSpec(set.pen);   // the lines need the pen, not its width
+        return false;
     const Rect& plot = chart.plotFrame;
     const int32_t step = FixRatio(plot.right - plot.left, n);
-    for (int32_t i = 0; i <= n; ++i) {
-        const int16_t x = int16_t(RoundFixed((plot.left << 16) + i * step));
-        DrawVerticalLine(x, plot.top, plot.bottom);
+    const auto lineAt = [&](int32_t i) { return int16_t(RoundFixed((plot.left << 16) + i * step)); };
+    if (mode == GridMode::kMark) {
+        for (int32_t i = 0; i <= n; ++i) {
+            PaintHandle(lineAt(i), plot.top);
+            PaintHandle(lineAt(i), plot.bottom);
+        }
+        return false;
     }
+    if (mode == GridMode::kHit) {
+        for (int32_t i = 0; i <= n; ++i) {
+            if (std::abs(point.h - lineAt(i)) <= kGridHitSlop)
+                return true;
+        }
+        return false;
+    }
+    const ChartPenState saved = SavePenState();
+    (void)SetPenFromSpec(set.pen);   // the lines need the pen, not its width
+    for (int32_t i = 0; i <= n; ++i)
+        DrawVerticalLine(lineAt(i), plot.top, plot.bottom);
     RestorePenState(saved);
+    return false;
 }
 
 void DrawValueAxisLine(const ChartRecord& chart)
@@ -802,10 +834,8 @@ int16_t ProcessBarValueLabels(const ColumnChartRecord& column, int mode, Point p
         const bool negative = GetValueAsReal(kScaleLinear, k, entry->values) < 0;
         const Rect box = PlaceValueLabel(negative, column.horizontal != 0, mode == 0, text, CurrentFontMetrics(),
             filled ? &fill : nullptr, bar, chart);
-        if (mode == 1) {
-            PaintHandle(box.left, box.top);
-            PaintHandle(box.right, box.bottom);
-        }
+        if (mode == 1)
+            MarkRect(box);
         if (mode == 2 && TbPtInRect(point, box))
             return s;
         if (bounds != nullptr)
@@ -937,7 +967,32 @@ int32_t HitTestColumnChart(const ColumnChartRecord& column, Point point)
     const int16_t series = FindBarAtPoint(chart, column.bars, moved, nullptr, nullptr);
     if (series != 0)
         return (int32_t(kPartSeries) << 16) | series;
-    return int32_t(kPartPlot) << 16;
+    const int32_t grid = HitTestGridLines(chart, point);
+    return grid != 0 ? grid : int32_t(kPartPlot) << 16;
+}
+
+// The selected series' bars (moved by the depth offsets) with their eight
+// handles, its value labels', or the parts every chart marks.
+void MarkColumnSelection(const ColumnChartRecord& column)
+{
+    const ChartRecord& chart = column.common;
+    if (chart.selectedKind == kPartSeries) {
+        const int16_t seriesCount = SeriesCount(chart.series);
+        const int32_t count = column.bars != nullptr ? BarCount(column.bars) : 0;
+        for (int32_t i = 0; i < count && seriesCount > 0; ++i) {
+            if (i % seriesCount + 1 != chart.selectedIndex)
+                continue;
+            const Rect& bar = *BarAt(column.bars, i);
+            MarkRect({ int16_t(bar.top - chart.depthV), int16_t(bar.left + chart.depthH),
+                int16_t(bar.bottom - chart.depthV), int16_t(bar.right + chart.depthH) });
+        }
+        return;
+    }
+    if (chart.selectedKind == kPartValueLabels) {
+        (void)ProcessBarValueLabels(column, 1, {}, chart.selectedIndex, nullptr);   // marking finds nothing
+        return;
+    }
+    MarkPart(chart, &MarkGridLines);
 }
 
 namespace {
@@ -1294,7 +1349,7 @@ void SetColumnOptionsList(ColumnChartRecord& column, Handle list)
 
 } // namespace
 
-int16_t ColumnChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
+int16_t ColumnChartProc(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
 {
     if (message == kChartMsgCreate) {
         const int16_t err = SetChartRecordSize2D(chart, int32_t(sizeof(ColumnChartRecord)));
@@ -1313,6 +1368,14 @@ int16_t ColumnChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t
     case kChartMsgRelease: DisposeBarRectArray(&column.bars); break;
     case kChartMsgMayBecome: break;
     case kChartMsgDraw: DrawColumnChart(column); break;
+    case kChartMsgMark: MarkColumnSelection(column); break;
+    case kChartMsgEdit:
+        if (DragLegendOfPart(area, parameter, column.common)) {
+            RelayoutColumnChart(column);
+            if (result != nullptr)
+                *result = 1;
+        }
+        break;
     case kChartMsgMoved: OffsetBars(column, int16_t(uint32_t(parameter) >> 16), int16_t(parameter & 0xFFFF)); break;
     case kChartMsgRectChanged: RelayoutColumnChartInFrame(column); break;
     case kChartMsgRecompute:
@@ -1384,6 +1447,36 @@ void DrawValueAxisLabelsOfPlot(ChartRecord& chart)
 void DrawValueGridLinesOfPlot(const ChartRecord& chart, bool major)
 {
     ProcessValueGridLines(chart, major);
+}
+
+void MarkGridLines(const ChartRecord& chart, int axis, bool major)
+{
+    if (axis == 1)
+        ProcessValueGridLines(chart, major, GridMode::kMark);
+    else
+        ProcessCategoryGridLines(chart, major, GridMode::kMark);
+}
+
+void MarkValueGridLines(const ChartRecord& chart, bool major)
+{
+    ProcessValueGridLines(chart, major, GridMode::kMark);
+}
+
+bool HitValueGridLines(const ChartRecord& chart, bool major, Point point)
+{
+    return ProcessValueGridLines(chart, major, GridMode::kHit, point);
+}
+
+int32_t HitTestGridLines(const ChartRecord& chart, Point point)
+{
+    for (const bool major : { true, false }) {
+        const int32_t kind = major ? kPartMajorGrid : kPartMinorGrid;
+        if (ProcessValueGridLines(chart, major, GridMode::kHit, point))
+            return (kind << 16) | 1;
+        if (ProcessCategoryGridLines(chart, major, GridMode::kHit, point))
+            return kind << 16;
+    }
+    return 0;
 }
 
 void DrawValueAxisLineOfPlot(const ChartRecord& chart)

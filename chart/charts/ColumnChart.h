@@ -59,6 +59,14 @@ Rect AxisPartsBoundsOfPlot(const ChartRecord& chart);
 // The bars of a chart laid out as columns (the column and picture charts):
 // the bar of category k and series s after the last layout, and the bars'
 // value labels drawn.
+// The grid lines of the category axes: a set's handles (axis 0 the
+// category axis, 1 the value axis), and the set under a point (major sets
+// first, the value axis's lines before the category axis's; 0 when none).
+void MarkGridLines(const ChartRecord& chart, int axis, bool major);
+void MarkValueGridLines(const ChartRecord& chart, bool major);
+bool HitValueGridLines(const ChartRecord& chart, bool major, Point point);
+int32_t HitTestGridLines(const ChartRecord& chart, Point point);
+
 bool LaidOutBarRect(Handle chart, int32_t category, int16_t series, Rect* out);
 void DrawBarValueLabels(const ColumnChartRecord& column);
 

@@ -155,10 +155,8 @@ int16_t ProcessPointValueLabels(const LineChartRecord& line, Mode mode, Point po
             const bool draw = mode == Mode::Draw;
             const Rect box = PlaceValueLabel(negative, line.horizontal != 0, draw, text, CurrentFontMetrics(),
                 filled && draw ? &fill : nullptr, reference, chart);
-            if (mode == Mode::Mark) {
-                PaintHandle(box.left, box.top);
-                PaintHandle(box.right, box.bottom);
-            }
+            if (mode == Mode::Mark)
+                MarkRect(box);
             if (mode == Mode::HitTest && TbPtInRect(point, box))
                 return s;
             if (bounds != nullptr)
@@ -311,7 +309,29 @@ int32_t HitTestLineChart(const LineChartRecord& line, Point point)
         if (found != 0)
             return (int32_t(kPartSeries) << 16) | found;
     }
-    return int32_t(kPartPlot) << 16;
+    const int32_t grid = HitTestGridLines(chart, point);
+    return grid != 0 ? grid : int32_t(kPartPlot) << 16;
+}
+
+// The selected series' point rectangles (not moved by the depth offsets)
+// with eight handles each, its value labels', or the common marks.
+void MarkLineSelection(const LineChartRecord& line)
+{
+    const ChartRecord& chart = line.common;
+    if (chart.selectedKind == kPartSeries) {
+        const int16_t series = SeriesCount(chart.series);
+        const int32_t count = line.points != nullptr ? PointCount(line.points) : 0;
+        for (int32_t i = 0; i < count && series > 0; ++i) {
+            if (i % series + 1 == chart.selectedIndex)
+                MarkRect(*PointAt(line.points, i));
+        }
+        return;
+    }
+    if (chart.selectedKind == kPartValueLabels) {
+        (void)ProcessPointValueLabels(line, Mode::Mark, {}, chart.selectedIndex, nullptr);   // marking finds nothing
+        return;
+    }
+    MarkPart(chart, &MarkGridLines);
 }
 
 // The tip of the point under the mouse: its data as the tip flags choose,
@@ -444,7 +464,7 @@ int16_t SetLineOptions(Handle chart, int16_t stacking, bool markers, bool marker
     return 0;
 }
 
-int16_t LineChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
+int16_t LineChartProc(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
 {
     if (message == kChartMsgCreate) {
         const int16_t err = SetChartRecordSize2D(chart, int32_t(sizeof(LineChartRecord)));
@@ -463,6 +483,14 @@ int16_t LineChartProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* 
     case kChartMsgRelease: DisposePoints(line); break;
     case kChartMsgMayBecome: break;
     case kChartMsgDraw: DrawLineChart(line); break;
+    case kChartMsgMark: MarkLineSelection(line); break;
+    case kChartMsgEdit:
+        if (DragLegendOfPart(area, parameter, line.common)) {
+            RelayoutLineChart(line);
+            if (result != nullptr)
+                *result = 1;
+        }
+        break;
     case kChartMsgMoved: OffsetPoints(line, int16_t(uint32_t(parameter) >> 16), int16_t(parameter & 0xFFFF)); break;
     case kChartMsgRectChanged: RelayoutLineChartInFrame(line); break;
     case kChartMsgRecompute:

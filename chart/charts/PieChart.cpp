@@ -7,6 +7,7 @@
 #include "chart/charts/ColumnChart.h"
 #include "chart/charts/ValueLabel.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartSelectionMarks.h"
 #include "chart/objects/ChartPartMessages.h"
 
 #include "platform/toolbox/TbMemory.h"
@@ -267,10 +268,7 @@ int32_t PieLabels(PieChartRecord& pie, LabelMode mode, Point point, int32_t sele
             filled && mode == LabelMode::Draw ? &fill : nullptr, spot, chart);
         switch (mode) {
         case LabelMode::Mark:
-            PaintHandle(box.left, box.top);
-            PaintHandle(box.right, box.top);
-            PaintHandle(box.left, box.bottom);
-            PaintHandle(box.right, box.bottom);
+            MarkRect(box);
             break;
         case LabelMode::HitTest:
             if (TbPtInRect(point, box))
@@ -406,6 +404,64 @@ int32_t HitTestPieChart(PieChartRecord& pie, Point point)
 }
 
 namespace {
+
+// The selected wedge: handles at its exploded centre and at the rim where
+// it starts and ends; its label's eight handles; the legend's.
+void MarkPieSelection(PieChartRecord& pie)
+{
+    const ChartRecord& chart = pie.common;
+    const int32_t k = chart.selectedIndex;
+    switch (chart.selectedKind) {
+    case kPartLegend: MarkLegend(chart); break;
+    case kPartSeries: {
+        if (pie.wedges == nullptr || k < 1 || k > WedgeCount(pie.wedges))
+            break;
+        const PieWedge wedge = WedgeAt(pie.wedges, k);
+        const Point centre = ExplodedCentre(pie, wedge);
+        const int64_t start = ScreenStart(pie, wedge);
+        const Point points[3] = { centre, RimPoint(centre.h, centre.v, pie.radius, start),
+            RimPoint(centre.h, centre.v, pie.radius, start + (int64_t(wedge.arc) << 16)) };
+        MarkPoints(points, 3);
+        break;
+    }
+    case kPartValueLabels: (void)PieLabels(pie, LabelMode::Mark, {}, k, nullptr); break;   // marking finds nothing
+    default: break;
+    }
+}
+
+// The wedge dragged out of the pie or back with the mouse: its outline
+// follows in exclusive-or, the distance growing by the mouse's move along
+// the bisector's larger component (a tie counts as vertical), never below
+// 0; at the release the explosion becomes the distance over the radius.
+bool DragWedgeWithMouse(ChartArea* area, PieChartRecord& pie, int32_t k, Point start)
+{
+    if (area == nullptr || pie.wedges == nullptr || k < 1 || k > WedgeCount(pie.wedges) || pie.radius <= 0)
+        return false;
+    PieWedge wedge = WedgeAt(pie.wedges, k);
+    const int64_t bisector = ScreenStart(pie, wedge) + (int64_t(wedge.arc) << 15);
+    const Point unit = RimPoint(0, 0, 100 << 16, bisector);
+    const bool alongH = std::abs(unit.h) > std::abs(unit.v);
+    const int32_t sign = (alongH ? unit.h : unit.v) < 0 ? -1 : 1;
+    const int64_t distance0 = (int64_t(pie.radius) * wedge.explosion) >> 16;   // Fixed pixels
+    const auto distanceAt = [&](Point offset) {
+        const int64_t d = distance0 + (int64_t(sign * (alongH ? offset.h : offset.v)) << 16);
+        return std::max<int64_t>(0, d);
+    };
+    const Point centre = { pie.centreV, pie.centreH };
+    const Point moved = TrackOutlineDrag(area, start, [&](Point offset) {
+        const Point along = RimPoint(0, 0, int32_t(std::min<int64_t>(distanceAt(offset), INT32_MAX)), bisector);
+        const Point at = { int16_t(centre.v + along.v), int16_t(centre.h + along.h) };
+        const std::vector<Point> outline = WedgePolygon(at, pie.radius, ScreenStart(pie, wedge), wedge.arc);
+        for (size_t i = 1; i < outline.size(); ++i)
+            InvertLine(outline[i - 1], outline[i], /*lastPixel=*/false);
+    });
+    const auto explosion = int32_t(std::min<int64_t>(INT32_MAX, (distanceAt(moved) << 16) / pie.radius));
+    if (explosion == wedge.explosion)
+        return false;
+    wedge.explosion = explosion;
+    SetWedgeAt(pie.wedges, k, wedge);
+    return true;
+}
 
 // The tip of the wedge under the point: category k's data (the pie shows
 // the first series) as the tip flags choose it; nothing off the wedges.
@@ -624,7 +680,7 @@ int16_t SetPieStartAngle(Handle chart, int16_t degrees)
     return 0;
 }
 
-int16_t PieTypeProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
+int16_t PieTypeProc(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
 {
     if (message == kChartMsgCreate) {
         const int16_t err = SetChartRecordSize2D(chart, int32_t(sizeof(PieChartRecord)));
@@ -647,6 +703,19 @@ int16_t PieTypeProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* re
         break;
     case kChartMsgMayBecome: err = pie.common.scaleKind == kScaleDate ? kErrDateScale : int16_t(0); break;
     case kChartMsgDraw: DrawPieChart(pie); break;
+    case kChartMsgMark: MarkPieSelection(pie); break;
+    case kChartMsgEdit: {
+        const Point point = { int16_t(uint32_t(parameter) >> 16), int16_t(parameter & 0xFFFF) };
+        const bool moved = pie.common.selectedKind == kPartSeries
+            ? DragWedgeWithMouse(area, pie, pie.common.selectedIndex, point)
+            : DragLegendOfPart(area, parameter, pie.common);
+        if (moved) {
+            RelayoutPieChart(pie);
+            if (result != nullptr)
+                *result = 1;
+        }
+        break;
+    }
     case kChartMsgMoved:
         pie.centreH = int16_t(pie.centreH + int16_t(uint32_t(parameter) >> 16));
         pie.centreV = int16_t(pie.centreV + int16_t(parameter & 0xFFFF));

@@ -186,10 +186,7 @@ bool PolarAngleLabels(const ChartRecord& chart, Mode mode, Point point, Rect* bo
         const Rect box = CentredBox(text, PolarPoint(centre, a, int64_t(distance) << 16), metrics);
         switch (mode) {
         case Mode::Draw: DrawText(text, box, metrics); break;
-        case Mode::Mark:
-            PaintHandle(box.left, box.top);
-            PaintHandle(box.right, box.bottom);
-            break;
+        case Mode::Mark: MarkRect(box); break;
         case Mode::HitTest:
             if (TbPtInRect(point, box))
                 return true;
@@ -286,10 +283,7 @@ int16_t PolarPoints(const ChartRecord& chart, Mode mode, Point point, int16_t se
                     FrameCurrentOval(disc);
                 }
                 break;
-            case Mode::Mark:
-                PaintHandle(disc.left, disc.top);
-                PaintHandle(disc.right, disc.bottom);
-                break;
+            case Mode::Mark: MarkRect(disc); break;
             case Mode::HitTest:
                 if (TbPtInRect(point, disc))
                     return j;
@@ -442,6 +436,23 @@ int32_t HitTestPolarChart(const ChartRecord& chart, Point point)
     return 0;
 }
 
+// The legend's handles; the radial labels' (around their union) or each
+// angle label's; every point of the selected pair with its handles.
+void MarkPolarSelection(const ChartRecord& chart)
+{
+    switch (chart.selectedKind) {
+    case kPartLegend: MarkLegend(chart); break;
+    case kPartTickLabels:
+        if (chart.selectedIndex == 1)
+            MarkRect(chart.axisLabels[1].rect);
+        else if (chart.selectedIndex == 0)
+            (void)PolarAngleLabels(chart, Mode::Mark, {}, nullptr);   // marking finds nothing
+        break;
+    case kPartSeries: (void)PolarPoints(chart, Mode::Mark, {}, chart.selectedIndex); break;   // marking finds nothing
+    default: break;
+    }
+}
+
 std::string ElementText(Handle array, int32_t n)
 {
     unsigned char text[256];
@@ -515,7 +526,7 @@ bool PolarCircle(Handle chart, Point* centre, int16_t* radius)
     return true;
 }
 
-int16_t PolarTypeProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
+int16_t PolarTypeProc(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
 {
     if (message == kChartMsgCreate) {
         const int16_t err = SetChartRecordSize2D(chart, int32_t(sizeof(PolarChartRecord)));
@@ -552,6 +563,14 @@ int16_t PolarTypeProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* 
         err = record.scaleKind == kScaleDate ? kErrDateScale : SeriesCount(record.series) < 2 ? kErrNoPair : int16_t(0);
         break;
     case kChartMsgDraw: DrawPolarChart(record); break;
+    case kChartMsgMark: MarkPolarSelection(record); break;
+    case kChartMsgEdit:
+        if (DragLegendOfPart(area, parameter, record)) {
+            RelayoutPolarChart(record);
+            if (result != nullptr)
+                *result = 1;
+        }
+        break;
     case kChartMsgRectChanged: RelayoutPolarChartInFrame(record); break;
     case kChartMsgRecompute:
         ComputePolarRange(record);

@@ -371,6 +371,26 @@ void DrawXGridLines(const XYChartRecord& xy, bool major)
     RestorePenState(saved);
 }
 
+// The x grid lines of a set marked (a handle at both ends of each) or
+// hit (a point within 2 pixels of one).
+bool ProcessXGridLines(const XYChartRecord& xy, bool major, bool mark, Point point)
+{
+    const ChartRecord& c = xy.common;
+    const GridLineSet& set = major ? c.gridLines[0].major : c.gridLines[0].minor;
+    if (set.shown == 0)
+        return false;
+    bool hit = false;
+    WalkXSteps(c, ViewOf(xy.x), major, [&](int16_t h, double, int32_t) {
+        if (mark) {
+            PaintHandle(h, c.plotFrame.top);
+            PaintHandle(h, c.plotFrame.bottom);
+        } else if (std::abs(point.h - h) <= 2) {
+            hit = true;
+        }
+    });
+    return hit;
+}
+
 void DrawXAxisLine(const XYChartRecord& xy)
 {
     const ChartRecord& c = xy.common;
@@ -585,7 +605,7 @@ int16_t XYCurves(const XYChartRecord& xy, Mode mode, Point point, int16_t select
                         DrawArrowhead(previous, p, pen.fill);
                 }
                 break;
-            case Mode::Mark: PaintHandle(p.h, p.v); break;
+            case Mode::Mark: MarkRect(r); break;
             case Mode::HitTest:
                 if (xy.marker != kXYMarkerNone && point.h >= r.left && point.h <= r.right && point.v >= r.top
                     && point.v <= r.bottom)
@@ -652,10 +672,8 @@ int16_t XYPointLabels(const XYChartRecord& xy, Mode mode, bool measure, Point po
                 int16_t(p.h + kLabelSpot) };
             const bool draw = mode == Mode::Draw && !measure;
             const Rect box = PlaceValueLabel(false, false, draw, text, metrics, filled && draw ? &fill : nullptr, spot, c);
-            if (mode == Mode::Mark) {
-                PaintHandle(box.left, box.top);
-                PaintHandle(box.right, box.bottom);
-            }
+            if (mode == Mode::Mark)
+                MarkRect(box);
             if (mode == Mode::HitTest && TbPtInRect(point, box))
                 return j;
             if (bounds != nullptr)
@@ -793,7 +811,36 @@ int32_t HitTestXYChart(const XYChartRecord& xy, Point point)
     Rect plot = chart.plotFrame;
     plot.bottom = int16_t(plot.bottom + 1);
     plot.right = int16_t(plot.right + 1);
-    return TbPtInRect(point, plot) ? int32_t(kPartPlot) << 16 : 0;
+    if (!TbPtInRect(point, plot))
+        return 0;
+    for (const bool major : { true, false }) {
+        const int32_t kind = major ? kPartMajorGrid : kPartMinorGrid;
+        if (HitValueGridLines(chart, major, point))
+            return (kind << 16) | 1;
+        if (ProcessXGridLines(xy, major, false, point))
+            return kind << 16;
+    }
+    return int32_t(kPartPlot) << 16;
+}
+
+// Grid lines with their handles (index 1 the y lines, 0 the x lines), the
+// selected curve's markers and its labels, or the common marks.
+void MarkXYSelection(const XYChartRecord& xy)
+{
+    const ChartRecord& chart = xy.common;
+    const int16_t index = chart.selectedIndex;
+    switch (chart.selectedKind) {
+    case kPartMajorGrid:
+    case kPartMinorGrid:
+        if (index == 1)
+            MarkValueGridLines(chart, chart.selectedKind == kPartMajorGrid);
+        else if (index == 0)
+            (void)ProcessXGridLines(xy, chart.selectedKind == kPartMajorGrid, true, {});   // marking finds nothing
+        break;
+    case kPartSeries: (void)XYCurves(xy, Mode::Mark, {}, index); break;   // marking finds nothing
+    case kPartValueLabels: (void)XYPointLabels(xy, Mode::Mark, false, {}, index, nullptr); break;   // marking finds nothing
+    default: MarkPart(chart, nullptr); break;
+    }
 }
 
 int16_t InitXYOptions(XYChartRecord& xy)
@@ -1057,7 +1104,7 @@ int16_t SetXYOptions(Handle chart, int16_t marker, int16_t line, int16_t regress
     return 0;
 }
 
-int16_t XYTypeProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
+int16_t XYTypeProc(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result, Handle chart)
 {
     if (message == kChartMsgCreate) {
         const int16_t err = SetChartRecordSize2D(chart, int32_t(sizeof(XYChartRecord)));
@@ -1085,6 +1132,14 @@ int16_t XYTypeProc(ChartArea*, int16_t message, intptr_t parameter, int32_t* res
         break;
     }
     case kChartMsgDraw: DrawXYChart(xy); break;
+    case kChartMsgMark: MarkXYSelection(xy); break;
+    case kChartMsgEdit:
+        if (DragLegendOfPart(area, parameter, xy.common)) {
+            RelayoutXYChart(xy);
+            if (result != nullptr)
+                *result = 1;
+        }
+        break;
     case kChartMsgMoved: OffsetXY(xy, int16_t(uint32_t(parameter) >> 16), int16_t(parameter & 0xFFFF)); break;
     case kChartMsgRectChanged: RelayoutXYChartInFrame(xy); break;
     case kChartMsgRecompute: RecomputeXYChart(xy); break;

@@ -39,6 +39,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -674,12 +676,22 @@ Handle FindTextObjectAt(ChartArea& area, const DocPoint& point)
     return nullptr;
 }
 
+// An object left out of the selection; a chart loses its selected part.
+void Deselect(Handle object)
+{
+    ChartObjectHeader& header = *ObjectOf(object);
+    header.flags = uint16_t(header.flags & ~kObjectSelected);
+    if (header.kind == kObjectChart && reinterpret_cast<ChartChartObject*>(*object)->chart != nullptr) {
+        ChartRecord& record = *ChartOf(reinterpret_cast<ChartChartObject*>(*object)->chart);
+        record.selectedKind = 0;
+        record.selectedIndex = 0;
+    }
+}
+
 void DeselectAll(ChartArea& area)
 {
-    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
-        ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
-        header.flags = uint16_t(header.flags & ~kObjectSelected);
-    }
+    for (int16_t i = 1; i <= HandleListCount(area.objects); ++i)
+        Deselect(HandleListAt(area.objects, i));
     area.selectionChanged = 1;
 }
 
@@ -1261,6 +1273,14 @@ void AreaMouseDown(ChartArea& area, Point where)
     if ((TbCurrentModifiers() & kShiftKey) != 0) {
         // Shift adds the object to the selection or takes it out; no drag.
         TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+        for (Handle object : SelectedOnPage(area)) {
+            // The selected charts are taken whole.
+            if (ObjectOf(object)->kind == kObjectChart) {
+                ChartRecord& record = *ChartOf(reinterpret_cast<ChartChartObject*>(*object)->chart);
+                record.selectedKind = 0;
+                record.selectedIndex = 0;
+            }
+        }
         ObjectOf(hit)->flags = uint16_t(ObjectOf(hit)->flags ^ kObjectSelected);
         area.selectionChanged = 1;
         Redraw(area);
@@ -1275,9 +1295,11 @@ void AreaMouseDown(ChartArea& area, Point where)
     // moves it whole); on another one it selects that one alone.
     if ((ObjectOf(hit)->flags & kObjectSelected) == 0 || ObjectOf(hit)->kind == kObjectChart) {
         for (int16_t i = 1; i <= HandleListCount(area.objects); ++i) {
-            ChartObjectHeader& header = *ObjectOf(HandleListAt(area.objects, i));
-            const bool selected = HandleListAt(area.objects, i) == hit;
-            header.flags = uint16_t(selected ? header.flags | kObjectSelected : header.flags & ~kObjectSelected);
+            Handle object = HandleListAt(area.objects, i);
+            if (object == hit)
+                ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectSelected);
+            else
+                Deselect(object);
         }
     }
     // Control on the one selected chart pops its type menu up there.
@@ -1292,9 +1314,35 @@ void AreaMouseDown(ChartArea& area, Point where)
         return;
     }
     if (chart) {
-        ChartRecord& record = *ChartOf(reinterpret_cast<ChartChartObject*>(*hit)->chart);
-        record.selectedKind = int16_t(part >> 16);
-        record.selectedIndex = int16_t(part & 0xFFFF);
+        Handle chartHandle = reinterpret_cast<ChartChartObject*>(*hit)->chart;
+        ChartRecord& record = *ChartOf(chartHandle);
+        if (!aloneSelected) {
+            // A chart newly selected is selected whole.
+            record.selectedKind = 0;
+            record.selectedIndex = 0;
+        } else {
+            // On the one selected chart a press takes the part under the
+            // mouse (here the Ctrl key is Command and Control at once, and
+            // a Control-click pops the type menu up, so the press needs no
+            // key). A press on the part already selected lets the chart
+            // edit it with the mouse (the legend dragged to a place of its
+            // own, a pie's wedge out of the pie); when the chart does not
+            // edit that part, the drag moves the chart.
+            const int32_t selectedPart = (int32_t(record.selectedKind) << 16) | uint16_t(record.selectedIndex);
+            if (part != 0 && part == selectedPart && gChart->doubleClickFlag == 0) {
+                int16_t dh = 0;
+                int16_t dv = 0;
+                ChartObjectOffset(area, hit, &dh, &dv);
+                if (EditChartAt(&area, dh, dv, point, chartHandle)) {
+                    record.changed = 1;
+                    ObjectOf(hit)->flags = uint16_t(ObjectOf(hit)->flags | kObjectChanged);
+                    Redraw(area);
+                    return;
+                }
+            }
+            record.selectedKind = int16_t(part >> 16);
+            record.selectedIndex = int16_t(part & 0xFFFF);
+        }
     }
     area.selectionChanged = 1;
     Redraw(area);   // the marks of the new selection
@@ -1743,6 +1791,73 @@ void PasteCommand(ChartArea& area)
         Redraw(area);
     }
     ReleaseEmbeddedChartData(area, &data);
+}
+
+Point TrackOutlineDrag(ChartArea* area, Point start, const std::function<void(Point offset)>& invert)
+{
+    const auto invertAt = [&](Point mouse) {
+        const Rect clip = GhostClip(*area);
+        ChartCanvas canvas(area, clip);
+        if (!canvas.Drawing())
+            return;
+        void* saved = SaveChartClip();
+        ClipChartTo(clip);
+        invert({ int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) });
+        RestoreChartClip(saved);
+    };
+    Point mouse = start;
+    invertAt(mouse);
+    while (TbMouseStillDown()) {
+        const Point now = MouseInPort(*area);
+        if (now.h == mouse.h && now.v == mouse.v) {
+            TbPumpInput(1);
+            continue;
+        }
+        invertAt(mouse);   // the old outline goes
+        mouse = now;
+        invertAt(mouse);
+    }
+    TbFlushEvents(TbEventMaskOf(kTbMouseUpEvent), 0);
+    invertAt(mouse);
+    return { int16_t(mouse.v - start.v), int16_t(mouse.h - start.h) };
+}
+
+bool DragLegend(ChartArea* area, Point start, ChartRecord& chart)
+{
+    if (area == nullptr || chart.legend.shown == 0)
+        return false;
+    const Rect frame = LegendRectInChart(chart);
+    const Point moved = TrackOutlineDrag(area, start, [&](Point offset) {
+        InvertFrame({ int16_t(frame.top + offset.v), int16_t(frame.left + offset.h), int16_t(frame.bottom + offset.v),
+            int16_t(frame.right + offset.h) });
+    });
+    const int16_t dh = moved.h;
+    const int16_t dv = moved.v;
+    if (dh == 0 && dv == 0)
+        return false;
+    chart.placement = 1;
+    chart.chartRect = {};
+    ChartUndoRecord& undo = chart.undo;
+    undo.kind = kChartUndoLegendPlace;
+    undo.flags = 0;
+    undo.partKind = kPartLegend;
+    undo.partIndex = 0;
+    undo.previous[0] = chart.legend.horizontalCode;
+    undo.previous[1] = chart.legend.verticalCode;
+    std::memcpy(undo.previous + 2, &chart.legend.rect, sizeof chart.legend.rect);
+    Rect& r = chart.legend.rect;
+    r = { int16_t(r.top + dv), int16_t(r.left + dh), int16_t(r.bottom + dv), int16_t(r.right + dh) };
+    chart.legend.horizontalCode = 0;
+    chart.legend.verticalCode = 0;
+    return true;
+}
+
+bool DragLegendOfPart(ChartArea* area, intptr_t parameter, ChartRecord& chart)
+{
+    if (chart.selectedKind != kPartLegend)
+        return false;
+    const Point point = { int16_t(uint32_t(parameter) >> 16), int16_t(parameter & 0xFFFF) };
+    return DragLegend(area, point, chart);
 }
 
 } // namespace plotwell

@@ -2,9 +2,11 @@
 
 #include "chart/charts/ChartPens.h"
 #include "chart/charts/ChartRecord.h"
+#include "chart/charts/ChartTypes.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 #include "chart/objects/ChartShapeObjects.h"
@@ -181,6 +183,15 @@ int16_t ObjectHandlePoints(ChartArea& area, Handle object, Point* points)
 
 void MarkObject(ChartArea& area, Handle object)
 {
+    if (ObjectOf(object)->kind == kObjectChart && (ObjectOf(object)->flags & kObjectHidden) == 0
+        && ChartHasSelectedPart(object)) {
+        // The chart marks its selected part itself, at the object's place.
+        int16_t dh = 0;
+        int16_t dv = 0;
+        ChartObjectOffset(area, object, &dh, &dv);
+        (void)MarkChartSelectionAt(&area, dh, dv, reinterpret_cast<ChartChartObject*>(*object)->chart);   // a type without marks shows none
+        return;
+    }
     Point points[8];
     const int16_t count = ObjectHandlePoints(area, object, points);
     for (int16_t i = 0; i < count; ++i)

@@ -97,9 +97,17 @@ protected:
         PngImage afterDrag;
         PngImage afterUndo;
         ASSERT_TRUE(LoadPng(shot, &first) && LoadPng(moved, &afterDrag) && LoadPng(undone, &afterUndo));
-        const std::vector<Bar> before = BarsOf(first, 0, first.height);
-        const std::vector<Bar> dragged = BarsOf(afterDrag, 0, afterDrag.height);
-        const std::vector<Bar> back = BarsOf(afterUndo, 0, afterUndo.height);
+        // The press selects the series under it, whose bars show their
+        // handles (7 pixels square) while it stays selected: a bar lower
+        // than a handle may hide under its handles, so the bars counted
+        // are the taller ones.
+        const auto tall = [](std::vector<Bar> bars) {
+            bars.erase(std::remove_if(bars.begin(), bars.end(), [](const Bar& b) { return b.bottom - b.top < 12; }), bars.end());
+            return bars;
+        };
+        const std::vector<Bar> before = tall(BarsOf(first, 0, first.height));
+        const std::vector<Bar> dragged = tall(BarsOf(afterDrag, 0, afterDrag.height));
+        const std::vector<Bar> back = tall(BarsOf(afterUndo, 0, afterUndo.height));
         ASSERT_EQ(dragged.size(), before.size()) << "the dragged chart shows every bar";
         ASSERT_EQ(back.size(), before.size());
         for (size_t i = 0; i < before.size(); ++i) {

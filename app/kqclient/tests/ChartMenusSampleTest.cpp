@@ -182,13 +182,16 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
     const std::string dropped = fFolder + "/dropped.png";
     const std::string unfilled = fFolder + "/unfilled.png";
     const std::string refilled = fFolder + "/refilled.png";
+    const std::string picked = fFolder + "/picked.png";
     SendInput(kqtest::kIdle + kqtest::PointerLine("click", 700, 300) + kqtest::kIdle + kqtest::ControlLetter('r') + kqtest::kIdle
         + "screenshot " + shot + "\n" + kqtest::PointerLine("press", kPressH, kPressV) + kqtest::kIdle
         + kqtest::PointerLine("move", kMarkH, kMarkV) + kqtest::kIdle + "screenshot " + marked + "\n"
         + kqtest::PointerLine("release", kMarkH, kMarkV) + kqtest::kIdle + "screenshot " + dropped + "\n"
-        // The Fill menu's first item (Ctrl+N) takes the fill of the chart's
-        // part under the press (the tallest bar's series) away; Ctrl+Z
-        // gives it back.
+        // A click on the selected chart selects its part under the mouse
+        // (the tallest bar's series, its bars marked); the Fill menu's
+        // first item (Ctrl+N) takes that part's fill away; Ctrl+Z gives it
+        // back.
+        + kqtest::PointerLine("click", kMarkH, kMarkV) + kqtest::kIdle + "screenshot " + picked + "\n"
         + kqtest::ControlLetter('n') + kqtest::kIdle + "screenshot " + unfilled + "\n" + kqtest::ControlLetter('z')
         + kqtest::kIdle + "screenshot " + refilled + "\n"
         // With Ctrl held the mouse moves off the bars, then rests over the
@@ -269,14 +272,19 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
         EXPECT_EQ(Dark(before, kMarkH, edge - 13 + k), Dark(image, kMarkH, edge - 13 + k)) << "horizontal mark " << k;
         EXPECT_EQ(Dark(before, left + 1 + k, kMarkV), Dark(image, left + 1 + k, kMarkV)) << "vertical mark " << k;
     }
+    // The series picked: its bars marked, the chart's own handles gone.
+    PngImage chosen;
+    ASSERT_TRUE(LoadPng(picked, &chosen)) << picked;
+    ASSERT_EQ(before.pixels.size(), chosen.pixels.size());
     size_t changed = 0;
     size_t restored = 0;
     for (size_t i = 0; i < before.pixels.size(); ++i) {
-        changed += before.pixels[i] != without.pixels[i] ? 1 : 0;
-        restored += before.pixels[i] == after.pixels[i] ? 1 : 0;
+        changed += chosen.pixels[i] != without.pixels[i] ? 1 : 0;
+        restored += chosen.pixels[i] == after.pixels[i] ? 1 : 0;
     }
     EXPECT_GT(changed, 500u) << "the series' bars lost their fill";
-    EXPECT_EQ(restored, before.pixels.size()) << "the undo restored the frame";
+    EXPECT_EQ(restored, chosen.pixels.size()) << "the undo restored the frame";
+    ExpectGolden(picked, "kqclient-chart-series-marked");
     ExpectGolden(unfilled, "kqclient-chart-unfilled-series");
     ExpectGolden(tip, "kqclient-chart-bar-tip");
     ExpectGolden(cornerDrag, "kqclient-chart-ruler-corner-drag");
@@ -345,6 +353,83 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuBarPopsItsMenusUpInTheForm)
     ExpectGolden(editMenu, "kqclient-chart-form-edit-menu");
     ExpectGolden(selected, "kqclient-chart-form-selected");
     ExpectGolden(hover, "kqclient-chart-form-tool-hover");
+}
+
+} // namespace chart_menus_sample_test
+
+namespace chart_menus_sample_test {
+
+// The legend of the chart in the form (right of the plot, its swatch a
+// square of the series' red), where the drag starts in it (further than a
+// double click's reach from the click that selected it) and where the drag
+// takes it: left, above the bars of the middle customers.
+constexpr int32_t kLegendH = 700;
+constexpr int32_t kLegendV = 164;
+constexpr int32_t kLegendPressH = 725;
+constexpr int32_t kLegendDH = -320;
+constexpr int32_t kLegendDV = 11;
+constexpr int32_t kWholeBarH = 200;
+constexpr int32_t kWholeBarV = 250;
+
+// The red pixels (the series' colour) in a box of the image.
+int32_t RedIn(const PngImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    int32_t red = 0;
+    for (int32_t y = top; y < bottom; ++y)
+        for (int32_t x = left; x < right; ++x) {
+            const uint32_t p = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
+            red += ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) < 64 && (p & 0xFF) < 64 ? 1 : 0;
+        }
+    return red;
+}
+
+// A click on a bar selects the chart whole; a click on its legend then
+// selects the legend, marked with its eight handles
+// (kqclient-chart-legend-marked.png), and a drag of the selected legend
+// moves its frame with the mouse and puts it where the mouse is let go,
+// the chart drawn again around it (kqclient-chart-legend-moved.png); the
+// changed chart asks to be saved as the form closes.
+TEST_F(ChartMenusSampleTest, TheSelectedLegendIsMarkedAndDraggedToAPlaceOfItsOwn)
+{
+    const std::string whole = fFolder + "/whole.png";
+    const std::string marked = fFolder + "/legend-marked.png";
+    const std::string moved = fFolder + "/legend-moved.png";
+    NativeChildProcess client;
+    std::string output;
+    size_t from = 0;
+    ASSERT_TRUE(StartScripted(&client, &output, { kqtest::kShowDialogPlaces })) << output;
+    ASSERT_TRUE(OpenChartForm(&client, 'u', &output, &from)) << output;
+    SendInput(kqtest::kIdle + kqtest::PointerLine("click", kWholeBarH, kWholeBarV) + kqtest::kIdle + "screenshot " + whole + "\n"
+        + kqtest::PointerLine("click", kLegendH, kLegendV) + kqtest::kIdle + "screenshot " + marked + "\n"
+        + kqtest::PointerLine("press", kLegendPressH, kLegendV)
+        + kqtest::PointerLine("move", kLegendPressH + kLegendDH / 2, kLegendV + kLegendDV / 2)
+        + kqtest::PointerLine("move", kLegendPressH + kLegendDH, kLegendV + kLegendDV)
+        + kqtest::PointerLine("release", kLegendPressH + kLegendDH, kLegendV + kLegendDV) + kqtest::kIdle + "screenshot "
+        + moved + "\n" + kqtest::kEscapeKey);
+    int32_t h = 0;
+    int32_t v = 0;
+    ASSERT_TRUE(NextDialog(&client, "ct_SaveChanges", &output, &from, &h, &v)) << output;
+    SendInput(kqtest::PointerLine("click", h + kqtest::kDontSaveH, v + kqtest::kSaveChangesButtonsV)
+        + kqtest::kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    PngImage before;
+    PngImage after;
+    ASSERT_TRUE(LoadPng(marked, &before)) << marked;
+    ASSERT_TRUE(LoadPng(moved, &after)) << moved;
+    // The swatch: red beside the legend's text, none where it goes.
+    const int32_t swatchLeft = kLegendH - 40;
+    const int32_t swatchTop = kLegendV - 10;
+    EXPECT_GT(RedIn(before, swatchLeft, swatchTop, swatchLeft + 20, swatchTop + 20), 30);
+    EXPECT_EQ(RedIn(before, swatchLeft + kLegendDH, swatchTop + kLegendDV, swatchLeft + kLegendDH + 20,
+                  swatchTop + kLegendDV + 20), 0);
+    // Moved: the swatch lies where the drag took it and is gone from
+    // beside the plot.
+    EXPECT_EQ(RedIn(after, swatchLeft, swatchTop, swatchLeft + 20, swatchTop + 20), 0);
+    EXPECT_GT(RedIn(after, swatchLeft + kLegendDH, swatchTop + kLegendDV, swatchLeft + kLegendDH + 20,
+                  swatchTop + kLegendDV + 20), 30);
+    ExpectGolden(marked, "kqclient-chart-legend-marked");
+    ExpectGolden(moved, "kqclient-chart-legend-moved");
 }
 
 } // namespace chart_menus_sample_test

@@ -64,7 +64,11 @@ TEST_F(AreaChartTest, OutlinesRunFromEdgeToEdgeThroughTheValues)
     EXPECT_EQ(HitTestChart(fArea, 0, 0, { int16_t((costs[2].v + base) / 2), h }, chart), (int32_t(kPartSeries) << 16) | 2);
     EXPECT_EQ(HitTestChart(fArea, 0, 0, { int16_t((costs[2].v + sales[2].v) / 2), h }, chart),
         (int32_t(kPartSeries) << 16) | 1);
-    EXPECT_EQ(HitTestChart(fArea, 0, 0, { int16_t(plot.top + 1), int16_t(plot.left + 1) }, chart), int32_t(kPartPlot) << 16);
+    // Off the grid lines (the value axis's top line runs along the plot's
+    // top) the plot; on that line its major grid lines.
+    EXPECT_EQ(HitTestChart(fArea, 0, 0, { int16_t(plot.top + 4), int16_t(plot.left + 4) }, chart), int32_t(kPartPlot) << 16);
+    EXPECT_EQ(HitTestChart(fArea, 0, 0, { int16_t(plot.top + 1), int16_t(plot.left + 4) }, chart),
+        (int32_t(kPartMajorGrid) << 16) | 1);
     ExpectGolden("chart-area");
 }
 

@@ -121,8 +121,11 @@ TEST_F(ColumnChartTest, TheLegendNamesEachSeriesAndPartsAreFoundUnderPoints)
     const Rect& legend = record.legend.rect;
     const Point inLegend = { int16_t(record.plotFrame.top + legend.top + 2), int16_t(record.plotFrame.left + legend.left + 2) };
     EXPECT_EQ(HitTestChart(fArea.get(), 0, 0, inLegend, chart), int32_t(kPartLegend) << 16);
-    const Point inPlot = { int16_t(record.plotFrame.top + 1), int16_t(bar.left - 1) };
+    // The plot between the grid lines; the major value grid line along its top.
+    const Point inPlot = { int16_t(record.plotFrame.top + 4), int16_t(bar.left - 1) };
     EXPECT_EQ(HitTestChart(fArea.get(), 0, 0, inPlot, chart), int32_t(kPartPlot) << 16);
+    const Point onGrid = { int16_t(record.plotFrame.top + 1), int16_t(bar.left - 1) };
+    EXPECT_EQ(HitTestChart(fArea.get(), 0, 0, onGrid, chart), (int32_t(kPartMajorGrid) << 16) | 1);
 }
 
 TEST_F(ColumnChartTest, TheAreaDrawsItsChartWithEachSeriesInItsColour)
@@ -206,7 +209,7 @@ TEST_F(ColumnChartTest, ABarsTipNamesItsCategorySeriesAndValue)
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.text + 1), m.text[0]), c.tip) << int(c.flags) << int(c.mode);
     }
     const Rect& plot = ChartOf(chart)->plotFrame;
-    m.point = { int16_t(plot.top + 1), int16_t(bar.left - 1) };
+    m.point = { int16_t(plot.top + 4), int16_t(bar.left - 1) };
     ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgTip, reinterpret_cast<intptr_t>(&m), nullptr, chart), 0);
     EXPECT_EQ(m.text[0], 0);
     EXPECT_EQ(m.part, int32_t(kPartPlot) << 16);
