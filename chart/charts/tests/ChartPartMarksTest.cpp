@@ -13,6 +13,8 @@
 #include "chart/charts/XYChart.h"
 #include "chart/charts/tests/ChartTypeFixture.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <set>
 #include <utility>
 
