@@ -19,11 +19,8 @@
 
 namespace {
 
-class FormObjectsSampleTest : public ServedSampleTest {
-protected:
-    // Reads none of what the start-up checks do or print.
-    FormObjectsSampleTest() { fQuickStart = true; }
-};
+// The whole start-up runs: its checks set the values the form shows.
+class FormObjectsSampleTest : public ServedSampleTest {};
 
 // Ctrl+R chooses Cities > Arrange customer; Escape cancels the entry;
 // Ctrl+Q ends the program.

@@ -27,11 +27,8 @@ using namespace kqtest;
 // Ctrl+E chooses Cities > New customer.
 const char* const kNewCustomer = "keydown 17\nkey 69 101\nkeyup 17\nidle\n";   // the typing waits for the form
 
-class NativeEditInputTest : public ServedSampleTest {
-protected:
-    // Reads none of what the start-up checks do or print.
-    NativeEditInputTest() { fQuickStart = true; }
-};
+// The whole start-up runs: its checks set the values the form shows.
+class NativeEditInputTest : public ServedSampleTest {};
 
 TEST_F(NativeEditInputTest, TypedTextAndTheCompositionShowInTheField)
 {
