@@ -212,11 +212,7 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
         + kqtest::PointerLine("click", kCornerH, kCornerV) + kqtest::kIdle + "screenshot " + back + "\n"
         + kqtest::kEscapeKey);
     // The rulers changed the document: closed without saving it.
-    int32_t h = 0;
-    int32_t v = 0;
-    ASSERT_TRUE(NextDialog(&client, "ct_SaveChanges", &output, &from, &h, &v)) << output;
-    SendInput(kqtest::PointerLine("click", h + kqtest::kDontSaveH, v + kqtest::kSaveChangesButtonsV)
-        + kqtest::kQuitWhenIdle);
+    ASSERT_TRUE(CloseWithoutSaving(&client, &output, &from)) << output;
     FinishScripted(&client, &output);
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     PngImage image;
@@ -406,11 +402,7 @@ TEST_F(ChartMenusSampleTest, TheSelectedLegendIsMarkedAndDraggedToAPlaceOfItsOwn
         + kqtest::PointerLine("move", kLegendPressH + kLegendDH, kLegendV + kLegendDV)
         + kqtest::PointerLine("release", kLegendPressH + kLegendDH, kLegendV + kLegendDV) + kqtest::kIdle + "screenshot "
         + moved + "\n" + kqtest::kEscapeKey);
-    int32_t h = 0;
-    int32_t v = 0;
-    ASSERT_TRUE(NextDialog(&client, "ct_SaveChanges", &output, &from, &h, &v)) << output;
-    SendInput(kqtest::PointerLine("click", h + kqtest::kDontSaveH, v + kqtest::kSaveChangesButtonsV)
-        + kqtest::kQuitWhenIdle);
+    ASSERT_TRUE(CloseWithoutSaving(&client, &output, &from)) << output;
     FinishScripted(&client, &output);
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     PngImage before;

@@ -494,11 +494,7 @@ TEST_F(ChartOwnWindowTest, TheWindowsScrollBarsAndPageKeysMoveThePageOverTheDocu
         + kqtest::kEscapeKey);
     // The area's window changed its document's view settings: the question
     // whether to keep them, answered without saving.
-    int32_t h = 0;
-    int32_t v = 0;
-    ASSERT_TRUE(NextDialog(&client, "ct_SaveChanges", &output, &from, &h, &v)) << output;
-    SendInput(kqtest::PointerLine("click", h + kqtest::kDontSaveH, v + kqtest::kSaveChangesButtonsV)
-        + kqtest::kQuitWhenIdle);
+    ASSERT_TRUE(CloseWithoutSaving(&client, &output, &from)) << output;
     FinishScripted(&client, &output);
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     ExpectGolden(window, "kqclient-chart-own-window");

@@ -56,6 +56,18 @@ protected:
         return ShownDialogPlace(*output, name, from, h, v);
     }
 
+    // Answers the save question with Don't Save, the client to quit once
+    // idle; false when the question does not come.
+    bool CloseWithoutSaving(NativeChildProcess* client, std::string* output, size_t* from)
+    {
+        int32_t h = 0;
+        int32_t v = 0;
+        if (!NextDialog(client, "ct_SaveChanges", output, from, &h, &v))
+            return false;
+        SendInput(PointerLine("click", h + kDontSaveH, v + kSaveChangesButtonsV) + kQuitWhenIdle);
+        return true;
+    }
+
     // Reads past the next line "kqclient: TEXT" after *from; false when
     // none comes.
     static bool NextLine(NativeChildProcess* client, const std::string& text, std::string* output, size_t* from)
