@@ -45,11 +45,7 @@ TEST_F(BooleanFieldsTest, ClicksOnItsButtonsChooseTheFieldsValue)
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    // The OK button's title is drawn in one of two fonts from run to run
-    // (the form's 12 point font or the small system font, 110 pixels apart):
-    // a fault of the button's drawing, not of this test, left to be mended
-    // there. Those pixels are allowed, no others.
-    constexpr ImageTolerance kTolerance = {kDrawingTolerance.channelDelta, 0.0, 110};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-paid.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-paid-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
@@ -71,11 +67,7 @@ TEST_F(BooleanFieldsTest, KeysOnItsButtonsChooseTheFieldsValue)
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    // The OK button's title is drawn in one of two fonts from run to run
-    // (the form's 12 point font or the small system font, 110 pixels apart):
-    // a fault of the button's drawing, not of this test, left to be mended
-    // there. Those pixels are allowed, no others.
-    constexpr ImageTolerance kTolerance = {kDrawingTolerance.channelDelta, 0.0, 110};
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-paid-focused.png",
         std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-paid-focused-actual.png", kTolerance);
     EXPECT_TRUE(mismatch.empty()) << mismatch;
