@@ -35,6 +35,13 @@ bool ColumnBarRect(Handle chart, int32_t category, int16_t series, Rect* out);
 // axis): laid out for the current plot and scale, and drawn.
 void LayoutCategoryAxes(ChartRecord& chart);
 void DrawCategoryAxes(ChartRecord& chart);
+// The horizontal form (a chart's horizontal option): the categories up the
+// left side from the bottom, the values along the bottom; the same parts in
+// the same order, with the roles of the two directions exchanged.
+void LayoutCategoryAxesHorizontal(ChartRecord& chart);
+void DrawCategoryAxesHorizontal(ChartRecord& chart);
+void MarkGridLinesHorizontal(const ChartRecord& chart, int axis, bool major);
+int32_t HitTestGridLinesHorizontal(const ChartRecord& chart, Point point);
 // The legend measured (its rectangle's size) or drawn.
 void LayoutOrDrawLegend(bool draw, ChartRecord& chart);
 // Moves the legend (plot-relative) against the rectangle by its codes.

@@ -226,7 +226,10 @@ void DrawPictureChart(PictureChartRecord& picture)
     clip.bottom = int16_t(clip.bottom + 1);
     clip.right = int16_t(clip.right + 1);
     ClipChartTo(clip);
-    DrawCategoryAxes(chart);
+    if (picture.column.horizontal != 0)
+        DrawCategoryAxesHorizontal(chart);
+    else
+        DrawCategoryAxes(chart);
     {
         void* plotClip = SaveChartClip();
         Rect plot = chart.plotFrame;
