@@ -692,6 +692,8 @@ void DrawValueAxisLabelsHorizontal(bool draw, bool* tooDense, Rect* bounds, Char
     ApplyTextStyle(labels.text);
     const ChartFontMetrics metrics = CurrentFontMetrics();
     const int16_t lineHeight = int16_t(metrics.ascent + metrics.descent);
+    const unsigned char blank = ' ';
+    const int16_t space = ChartTextWidth(&blank, 1);
     const Rect& plot = chart.plotFrame;
     double v = chart.axisMinimum;
     int32_t day = FirstDay(chart.axisMinimum);
@@ -710,7 +712,11 @@ void DrawValueAxisLabelsHorizontal(bool draw, bool* tooDense, Rect* bounds, Char
         const Rect rect = PlaceLabel(labels, reference, &x, nullptr, metrics, text, draw);
         if (!EmptyRect(rect) && bounds != nullptr)
             UnionNonEmpty(bounds, rect);
-        if (tooDense != nullptr && guard > 0 && RectsIntersect(previous, rect)) {
+        // Side by side on one line, labels closer than a space run into one
+        // another's digits: they count as too dense.
+        Rect apart = previous;
+        apart.right = int16_t(apart.right + space);
+        if (tooDense != nullptr && guard > 0 && RectsIntersect(apart, rect)) {
             *tooDense = true;
             if (chart.autoMajor != 0)
                 break;
