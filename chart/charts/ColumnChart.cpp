@@ -1322,25 +1322,12 @@ void RelayoutColumnChart(ColumnChartRecord& column)
     LayoutColumnChart(column, int16_t(plot.right - plot.left), int16_t(plot.bottom - plot.top));
 }
 
-// The plot size that lets the chart's parts fill the chart rectangle.
+// The plot size that lets the chart's parts fill the chart rectangle, the
+// same whatever the layout before.
 void RelayoutColumnChartInFrame(ColumnChartRecord& column)
 {
-    ChartRecord& chart = column.common;
-    if (EmptyRect(chart.chartRect))
-        return;
-    // The margins depend on the labels, which depend on the plot's size:
-    // a second pass settles them.
-    for (int pass = 0; pass < 2; ++pass) {
-        const Rect& plot = chart.plotFrame;
-        const Rect& extent = chart.layoutRect;
-        const int32_t marginH = (extent.right - extent.left) - (plot.right - plot.left);
-        const int32_t marginV = (extent.bottom - extent.top) - (plot.bottom - plot.top);
-        const int16_t width = int16_t(std::max<int32_t>(kLeastPlotSide, chart.chartRect.right - chart.chartRect.left - marginH));
-        const int16_t height = int16_t(std::max<int32_t>(kLeastPlotSide, chart.chartRect.bottom - chart.chartRect.top - marginV));
-        if (width == plot.right - plot.left && height == plot.bottom - plot.top && pass > 0)
-            break;
-        LayoutColumnChart(column, width, height);
-    }
+    FitPlotFrame(column.common, kLeastPlotSide, 3,
+        [&](int16_t w, int16_t h) { LayoutColumnChart(column, w, h); });
 }
 
 void DrawColumnChart(ColumnChartRecord& column)
@@ -1464,9 +1451,10 @@ void ColumnDataTip(const ColumnChartRecord& column, ChartTipMessage& m)
 
 } // namespace
 
-int16_t InitColumnOptions(ColumnChartRecord& column)
+// The series' fill, pen, value-label fill and value-label style tables
+// sized for the series (fills added take the series' default colours).
+OSErr SizeColumnTables(ChartRecord& chart)
 {
-    ChartRecord& chart = column.common;
     const int16_t seriesCount = SeriesCount(chart.series);
     const int16_t oldFills = AttributeTableCount(chart.seriesFills);
     OSErr err = ResizeFillTable(seriesCount, chart.seriesFills);
@@ -1478,6 +1466,14 @@ int16_t InitColumnOptions(ColumnChartRecord& column)
         err = ResizeFillTable(seriesCount, chart.valueLabelFills);
     if (err == 0)
         err = ResizeTextStyleTable(seriesCount, chart.valueLabelStyles);
+    return err;
+}
+
+int16_t InitColumnOptions(ColumnChartRecord& column)
+{
+    ChartRecord& chart = column.common;
+    const int16_t seriesCount = SeriesCount(chart.series);
+    OSErr err = SizeColumnTables(chart);
     if (err == 0)
         err = UpdateLegendEntryTexts(chart);
     if (err != 0)
@@ -1748,6 +1744,17 @@ void LayoutOrDrawLegend(bool draw, ChartRecord& chart)
     RestorePenState(saved);
 }
 
+int16_t PrepareRestoredColumn(Handle chart)
+{
+    ColumnChartRecord& column = ColumnOf(chart);
+    const OSErr err = SizeColumnTables(column.common);
+    if (err != 0)
+        return err;
+    column.common.version = kRecordVersion;
+    column.bars = nullptr;
+    return 0;
+}
+
 bool ColumnBarRect(Handle chart, int32_t category, int16_t series, Rect* out)
 {
     if (chart == nullptr || ChartOf(chart)->type != kChartColumn)
@@ -1846,10 +1853,15 @@ int16_t ColumnChartProc(ChartArea* area, int16_t message, intptr_t parameter, in
         const int16_t err = SetChartRecordSize2D(chart, int32_t(sizeof(ColumnChartRecord)));
         if (err != 0)
             return err;
-        const int16_t initErr = InitColumnOptions(ColumnOf(chart));
-        if (initErr == 0 && parameter != 0)
+        if (parameter == 0)
+            return InitColumnOptions(ColumnOf(chart));
+        // A chart read back keeps what its document holds (its legend's
+        // texts, its labels' layout, its flags); only its options come from
+        // the stored block.
+        const int16_t prepareErr = PrepareRestoredColumn(chart);
+        if (prepareErr == 0)
             RestoreColumnOptions(ColumnOf(chart), reinterpret_cast<Handle>(parameter));
-        return initErr;
+        return prepareErr;
     }
     if (message == kChartMsgStoreData)
         return StoreColumnOptions(ColumnOf(chart), reinterpret_cast<Handle*>(parameter));

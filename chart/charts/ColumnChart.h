@@ -26,6 +26,9 @@ struct ColumnChartRecord {
 };
 
 int16_t ColumnChartProc(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result, Handle chart);
+// A column record read back from a document (its size set): its tables
+// sized for its series and no bars yet; the rest is the document's.
+int16_t PrepareRestoredColumn(Handle chart);
 
 // The bar of category k and series s (1-based) after the last layout;
 // false when there is none.

@@ -5,8 +5,8 @@
 // the running sums; the value axis runs along the bottom with its labels
 // below it and the category labels left of the plot; bars, value labels,
 // axes and grid lines are found under points and marked; the chart reads
-// back from its document; goldens of side-by-side bars with value labels
-// and of stacked bars with depth.
+// back from its document keeping what the document holds; goldens of
+// side-by-side bars with value labels and of stacked bars with depth.
 #include "chart/charts/ColumnChart.h"
 #include "chart/charts/tests/ChartTypeFixture.h"
 #include "chart/objects/ChartPartMessages.h"
@@ -180,6 +180,39 @@ TEST_F(HorizontalColumnTest, StackedBarsWithDepthDrawTheirFacesAndReadBack)
         EXPECT_EQ(a.top, b.top);
         EXPECT_EQ(a.right, b.right);
     }
+}
+
+// A chart read back keeps what its document holds: the layout of its
+// category labels (horizontal text, though it has more than 10
+// categories), its legend's texts as they were typed, its options.
+TEST_F(HorizontalColumnTest, AChartReadBackKeepsItsLabelsLayoutAndLegendTexts)
+{
+    std::vector<double> months;
+    std::vector<double> values;
+    for (int k = 1; k <= 12; ++k) {
+        months.push_back(k);
+        values.push_back(k * 3 % 11 + 1);
+    }
+    Handle chart = nullptr;
+    ASSERT_EQ(Make(kChartColumn, { "Sales" }, { values }, &chart, RealArray(months)), 0);
+    EXPECT_EQ(ChartOf(chart)->axisLabels[0].style, 3) << "turned for many categories";
+    ASSERT_EQ(SetOptions(chart, 1, 0, 0), 0);
+    ChartRecord& c = *ChartOf(chart);
+    c.axisLabels[0].style = 0;
+    LegendEntry* entry = LegendEntryAt(c, 1);
+    ChartDisposeHandle(entry->text);
+    entry->text = ChartNewHandle(7);
+    std::memcpy(*entry->text, "Renamed", 7);
+    entry->typed = 1;
+    ASSERT_EQ(SendChartMessage(fArea, kChartMsgRecompute, 0, nullptr, chart), 0);
+    Handle copy = ReadBack();
+    ASSERT_NE(copy, nullptr);
+    const ChartRecord& read = *ChartOf(copy);
+    EXPECT_EQ(read.axisLabels[0].style, 0);
+    const LegendEntry* kept = LegendEntryAt(read, 1);
+    ASSERT_NE(kept->text, nullptr);
+    EXPECT_EQ(std::string(*kept->text, size_t(TbGetHandleSize(kept->text))), "Renamed");
+    EXPECT_EQ(reinterpret_cast<const ColumnChartRecord*>(*copy)->horizontal, 1);
 }
 
 } // namespace
