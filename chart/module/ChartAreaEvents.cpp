@@ -11,6 +11,7 @@
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/module/ChartMenus.h"
+#include "chart/module/ChartRulers.h"
 #include "chart/module/ChartTips.h"
 #include "chart/module/ChartToolBar.h"
 #include "chart/objects/ChartCreation.h"
@@ -67,11 +68,19 @@ void ChartAreaEvent(ChartArea& area, uint8_t* event)
     case kAreaEventIdle:
         ChartToolTip(area, nullptr);
         // The tool bar of an active area in a form lights the button under
-        // the mouse, as in the area's own window.
+        // the mouse, and the rulers mark the mouse over the area, as in the
+        // area's own window.
         if (area.active != 0 && area.ownWindow == nullptr) {
             Point mouse{};
             TbGetMouse(&mouse);
             (void)UpdateToolHover(area, mouse);   // a change is drawn at the next update
+            // Away from the area the marks go.
+            if (!TbIsButtonHeld(kTbLeftButton)) {
+                if (TbPtInRect(mouse, area.formRect))
+                    UpdateRulerMarks(area, mouse);
+                else
+                    ClearRulerMarks(area);
+            }
         }
         break;
     case kAreaEventTipAtPoint: {

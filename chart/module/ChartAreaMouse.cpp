@@ -1334,8 +1334,12 @@ void AreaMouseDown(ChartArea& area, Point where)
                 int16_t dv = 0;
                 ChartObjectOffset(area, hit, &dh, &dv);
                 if (EditChartAt(&area, dh, dv, point, chartHandle)) {
+                    // The chart kept the change in its undo record: an
+                    // undo step of the area (kind 15) puts it back.
                     record.changed = 1;
-                    ObjectOf(hit)->flags = uint16_t(ObjectOf(hit)->flags | kObjectChanged);
+                    ChartDataChanged(area, hit);
+                    RecordChartPartStep(area, hit);
+                    area.documentDirty = 1;
                     Redraw(area);
                     return;
                 }
