@@ -1914,7 +1914,11 @@ int16_t ColumnChartProc(ChartArea* area, int16_t message, intptr_t parameter, in
     case kChartMsgGetPartFont: case kChartMsgSetPartFont: case kChartMsgSelectedPart: case kChartMsgGetOffsets:
     case kChartMsgSetOffsets: case kChartMsgGetValueLabels: case kChartMsgSetValueLabels:
     case kChartMsgGetLabelFormats: case kChartMsgSetLabelFormats:
-        err = CommonPartMessage(nullptr, message, parameter, result, chart);
+        err = CommonPartMessage(area, message, parameter, result, chart);
+        break;
+    case kChartMsgUndoPart:
+        if (AnswerUndoPartMessage(column.common, result))
+            RelayoutColumnChart(column);
         break;
     default: err = kChartErrUnsupported; break;
     }
