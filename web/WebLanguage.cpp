@@ -5,6 +5,7 @@
 #include "web/WebServer.h"
 
 #include "db/TableState.h"
+#include "language/runtime/CodeBlock.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/DatabaseMethodCalls.h"
 #include "language/runtime/ExpressionEvaluator.h"
@@ -21,6 +22,7 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 #include "structure/WebPictureNumbers.h"
+#include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
@@ -98,11 +100,34 @@ OwnedHandle TokensOf(const std::string& expression)
     return TokenizeTextForTable(nullptr, expression.data(), int16_t(expression.size()));
 }
 
+// A name that resolves to nothing followed by "(" calls a method that does
+// not exist. The language reads such a name as a process variable and the
+// value in parentheses after it as the expression's, so that "unknown(5)"
+// would read 5: a page shows the unknown name's error instead.
+bool CallsUnknownName(Handle tokens)
+{
+    HandleLockGuard lock(tokens);
+    int16_t position = 0;
+    uint8_t previous = TokEnd;
+    for (;;) {
+        const uint8_t* token = nullptr;
+        const int16_t before = position;
+        NextTokenInPlace(tokens, &token, &position);
+        if (token == nullptr || token[0] == TokEnd || position == before)
+            return false;
+        if (token[0] == TokOpenParen && (previous == TokProcessVar || previous == TokInterprocessVar))
+            return true;
+        previous = token[0];
+    }
+}
+
 int16_t EvaluateTokens(Handle tokens, ValueCell* cell)
 {
     ResetCell(cell);
     if (tokens == nullptr)
         return -1;
+    if (CallsUnknownName(tokens))
+        return kErrUnknownName;
     LastLanguageError = 0;
     EvaluateFormula(nullptr, nullptr, tokens, 0, cell, 0, 0, nullptr, -1, nullptr, nullptr);
     const int16_t error = LastLanguageError;
@@ -387,7 +412,8 @@ bool WebAuthenticateCall(const WebCaller& caller, const std::string& url)
     return accepted;
 }
 
-int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fromUrl, std::string* result)
+int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fromUrl, std::string* result,
+    bool withArguments)
 {
     if (result != nullptr)
         result->clear();
@@ -418,6 +444,8 @@ int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fro
     } else if (method.group != 0 && !UserInGroup(method.group)) {
         status = 5;
         error = kErrFileNotFound;
+    } else if (!withArguments) {
+        languageError = RunMethod(method, nullptr, -1);
     } else {
         Handle cells = TbNewHandle(2 * kValueCellSize);
         if (cells == nullptr) {

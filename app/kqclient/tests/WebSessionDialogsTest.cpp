@@ -85,6 +85,16 @@ method "Notes ask"
     Show alert("From the form: "+vNoteText)
     vNoteEvents:=vNoteEvents+"asked "
 end method
+method "Web pages" web
+    vPageStep:="first"
+    Reply with HTML text("<P>page one</P>")
+    vPageStep:="second"
+    Reply with HTML text("<P>page two "+vPageStep+" ok="+Value to text(OK)+"</P>")
+    vPageStep:="done"
+end method
+method "Web step" web
+    Reply with HTML text("<P>step="+vPageStep+" args="+Value to text(Count parameters)+"</P>")
+end method
 )";
 }
 
@@ -212,7 +222,9 @@ TEST_F(WebSessionDialogsTest, AServedFormTakesTheVariablesTheBrowserTypedInto)
     const Reply done = Answer(page, "KQVar.vNoteText=typed+in&KQVar.vNoteShown=forged&KQVar.vNoteBox=on"
                                     "&KQVar.vNoteEvents=forged&KQVar.bOK=OK");
     ASSERT_EQ(done.status, 200) << done.head << done.body;
-    EXPECT_EQ(done.body, "<P>text=typed in shown=kept box=1 ok=1 form1 form4 </P>");
+    // The form's events list takes the load event only: its method hears
+    // no click.
+    EXPECT_EQ(done.body, "<P>text=typed in shown=kept box=1 ok=1 form1 </P>");
 
     // A button's method's alert, over the form: its page, then the form's
     // again with what was typed before the click.
@@ -227,7 +239,40 @@ TEST_F(WebSessionDialogsTest, AServedFormTakesTheVariablesTheBrowserTypedInto)
     EXPECT_NE(back.body.find("Name=\"KQVar.vNoteText\" Value=\"asked first\""), std::string::npos) << back.body;
     const Reply ended = Answer(back, "KQVar.bOK=OK");
     ASSERT_EQ(ended.status, 200) << ended.head << ended.body;
-    EXPECT_EQ(ended.body, "<P>text=asked first shown=kept box=0 ok=1 form1 asked form4 form4 </P>");
+    EXPECT_EQ(ended.body, "<P>text=asked first shown=kept box=0 ok=1 form1 asked </P>");
+}
+
+// A method's page goes to the browser before the method goes on: the
+// methods the browser calls meanwhile run inside the wait (a post's with
+// its variables in the session and no argument), and the first other
+// request moves the method on, whose next page answers that request; that
+// request is kept for the session, not dropped.
+TEST_F(WebSessionDialogsTest, AMethodWaitsUntilItsPageWasDelivered)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    WriteFile("note.html", "<P>the note</P>");
+    const Reply start = Curl("/KQMethod/Web%20pages");
+    ASSERT_EQ(start.status, 302) << start.head << start.body;
+    const std::string location = Field(start, "Location");
+    const size_t mark = location.find("%23%23");
+    ASSERT_NE(mark, std::string::npos) << location;
+    const std::string session = location.substr(mark + 6, location.find('.', mark) - mark - 6);
+    int sequence = std::stoi(location.substr(location.find('.', mark) + 1));
+    const auto in = [&](const std::string& path) { return path + "/%23%23" + session + "." + std::to_string(++sequence); };
+
+    EXPECT_EQ(Curl(location).body, "<P>page one</P>");
+    // Inside the wait: the method's variable as it stands at its page.
+    EXPECT_EQ(Curl(in("/KQMethod/Web%20step")).body, "<P>step=first args=1</P>");
+    const Reply posted = Curl(in("/KQMethod/Web%20step"), {"--data", "vPageStep=posted"});
+    EXPECT_EQ(posted.body, "<P>step=posted args=0</P>");
+    // A file asked for moves the methods on: the waiting method's next page
+    // answers it.
+    EXPECT_EQ(Curl(in("/KQfile/note.html")).body, "<P>page two second ok=1</P>");
+    EXPECT_EQ(Curl(in("/KQMethod/Web%20step")).body, "<P>step=second args=1</P>");
+    // The method ends; the file asked for last is still served.
+    const Reply note = Curl(in("/KQfile/note.html"));
+    EXPECT_NE(note.body.find("<P>the note</P>"), std::string::npos) << note.body;
+    EXPECT_EQ(Curl(in("/KQMethod/Web%20step")).body, "<P>step=done args=1</P>");
 }
 
 TEST_F(WebSessionDialogsTest, AStreamedReplyGoesInChunksToTheClientsThatTakeThem)
