@@ -2,6 +2,7 @@
 
 #include "web/WebContextSessions.h"
 #include "web/WebHelpers.h"
+#include "web/WebPictures.h"
 #include "web/WebServer.h"
 
 #include "db/TableState.h"
@@ -262,35 +263,42 @@ bool FieldOfExpression(const std::string& expression, int16_t* table, int16_t* f
     return false;
 }
 
-// The image tag of a picture a page's tag shows: a field's link with its
-// record's number (without a session the image-field link), in a session
-// a plain variable's link ("KQVar." for a process variable, "KQVar-" for
-// an interprocess one); empty for other expressions.
+// The image tag of a picture a page's tag shows. In a session: a field's
+// picture by its table, field and record, anything else as a variable
+// named by the expression's first 31 characters ("KQVar." for a plain
+// process variable, "KQVar-" for any other item). Without a session the
+// image-field link of a field, which names the record; nothing for other
+// items, which no link of such a request could show.
 std::string PictureTagOf(const std::string& expression)
 {
     std::string reference;
     const bool session = WebRunningSessionReference(&reference);
+    WebImageTagSession place;
+    if (session) {
+        const size_t dot = reference.find('.');
+        place.contextSession = std::atoi(reference.substr(0, dot).c_str());
+        place.sequenceNumber = dot == std::string::npos ? 0 : std::atoi(reference.c_str() + dot + 1);
+        // A page of the web folder has no BASE: its pictures name the
+        // session, as its rewritten links do.
+        place.cookies = false;
+    }
     int16_t table = 0;
     int16_t field = 0;
-    uint8_t kind = kProcessVariableKind;
-    std::string bare;
     if (FieldOfExpression(expression, &table, &field)) {
         std::string record;
         if (!WebEvaluateText("Record number(" + expression.substr(0, expression.find(']') + 1) + ")", &record))
             return std::string();
-        const std::string number = std::to_string(std::atoi(record.c_str()));
-        // Without a session the image-field link, which names the record.
+        const int32_t number = std::atoi(record.c_str());
         if (!session)
-            return "<IMG SRC=\"/KQImgField/" + std::to_string(table) + "." + std::to_string(field) + "." + number + "-"
-                + std::to_string(NewPictureNumber(nullptr)) + "\" alt=\"Image Field\">";
-        return "<IMG Src=\"/KQimg/KQField-" + std::to_string(table) + "-" + std::to_string(field) + "*" + number
-            + "/%23%23" + reference + "\" alt=\"Image Field\">";
+            return MakeFieldImageTag(table, field, number, NextPictureNumber(nullptr));
+        return MakeContextFieldImageTag(table, field, number, NextPictureNumber(nullptr), place);
     }
-    if (!session || !IsPlainVariableName(expression, &kind, &bare))
+    if (!session)
         return std::string();
-    const std::string name = kind == kProcessVariableKind ? "KQVar." + bare : "KQVar-<>" + bare;
-    return "<IMG Src=\"/KQimg/" + WebEncodeText(name, kEncodeUrl, false, false) + "/%23%23" + reference
-        + "\" alt=\"Image Variable\">";
+    uint8_t kind = kProcessVariableKind;
+    std::string bare;
+    const bool plain = IsPlainVariableName(expression, &kind, &bare) && kind == kProcessVariableKind;
+    return MakeVariableImageTag(expression.substr(0, kMaxMethodName), !plain, NextPictureNumber(nullptr), place);
 }
 
 // The process or interprocess variable of a plain name, read into the

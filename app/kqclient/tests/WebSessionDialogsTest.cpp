@@ -92,6 +92,10 @@ method "Web pages" web
     Reply with HTML text("<P>page two "+vPageStep+" ok="+Value to text(OK)+"</P>")
     vPageStep:="done"
 end method
+method "Web picture" web
+    Read picture file(")" + std::string(KQ_TEST_DATA_DIR) + R"(/about-window.png";vNotePict)
+    Reply with file("pict.shtml")
+end method
 method "Web step" web
     Reply with HTML text("<P>step="+vPageStep+" args="+Value to text(Count parameters)+"</P>")
 end method
@@ -273,6 +277,43 @@ TEST_F(WebSessionDialogsTest, AMethodWaitsUntilItsPageWasDelivered)
     const Reply note = Curl(in("/KQfile/note.html"));
     EXPECT_NE(note.body.find("<P>the note</P>"), std::string::npos) << note.body;
     EXPECT_EQ(Curl(in("/KQMethod/Web%20step")).body, "<P>step=done args=1</P>");
+}
+
+// A picture variable a session's page shows with a value tag is an IMG
+// whose URL names the variable and the session, a new picture number
+// before the sequence number in each tag; the URL gives the picture.
+TEST_F(WebSessionDialogsTest, APictureVariableOfAPageIsAnImageOfTheSession)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    WriteFile("pict.shtml", "<P>a=<!--KQVAR vNotePict--></P><P>b=<!--KQHTMLVAR vNotePict--></P>");
+    const Reply page = Open("/KQMethod/Web%20picture");
+    ASSERT_EQ(page.status, 200) << page.head << page.body;
+    const std::string head = "<IMG Src=\"/KQimg/KQVar.vNotePict/%23%23";
+    const size_t first = page.body.find("<P>a=" + head);
+    const size_t second = page.body.find("<P>b=" + head);
+    ASSERT_NE(first, std::string::npos) << page.body;
+    ASSERT_NE(second, std::string::npos) << page.body;
+    const auto source = [&](size_t at) {
+        const size_t start = page.body.find('"', at) + 1;
+        return page.body.substr(start, page.body.find('"', start) - start);
+    };
+    const std::string a = source(first);
+    const std::string b = source(second);
+    EXPECT_NE(a, b) << "each tag its own picture number";
+    EXPECT_NE(page.body.find(a + "\" alt=\"Image Variable\"></P>"), std::string::npos) << page.body;
+    // The reference: the session, ".", the picture number and the
+    // sequence number, digits only.
+    const std::string tail = a.substr(a.find('.', a.find("%23%23")) + 1);
+    EXPECT_FALSE(tail.empty());
+    EXPECT_EQ(tail.find_first_not_of("0123456789"), std::string::npos) << a;
+    for (const std::string& link : {a, b}) {
+        const Reply image = Curl(link);
+        EXPECT_EQ(image.status, 200) << link << "\n" << image.head;
+        const std::string type = Field(image, "Content-Type");
+        EXPECT_TRUE(type == "image/jpeg" || type == "image/gif") << image.head;
+        EXPECT_GT(image.body.size(), 100u) << image.head;
+    }
+    EXPECT_EQ(Lint(page.body), "") << page.body;
 }
 
 TEST_F(WebSessionDialogsTest, AStreamedReplyGoesInChunksToTheClientsThatTakeThem)
