@@ -67,13 +67,21 @@ bool IsPluginQuickReportDelegateSet()
 
 // --- the web server ---
 
-// 170 and 171 hand over routines for the server to call (an outside
-// connection provider, a reply filter) in the block's 32-bit words: no
-// routine address fits one in this 64-bit program, so the server takes
-// none and keeps its own sockets and send step; -1 tells the plug-in.
+// 170 hands over the routines of an outside connection provider in the
+// block's 32-bit words: no routine address fits one in this 64-bit
+// program, and the server keeps its own sockets; -1 tells the plug-in.
 void HostWebRoutinesCall(HostParamBlock& block)
 {
     block.error = kNoService;
+}
+
+// 171: the reply filter's record at the block's pointer (null removes the
+// filter); -1 when no web server takes it.
+void HostWebReplyFilterCall(HostParamBlock& block)
+{
+    if (!IsPluginWebServerDelegateSet()
+        || !sWeb->InstallReplyFilter(static_cast<const PluginWebReplyFilter*>(block.pointer)))
+        block.error = kNoService;
 }
 
 // A start that leaves the server stopped answers -1 (the plug-in would

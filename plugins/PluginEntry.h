@@ -72,3 +72,29 @@ constexpr int16_t kPluginInitConstantB = 3;
 constexpr int32_t kPluginAnswerNoData = 0x3FE;
 // Interface versions from which the three interface level bytes are set.
 constexpr int32_t kPluginInterfaceLevels[3] = { 0x600, 0x650, 0x660 };
+
+// The web server's reply filter, host selector 171: the call block's
+// pointer holds the address of this record, which the client copies (a
+// null pointer, or a record of null routines, removes the filter). request
+// sees each request of a browser session as it came (its header), before
+// the session serves it. reply sees each reply of a session as it goes out
+// (its header and body); it may answer bytes of its own, which go out
+// instead and are handed to release after they were sent. The bytes a
+// routine is given are valid for the call only. beforeConversion: the
+// reply is shown before the output character conversion.
+using PluginWebRequestProc = void (*)(const char* bytes, int32_t count);
+using PluginWebReplyProc = void (*)(const char* bytes, int32_t count, char** newBytes, int32_t* newCount);
+using PluginWebReleaseProc = void (*)(char* bytes, int32_t count);
+struct PluginWebReplyFilter {
+    PluginWebRequestProc request;
+    PluginWebReplyProc reply;
+    PluginWebReleaseProc release;
+    int16_t beforeConversion;
+    int16_t reserved1;
+    int32_t reserved2;
+};
+static_assert(offsetof(PluginWebReplyFilter, request) == 0);
+static_assert(offsetof(PluginWebReplyFilter, reply) == 8);
+static_assert(offsetof(PluginWebReplyFilter, release) == 16);
+static_assert(offsetof(PluginWebReplyFilter, beforeConversion) == 24);
+static_assert(sizeof(PluginWebReplyFilter) == 32);

@@ -1328,7 +1328,7 @@ constexpr Route kRoutes[] = {
     { 168, HostInstallHookCall },
     { 169, HostPluginInfoCall },
     { 170, HostWebRoutinesCall },   // no routine address fits a 32-bit word
-    { 171, HostWebRoutinesCall },
+    { 171, HostWebReplyFilterCall },
     { 172, HostStartWebServerCall },
     { 173, HostStopWebServerCall },
     { 174, HostWebServerPortCall },

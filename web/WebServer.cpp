@@ -918,6 +918,40 @@ int16_t WebFieldPictureReply(WebProcess& wp, const std::string& url)
 
 // startPath: not empty, a new session for that URL, which no file of the
 // web folder answered (the contextual mode).
+WebReplyFilter sReplyFilter;
+
+// A session's request, shown to the plug-in's reply filter as it came.
+void WebFilterRequest(const WebProcess& wp)
+{
+    if (sReplyFilter.request == nullptr)
+        return;
+    const std::string header = wp.requestBuffer.substr(0, std::min(wp.webContext->HeaderEnd(), wp.requestBuffer.size()));
+    sReplyFilter.request(header.data(), int32_t(std::min<size_t>(header.size(), INT32_MAX)));
+}
+
+// Sends a session's reply, header and body, through the plug-in's reply
+// filter when one is installed: bytes it answers go out instead and are
+// handed back to it once sent.
+int16_t WebSendFilteredReply(WebProcess& wp, const std::string& body)
+{
+    std::string bytes;
+    wp.webContext->ReplyHeader().WriteHeader(&bytes);
+    if (wp.webContext->Kind() != kRequestHead)
+        bytes += body;
+    char* given = nullptr;
+    int32_t givenCount = 0;
+    if (sReplyFilter.reply != nullptr && bytes.size() <= size_t(INT32_MAX))
+        sReplyFilter.reply(bytes.data(), int32_t(bytes.size()), &given, &givenCount);
+    if (given != nullptr && givenCount >= 0)
+        (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(given), size_t(givenCount));   // the send state holds the error
+    else
+        (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());   // the same
+    if (given != nullptr && sReplyFilter.release != nullptr)
+        sReplyFilter.release(given, givenCount);
+    wp.replySent = true;
+    return wp.readStatus;
+}
+
 int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, const std::string& startPath = "")
 {
     WebContextRequest request;
@@ -941,6 +975,8 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     if (request.contextSession == 0)
         ++sServer.statistics.sessions;
     wp.ranLanguageCode = true;
+    if (request.contextSession != 0)
+        WebFilterRequest(wp);
     WebContextReply reply;
     if (startPath.empty())
         (void)(post ? WebContextPost(request, &reply) : WebContextGet(request, &reply));   // a failure leaves its error page in the reply
@@ -978,11 +1014,7 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     else
         header.SetField("Content-Type", reply.type, true);
     header.SetContentLength(int64_t(reply.body.size()));
-    (void)SendHeader(wp);   // the send state holds the error
-    if (wp.readStatus == 0 && wp.webContext->Kind() != kRequestHead)
-        (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(reply.body.data()), reply.body.size());
-    wp.replySent = true;
-    return wp.readStatus;
+    return WebSendFilteredReply(wp, reply.body);
 }
 
 // The reply the method left: a redirect, a block of data, or a file (a
@@ -1880,6 +1912,11 @@ bool WebSetRedirect(const std::string& url)
 bool WebEntryChecksOn()
 {
     return sServer.settings.javaScriptChecks != 0;
+}
+
+void InstallWebReplyFilter(const WebReplyFilter& filter)
+{
+    sReplyFilter = filter;
 }
 
 bool IsWebServerRunning()

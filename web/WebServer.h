@@ -70,6 +70,21 @@ void AbandonWebServer();
 // listening socket closed, so that the server's stop does not wait for it.
 void WebProcessDisposed(int16_t process);
 
+// A plug-in's reply filter (all null: none). request sees each request of
+// a browser session as it came (its header) before the session serves it;
+// reply sees each page or data reply of a session, header and body, as it
+// goes out, and may answer bytes of its own that go out instead, handed to
+// release once sent. The session's pages are written in the web
+// character set as they are made, so the filter sees them so whatever
+// beforeConversion says.
+struct WebReplyFilter {
+    void (*request)(const char* bytes, int32_t count) = nullptr;
+    void (*reply)(const char* bytes, int32_t count, char** newBytes, int32_t* newCount) = nullptr;
+    void (*release)(char* bytes, int32_t count) = nullptr;
+    bool beforeConversion = false;
+};
+void InstallWebReplyFilter(const WebReplyFilter& filter);
+
 bool IsWebServerRunning();
 // True when the running server's pages carry the browser's entry checks.
 bool WebEntryChecksOn();

@@ -48,6 +48,18 @@ public:
         SetWebProcessDefaultTimeout(ticks);
         fTicks = ticks;
     }
+    bool InstallReplyFilter(const PluginWebReplyFilter* given) override
+    {
+        WebReplyFilter filter;
+        if (given != nullptr) {
+            filter.request = given->request;
+            filter.reply = given->reply;
+            filter.release = given->release;
+            filter.beforeConversion = given->beforeConversion != 0;
+        }
+        InstallWebReplyFilter(filter);
+        return true;
+    }
 
 private:
     int32_t fTicks = 0;

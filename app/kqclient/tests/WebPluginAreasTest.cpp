@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ method "Web gauge dialog" web
     Select all records([Gauges])
     Show form as dialog([Gauges];"Dialog")
 end method
+method "Web filter" web
+    $answer:=KqtWebFilter
+    Reply with HTML text("<P>KqFilterMe installed "+Value to text($answer)+"</P>")
+end method
+plugin 13000 KqtReport KqtRecords KqtStructure KqtLanguage KqtProcesses KqtDialogs KqtResources KqtTable KqtText KqtUtilities KqtEntry KqtAdd KqtSets KqtCode KqtModelessOpen KqtModelessPoll KqtDialogArrays KqtModalAsk KqtArea KqtAreaLog KqtAreaClose KqtAreaWatch KqtAreaBroadcast KqtAreaUnwatch KqtDialogDrag KqtAreaTakeDrops KqtDialogLinked KqtDialogChoices KqtWebFilter
 )";
 
 // The picture the plug-in gives: a GIF of one white pixel.
@@ -285,6 +291,33 @@ TEST_F(WebPluginAreasTest, TheAreasOfAListFormAndOfADialogLiveWhileTheyAreServed
     EXPECT_EQ(cancelled.body.find("Gauge dialog"), std::string::npos) << cancelled.body;
     EXPECT_EQ(AreaLog(), listLog + ",602/window,16/-2/0/1/1,n602/window,n16/-2/0/1/1," + shape + ",131/4/3," + shape
             + ",17/130,n17/130");
+}
+
+// A plug-in's reply filter (host selector 171) sees each request of a
+// session as it came and each of its replies as it goes out, and the bytes
+// it answers go out instead and are handed back to it; a file served
+// without a session passes it by.
+TEST_F(WebPluginAreasTest, APluginsReplyFilterSeesTheSessionsRequestsAndReplies)
+{
+    ASSERT_TRUE(StartWithPlugin());
+    WriteFile("plain.html", "<P>KqFilterMe</P>");
+    const Reply start = Curl("/KQMethod/Web%20filter");
+    ASSERT_EQ(start.status, 302) << start.head;
+    const std::string location = Field(start, "Location");
+    // The method installs the filter before its page goes out.
+    const Reply first = Curl(location);
+    ASSERT_EQ(first.status, 200) << first.head << first.body;
+    EXPECT_EQ(first.body, "<P>KqFiltered installed 0</P>");
+    EXPECT_EQ(Field(first, "Content-Length"), std::to_string(first.body.size()));
+    const std::string session = location.substr(location.find("%23%23"), location.rfind('.') - location.find("%23%23"));
+    const std::string again = "/KQMethod/Web%20filter/" + session + ".9";
+    const Reply second = Curl(again);
+    EXPECT_EQ(second.body, "<P>KqFiltered installed 0</P>");
+    EXPECT_EQ(Curl("/plain.html").body, "<P>KqFilterMe</P>");
+    std::ifstream in(fFolder + "/tmp/kq-web-filter");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string released = "released " + std::to_string(second.head.size() + 4 + second.body.size()) + "\n";
+    EXPECT_EQ(log, released + "request GET " + again + " HTTP/1.1\n" + released) << log;
 }
 
 } // namespace

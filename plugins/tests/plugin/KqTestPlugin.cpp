@@ -54,6 +54,7 @@ enum TourCommand : int32_t {
     // 26: KqtAreaTakeDrops (KqTestArea.h).
     kDialogLinked = 27,
     kDialogChoices = 28,
+    kWebFilter = 29,
 };
 
 // A fresh block for one call: the block and the room for its lines.
@@ -2251,6 +2252,69 @@ std::string DialogChoices()
           }());
 }
 
+// --- the web server's reply filter ---
+
+// The filter logs the first line of each request of a session it is shown
+// and each release ("released N") to "kq-web-filter" in the temporary
+// folder; a reply that holds "KqFilterMe" goes out with "KqFiltered" in
+// its place (as long, so the reply's length stays right).
+std::string sWebFilterLog;
+int32_t sWebFilterReleases = 0;
+
+void WriteWebFilterLog()
+{
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = folder != nullptr && *folder != 0 ? folder : "/tmp";
+    if (path.back() != '/')
+        path += '/';
+    path += "kq-web-filter";
+    if (FILE* file = std::fopen(path.c_str(), "w")) {
+        std::fputs(sWebFilterLog.c_str(), file);
+        std::fclose(file);
+    }
+}
+
+void WebFilterRequest(const char* bytes, int32_t count)
+{
+    const std::string request(bytes, size_t(count));
+    sWebFilterLog += "request " + request.substr(0, request.find("\r\n")) + "\n";
+    WriteWebFilterLog();
+}
+
+void WebFilterReply(const char* bytes, int32_t count, char** newBytes, int32_t* newCount)
+{
+    std::string reply(bytes, size_t(count));
+    const size_t at = reply.find("KqFilterMe");
+    if (at == std::string::npos)
+        return;
+    reply.replace(at, 10, "KqFiltered");
+    char* copy = static_cast<char*>(std::malloc(reply.size()));
+    if (copy == nullptr)
+        return;
+    std::memcpy(copy, reply.data(), reply.size());
+    *newBytes = copy;
+    *newCount = int32_t(reply.size());
+}
+
+void WebFilterRelease(char* bytes, int32_t count)
+{
+    sWebFilterLog += "released " + Num(count) + "\n";
+    ++sWebFilterReleases;
+    std::free(bytes);
+    WriteWebFilterLog();
+}
+
+// Installs the filter (host selector 171); the host's answer.
+int32_t WebFilter()
+{
+    static const PluginWebReplyFilter kFilter = {&WebFilterRequest, &WebFilterReply, &WebFilterRelease, 0, 0, 0};
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.pointer = const_cast<PluginWebReplyFilter*>(&kFilter);
+    Host(171, b);
+    return b.error;
+}
+
 void Tour(int32_t selector, PluginCommandParameters* call)
 {
     switch (selector) {
@@ -2278,6 +2342,12 @@ void Tour(int32_t selector, PluginCommandParameters* call)
     case kEntryRules: ReturnText(call->result, EntryRules()); break;
     case kSets: ReturnText(call->result, Sets()); break;
     case kCode: ReturnText(call->result, Code()); break;
+    case kWebFilter: {
+        const int32_t answer = WebFilter();
+        if (call->result != nullptr)
+            std::memcpy(call->result, &answer, sizeof answer);
+        break;
+    }
     case kAdd: {
         int32_t a = 0;
         int32_t c = 0;
