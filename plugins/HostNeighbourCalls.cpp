@@ -67,12 +67,13 @@ bool IsPluginQuickReportDelegateSet()
 
 // --- the web server ---
 
-// 170 hands over the routines of an outside connection provider in the
-// block's 32-bit words: no routine address fits one in this 64-bit
-// program, and the server keeps its own sockets; -1 tells the plug-in.
-void HostWebRoutinesCall(HostParamBlock& block)
+// 170: the connection provider's record at the block's pointer (null
+// removes it); -1 when no web server takes it.
+void HostWebProviderCall(HostParamBlock& block)
 {
-    block.error = kNoService;
+    if (!IsPluginWebServerDelegateSet()
+        || !sWeb->InstallConnectionProvider(static_cast<const PluginWebConnectionProvider*>(block.pointer)))
+        block.error = kNoService;
 }
 
 // 171: the reply filter's record at the block's pointer (null removes the

@@ -28,6 +28,9 @@ public:
     // Installs the reply filter (null removes it); false when the server
     // takes none.
     virtual bool InstallReplyFilter(const PluginWebReplyFilter* filter) = 0;
+    // Installs the connection provider for the next start (null removes
+    // it); false when the server takes none.
+    virtual bool InstallConnectionProvider(const PluginWebConnectionProvider* provider) = 0;
 };
 class NullPluginWebServerDelegate final : public PluginWebServerDelegate {
 public:
@@ -37,6 +40,7 @@ public:
     int32_t TimeoutTicks() override { return 0; }
     void SetTimeoutTicks(int32_t) override {}
     bool InstallReplyFilter(const PluginWebReplyFilter*) override { return false; }
+    bool InstallConnectionProvider(const PluginWebConnectionProvider*) override { return false; }
 };
 void SetPluginWebServerDelegate(PluginWebServerDelegate& delegate);
 void ResetPluginWebServerDelegate();
@@ -79,11 +83,12 @@ void SetPluginQuickReportDelegate(PluginQuickReportDelegate& delegate);
 void ResetPluginQuickReportDelegate();
 bool IsPluginQuickReportDelegateSet();
 
-// Web server: 170 refuses its routines (see there), 171 installs the
-// reply filter (PluginWebReplyFilter at the block's pointer), 172 start,
+// Web server: 170 installs the connection provider
+// (PluginWebConnectionProvider at the block's pointer), 171 the reply
+// filter (PluginWebReplyFilter there), 172 start,
 // 173 stop, 174 the port and the setting word, 175 that word set, 176 the
 // web context values, 177 the context time-out in seconds.
-void HostWebRoutinesCall(HostParamBlock& block);
+void HostWebProviderCall(HostParamBlock& block);
 void HostWebReplyFilterCall(HostParamBlock& block);
 void HostStartWebServerCall(HostParamBlock& block);
 void HostStopWebServerCall(HostParamBlock& block);

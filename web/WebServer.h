@@ -84,6 +84,26 @@ struct WebReplyFilter {
     bool beforeConversion = false;
 };
 void InstallWebReplyFilter(const WebReplyFilter& filter);
+// A plug-in's connection provider (all null: none; one without accept,
+// close, receive or send is none), taken at the server's next start: the
+// network layer is then not used at all. Each routine completes through a
+// status word it is given at 1: 0 when done, another value when it
+// failed; it may complete later, from idle, which the server calls while
+// it waits. accept gives a connection (0: none this time); receive gives
+// at most *count bytes and sets *count (0: none yet); send takes all the
+// bytes; close ends the connection. noContext hears that no session could
+// be made for a connection, with the start's result.
+struct WebConnectionProvider {
+    void (*accept)(int32_t* status, intptr_t* connection) = nullptr;
+    void (*close)(intptr_t connection, int32_t* status) = nullptr;
+    void (*receive)(intptr_t connection, char* buffer, int32_t* count, int32_t* status) = nullptr;
+    void (*send)(intptr_t connection, const char* bytes, int32_t count, int32_t* status) = nullptr;
+    void (*idle)() = nullptr;
+    void (*noContext)(int16_t code) = nullptr;
+};
+void InstallWebConnectionProvider(const WebConnectionProvider& provider);
+// True while the running server takes its connections from a provider.
+bool WebUsesConnectionProvider();
 
 bool IsWebServerRunning();
 // True when the running server's pages carry the browser's entry checks.

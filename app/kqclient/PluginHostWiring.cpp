@@ -60,6 +60,20 @@ public:
         InstallWebReplyFilter(filter);
         return true;
     }
+    bool InstallConnectionProvider(const PluginWebConnectionProvider* given) override
+    {
+        WebConnectionProvider provider;
+        if (given != nullptr) {
+            provider.accept = given->accept;
+            provider.close = given->close;
+            provider.receive = given->receive;
+            provider.send = given->send;
+            provider.idle = given->idle;
+            provider.noContext = given->noContext;
+        }
+        InstallWebConnectionProvider(provider);
+        return true;
+    }
 
 private:
     int32_t fTicks = 0;

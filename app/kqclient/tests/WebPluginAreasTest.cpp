@@ -320,4 +320,47 @@ TEST_F(WebPluginAreasTest, APluginsReplyFilterSeesTheSessionsRequestsAndReplies)
     EXPECT_EQ(log, released + "request GET " + again + " HTTP/1.1\n" + released) << log;
 }
 
+// A plug-in's connection provider (host selector 170): the web server
+// opens no port and takes every connection from the provider, reads,
+// writes and closes each through it; files and sessions are served as on
+// the network layer's connections.
+TEST_F(WebPluginAreasTest, APluginsConnectionProviderGivesTheServerItsConnections)
+{
+    kqtest::OfferTestPluginArchives(fFolder);
+    int32_t status = -1;
+    const std::string first = RunClient("Alice", "alice-pw", &status);
+    ASSERT_EQ(status, 0) << first;
+    kqtest::InstallTestPluginIn(fFolder);
+    ASSERT_EQ(StartClient("Designer", "design-pw", &fClient, {"--web-port", "0"},
+                  {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_TEST_WEB_PROVIDER=1"}),
+        0);
+    const std::string marker = "kqclient: web server takes its connections from a plug-in, web folder ";
+    ASSERT_TRUE(ReadUntil(&fClient, marker, &fOutput)) << fOutput;
+    ASSERT_TRUE(ReadUntil(&fClient, "kqclient: ready\n", &fOutput, fOutput.find(marker))) << fOutput;
+    EXPECT_EQ(fOutput.find("web server listens on port"), std::string::npos) << fOutput;
+    const size_t at = fOutput.find(marker) + std::string(marker).size();
+    fWebFolder = fOutput.substr(at, fOutput.find('\n', at) - at);
+    std::ifstream portFile(fFolder + "/tmp/kq-web-provider-port");
+    int port = 0;
+    int installed = -1;
+    portFile >> port >> installed;
+    ASSERT_GT(port, 0);
+    EXPECT_EQ(installed, 0);
+    fPort = port;
+
+    WriteFile("given.html", "<P>through the provider</P>");
+    const Reply file = Curl("/given.html");
+    EXPECT_EQ(file.status, 200) << file.head;
+    EXPECT_EQ(file.body, "<P>through the provider</P>");
+    EXPECT_EQ(Curl("/missing.html").status, 404);
+    const Reply start = Curl("/KQMethod/Web%20filter");
+    ASSERT_EQ(start.status, 302) << start.head;
+    const Reply page = Curl(Field(start, "Location"));
+    EXPECT_EQ(page.status, 200) << page.head << page.body;
+    EXPECT_NE(page.body.find("installed 0"), std::string::npos) << page.body;
+    std::ifstream in(fFolder + "/tmp/kq-web-provider");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(log, "accept\nclose\naccept\nclose\naccept\nclose\naccept\nclose\n") << log;
+}
+
 } // namespace
