@@ -196,9 +196,12 @@ void CmdInsertColumn(CommandFrame* frame)
         return ArgumentError(frame, 3);
     int16_t highest = doc->HighestFormulaNumber();
     CQR_Data_Ref* reference = MakeReference(source, doc->GetTableNumber(), 0, &highest);
+    // A text that makes no source (no such field, a formula that does not
+    // parse) is the source argument's error, as an empty one is.
+    if (reference == nullptr)
+        return ArgumentError(frame, 3);
     doc->SetHighestFormulaNumber(highest);
-    if (reference != nullptr)
-        (void)doc->InsertColumn(int16_t(std::clamp<int32_t>(position, 0, doc->CountColumns())), reference);   // never refuses a source
+    (void)doc->InsertColumn(int16_t(std::clamp<int32_t>(position, 0, doc->CountColumns())), reference);   // never refuses a source
 }
 
 void CmdDeleteColumn(CommandFrame* frame)
