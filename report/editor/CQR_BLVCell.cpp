@@ -7,6 +7,7 @@
 #include "framework/graphics/VPainter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -163,7 +164,8 @@ VPainter& GetSharedBuilderPainter()
 int32_t CQR_PainterMeasurer::TextWidth(const std::string& text, const CQR_FontInfo& font)
 {
     ApplyCellFont(fPainter, font);
-    return int32_t(fPainter.GetTextWidth(Text(text)) + 0.5f);
+    // Whole pixels up: a text drawn in its measured width is never cut.
+    return int32_t(std::ceil(fPainter.GetTextWidth(Text(text))));
 }
 
 int32_t CQR_PainterMeasurer::LineHeight(const CQR_FontInfo& font)
@@ -175,7 +177,7 @@ int32_t CQR_PainterMeasurer::LineHeight(const CQR_FontInfo& font)
 int32_t CQR_PainterMeasurer::InterfaceTextWidth(const std::string& text)
 {
     UseInterfaceFont(fPainter);
-    return int32_t(fPainter.GetTextWidth(Text(text)) + 0.5f);
+    return int32_t(std::ceil(fPainter.GetTextWidth(Text(text))));
 }
 
 int32_t CQR_PainterMeasurer::InterfaceLineHeight()
@@ -260,7 +262,10 @@ void CQR_BLVCell::DrawHeader(VPainter& painter, int32_t x, int32_t y, const std:
     painter.FillRectXYWH(x, y, width, height);
     UseInterfaceFont(painter);
     painter.SetTextColor(0);
-    painter.DrawTextInBox(Text(label), 0, 0, x + 2, y + 2, width - 4, height - 3, true);
+    // A label exactly as wide as its room would be cut short by the text
+    // drawer (it keeps a text only when narrower): the room takes the
+    // pixel under the grid line too.
+    painter.DrawTextInBox(Text(label), 0, 0, x + 2, y + 2, width - 3, height - 3, true);
 }
 
 // --- the list builder's cells ---
