@@ -1312,6 +1312,63 @@ void CmdSubtotal(CommandFrame* frame)
 
 } // namespace
 
+FormBreakSettings BeginFormBreaks(int16_t table)
+{
+    ProcessPrinting& process = Process();
+    FormBreakSettings settings;
+    settings.setByLanguage = process.breakProcessing;
+    settings.levels = settings.setByLanguage ? process.breakLevel : int16_t(0);
+    settings.pageBreakLevel = settings.setByLanguage ? process.pageBreakLevel : int16_t(0);
+    if (!settings.setByLanguage)
+        process.pageBreakLevel = 0;
+    for (Accumulator& accumulator : process.accumulators) {
+        std::fill(std::begin(accumulator.levels), std::end(accumulator.levels), 0.0);
+        accumulator.sumOfSquares = 0;
+        accumulator.minimum = 1e50;
+        accumulator.maximum = 0;
+        accumulator.count = 0;
+    }
+    process.printedCount = 0;
+    process.printTable = table;
+    process.printing = true;
+    process.breakLevel = 0;
+    return settings;
+}
+
+void SetCurrentBreakLevel(int16_t level)
+{
+    Process().breakLevel = int16_t(std::clamp<int32_t>(level, 0, kBreakLevels - 1));
+}
+
+int16_t CurrentPageBreakLevel()
+{
+    return Process().pageBreakLevel;
+}
+
+void AccumulateFormRecord(int16_t table, int16_t restartLevel)
+{
+    ProcessPrinting& process = Process();
+    if (restartLevel >= 0)
+        for (Accumulator& accumulator : process.accumulators)
+            if (accumulator.table == table)
+                std::fill(std::begin(accumulator.levels) + std::min<int32_t>(restartLevel, kBreakLevels),
+                    std::end(accumulator.levels), 0.0);
+    const int16_t current = process.breakLevel;
+    process.breakLevel = kBreakLevels - 1;   // every level takes the record
+    AddToAccumulators(process, table);
+    process.breakLevel = current;
+}
+
+void EndFormBreaks()
+{
+    ProcessPrinting& process = Process();
+    process.printing = false;
+    process.printTable = 0;
+    process.breakLevel = 0;
+    process.breakProcessing = false;
+    process.pageBreakLevel = 0;
+}
+
 void SetPrintCommandDelegate(PrintCommandDelegate& delegate)
 {
     sDelegate = &delegate;

@@ -175,4 +175,29 @@ int16_t PrintingTable();
 // 0 for every value and the records printed so far, and false.
 bool AccumulatedField(int16_t table, int16_t field, AccumulatedValues* values);
 
+// The break state of a selection printed through an output form by the
+// user environment's form printing, kept per process. BeginFormBreaks
+// starts a run for the table: the accumulators declared by Accumulate are
+// emptied, Subtotal and Break level answer while it lasts, and it gives
+// what the language set before (Set break levels: its levels and page
+// break level; else setByLanguage false).
+struct FormBreakSettings {
+    bool setByLanguage = false;
+    int16_t levels = 0;
+    int16_t pageBreakLevel = 0;
+};
+FormBreakSettings BeginFormBreaks(int16_t table);
+// The level whose break area or break header prints (0 outside), which
+// Break level answers and Subtotal reads.
+void SetCurrentBreakLevel(int16_t level);
+// The page break level as it stands now (Subtotal may change it).
+int16_t CurrentPageBreakLevel();
+// Adds the table's current record to the accumulators, after the subtotals
+// of restartLevel and every deeper one start again (restartLevel < 0: none
+// do). Level 0 holds the whole run's total.
+void AccumulateFormRecord(int16_t table, int16_t restartLevel);
+// Ends the run: the current break level 0, the levels the language set
+// forgotten.
+void EndFormBreaks();
+
 void RegisterPrintCommands();
