@@ -899,8 +899,10 @@ struct FormJob : PageJob {
     }
 };
 
+} // namespace
+
 // The entry keeps footer, header, detail and break in that order.
-FormAreas AreasOfEntry(const uint8_t* entry)
+FormAreas AreasOfFormEntry(const uint8_t* entry)
 {
     int16_t footer = Word(entry, kFormEntryListLines);
     int16_t header = Word(entry, kFormEntryListLines + 2);
@@ -937,6 +939,8 @@ FormAreas AreasOfEntry(const uint8_t* entry)
     return areas;
 }
 
+namespace {
+
 std::string TableNameOf(int16_t table)
 {
     const VStructure* structure = OpenStructure();
@@ -957,7 +961,7 @@ bool ReadFormAreas(int16_t table, const std::string& form, FormAreas* areas)
     uint8_t entry[VFormContext::kFormEntryBytes] = {};
     if (!context.LoadFormByName(name) || !context.GetFormEntry(entry))
         return false;
-    *areas = AreasOfEntry(entry);
+    *areas = AreasOfFormEntry(entry);
     return true;
 }
 
@@ -992,7 +996,7 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
         SetOKStatus(0);
         return job.result;
     }
-    job.areas = AreasOfEntry(entry);
+    job.areas = AreasOfFormEntry(entry);
     if (job.areas.detail <= job.areas.header) {
         job.result.problem = "the form " + form + " has no detail area";
         job.result.cancelled = true;

@@ -55,6 +55,10 @@ struct FormAreas {
 
 // The areas of the table's form; false when it has no such form.
 bool ReadFormAreas(int16_t table, const std::string& form, FormAreas* areas);
+// The areas a form list entry (kFormEntrySize bytes, as the structure
+// gives it) describes: its lines put in order, its further break areas and
+// break headers as far as each ends below the one before.
+FormAreas AreasOfFormEntry(const uint8_t* entry);
 
 // Prints the table's selection (or its current record only) with the
 // named form. With noDialogs neither the page setup nor the print job

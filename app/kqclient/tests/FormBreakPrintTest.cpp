@@ -7,7 +7,7 @@
 // the break level in each. The PDF passes qpdf's check; pdftotext -layout
 // reads the break headers and break areas in order, at each change of city
 // and of region, with the sums SQLite gives over the server's store. Set
-// break levels keeps the breaks to the regions. Each sale's note grows
+// break levels keeps the breaks to the regions, each on its own page. Each sale's note grows
 // when printed: the tag under it stands the form's gap below its last line
 // (pdftotext -bbox).
 #include "app/kqclient/tests/PrintedOutput.h"
@@ -115,7 +115,7 @@ std::string Structure()
             "end method\n\n"
             "method \"MakeSalesByRegion\"\n"
             "    MakeSales\n"
-            "    Set break levels(1)\n"
+            "    Set break levels(1;1)\n"
             "end method\n\n"
             "method \"Sales breaks\"\n"
             "    If(Call frame flag=6)\n"
@@ -305,8 +305,9 @@ TEST_F(FormBreakPrintTest, BreakAreasPrintAtEachCityAndRegionChangeWithSqlitesSu
     KeepOnFailure(pdf);
 }
 
-// Set break levels(1) keeps the breaks to the first sort level: no city's
-// area, each region's at level 1, then the end.
+// Set break levels(1;1) keeps the breaks to the first sort level: no
+// city's area, each region's at level 1, then the end; a region's break
+// begins a new page.
 TEST_F(FormBreakPrintTest, BreakLevelsSetByTheLanguageKeepTheBreaksToTheRegions)
 {
     const std::string pdf = Print("Ola");
@@ -322,6 +323,14 @@ TEST_F(FormBreakPrintTest, BreakLevelsSetByTheLanguageKeepTheBreaksToTheRegions)
     ASSERT_EQ(total.size(), size_t(1));
     expected.push_back("GrandTotal sum" + total[0] + " at0");
     EXPECT_EQ(LinesWith(text, {"Hdr", "CityTotal", "RegionTotal", "GrandTotal"}), expected) << text;
+    // The south begins a page, under the header, after the north's footer.
+    const size_t north = text.find("RegionTotal");
+    const size_t south = text.find("Hdr", text.find("Hdr") + 1);
+    ASSERT_NE(south, std::string::npos) << text;
+    const std::string between = text.substr(north, south - north);
+    EXPECT_NE(between.find('\f'), std::string::npos) << between;
+    EXPECT_NE(between.find("SalesFooter"), std::string::npos) << between;
+    EXPECT_NE(between.find("SalesPrinted"), std::string::npos) << between;
 
     // The notes grow: each sale's tag stands the form's 4-pixel gap under
     // its note's last line, so a note of several lines pushes it down.
