@@ -111,6 +111,15 @@ public:
     // Ends the job: its pages written, or (cancelled) dropped. False when
     // the file was not completed.
     virtual bool CloseJob(bool cancelled) = 0;
+    // Prints the table's selection through the areas of the form (its
+    // header, break headers, details, break areas and footer) as a job of
+    // its own on the request's paper and file, without the dialogs when
+    // noDialogs. False, with nothing done, when the form has no detail
+    // area of its own; else *ok tells whether the job ran to its end.
+    virtual bool PrintSelectionThroughAreas(const PrintJobRequest&, int16_t, const std::string&, bool, bool*)
+    {
+        return false;
+    }
 };
 
 class NullPrintJobDelegate : public PrintJobDelegate {

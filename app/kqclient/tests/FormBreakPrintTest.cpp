@@ -67,7 +67,7 @@ std::string Structure()
                        "    field Tag alpha length 10\n"
                        "    field Note text\n"
                        "    form Printed method "
-        + std::to_string(AddedMethod(3))
+        + std::to_string(AddedMethod(4))
         + " list-lines 20 100 120 180 break-areas 140 160 break-headers 40\n"
           "end\n"
           "form-layout Sales Printed\n"
@@ -117,6 +117,11 @@ std::string Structure()
             "    MakeSales\n"
             "    Set break levels(1;1)\n"
             "end method\n\n"
+            "method \"PrintSalesByCommand\"\n"
+            "    MakeSales\n"
+            "    Print selection([Sales];\"Printed\";*)\n"
+            "    vSalesPrinted:=OK\n"
+            "end method\n\n"
             "method \"Sales breaks\"\n"
             "    If(Call frame flag=6)\n"
             "        vTotal:=\"sum\"+Value to text(Subtotal([Sales]Amount))+\" at\"+Value to text(Break level)\n"
@@ -126,6 +131,7 @@ std::string Structure()
                              "c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141";
     text += "user Pia password " + hash + " startup \"MakeSales\"\n";
     text += "user Ola password " + hash + " startup \"MakeSalesByRegion\"\n";
+    text += "user Uma password " + hash + " startup \"PrintSalesByCommand\"\n";
     return text;
 }
 
@@ -249,22 +255,18 @@ protected:
     }
 };
 
-// Sorted on three levels with no levels set, the breaks are processed for
-// the first two: a region's header before its first sale, a city's break
-// area after its last (level 2), a region's after its last city (level 1)
-// and the end's after everything (level 0), each with the subtotal of the
-// group it closes.
-TEST_F(FormBreakPrintTest, BreakAreasPrintAtEachCityAndRegionChangeWithSqlitesSums)
+// The break headers and break areas of the Printed form for the sales
+// sorted on three levels with no levels set (the first two), as SQLite
+// sums them.
+std::vector<std::string> TwoLevelBreaks(const std::string& store)
 {
-    const std::string pdf = Print("Pia");
-    const std::string text = kqtest::RunCommand("pdftotext -layout " + pdf + " -");
     std::vector<std::string> expected;
     const std::vector<std::string> regions
-        = SqliteRows(Store(), "SELECT Region, SUM(Amount) FROM Sales GROUP BY Region ORDER BY Region");
-    ASSERT_EQ(regions.size(), size_t(2));
+        = SqliteRows(store, "SELECT Region, SUM(Amount) FROM Sales GROUP BY Region ORDER BY Region");
     const std::vector<std::string> cities = SqliteRows(
-        Store(), "SELECT Region, City, SUM(Amount) FROM Sales GROUP BY Region, City ORDER BY Region, City");
-    ASSERT_EQ(cities.size(), size_t(5));
+        store, "SELECT Region, City, SUM(Amount) FROM Sales GROUP BY Region, City ORDER BY Region, City");
+    EXPECT_EQ(regions.size(), size_t(2));
+    EXPECT_EQ(cities.size(), size_t(5));
     for (const std::string& region : regions) {
         const std::string name = region.substr(0, region.find(' '));
         expected.push_back("Hdr " + name);
@@ -277,10 +279,21 @@ TEST_F(FormBreakPrintTest, BreakAreasPrintAtEachCityAndRegionChangeWithSqlitesSu
         }
         expected.push_back("RegionTotal " + name + " sum" + region.substr(region.find(' ') + 1) + " at1");
     }
-    const std::vector<std::string> total = SqliteRows(Store(), "SELECT SUM(Amount) FROM Sales");
-    ASSERT_EQ(total.size(), size_t(1));
-    expected.push_back("GrandTotal sum" + total[0] + " at0");
-    EXPECT_EQ(LinesWith(text, {"Hdr", "CityTotal", "RegionTotal", "GrandTotal"}), expected) << text;
+    for (const std::string& total : SqliteRows(store, "SELECT SUM(Amount) FROM Sales"))
+        expected.push_back("GrandTotal sum" + total + " at0");
+    return expected;
+}
+
+// Sorted on three levels with no levels set, the breaks are processed for
+// the first two: a region's header before its first sale, a city's break
+// area after its last (level 2), a region's after its last city (level 1)
+// and the end's after everything (level 0), each with the subtotal of the
+// group it closes.
+TEST_F(FormBreakPrintTest, BreakAreasPrintAtEachCityAndRegionChangeWithSqlitesSums)
+{
+    const std::string pdf = Print("Pia");
+    const std::string text = kqtest::RunCommand("pdftotext -layout " + pdf + " -");
+    EXPECT_EQ(LinesWith(text, {"Hdr", "CityTotal", "RegionTotal", "GrandTotal"}), TwoLevelBreaks(Store())) << text;
 
     // Every sale once, in the sort's order, inside its region's and city's
     // groups.
@@ -303,6 +316,26 @@ TEST_F(FormBreakPrintTest, BreakAreasPrintAtEachCityAndRegionChangeWithSqlitesSu
         EXPECT_NE(pages[p].find("SalesFooter"), std::string::npos) << "page " << p + 1;
     }
     KeepOnFailure(pdf);
+}
+
+// The language's Print selection prints through the same areas, as a job
+// of its own spooled into the session's runtime folder.
+TEST_F(FormBreakPrintTest, PrintSelectionPrintsTheFormsBreakAreas)
+{
+    int32_t status = -1;
+    const std::string output = RunClient("Uma", "alice-pw", &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("kqclient: variable vSalesPrinted = 1"), std::string::npos) << output;
+    std::vector<std::string> spooled;
+    for (const auto& entry : std::filesystem::directory_iterator(fFolder))
+        if (entry.path().filename().string().rfind("kqclient-print-", 0) == 0 && entry.path().extension() == ".pdf")
+            spooled.push_back(entry.path().string());
+    ASSERT_EQ(spooled.size(), size_t(1)) << output;
+    const std::string check = kqtest::RunCommand("qpdf --check " + spooled[0]);
+    EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+    const std::string text = kqtest::RunCommand("pdftotext -layout " + spooled[0] + " -");
+    EXPECT_EQ(LinesWith(text, {"Hdr", "CityTotal", "RegionTotal", "GrandTotal"}), TwoLevelBreaks(Store())) << text;
+    KeepOnFailure(spooled[0]);
 }
 
 // Set break levels(1;1) keeps the breaks to the first sort level: no
