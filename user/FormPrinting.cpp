@@ -4,6 +4,7 @@
 
 #include "user/PrintJobs.h"
 #include "user/PrinterLookScope.h"
+#include "user/VPrintingFormContext.h"
 
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/FormWindow.h"
@@ -336,6 +337,7 @@ void LayOutGrowingText(int16_t table, GrowingText* text)
 struct FormJob : PageJob {
     int16_t table = 0;
     VFormWindow* window = nullptr;
+    VPrintingFormContext* printing = nullptr;   // the window's context
     FormAreas areas;
     PrintRectangle printable;
     int32_t position = 0;      // from the top of the page body
@@ -554,12 +556,16 @@ struct FormJob : PageJob {
             TbWindowDrawn(window->Window());
             NativeDCRef dc = TbGetPortDC(TbGetWindowPort(window->Window()));
             NativeBitmapRef bitmap = dc != nullptr ? NativeDCGetBitmap(dc) : nullptr;
+            // The rows' top goes to the page's row at.
+            printing->SetPrintOffset(printable.left, printable.top + at - top);
+            int32_t x = 0;
+            int32_t y = 0;
+            printing->GetPrintOffset(&x, &y);
             if (bitmap != nullptr)
                 port->PlacePixels(NativeBitmapPixels(bitmap), NativeBitmapWidth(bitmap),
                     std::min(window->Width(), NativeBitmapWidth(bitmap)),
-                    std::min(window->Height(), NativeBitmapHeight(bitmap)), top, bottom, printable.left,
-                    printable.top + at);
-            port->PlaceRuns(capture.TakeRuns(), top, bottom, printable.left, printable.top + at);
+                    std::min(window->Height(), NativeBitmapHeight(bitmap)), top, bottom, x, y + top);
+            port->PlaceRuns(capture.TakeRuns(), top, bottom, x, y + top);
         }
         for (auto it = beside.rbegin(); it != beside.rend(); ++it)
             it->first->flags = it->second;
@@ -706,8 +712,14 @@ struct FormJob : PageJob {
                     /*withSubforms=*/false);
             }
             if (slice > 0 && port != nullptr) {
-                const int32_t x = printable.left + text.left;
-                const int32_t y = printable.top + position;
+                // The text's top maps to the position less what earlier
+                // pages printed of it.
+                printing->SetPrintOffset(printable.left, printable.top + position - printed - text.top);
+                int32_t x = 0;
+                int32_t y = 0;
+                printing->GetPrintOffset(&x, &y);
+                x += text.left;
+                y += text.top + printed;
                 port->PlacePixels(NativeBitmapPixels(laid.drawn), text.Width(), text.Width(), laid.needed, printed,
                     printed + slice, x, y);
                 port->PlaceRuns(laid.runs.Runs(), printed, printed + slice, x, y);
@@ -985,7 +997,8 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
         ClosePrinter();
     }
 
-    auto context = std::make_unique<VFormContext>(table);
+    auto context = std::make_unique<VPrintingFormContext>(table);
+    VPrintingFormContext* printing = context.get();
     unsigned char name[256];
     name[0] = uint8_t(std::min<size_t>(form.size(), 255));
     std::copy_n(form.data(), name[0], name + 1);
@@ -1012,6 +1025,7 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
         return job.result;
     }
     job.window = window.get();
+    job.printing = printing;
     // Every record draws the window again: through one painter.
     job.window->Context().SetKeepsPainter(true);
 
