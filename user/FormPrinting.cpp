@@ -6,6 +6,7 @@
 #include "user/PrinterLookScope.h"
 #include "user/VPrintingFormContext.h"
 
+#include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/ListFormContext.h"
@@ -15,6 +16,7 @@
 
 #include "language/commands/CommandFrame.h"
 #include "language/commands/PrintCommands.h"
+#include "language/runtime/LanguageErrors.h"
 
 #include "framework/graphics/FormDataDrawing.h"
 #include "framework/graphics/FormStaticDrawing.h"
@@ -485,22 +487,36 @@ struct FormJob : PageJob {
         }
     }
 
-    // Sends the area's event, then draws the area's rows at the position.
-    void PrintArea(uint8_t event, int32_t top, int32_t bottom)
+    // Sends the area's event, then draws the area's rows at the position;
+    // with errorCancels a language error the event raised cancels the job
+    // instead.
+    void PrintArea(uint8_t event, int32_t top, int32_t bottom, bool errorCancels = false)
     {
         if (bottom <= top || Stopped())
             return;
-        AnnounceArea(event, top, bottom);
+        if (AnnounceArea(event, top, bottom) && errorCancels) {
+            cancelled = true;
+            return;
+        }
         DrawAreaObjects(top, bottom, position, /*withSubforms=*/false);
         CheckError();
     }
 
-    // The area's objects and the form's method hear the area's event.
-    void AnnounceArea(uint8_t event, int32_t top, int32_t bottom)
+    // The area's objects and the form's method hear the area's event, the
+    // method only when no object raised a language error. True when one
+    // was raised (it stays pending); else the error word is as before.
+    bool AnnounceArea(uint8_t event, int32_t top, int32_t bottom)
     {
         VFormContext& context = window->Context();
+        const int16_t before = LastLanguageError;
+        LastLanguageError = 0;
         context.SendEventToObjectsInBand(event, top, bottom);
-        context.RunFormMethod(event, -1, 0);
+        if (LastLanguageError == 0)
+            context.RunFormMethod(event, -1, 0);
+        const bool raised = LastLanguageError != 0 && LastLanguageError != kMethodAborted;
+        if (!raised)
+            LastLanguageError = before;
+        return raised;
     }
 
     // Draws the window's rows top to bottom (form coordinates) at the
@@ -634,7 +650,8 @@ struct FormJob : PageJob {
     // and the heights its growing texts need.
     int32_t MeasureDetailHeight()
     {
-        AnnounceArea(kEventMeasure, areas.detailTop, areas.detail);
+        if (AnnounceArea(kEventMeasure, areas.detailTop, areas.detail))
+            cancelled = true;   // a language error while measuring stops the job
         return LayOutGrowingTexts();
     }
 
@@ -783,7 +800,8 @@ struct FormJob : PageJob {
     // fixed rows and growing texts from the top down.
     void PrintDetailArea()
     {
-        AnnounceArea(kEventDetail, areas.detailTop, areas.detail);
+        if (AnnounceArea(kEventDetail, areas.detailTop, areas.detail))
+            cancelled = true;   // as one before the detail does
         if (Stopped())
             return;
         if (growing.empty()) {
@@ -846,7 +864,7 @@ struct FormJob : PageJob {
             const int32_t height = BreakHeaderBottom(level) - BreakHeaderTop(level);
             if (position + height > pageBottom - DetailReserve())
                 PrintPageBreak();
-            PrintArea(kEventHeader, BreakHeaderTop(level), BreakHeaderBottom(level));
+            PrintArea(kEventHeader, BreakHeaderTop(level), BreakHeaderBottom(level), /*errorCancels=*/true);
             position += height;
         }
         SetCurrentBreakLevel(0);
