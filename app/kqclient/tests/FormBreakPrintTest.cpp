@@ -56,10 +56,10 @@ int AddedMethod(int n)
 
 std::string Structure()
 {
-    // Header 0-20, the region's break header 20-40, the detail 40-100 (the
-    // note grows, the tag stands 4 pixels under it), break areas 100-120
-    // (a city's), 120-140 (a region's) and 140-160 (the end), the footer
-    // 160-180.
+    // Header 0-20, the break headers 20-40 (a region's) and 40-60 (a
+    // city's), the detail 60-120 (the note grows, the tag stands 4 pixels
+    // under it), break areas 120-140 (a city's), 140-160 (a region's) and
+    // 160-180 (the end), the footer 180-200.
     std::string text = "\ntable Sales\n"
                        "    field Region alpha length 10\n"
                        "    field City alpha length 10\n"
@@ -68,7 +68,7 @@ std::string Structure()
                        "    field Note text\n"
                        "    form Printed method "
         + std::to_string(AddedMethod(4))
-        + " list-lines 20 100 120 180 break-areas 140 160 break-headers 40\n"
+        + " list-lines 20 120 140 200 break-areas 160 180 break-headers 40 60\n"
           "end\n"
           "form-layout Sales Printed\n"
           "    font 3 \"Liberation Sans\"\n"
@@ -76,20 +76,22 @@ std::string Structure()
           "        text 2 8 18 300 \"SalesPrinted\" font 3 size 12\n"
           "        text 22 8 38 80 \"Hdr\" font 3 size 12\n"
           "        field 22 90 38 170 Region font 3 size 12\n"
-          "        field 42 8 58 80 Region font 3 size 12\n"
+          "        text 42 8 58 80 \"CityHdr\" font 3 size 12\n"
           "        field 42 90 58 170 City font 3 size 12\n"
-          "        field 42 180 58 260 Amount font 3 size 12\n"
-          "        field 60 8 76 400 Note font 3 size 12 grow\n"
-          "        field 80 8 96 100 Tag font 3 size 12\n"
-          "        text 102 8 118 120 \"CityTotal\" font 3 size 12\n"
-          "        field 102 125 118 200 City font 3 size 12\n"
-          "        active 102 210 118 400 vTotal 0 font 3 size 12\n"
-          "        text 122 8 138 120 \"RegionTotal\" font 3 size 12\n"
-          "        field 122 125 138 200 Region font 3 size 12\n"
+          "        field 62 8 78 80 Region font 3 size 12\n"
+          "        field 62 90 78 170 City font 3 size 12\n"
+          "        field 62 180 78 260 Amount font 3 size 12\n"
+          "        field 80 8 96 400 Note font 3 size 12 grow\n"
+          "        field 100 8 116 100 Tag font 3 size 12\n"
+          "        text 122 8 138 120 \"CityTotal\" font 3 size 12\n"
+          "        field 122 125 138 200 City font 3 size 12\n"
           "        active 122 210 138 400 vTotal 0 font 3 size 12\n"
-          "        text 142 8 158 120 \"GrandTotal\" font 3 size 12\n"
+          "        text 142 8 158 120 \"RegionTotal\" font 3 size 12\n"
+          "        field 142 125 158 200 Region font 3 size 12\n"
           "        active 142 210 158 400 vTotal 0 font 3 size 12\n"
-          "        text 162 8 178 300 \"SalesFooter\" font 3 size 12\n"
+          "        text 162 8 178 120 \"GrandTotal\" font 3 size 12\n"
+          "        active 162 210 178 400 vTotal 0 font 3 size 12\n"
+          "        text 182 8 198 300 \"SalesFooter\" font 3 size 12\n"
           "    end\n"
           "end\n";
     text += "\nmethod \"MakeSales\"\n";
@@ -274,8 +276,10 @@ std::vector<std::string> TwoLevelBreaks(const std::string& store)
             std::istringstream columns(city);
             std::string cityRegion, cityName, sum;
             columns >> cityRegion >> cityName >> sum;
-            if (cityRegion == name)
+            if (cityRegion == name) {
+                expected.push_back("CityHdr " + cityName);
                 expected.push_back("CityTotal " + cityName + " sum" + sum + " at2");
+            }
         }
         expected.push_back("RegionTotal " + name + " sum" + region.substr(region.find(' ') + 1) + " at1");
     }
@@ -285,15 +289,16 @@ std::vector<std::string> TwoLevelBreaks(const std::string& store)
 }
 
 // Sorted on three levels with no levels set, the breaks are processed for
-// the first two: a region's header before its first sale, a city's break
-// area after its last (level 2), a region's after its last city (level 1)
+// the first two: a region's header and a city's before their first sale
+// (the city's alone at a change of city), a city's break area after its
+// last (level 2), a region's after its last city (level 1)
 // and the end's after everything (level 0), each with the subtotal of the
 // group it closes.
 TEST_F(FormBreakPrintTest, BreakAreasPrintAtEachCityAndRegionChangeWithSqlitesSums)
 {
     const std::string pdf = Print("Pia");
     const std::string text = kqtest::RunCommand("pdftotext -layout " + pdf + " -");
-    EXPECT_EQ(LinesWith(text, {"Hdr", "CityTotal", "RegionTotal", "GrandTotal"}), TwoLevelBreaks(Store())) << text;
+    EXPECT_EQ(LinesWith(text, {"Hdr", "CityHdr", "CityTotal", "RegionTotal", "GrandTotal"}), TwoLevelBreaks(Store())) << text;
 
     // Every sale once, in the sort's order, inside its region's and city's
     // groups.
@@ -334,13 +339,13 @@ TEST_F(FormBreakPrintTest, PrintSelectionPrintsTheFormsBreakAreas)
     const std::string check = kqtest::RunCommand("qpdf --check " + spooled[0]);
     EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
     const std::string text = kqtest::RunCommand("pdftotext -layout " + spooled[0] + " -");
-    EXPECT_EQ(LinesWith(text, {"Hdr", "CityTotal", "RegionTotal", "GrandTotal"}), TwoLevelBreaks(Store())) << text;
+    EXPECT_EQ(LinesWith(text, {"Hdr", "CityHdr", "CityTotal", "RegionTotal", "GrandTotal"}), TwoLevelBreaks(Store())) << text;
     KeepOnFailure(spooled[0]);
 }
 
 // Set break levels(1;1) keeps the breaks to the first sort level: no
-// city's area, each region's at level 1, then the end; a region's break
-// begins a new page.
+// city's header or area, each region's at level 1, then the end; a
+// region's break begins a new page.
 TEST_F(FormBreakPrintTest, BreakLevelsSetByTheLanguageKeepTheBreaksToTheRegions)
 {
     const std::string pdf = Print("Ola");
@@ -355,7 +360,7 @@ TEST_F(FormBreakPrintTest, BreakLevelsSetByTheLanguageKeepTheBreaksToTheRegions)
     const std::vector<std::string> total = SqliteRows(Store(), "SELECT SUM(Amount) FROM Sales");
     ASSERT_EQ(total.size(), size_t(1));
     expected.push_back("GrandTotal sum" + total[0] + " at0");
-    EXPECT_EQ(LinesWith(text, {"Hdr", "CityTotal", "RegionTotal", "GrandTotal"}), expected) << text;
+    EXPECT_EQ(LinesWith(text, {"Hdr", "CityHdr", "CityTotal", "RegionTotal", "GrandTotal"}), expected) << text;
     // The south begins a page, under the header, after the north's footer.
     const size_t north = text.find("RegionTotal");
     const size_t south = text.find("Hdr", text.find("Hdr") + 1);
