@@ -24,13 +24,16 @@
 # KQ_UNITY_BUILD: the sources of the test programs and of the libraries
 #   compile KQ_UNITY_BATCH_SIZE at a time as one translation unit, so that
 #   their common headers are parsed and their inline code instantiated once
-#   per batch. The sources of the client's libraries whose objects the
-#   client leaves out (the "[object files]" of app/kqclient/unset-allowed.txt)
-#   compile on their own: the client links the same code as with one object
-#   per source, and the program's start-up test, which reads its link map,
-#   still sees each of them left out. A batch the client takes counts as all
-#   its sources taken: a source that no longer is shows only in a build
-#   without batches, or as a whole batch left out. Test
+#   per batch. A library's batches are made by scripts/unity-groups.py,
+#   which keeps apart the sources whose names would clash (file-local names,
+#   names their headers declare, using-directives). The sources of the
+#   client's libraries whose objects the client leaves out (the
+#   "[object files]" of app/kqclient/unset-allowed.txt) compile on their
+#   own: the client links the same code as with one object per source, and
+#   the program's start-up test, which reads its link map, still sees each
+#   of them left out. A batch the client takes counts as all its sources
+#   taken: a source that no longer is shows only in a build without
+#   batches, or as a whole batch left out. Test
 #   sources whose file-local names would clash keep them in a namespace
 #   named after the file (FooTest_local). A source whose file-local names
 #   still clash with another's is listed in cmake/unity-skip.txt and
