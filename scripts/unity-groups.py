@@ -39,32 +39,27 @@ KEYWORDS = {
 }
 
 
+# What the scan drops: preprocessor lines (with their continuations),
+# comments, raw strings, strings and character literals.
+NOISE = re.compile(r"""
+    (?P<directive>^[ \t]*\#(?:[^\n\\]|\\.)*)
+  | //[^\n]*
+  | /\*.*?\*/
+  | (?<![\w])R"(?P<delimiter>[^(\s]*)\(.*?\)(?P=delimiter)"
+  | "(?:[^"\\\n]|\\.)*"
+  | (?<![\w])'(?:[^'\\\n]|\\.)*'
+""", re.M | re.S | re.X)
+
+
 def strip(text):
     """The code without comments, literals and preprocessor lines; the
     included headers; the macros left defined."""
-    out = []
     includes = []
     defined = {}
-    i = 0
-    n = len(text)
-    line_start = True
-    while i < n:
-        c = text[i]
-        if line_start and c in " \t":
-            out.append(c)
-            i += 1
-            continue
-        if line_start and c == "#":
-            j = i
-            while True:
-                k = text.find("\n", j)
-                if k < 0:
-                    k = n
-                if k > 0 and text[k - 1] == "\\":
-                    j = k + 1
-                    continue
-                break
-            directive = text[i:k]
+
+    def replace(match):
+        directive = match.group("directive")
+        if directive is not None:
             m = INCLUDE.match(directive)
             if m:
                 includes.append(m.group(1))
@@ -74,41 +69,15 @@ def strip(text):
             m = UNDEF.match(directive)
             if m:
                 defined.pop(m.group(1), None)
-            out.append("\n")
-            i = k + 1
-            continue
-        line_start = False
-        if c == "\n":
-            line_start = True
-            out.append(c)
-            i += 1
-        elif text.startswith("//", i):
-            k = text.find("\n", i)
-            i = n if k < 0 else k
-        elif text.startswith("/*", i):
-            k = text.find("*/", i + 2)
-            i = n if k < 0 else k + 2
-            out.append(" ")
-        elif c == 'R' and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
-            k = text.find("(", i + 2)
-            delimiter = text[i + 2:k]
-            end = text.find(")" + delimiter + '"', k)
-            i = n if end < 0 else end + len(delimiter) + 2
-            out.append(' "" ')
-        elif c in "\"'":
-            if c == "'" and i > 0 and text[i - 1].isalnum():
-                # A digit separator.
-                i += 1
-                continue
-            j = i + 1
-            while j < n and text[j] != c:
-                j += 2 if text[j] == "\\" else 1
-            i = j + 1
-            out.append(' "" ' if c == '"' else " 0 ")
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out), includes, [name for name in defined]
+            return "\n"
+        word = match.group(0)
+        if word[0] in "\"R":
+            return ' "" '
+        if word[0] == "'":
+            return " 0 "
+        return " "
+
+    return NOISE.sub(replace, text), includes, list(defined)
 
 
 def skip_template(tokens, i):
