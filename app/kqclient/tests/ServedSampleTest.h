@@ -449,13 +449,30 @@ protected:
     // with the screenshot's at the same place of the window, and the frame's
     // menu bar is left out (which process's bar it shows depends on which
     // came to the front last, not settled while the start-up's processes
-    // take turns). The golden's pixels that the moved screenshot does not
-    // cover count as the same. On a mismatch the moved screenshot and the
+    // take turns). A window that opens at a place of its own, not the
+    // form's, lies in one of the fixed areas (screen rectangles, right and
+    // bottom outside), compared where it is. The golden's pixels that the
+    // moved screenshot does not cover (nor, moved, covers with a fixed area)
+    // count as the same. On a mismatch the moved screenshot and the
     // difference image are written to the test output folder as
-    // NAME-actual.png and NAME-difference.png.
+    // KEPT-actual.png and KEPT-difference.png (KEPT is NAME unless given).
+    struct ScreenArea {
+        int32_t left = 0;
+        int32_t top = 0;
+        int32_t right = 0;
+        int32_t bottom = 0;
+        bool Holds(int32_t h, int32_t v) const { return h >= left && h < right && v >= top && v < bottom; }
+    };
     static void ExpectFormGolden(const std::string& shot, const std::string& name, const FormPlace& place,
-        const ImageTolerance& tolerance)
+        const ImageTolerance& tolerance, const std::vector<ScreenArea>& fixedAreas = {},
+        const std::string& kept = {})
     {
+        const auto fixed = [&fixedAreas](int32_t h, int32_t v) {
+            for (const ScreenArea& area : fixedAreas)
+                if (area.Holds(h, v))
+                    return true;
+            return false;
+        };
         constexpr int32_t kMenuBarHeight = 20;
         const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png";
         PngImage actual;
@@ -466,16 +483,18 @@ protected:
         ASSERT_NE(moved, nullptr);
         for (int32_t y = 0; y < expected.height; ++y) {
             for (int32_t x = 0; x < expected.width; ++x) {
-                const int32_t h = place.H(x);
-                const int32_t v = place.V(y);
+                const bool inFixed = fixed(x, y);
+                const int32_t h = inFixed ? x : place.H(x);
+                const int32_t v = inFixed ? y : place.V(y);
                 const bool covered = y >= kMenuBarHeight && v >= kMenuBarHeight && h >= 0 && h < actual.width
-                    && v < actual.height;
+                    && v < actual.height && (inFixed || !fixed(h, v));
                 NativeBitmapSetPixel(moved, x, y,
                     covered ? actual.pixels[size_t(v) * size_t(actual.width) + size_t(h)]
                             : expected.pixels[size_t(y) * size_t(expected.width) + size_t(x)]);
             }
         }
-        const std::string mismatch = CompareWithGolden(moved, golden, KQ_TEST_OUTPUT_DIR, name, tolerance);
+        const std::string mismatch = CompareWithGolden(moved, golden, KQ_TEST_OUTPUT_DIR, kept.empty() ? name : kept,
+            tolerance);
         NativeBitmapDelete(moved);
         EXPECT_TRUE(mismatch.empty()) << mismatch << " (the window " << place.dh << ", " << place.dv
                                       << " from the golden's place)";
