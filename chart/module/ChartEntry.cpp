@@ -261,7 +261,12 @@ void ChartModuleRelease()
             tool.data = nullptr;
         }
     }
-    // The palette and the module's port come with the module's resources.
+    // The palette resource and the module's port come with the module's
+    // resources; the stock palette made in its place goes with the module.
+    if (gChart->palette != nullptr) {
+        ChartDisposeHandle(gChart->palette);
+        gChart->palette = nullptr;
+    }
     if (gChart->errorTable != nullptr) {
         ChartDisposeHandle(gChart->errorTable);
         gChart->errorTable = nullptr;
@@ -357,6 +362,8 @@ FormPlace sFormPlace;
 // from their items.
 constexpr int16_t kBarMenuCount = 7;
 constexpr int16_t kFirstSubmenuId = 80;
+// The bar's menu that holds the fill and pen colour submenus.
+constexpr int16_t kShapeBarMenu = 6;
 constexpr int16_t kFileMenuIndex = 2;
 constexpr int16_t kViewMenuIndex = 18;
 constexpr int16_t kFileWindowItem = 14;
@@ -594,6 +601,7 @@ void DrawInOwnWindow(ChartArea& area)
 void UpdateWindow(ChartArea& area, TbWindowRecord* window)
 {
     if (IsOwnWindow(area, window)) {
+        CheckScreenDepth(area);
         TbBeginUpdate(window);
         DrawInOwnWindow(area);
         TbEndUpdate(window);
@@ -1067,6 +1075,9 @@ int32_t PopUpBarMenu(ChartArea& area, int16_t index)
     const Rect bar = MenuBarStrip(area);
     Point corner = { bar.bottom, int16_t(bar.left + area.menuTitleBounds[index][0] + 1) };
     TbLocalToGlobal(&corner);
+    // The menu of the colour submenus drops on the screen under its title.
+    if (index == kShapeBarMenu)
+        AdaptMenusToDepth(&area, MainScreenColours());
     int32_t choice = 0;
     if (area.menuIds[index] != 0)
         choice = TbPopUpMenuSelect(ModuleMenu(index), corner.v, corner.h, 0);

@@ -1,0 +1,88 @@
+// The colour menus of a chart area follow the screen: through the built
+// kqclient against the built kqserver serving the sample, Alice opens
+// Order book > Chart of orders (Ctrl+U) and the area's own window (its
+// expand box), draws a rectangle with the rectangle tool, and opens the
+// Shape menu's Fill Colour submenu: on this true-colour screen it is the
+// palette of the module's 256 colours, 16 by 16 cells, the mouse over one
+// of them highlighting it (tests/data/kqclient-chart-fill-colour-menu.png);
+// the click there gives the rectangle that colour, the blue of the
+// palette's fifth entry, and the Fill menu's black cell fills it with it
+// (kqclient-chart-fill-colour-chosen.png). Ctrl+Z
+// takes the rectangle away, the close box puts the area back and the form
+// closes without saving.
+#include "app/kqclient/tests/ChartSaveQuestion.h"
+#include "app/kqclient/tests/HeadlessInput.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace chart_colour_menu_test {
+
+// The form's expand box and the chart window's close box (as the own
+// window's test finds them).
+constexpr int32_t kExpandBoxH = 20 + 732 - 13 + 4;
+constexpr int32_t kExpandBoxV = 60 + 32 + 2 + 4;
+constexpr int32_t kCloseBoxH = 1003;
+constexpr int32_t kCloseBoxV = 39;
+// The tool bar's rectangle tool and the rectangle it draws below the chart.
+constexpr int32_t kRectangleToolH = 132;
+constexpr int32_t kToolsV = 63;
+constexpr int32_t kRectangleH = 700;
+constexpr int32_t kRectangleV = 450;
+constexpr int32_t kRectangleWidth = 150;
+constexpr int32_t kRectangleHeight = 110;
+// The window's menu bar: the Shape menu's title, its Fill Colour item, and
+// the palette the item opens beside the menu.
+constexpr int32_t kShapeTitleH = 285;
+constexpr int32_t kMenuBarV = 9;
+constexpr int32_t kFillColourItemV = 50;
+constexpr int32_t kPaletteLeft = 414;
+constexpr int32_t kPaletteTop = 40;
+// The Fill item, and the black cell (the third) of the pattern palette it
+// opens beside the menu: 30 by 15 pixels, 6 in from the palette's top and
+// 74 from its left.
+constexpr int32_t kFillItemV = 32;
+constexpr int32_t kPatternTop = 22;
+constexpr int32_t kBlackCellH = kPaletteLeft + 74 + 15;
+constexpr int32_t kBlackCellV = kPatternTop + 6 + 7;
+// Cells of 8 pixels, 2 apart, 4 in from the palette's sides; the fifth
+// cell of the first row is the palette's blue.
+constexpr int32_t kBlueCellH = kPaletteLeft + 4 + 4 * 10 + 4;
+constexpr int32_t kBlueCellV = kPaletteTop + 4 + 4;
+
+class ChartColourMenuTest : public kqtest::ChartSaveQuestionTest {};
+
+TEST_F(ChartColourMenuTest, TheFillColourMenuIsThePaletteOfTheScreensColours)
+{
+    const std::string menu = fFolder + "/menu.png";
+    const std::string chosen = fFolder + "/chosen.png";
+    NativeChildProcess client;
+    std::string output;
+    size_t from = 0;
+    ASSERT_TRUE(StartScripted(&client, &output, { kqtest::kShowDialogPlaces })) << output;
+    ASSERT_TRUE(OpenChartForm(&client, 'u', &output, &from)) << output;
+    SendInput(kqtest::kIdle + kqtest::PointerLine("click", kExpandBoxH, kExpandBoxV) + kqtest::kIdle
+        + kqtest::PointerLine("click", kRectangleToolH, kToolsV) + kqtest::PointerLine("press", kRectangleH, kRectangleV)
+        + kqtest::PointerLine("move", kRectangleH + kRectangleWidth / 2, kRectangleV + kRectangleHeight / 2)
+        + kqtest::PointerLine("move", kRectangleH + kRectangleWidth, kRectangleV + kRectangleHeight)
+        + kqtest::PointerLine("release", kRectangleH + kRectangleWidth, kRectangleV + kRectangleHeight) + kqtest::kIdle
+        + kqtest::PointerLine("click", kShapeTitleH, kMenuBarV) + kqtest::PointerLine("move", kShapeTitleH, kFillColourItemV)
+        + kqtest::PointerLine("move", kPaletteLeft + 2, kFillColourItemV)
+        + kqtest::PointerLine("move", kBlueCellH, kBlueCellV) + kqtest::kIdle + "screenshot " + menu + "\n"
+        + kqtest::PointerLine("click", kBlueCellH, kBlueCellV) + kqtest::kIdle
+        + kqtest::PointerLine("click", kShapeTitleH, kMenuBarV) + kqtest::PointerLine("move", kShapeTitleH, kFillItemV)
+        + kqtest::PointerLine("move", kPaletteLeft + 2, kFillItemV) + kqtest::PointerLine("move", kBlackCellH, kBlackCellV)
+        + kqtest::kIdle
+        + kqtest::PointerLine("click", kBlackCellH, kBlackCellV) + kqtest::kIdle + "screenshot " + chosen + "\n"
+        + kqtest::ControlLetter('z') + kqtest::kIdle + kqtest::PointerLine("click", kCloseBoxH, kCloseBoxV)
+        + kqtest::kIdle + kqtest::kEscapeKey);
+    ASSERT_TRUE(CloseWithoutSaving(&client, &output, &from)) << output;
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    ExpectGolden(menu, "kqclient-chart-fill-colour-menu");
+    ExpectGolden(chosen, "kqclient-chart-fill-colour-chosen");
+}
+
+} // namespace chart_colour_menu_test
