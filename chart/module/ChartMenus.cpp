@@ -767,6 +767,17 @@ void MarkAreaMenus(ChartArea& area)
     // selection differs.
     area.menuStates[kFillMenu].checked = uint32_t(std::max<int16_t>(CurrentFill(area), 0));
     area.menuStates[kPenMenu].checked = uint32_t(std::max<int16_t>(CurrentPen(area), 0));
+    // The colour menus: the item of the current colour (text colours are
+    // held with their bytes the other way round), none when the selection's
+    // colours differ or the colour is not among the items.
+    const int64_t text = CurrentTextColor(area);
+    const int32_t colours[3] = { text >= 0 ? int32_t(SwappedColor(uint32_t(text))) : kNoColor, CurrentPenColor(area),
+        CurrentFillColor(area) };
+    const int16_t colourMenus[3] = { kTextColorMenu, kPenColorMenu, kFillColorMenu };
+    for (int16_t k = 0; k < 3; ++k)
+        area.menuStates[colourMenus[k]].checked = colours[k] != kNoColor && colours[k] >= 0
+            ? uint32_t(ColourItemOf(area, uint32_t(colours[k]), ColourMenuIsPalette(colourMenus[k])))
+            : 0u;
     // The text menus and the arrows: the item of the current value.
     const int16_t justification = CurrentJustification(area);
     area.menuStates[kAlignmentMenu].checked = justification == 0 ? 1u : justification == 1 ? 2u : justification == -1 ? 3u : 0u;

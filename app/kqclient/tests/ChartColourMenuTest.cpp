@@ -4,7 +4,8 @@
 // expand box), draws a rectangle with the rectangle tool, and opens the
 // Shape menu's Fill Colour submenu: on this true-colour screen it is the
 // palette of the module's 256 colours, 16 by 16 cells, the mouse over one
-// of them highlighting it (tests/data/kqclient-chart-fill-colour-menu.png);
+// of them highlighting it, the new rectangle's fill colour (black) marked by
+// a frame round its cell (tests/data/kqclient-chart-fill-colour-menu.png);
 // the click there gives the rectangle that colour, the blue of the
 // palette's fifth entry, and the Fill menu's black cell fills it with it
 // (kqclient-chart-fill-colour-chosen.png). Ctrl+Z
@@ -12,6 +13,8 @@
 // closes without saving.
 #include "app/kqclient/tests/ChartSaveQuestion.h"
 #include "app/kqclient/tests/HeadlessInput.h"
+
+#include "platform/display/tests/PngTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +40,8 @@ constexpr int32_t kRectangleHeight = 110;
 constexpr int32_t kShapeTitleH = 285;
 constexpr int32_t kMenuBarV = 9;
 constexpr int32_t kFillColourItemV = 50;
-constexpr int32_t kPaletteLeft = 414;
-constexpr int32_t kPaletteTop = 40;
+constexpr int32_t kPaletteLeft = 415;
+constexpr int32_t kPaletteTop = 41;
 // The Fill item, and the black cell (the third) of the pattern palette it
 // opens beside the menu: 30 by 15 pixels, 6 in from the palette's top and
 // 74 from its left.
@@ -81,6 +84,21 @@ TEST_F(ChartColourMenuTest, TheFillColourMenuIsThePaletteOfTheScreensColours)
     FinishScripted(&client, &output);
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    // The palette's cells in the module's colours: black, white, red,
+    // green, blue first; the first cell framed as the rectangle's colour.
+    PngImage shot;
+    ASSERT_TRUE(LoadPng(menu, &shot)) << menu;
+    const auto pixel = [&](const PngImage& image, int32_t h, int32_t v) {
+        return image.pixels[size_t(v) * size_t(image.width) + size_t(h)] & 0xFFFFFF;
+    };
+    const uint32_t firstRow[] = { 0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00 };
+    for (int32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(pixel(shot, kPaletteLeft + 4 + 10 * k + 4, kPaletteTop + 4 + 4), firstRow[k]) << "cell " << k + 1;
+    EXPECT_EQ(pixel(shot, kPaletteLeft + 1, kPaletteTop + 1), 0u) << "the mark's frame";
+    EXPECT_EQ(pixel(shot, kPaletteLeft + 3, kPaletteTop + 3), 0xFFFFFFu) << "inside the mark's frame";
+    PngImage filled;
+    ASSERT_TRUE(LoadPng(chosen, &filled)) << chosen;
+    EXPECT_EQ(pixel(filled, kRectangleH + kRectangleWidth / 2, kRectangleV + kRectangleHeight / 2 + 10), 0x0000FFu);
     ExpectGolden(menu, "kqclient-chart-fill-colour-menu");
     ExpectGolden(chosen, "kqclient-chart-fill-colour-chosen");
 }

@@ -434,7 +434,11 @@ TEST_F(ChartEntryTest, TheColourMenusFollowTheColoursOfTheScreen)
             EXPECT_EQ(width, s.width) << s.colours << " menu " << menu;
             EXPECT_EQ(height, s.height) << s.colours << " menu " << menu;
         }
-        // Red stays marked: the palette's entry 3 is red, as the named item 3.
+        // Red stays marked: the palette's entry 3 is red, as the named item 3;
+        // the marks made again from the area's current colours agree.
+        EXPECT_EQ(area.menuStates[kFillColorMenu].checked & 0xFFFF, 3u) << s.colours;
+        area.menuStates[kFillColorMenu].checked = 0;
+        MarkAreaMenus(area);
         EXPECT_EQ(area.menuStates[kFillColorMenu].checked & 0xFFFF, 3u) << s.colours;
         if (s.golden == nullptr)
             continue;
