@@ -362,8 +362,10 @@ FormPlace sFormPlace;
 // from their items.
 constexpr int16_t kBarMenuCount = 7;
 constexpr int16_t kFirstSubmenuId = 80;
-// The bar's menu that holds the fill and pen colour submenus.
+// The bar's menu that holds the fill and pen colour submenus, and the
+// colour menus.
 constexpr int16_t kShapeBarMenu = 6;
+constexpr int16_t kTextColourMenu = 11;
 constexpr int16_t kFileMenuIndex = 2;
 constexpr int16_t kViewMenuIndex = 18;
 constexpr int16_t kFileWindowItem = 14;
@@ -1110,6 +1112,7 @@ int32_t TrackAreaMenuBar(ChartArea& area)
     const Rect bar = MenuBarStrip(area);
     int32_t choice = 0;
     bool first = true;
+    bool shapeShown = false;
     Point last{};
     while (first || TbMouseStillDown()) {
         Point mouse{};
@@ -1131,6 +1134,7 @@ int32_t TrackAreaMenuBar(ChartArea& area)
         if (title == 0)
             continue;
         HighlightBarTitle(area, true, title);
+        shapeShown = shapeShown || title == kShapeBarMenu;
         choice = PopUpBarMenu(area, title);
         TbSetPort(area.menuPort);
         HighlightBarTitle(area, false, title);
@@ -1141,6 +1145,11 @@ int32_t TrackAreaMenuBar(ChartArea& area)
     }
     area.menuIds[0] = 0;
     TbSetPort(area.menuPort);
+    // The colour menus adapted for the screen under the Shape menu go back
+    // to the main screen's colours unless one of them was chosen.
+    const auto chosen = int16_t(choice >> 16);
+    if (shapeShown && chosen != kTextColourMenu && chosen != kFillColorMenu && chosen != kPenColorMenu)
+        AdaptMenusToDepth(&area, MainScreenColours());
     return choice;
 }
 
