@@ -8,9 +8,12 @@
 // a frame round its cell (tests/data/kqclient-chart-fill-colour-menu.png);
 // the click there gives the rectangle that colour, the blue of the
 // palette's fifth entry, and the Fill menu's black cell fills it with it
-// (kqclient-chart-fill-colour-chosen.png). Ctrl+Z
-// takes the rectangle away, the close box puts the area back and the form
-// closes without saving.
+// (kqclient-chart-fill-colour-chosen.png); Ctrl+Z takes the fill back
+// and the close box puts the area back into its form. There a rectangle
+// drawn with the form's tool bar, the area's own menu bar drops the Shape
+// menu and its Fill Colour palette, the new rectangle's black marked
+// (kqclient-chart-form-fill-colour-menu.png); its red chosen, the palette
+// opened again marks the red. The form closes without saving.
 #include "app/kqclient/tests/ChartSaveQuestion.h"
 #include "app/kqclient/tests/HeadlessInput.h"
 
@@ -54,12 +57,28 @@ constexpr int32_t kBlackCellV = kPatternTop + 6 + 7;
 constexpr int32_t kBlueCellH = kPaletteLeft + 4 + 4 * 10 + 4;
 constexpr int32_t kBlueCellV = kPaletteTop + 4 + 4;
 
+// The form's tool bar and the area's menu bar in the form.
+constexpr int32_t kFormRectangleToolH = 155;
+constexpr int32_t kFormToolsV = 126;
+constexpr int32_t kFormRectangleH = 560;
+constexpr int32_t kFormRectangleV = 300;
+constexpr int32_t kFormBarV = 103;
+constexpr int32_t kFormShapeTitleH = 171;
+constexpr int32_t kFormFillColourItemV = 142;
+// The palette the Fill Colour item opens there, and its red cell (the third).
+constexpr int32_t kFormPaletteLeft = 310;
+constexpr int32_t kFormPaletteTop = 134;
+constexpr int32_t kFormRedCellH = kFormPaletteLeft + 4 + 2 * 10 + 4;
+constexpr int32_t kFormRedCellV = kFormPaletteTop + 4 + 4;
+
 class ChartColourMenuTest : public kqtest::ChartSaveQuestionTest {};
 
 TEST_F(ChartColourMenuTest, TheFillColourMenuIsThePaletteOfTheScreensColours)
 {
     const std::string menu = fFolder + "/menu.png";
     const std::string chosen = fFolder + "/chosen.png";
+    const std::string formMenu = fFolder + "/form-menu.png";
+    const std::string formMarked = fFolder + "/form-marked.png";
     NativeChildProcess client;
     std::string output;
     size_t from = 0;
@@ -79,7 +98,20 @@ TEST_F(ChartColourMenuTest, TheFillColourMenuIsThePaletteOfTheScreensColours)
         + kqtest::kIdle
         + kqtest::PointerLine("click", kBlackCellH, kBlackCellV) + kqtest::kIdle + "screenshot " + chosen + "\n"
         + kqtest::ControlLetter('z') + kqtest::kIdle + kqtest::PointerLine("click", kCloseBoxH, kCloseBoxV)
-        + kqtest::kIdle + kqtest::kEscapeKey);
+        + kqtest::kIdle + kqtest::PointerLine("click", kFormRectangleToolH, kFormToolsV)
+        + kqtest::PointerLine("press", kFormRectangleH, kFormRectangleV)
+        + kqtest::PointerLine("move", kFormRectangleH + 40, kFormRectangleV + 30)
+        + kqtest::PointerLine("move", kFormRectangleH + 80, kFormRectangleV + 60)
+        + kqtest::PointerLine("release", kFormRectangleH + 80, kFormRectangleV + 60) + kqtest::kIdle
+        + kqtest::PointerLine("click", kFormShapeTitleH, kFormBarV)
+        + kqtest::PointerLine("move", kFormShapeTitleH + 20, kFormFillColourItemV)
+        + kqtest::PointerLine("move", kFormPaletteLeft + 2, kFormFillColourItemV)
+        + kqtest::PointerLine("move", kFormRedCellH, kFormRedCellV) + kqtest::kIdle + "screenshot " + formMenu + "\n"
+        + kqtest::PointerLine("click", kFormRedCellH, kFormRedCellV) + kqtest::kIdle
+        + kqtest::PointerLine("click", kFormShapeTitleH, kFormBarV)
+        + kqtest::PointerLine("move", kFormShapeTitleH + 20, kFormFillColourItemV)
+        + kqtest::PointerLine("move", kFormPaletteLeft + 2, kFormFillColourItemV) + kqtest::kIdle + "screenshot "
+        + formMarked + "\n" + kqtest::kEscapeKey + kqtest::kEscapeKey + kqtest::kIdle + kqtest::kEscapeKey);
     ASSERT_TRUE(CloseWithoutSaving(&client, &output, &from)) << output;
     FinishScripted(&client, &output);
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
@@ -99,7 +131,16 @@ TEST_F(ChartColourMenuTest, TheFillColourMenuIsThePaletteOfTheScreensColours)
     PngImage filled;
     ASSERT_TRUE(LoadPng(chosen, &filled)) << chosen;
     EXPECT_EQ(pixel(filled, kRectangleH + kRectangleWidth / 2, kRectangleV + kRectangleHeight / 2 + 10), 0x0000FFu);
+    // In the form, the area's own menu bar drops the same palette; its red
+    // chosen for the new rectangle is marked the next time it opens, and
+    // the black no longer.
+    PngImage marked;
+    ASSERT_TRUE(LoadPng(formMarked, &marked)) << formMarked;
+    EXPECT_EQ(pixel(marked, kFormRedCellH, kFormRedCellV), 0xFF0000u);
+    EXPECT_EQ(pixel(marked, kFormRedCellH - 4 - 3, kFormPaletteTop + 1), 0u) << "the mark's frame round red";
+    EXPECT_NE(pixel(marked, kFormPaletteLeft + 1, kFormPaletteTop + 1), 0u) << "no frame round black";
     ExpectGolden(menu, "kqclient-chart-fill-colour-menu");
+    ExpectGolden(formMenu, "kqclient-chart-form-fill-colour-menu");
     ExpectGolden(chosen, "kqclient-chart-fill-colour-chosen");
 }
 
