@@ -11,6 +11,7 @@
 
 #include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbPalette.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbScrap.h"
 
@@ -86,31 +87,70 @@ int16_t TypeCodeOf(Handle object)
     }
 }
 
+// A palette is held as its resource is written: 16-bit words high byte
+// first.
+uint16_t PaletteWord(const uint8_t* at)
+{
+    return uint16_t(at[0] << 8 | at[1]);
+}
+
+void PutPaletteWord(uint8_t* at, uint16_t value)
+{
+    at[0] = uint8_t(value >> 8);
+    at[1] = uint8_t(value);
+}
+
+// Without the module's palette resource, the toolbox's stock palette in
+// the resource's form, kept for the module's life.
+Handle StockPalette()
+{
+    const TbPalette* stock = TbDefaultPalette();
+    const int32_t count = TbPaletteEntryCount(stock);
+    Handle palette = count > 0 ? ChartNewHandle(kPaletteHeader + kPaletteEntry * count) : nullptr;
+    if (palette == nullptr)
+        return nullptr;
+    auto* bytes = reinterpret_cast<uint8_t*>(*palette);
+    std::memset(bytes, 0, size_t(kPaletteHeader + kPaletteEntry * count));
+    PutPaletteWord(bytes, uint16_t(count));
+    for (int32_t n = 0; n < count; ++n) {
+        TbPaletteEntry entry{};
+        if (TbGetPaletteEntries(stock, n, 1, &entry) != 1)
+            continue;
+        uint8_t* at = bytes + kPaletteHeader + kPaletteEntry * n;
+        PutPaletteWord(at, uint16_t(entry.red * 0x101));
+        PutPaletteWord(at + 2, uint16_t(entry.green * 0x101));
+        PutPaletteWord(at + 4, uint16_t(entry.blue * 0x101));
+    }
+    return palette;
+}
+
 Handle Palette()
 {
     if (gChart->palette != nullptr)
         return gChart->palette;
-    return TbGetResource(FourCC("pltt"), kPaletteId);
+    if (Handle resource = TbGetResource(FourCC("pltt"), kPaletteId))
+        return resource;
+    if (gChart->useColor != 0)
+        gChart->palette = StockPalette();
+    return gChart->palette;
 }
 
 int16_t PaletteCount(Handle palette)
 {
     if (palette == nullptr || TbGetHandleSize(palette) < 2)
         return 0;
-    int16_t count = 0;
-    std::memcpy(&count, *palette, 2);
+    const auto count = int16_t(PaletteWord(reinterpret_cast<const uint8_t*>(*palette)));
     const int32_t room = (TbGetHandleSize(palette) - kPaletteHeader) / kPaletteEntry;
     return int16_t(std::clamp<int32_t>(count, 0, std::max<int32_t>(room, 0)));
 }
 
 ChartRGB PaletteEntry(Handle palette, int16_t n)
 {
+    const auto* entry = reinterpret_cast<const uint8_t*>(*palette) + kPaletteHeader + kPaletteEntry * (n - 1);
     ChartRGB rgb = {};
-    uint16_t components[3] = {};
-    std::memcpy(components, *palette + kPaletteHeader + kPaletteEntry * (n - 1), sizeof components);
-    rgb.red = components[0];
-    rgb.green = components[1];
-    rgb.blue = components[2];
+    rgb.red = PaletteWord(entry);
+    rgb.green = PaletteWord(entry + 2);
+    rgb.blue = PaletteWord(entry + 4);
     return rgb;
 }
 

@@ -91,7 +91,10 @@ void ChartAreaEvent(ChartArea& area, uint8_t* event)
         ChartToolTip(area, &where);
         break;
     }
-    case kAreaEventUpdate: DrawAreaPage(area); break;
+    case kAreaEventUpdate:
+        CheckScreenDepth(area);
+        DrawAreaPage(area);
+        break;
     case kAreaEventQuery: Answer(event, kAreaAnswerQuery); break;
     case kAreaEventMouseDown: {
         const Point where = { Field<int16_t>(event, kWhereVOffset), Field<int16_t>(event, kWhereHOffset) };

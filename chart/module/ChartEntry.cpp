@@ -261,7 +261,12 @@ void ChartModuleRelease()
             tool.data = nullptr;
         }
     }
-    // The palette and the module's port come with the module's resources.
+    // The palette resource and the module's port come with the module's
+    // resources; the stock palette made in its place goes with the module.
+    if (gChart->palette != nullptr) {
+        ChartDisposeHandle(gChart->palette);
+        gChart->palette = nullptr;
+    }
     if (gChart->errorTable != nullptr) {
         ChartDisposeHandle(gChart->errorTable);
         gChart->errorTable = nullptr;
@@ -357,6 +362,10 @@ FormPlace sFormPlace;
 // from their items.
 constexpr int16_t kBarMenuCount = 7;
 constexpr int16_t kFirstSubmenuId = 80;
+// The bar's menu that holds the fill and pen colour submenus, and the
+// colour menus.
+constexpr int16_t kShapeBarMenu = 6;
+constexpr int16_t kTextColourMenu = 11;
 constexpr int16_t kFileMenuIndex = 2;
 constexpr int16_t kViewMenuIndex = 18;
 constexpr int16_t kFileWindowItem = 14;
@@ -594,6 +603,7 @@ void DrawInOwnWindow(ChartArea& area)
 void UpdateWindow(ChartArea& area, TbWindowRecord* window)
 {
     if (IsOwnWindow(area, window)) {
+        CheckScreenDepth(area);
         TbBeginUpdate(window);
         DrawInOwnWindow(area);
         TbEndUpdate(window);
@@ -1067,6 +1077,9 @@ int32_t PopUpBarMenu(ChartArea& area, int16_t index)
     const Rect bar = MenuBarStrip(area);
     Point corner = { bar.bottom, int16_t(bar.left + area.menuTitleBounds[index][0] + 1) };
     TbLocalToGlobal(&corner);
+    // The menu of the colour submenus drops on the screen under its title.
+    if (index == kShapeBarMenu)
+        AdaptMenusToDepth(&area, MainScreenColours());
     int32_t choice = 0;
     if (area.menuIds[index] != 0)
         choice = TbPopUpMenuSelect(ModuleMenu(index), corner.v, corner.h, 0);
@@ -1099,6 +1112,7 @@ int32_t TrackAreaMenuBar(ChartArea& area)
     const Rect bar = MenuBarStrip(area);
     int32_t choice = 0;
     bool first = true;
+    bool shapeShown = false;
     Point last{};
     while (first || TbMouseStillDown()) {
         Point mouse{};
@@ -1120,6 +1134,7 @@ int32_t TrackAreaMenuBar(ChartArea& area)
         if (title == 0)
             continue;
         HighlightBarTitle(area, true, title);
+        shapeShown = shapeShown || title == kShapeBarMenu;
         choice = PopUpBarMenu(area, title);
         TbSetPort(area.menuPort);
         HighlightBarTitle(area, false, title);
@@ -1130,6 +1145,11 @@ int32_t TrackAreaMenuBar(ChartArea& area)
     }
     area.menuIds[0] = 0;
     TbSetPort(area.menuPort);
+    // The colour menus adapted for the screen under the Shape menu go back
+    // to the main screen's colours unless one of them was chosen.
+    const auto chosen = int16_t(choice >> 16);
+    if (shapeShown && chosen != kTextColourMenu && chosen != kFillColorMenu && chosen != kPenColorMenu)
+        AdaptMenusToDepth(&area, MainScreenColours());
     return choice;
 }
 

@@ -26,6 +26,7 @@
 
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbMenus.h"
+#include "platform/toolbox/TbPalette.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -62,6 +63,12 @@ constexpr int16_t kStyleMenu = 10;
 constexpr int16_t kTextColorMenu = 11;
 constexpr int16_t kAlignmentMenu = 12;
 constexpr int16_t kArrowMenu = 24;
+// The colour menus, their item that asks for another colour, and the
+// colours they show as palettes: from 16, at most 256.
+constexpr int16_t kColourMenus[] = { 11, 20, 22 };
+constexpr int16_t kOtherColourItem = 8;
+constexpr int16_t kLeastPaletteColours = 16;
+constexpr int32_t kMostMenuColours = 256;
 // The menus that check several items at once.
 constexpr int16_t kMultiCheckMenus[] = { 6, 10, kViewMenu };
 
@@ -108,9 +115,20 @@ void Invalidate(const ChartArea& area, const Rect& rect)
 // when the area shows its menus.
 void SetMenuItemMark(ChartArea& area, int16_t menu, int16_t item, bool on)
 {
-    if (menu < 1 || menu > kChartMenuCount || item < 1 || item > 31)
+    if (menu < 1 || menu > kChartMenuCount || item < 1)
+        return;
+    // A menu that marks one item keeps its number (a palette's cell may be
+    // beyond 31); one that marks several, a bit per item.
+    if (item > 31 && (gChart->menuMultiCheck[menu - 1] != 0 || !ColourMenuIsPalette(menu)))
         return;
     uint32_t& checked = area.menuStates[menu].checked;
+    if (item > 31) {
+        if (on)
+            checked = uint32_t(item);
+        else if ((checked & 0xFFFF) == uint32_t(item))
+            checked = 0;
+        return;
+    }
     if (gChart->menuMultiCheck[menu - 1] != 0)
         checked = on ? checked | (1u << item) : checked & ~(1u << item);
     else if (on)
@@ -267,8 +285,7 @@ void ApplyPaletteColor(ChartArea& area, bool pen, int16_t item)
         return;
     ApplyAttribute(area, pen, kNoChoice, color);
     area.currentColors[pen ? 1 : 2] = uint32_t(color);
-    if (item <= 31)
-        SetMenuItemMark(area, pen ? kPenColorMenu : kFillColorMenu, item, true);
+    SetMenuItemMark(area, pen ? kPenColorMenu : kFillColorMenu, item, true);
 }
 
 // The language's colour of a colour menu's item: the module's palette
@@ -290,6 +307,29 @@ int32_t ItemColor(ChartArea& area, int16_t item)
     return CmdColorFromRGB(&area, nullptr, rgb) == 0 ? color : kNoColor;
 }
 
+// The item of a colour menu that shows the language's colour: the
+// palette's nearest entry in a palette, else the named colour equal to it.
+int16_t ColourItemOf(ChartArea& area, uint32_t color, bool palette)
+{
+    if (palette) {
+        int32_t value = int32_t(color);
+        int32_t index = 0;
+        void* args[] = { &value, &index };
+        return CmdPaletteIndexFromColor(&area, nullptr, args) == 0 && index > 0 ? int16_t(index) : 0;
+    }
+    for (int16_t item = 1; item <= int16_t(std::size(kMenuColors)); ++item) {
+        const MenuColor& c = kMenuColors[item - 1];
+        int32_t red = c.red;
+        int32_t green = c.green;
+        int32_t blue = c.blue;
+        int32_t named = kNoColor;
+        void* rgb[] = { &red, &green, &blue, &named };
+        if (CmdColorFromRGB(&area, nullptr, rgb) == 0 && uint32_t(named) == color)
+            return item;
+    }
+    return 0;
+}
+
 void DoTextColorMenu(ChartArea& area, int16_t item)
 {
     const int32_t color = ItemColor(area, item);
@@ -299,8 +339,7 @@ void DoTextColorMenu(ChartArea& area, int16_t item)
     change.color = SwappedColor(uint32_t(color));
     (void)SetTextAttributes(area, change);   // a colour already there changes nothing
     area.currentColors[0] = uint32_t(color);
-    if (item <= 31)
-        SetMenuItemMark(area, kTextColorMenu, item, true);
+    SetMenuItemMark(area, kTextColorMenu, item, true);
 }
 
 // The Arrange menu's order, grid and group items, each an undoable step; the
@@ -555,8 +594,65 @@ void LoadModuleMenus()
         TbDisableMenuItem(reinterpret_cast<MenuHandle>(edit), kEditUndoItem);
     if (Handle arrange = gChart->menus[kArrangeMenu - 1])
         TbDisableMenuItem(reinterpret_cast<MenuHandle>(arrange), 0);
-    // The pattern and colour menus are palettes the module draws.
+    // The pattern and line menus are palettes the module draws; the colour
+    // menus are when the screen shows colours enough.
     InstallPaletteMenus();
+    if (gChart->useColor != 0) {
+        AdaptMenusToDepth(nullptr, MainScreenColours());
+    } else {
+        for (const int16_t menu : kColourMenus)
+            if (Handle real = gChart->menus[menu - 1])
+                TbDisableMenuItem(reinterpret_cast<MenuHandle>(real), kOtherColourItem);
+    }
+}
+
+int16_t MainScreenColours()
+{
+    const int32_t count = TbDeviceColorCount(nullptr);
+    if (count < 0)
+        return kMostMenuColours;   // true colour
+    if (count < 2)
+        return 2;   // a device that tells nothing
+    return int16_t(std::min<int32_t>(count, kMostMenuColours));
+}
+
+void AdaptMenusToDepth(ChartArea* area, int32_t colours)
+{
+    const auto depth = int16_t(std::clamp<int32_t>(colours, 2, kMostMenuColours));
+    if (depth == gChart->screenDepth)
+        return;
+    gChart->screenDepth = depth;
+    const bool palette = gChart->useColor != 0 && depth >= kLeastPaletteColours;
+    if (area == nullptr) {
+        if (palette)
+            SetColourMenuDefinitions(true);
+        return;
+    }
+    SetColourMenuDefinitions(palette);
+    // The colours chosen before are marked again among the items the menus
+    // now have: the palette's nearest entry, or the named colour that is
+    // the same (none when it is not one of them).
+    const int16_t menus[3] = { kTextColorMenu, kPenColorMenu, kFillColorMenu };
+    for (int16_t k = 0; k < 3; ++k) {
+        const int16_t menu = menus[k];
+        uint32_t& checked = area->menuStates[menu].checked;
+        if ((checked & 0xFFFF) == 0)
+            continue;
+        SetMenuItemMark(*area, menu, int16_t(checked & 0xFFFF), false);
+        checked = 0;
+        const int16_t item = ColourItemOf(*area, area->currentColors[k], palette);
+        if (item > 0)
+            SetMenuItemMark(*area, menu, item, true);
+    }
+}
+
+void CheckScreenDepth(ChartArea& area)
+{
+    const int16_t colours = MainScreenColours();
+    if (colours == gChart->normalDepth)
+        return;
+    gChart->normalDepth = colours;
+    AdaptMenusToDepth(&area, colours);
 }
 
 void SetMenuBarShown(ChartArea& area, bool on)
@@ -671,6 +767,17 @@ void MarkAreaMenus(ChartArea& area)
     // selection differs.
     area.menuStates[kFillMenu].checked = uint32_t(std::max<int16_t>(CurrentFill(area), 0));
     area.menuStates[kPenMenu].checked = uint32_t(std::max<int16_t>(CurrentPen(area), 0));
+    // The colour menus: the item of the current colour (text colours are
+    // held with their bytes the other way round), none when the selection's
+    // colours differ or the colour is not among the items.
+    const int64_t text = CurrentTextColor(area);
+    const int32_t colours[3] = { text >= 0 ? int32_t(SwappedColor(uint32_t(text))) : kNoColor, CurrentPenColor(area),
+        CurrentFillColor(area) };
+    const int16_t colourMenus[3] = { kTextColorMenu, kPenColorMenu, kFillColorMenu };
+    for (int16_t k = 0; k < 3; ++k)
+        area.menuStates[colourMenus[k]].checked = colours[k] != kNoColor && colours[k] >= 0
+            ? uint32_t(ColourItemOf(area, uint32_t(colours[k]), ColourMenuIsPalette(colourMenus[k])))
+            : 0u;
     // The text menus and the arrows: the item of the current value.
     const int16_t justification = CurrentJustification(area);
     area.menuStates[kAlignmentMenu].checked = justification == 0 ? 1u : justification == 1 ? 2u : justification == -1 ? 3u : 0u;

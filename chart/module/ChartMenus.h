@@ -31,6 +31,20 @@ constexpr int16_t kModuleMenuBase = 14500;
 // resources hold). A missing menu stays null.
 void LoadModuleMenus();
 
+// The number of colours of the main screen, at most 256 (a true-colour
+// screen has 256; one that tells nothing, 2).
+int16_t MainScreenColours();
+// The colour menus (11, 20 and 22) follow a screen of that many colours
+// (at most 256): from 16 colours on they are palettes of the module's
+// colours laid out for them, below that the standard menus of their named
+// colours. Nothing when the menus are adapted to that number already. At
+// start-up (no area) the palettes only come in; for an area the menus are
+// made again and the colours it chose are marked again.
+void AdaptMenusToDepth(ChartArea* area, int32_t colours);
+// Before an update of the area: the menus follow the main screen when its
+// number of colours changed since the last update.
+void CheckScreenDepth(ChartArea& area);
+
 // The strip of an editable area's own menu bar, under the form rectangle's
 // top edge, and whether the area shows it.
 Rect MenuBarStrip(const ChartArea& area);

@@ -152,9 +152,10 @@ bool IsPatternMenu(int16_t menu)
     return menu == kFillMenu || menu == kPenMenu;
 }
 
+// The colours the menus are adapted to (the layout table knows 16 and 256).
 int16_t ScreenColors()
 {
-    return gChart != nullptr && gChart->screenDepth >= 8 ? 256 : 16;
+    return gChart != nullptr ? std::min<int16_t>(gChart->screenDepth, 256) : 0;
 }
 
 // The area whose menus show: the active one, else the current one.
@@ -334,6 +335,20 @@ int16_t Move(void* owner, int16_t hovered, TbMenuDirection direction)
     return int16_t(next >= 1 && next <= count ? next : hovered);
 }
 
+void SetPaletteDefinition(PaletteOwner& owner)
+{
+    MenuHandle menu = reinterpret_cast<MenuHandle>(gChart->menus[owner.menu - 1]);
+    if (menu == nullptr)
+        return;
+    TbMenuDefinition definition;
+    definition.measure = Measure;
+    definition.draw = Draw;
+    definition.cellAt = CellAt;
+    definition.move = Move;
+    definition.owner = &owner;
+    TbSetMenuDefinition(menu, &definition);
+}
+
 } // namespace
 
 Rect PatternCellRect(int16_t n)
@@ -433,18 +448,29 @@ void InstallPaletteMenus()
         definition.owner = &sLineOwner;
         TbSetMenuDefinition(line, &definition);
     }
+    for (PaletteOwner& owner : sOwners)
+        if (IsPatternMenu(owner.menu))
+            SetPaletteDefinition(owner);
+}
+
+void SetColourMenuDefinitions(bool palette)
+{
     for (PaletteOwner& owner : sOwners) {
-        MenuHandle menu = reinterpret_cast<MenuHandle>(gChart->menus[owner.menu - 1]);
-        if (menu == nullptr)
+        if (IsPatternMenu(owner.menu))
             continue;
-        TbMenuDefinition definition;
-        definition.measure = Measure;
-        definition.draw = Draw;
-        definition.cellAt = CellAt;
-        definition.move = Move;
-        definition.owner = &owner;
-        TbSetMenuDefinition(menu, &definition);
+        if (palette)
+            SetPaletteDefinition(owner);
+        else if (MenuHandle menu = reinterpret_cast<MenuHandle>(gChart->menus[owner.menu - 1]))
+            TbSetMenuDefinition(menu, nullptr);
     }
+}
+
+bool ColourMenuIsPalette(int16_t menu)
+{
+    MenuHandle real = gChart != nullptr && menu >= 1 && menu <= kChartMenuCount
+        ? reinterpret_cast<MenuHandle>(gChart->menus[menu - 1])
+        : nullptr;
+    return real != nullptr && TbGetMenuDefinition(real) != nullptr;
 }
 
 } // namespace plotwell

@@ -57,9 +57,15 @@ int16_t LineItemAt(int16_t rowHeight, int16_t width, int16_t h, int16_t v);
 // mark column and 14 pixels.
 int16_t LineMenuWidth(const int16_t* textWidths, int16_t markColumn);
 
-// Gives the module's pattern, colour and line menus their definitions
-// (after the menus are loaded).
+// Gives the module's pattern and line menus their definitions (after the
+// menus are loaded).
 void InstallPaletteMenus();
+// The colour menus (11, 20 and 22) as palettes of the module's colours laid
+// out for the screen's depth, or (false) as the standard menus of their
+// named colours.
+void SetColourMenuDefinitions(bool palette);
+// Whether the menu shows as a palette the module draws.
+bool ColourMenuIsPalette(int16_t menu);
 // Draws the pattern or colour menu's palette into the surface at the body
 // rectangle, as the menu shows it for the active area (the current one
 // without an active area).

@@ -216,3 +216,79 @@ TEST_F(ColumnChartTest, ABarsTipNamesItsCategorySeriesAndValue)
 }
 
 } // namespace plotwell
+
+namespace plotwell {
+
+// The value axis shows the scale of its data: for a table of ranges (0 to
+// 97, 0.003 to 0.7, negative to positive, one value, a logarithmic range)
+// the chart made in an area takes the bounds and step of its scale for its
+// plot's height (about 255 pixels: finer steps than on a 300-pixel axis), and
+// the drawn chart has a major grid line across the plot at each step (in
+// the gap before the first bar, within a pixel of the step's place) and
+// no other line there.
+TEST_F(ColumnChartTest, TheValueAxisDrawsTheStepsOfItsScaleForEachRangeOfData)
+{
+    struct Range {
+        const char* name;
+        std::vector<double> values;
+        uint8_t scaleKind;
+        double minimum;
+        double maximum;
+        double major;
+    };
+    const Range ranges[] = {
+        { "0 to 97", { 0, 40, 97, 12, 55 }, kScaleLinear, 0, 100, 5 },
+        { "0.003 to 0.7", { 0.003, 0.2, 0.7, 0.45, 0.05 }, kScaleLinear, 0, 0.7, 0.05 },
+        { "negative to positive", { -40, 10, 60, -5, 25 }, kScaleLinear, -40, 60, 5 },
+        { "one value", { 5, 5, 5, 5, 5 }, kScaleLinear, 5, 6, 0.1 },
+        { "logarithmic 3 to 4500", { 3, 80, 4500, 600, 20 }, kScaleLog, 0, 4, 1 },
+    };
+    for (const Range& r : ranges) {
+        Handle chart = MakeChart({ "A", "B", "C", "D", "E" }, { "Values" }, { r.values });
+        if (r.scaleKind != kScaleLinear) {
+            ChartOf(chart)->scaleKind = r.scaleKind;
+            ASSERT_EQ(SendChartMessage(fArea.get(), kChartMsgRecompute, 0, nullptr, chart), 0) << r.name;
+        }
+        const ChartRecord& record = *ChartOf(chart);
+        EXPECT_NEAR(record.axisMinimum, r.minimum, 1e-9) << r.name;
+        EXPECT_NEAR(record.axisMaximum, r.maximum, 1e-9) << r.name;
+        EXPECT_NEAR(record.majorStep, r.major, 1e-12) << r.name;
+        MemoryBitmapDC memory;
+        ASSERT_TRUE(memory.Create(400, 300, /*white=*/true));
+        {
+            ChartCanvas canvas(fArea.get(), fArea->formRect, memory.DC());
+            DrawAreaPage(*fArea);
+        }
+        int16_t dh = 0;
+        int16_t dv = 0;
+        ChartObjectOffset(*fArea, fObject, &dh, &dv);
+        const Rect& plot = record.plotFrame;
+        const int32_t x = plot.left + dh + 2;
+        // The rows of the steps from the bottom of the plot.
+        std::vector<int32_t> steps;
+        const int32_t count = int32_t(std::lround((record.axisMaximum - record.axisMinimum) / record.majorStep));
+        for (int32_t k = 0; k <= count; ++k)
+            steps.push_back(plot.bottom + dv - int32_t(std::lround(k * record.majorStep * record.pixelsPerUnit)));
+        // The lines down the probe: runs of rows that are not white (the
+        // top step may lie against the plot frame's top edge).
+        std::vector<std::pair<int32_t, int32_t>> lines;
+        for (int32_t y = plot.top + dv; y <= plot.bottom + dv; ++y) {
+            if ((NativeBitmapGetPixel(memory.Bitmap(), x, y) & 0xFFFFFF) == 0xFFFFFF)
+                continue;
+            if (!lines.empty() && lines.back().second == y - 1)
+                lines.back().second = y;
+            else
+                lines.emplace_back(y, y);
+        }
+        ASSERT_EQ(lines.size(), steps.size()) << r.name;
+        for (size_t k = 0; k < steps.size(); ++k) {
+            const auto& [first, last] = lines[steps.size() - 1 - k];
+            EXPECT_GE(steps[k], first - 1) << r.name << " step " << k;
+            EXPECT_LE(steps[k], last + 1) << r.name << " step " << k;
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+} // namespace plotwell

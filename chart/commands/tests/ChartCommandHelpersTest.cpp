@@ -53,15 +53,20 @@ TEST(ChartCommandHelpersTest, SidesReadAndWriteAsTheLanguagesPositions)
 
 TEST(ChartCommandHelpersTest, TheFirstNearestPaletteEntryWins)
 {
-    // A 16-byte header (the count first), then 16-byte entries.
+    // A 16-byte header (the count first), then 16-byte entries, their words
+    // high byte first as the resource is written.
     const uint16_t colors[][3] = { { 0, 0, 0 }, { 0xFF00, 0, 0 }, { 0x1200, 0x3400, 0x5600 }, { 0x1200, 0x3400, 0x5600 },
         { 0xFFFF, 0xFFFF, 0xFFFF } };
     const int16_t count = int16_t(std::size(colors));
     Handle palette = TbNewHandleClear(16 + 16 * count);
     ASSERT_NE(palette, nullptr);
-    std::memcpy(*palette, &count, sizeof count);
+    auto* bytes = reinterpret_cast<uint8_t*>(*palette);
+    bytes[1] = uint8_t(count);
     for (int16_t i = 0; i < count; ++i)
-        std::memcpy(*palette + 16 + 16 * i, colors[i], sizeof colors[i]);
+        for (int c = 0; c < 3; ++c) {
+            bytes[16 + 16 * i + 2 * c] = uint8_t(colors[i][c] >> 8);
+            bytes[16 + 16 * i + 2 * c + 1] = uint8_t(colors[i][c]);
+        }
     EXPECT_EQ(NearestPaletteIndex(palette, 0x12345600u), 3);   // entry 4 is equal too
     EXPECT_EQ(NearestPaletteIndex(palette, 0xFE000000u), 2);   // one step from red
     EXPECT_EQ(NearestPaletteIndex(palette, 0x80808000u), 3);   // the nearest, though far

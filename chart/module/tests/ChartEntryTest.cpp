@@ -369,3 +369,91 @@ TEST_F(ChartEntryTest, NewAreasTakeThePatternListsAndThePatternMenusShowThem)
         EXPECT_TRUE(mismatch.empty()) << mismatch;
     }
 }
+
+// The colour menus follow the number of colours of the screen: a
+// true-colour screen gets the palettes of 256 colours (16 by 16 cells), a
+// 16-colour screen the first 16 (2 by 8), a screen of 2 the standard menus
+// of the colours they name; a colour chosen stays marked across the
+// changes, and the screen is looked at again before each update. Golden
+// images of the two palettes (a channel may move by 48, 1 % of the pixels
+// may differ).
+#include "chart/module/ChartMenus.h"
+#include "platform/toolbox/TbPalette.h"
+
+TEST_F(ChartEntryTest, TheColourMenusFollowTheColoursOfTheScreen)
+{
+    const int16_t saved = TbCurResFile();
+    const int16_t program = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+    ASSERT_NE(program, -1);
+    TbSetDeviceColorCount(-1);
+    ASSERT_EQ(ChartEntryPoint(kChartInitialise, nullptr, &fCell, nullptr), kChartStartOk);
+    int32_t made = Command(10, {});
+    ASSERT_GT(made, 0);
+    ChartArea& area = *AreaOf(Globals().currentArea);
+    EXPECT_EQ(Globals().screenDepth, 256);
+    // The Fill Colour menu's red (item 3): the palette's third entry, the
+    // language's 255.
+    int32_t code = 19003;
+    Command(19, { &made, &code });
+    unsigned char text[256] = {};
+    EXPECT_EQ(Command(13, { text }), 0);
+    EXPECT_EQ(area.currentColors[2], 255u);
+    EXPECT_EQ(area.menuStates[kFillColorMenu].checked & 0xFFFF, 3u);
+    struct Screen {
+        int32_t colours;   // as the device tells them (-1: true colour)
+        int16_t depth;
+        int16_t width;     // of the palette, 0 for a standard menu
+        int16_t height;
+        const char* golden;
+    };
+    const Screen screens[] = {
+        { -1, 256, 166, 166, "chart-colour-menu-256" },
+        { 16, 16, 76, 160, "chart-colour-menu-16" },
+        { 2, 2, 0, 0, nullptr },
+        { -1, 256, 166, 166, nullptr },
+    };
+    for (const Screen& s : screens) {
+        TbSetDeviceColorCount(s.colours);
+        CheckScreenDepth(area);
+        EXPECT_EQ(Globals().screenDepth, s.depth) << s.colours;
+        for (const int16_t menu : { int16_t(11), int16_t(kFillColorMenu), int16_t(kPenColorMenu) }) {
+            MenuHandle real = reinterpret_cast<MenuHandle>(Globals().menus[menu - 1]);
+            ASSERT_NE(real, nullptr) << menu;
+            const TbMenuDefinition* definition = TbGetMenuDefinition(real);
+            EXPECT_EQ(definition != nullptr, s.width > 0) << s.colours << " menu " << menu;
+            if (definition == nullptr) {
+                // The standard menu of the named colours.
+                unsigned char text[256] = {};
+                TbGetMenuItemText(real, 3, text);
+                EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "Red") << menu;
+                continue;
+            }
+            int16_t width = 0;
+            int16_t height = 0;
+            definition->measure(definition->owner, &width, &height);
+            EXPECT_EQ(width, s.width) << s.colours << " menu " << menu;
+            EXPECT_EQ(height, s.height) << s.colours << " menu " << menu;
+        }
+        // Red stays marked: the palette's entry 3 is red, as the named item 3;
+        // the marks made again from the area's current colours agree.
+        EXPECT_EQ(area.menuStates[kFillColorMenu].checked & 0xFFFF, 3u) << s.colours;
+        area.menuStates[kFillColorMenu].checked = 0;
+        MarkAreaMenus(area);
+        EXPECT_EQ(area.menuStates[kFillColorMenu].checked & 0xFFFF, 3u) << s.colours;
+        if (s.golden == nullptr)
+            continue;
+        MemoryBitmapDC bitmap;
+        ASSERT_TRUE(bitmap.Create(s.width, s.height, /*white=*/true));
+        DrawPaletteMenu(kFillColorMenu, bitmap.DC(), { 0, 0, s.height, s.width });
+        const std::string mismatch = CompareWithGolden(bitmap.Bitmap(),
+            std::string(KQ_CHART_GOLDEN_DIR) + "/" + s.golden + ".png", KQ_TEST_OUTPUT_DIR, s.golden, kDrawingTolerance);
+        EXPECT_TRUE(mismatch.empty()) << mismatch;
+    }
+    // A later update finds the screen as it was: nothing changes.
+    area.menuStates[kFillColorMenu].checked = 5;
+    CheckScreenDepth(area);
+    EXPECT_EQ(area.menuStates[kFillColorMenu].checked, 5u);
+    TbSetDeviceColorCount(-1);
+    TbCloseResFile(program);
+    TbUseResFile(saved);
+}
