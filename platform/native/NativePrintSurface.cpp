@@ -18,11 +18,21 @@
 #include <map>
 #include <vector>
 
+// A glyph's ink box at one em, from its place on the baseline (y down).
+struct NativeGlyphInk {
+    float left = 0;
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+};
+
 // A face's glyph advances as the file's writer counts them: at one em,
-// neither hinted nor rounded (NaN: not asked for yet).
+// neither hinted nor rounded (NaN: not asked for yet), and the glyphs'
+// ink boxes measured with them.
 struct NativeFaceAdvances {
     cairo_scaled_font_t* unit = nullptr;
     std::vector<double> advances;
+    std::vector<NativeGlyphInk> inks;
 };
 
 struct NativePrintDocument {
@@ -107,16 +117,42 @@ double UnitAdvance(NativeFaceAdvances& known, unsigned long glyph)
     // Glyph indexes of a font file are 16 bits: anything above is no glyph.
     if (glyph > 0xFFFF || cairo_scaled_font_status(known.unit) != CAIRO_STATUS_SUCCESS)
         return kUnknown;
-    if (known.advances.size() <= glyph)
+    if (known.advances.size() <= glyph) {
         known.advances.resize(size_t(glyph) + 1, kUnknown);
+        known.inks.resize(size_t(glyph) + 1);
+    }
     double& advance = known.advances[glyph];
     if (std::isnan(advance)) {
         const cairo_glyph_t one = {glyph, 0, 0};
         cairo_text_extents_t extents;
         cairo_scaled_font_glyph_extents(known.unit, &one, 1, &extents);
-        advance = cairo_scaled_font_status(known.unit) == CAIRO_STATUS_SUCCESS ? extents.x_advance : 0;
+        const bool measured = cairo_scaled_font_status(known.unit) == CAIRO_STATUS_SUCCESS;
+        advance = measured ? extents.x_advance : 0;
+        if (measured)
+            known.inks[glyph] = {float(extents.x_bearing), float(extents.y_bearing),
+                float(extents.x_bearing + extents.width), float(extents.y_bearing + extents.height)};
     }
     return advance;
+}
+
+// Whether the ink of the placed glyphs stays inside the rectangle, by the
+// glyphs' ink boxes at one em, with the margin to spare all round: false
+// when it may not (a glyph of a face that gives no measure included).
+bool InkWithin(NativeFaceAdvances& known, const cairo_glyph_t* glyphs, size_t count, double size, double left,
+    double top, double right, double bottom, double margin)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned long glyph = glyphs[i].index;
+        if (std::isnan(UnitAdvance(known, glyph)))
+            return false;
+        const NativeGlyphInk& ink = known.inks[glyph];
+        if (ink.right <= ink.left || ink.bottom <= ink.top)
+            continue;   // a space: no ink
+        if (glyphs[i].x + ink.left * size - margin < left || glyphs[i].x + ink.right * size + margin > right
+            || glyphs[i].y + ink.top * size - margin < top || glyphs[i].y + ink.bottom * size + margin > bottom)
+            return false;
+    }
+    return true;
 }
 
 // How far a glyph may move from where the layout put it to stand at the
@@ -191,7 +227,17 @@ struct RunState {
     std::vector<cairo_glyph_t> glyphs;
     std::string utf8;
     std::vector<cairo_text_cluster_t> clusters;
+    // The face of the run before, and the font file and boldness it was
+    // looked up for.
+    const std::string* faceFile = nullptr;
+    bool faceBold = false;
+    cairo_font_face_t* lookedUp = nullptr;
 };
+
+// How far inside its clip a run's ink measured at one em must stay to be
+// taken as inside without measuring it at its size: a tenth of a pixel,
+// far more than the two measures can differ by.
+constexpr double kInkMargin = 0.1;
 
 void ShowGlyphs(cairo_t* cr, const std::vector<cairo_glyph_t>& glyphs, bool withText, const std::string& utf8,
     const std::vector<cairo_text_cluster_t>& clusters)
@@ -216,7 +262,14 @@ void FlushRuns(cairo_t* cr, RunState* state)
 
 void DrawRun(NativePrintDocument* document, cairo_t* cr, const NativeCapturedRun& run, RunState* state)
 {
-    cairo_font_face_t* face = FaceOf(document, run.fontFile, run.emboldened);
+    // Runs of one font follow each other: the face of the one before is
+    // taken again without a look through the document's faces.
+    if (state->faceFile == nullptr || run.emboldened != state->faceBold || run.fontFile != *state->faceFile) {
+        state->lookedUp = FaceOf(document, run.fontFile, run.emboldened);
+        state->faceFile = &run.fontFile;
+        state->faceBold = run.emboldened;
+    }
+    cairo_font_face_t* face = state->lookedUp;
     if (face == nullptr || run.glyphs.empty())
         return;
     const bool withText = !run.clusterBytes.empty();
@@ -246,12 +299,18 @@ void DrawRun(NativePrintDocument* document, cairo_t* cr, const NativeCapturedRun
     // The run is clipped to where it could be drawn only when its glyphs'
     // ink reaches out of it: a clip that cuts nothing leaves the page the
     // same and costs the file's writer a clip to compare at every run.
-    cairo_text_extents_t ink;
-    cairo_glyph_extents(cr, state->glyphs.data() + first, int(run.glyphs.size()), &ink);
-    const double inkLeft = state->glyphs[first].x + ink.x_bearing;
-    const double inkTop = state->glyphs[first].y + ink.y_bearing;
-    const bool clipped = !(inkLeft >= run.clipLeft && inkTop >= run.clipTop
-        && inkLeft + ink.width <= run.clipRight && inkTop + ink.height <= run.clipBottom);
+    // The glyphs' boxes kept at one em answer for a run well inside; one
+    // near an edge or beyond is measured as the writer will draw it.
+    bool clipped = !InkWithin(AdvancesOf(document, face), state->glyphs.data() + first, run.glyphs.size(),
+        double(run.pixelSize), run.clipLeft, run.clipTop, run.clipRight, run.clipBottom, kInkMargin);
+    if (clipped) {
+        cairo_text_extents_t ink;
+        cairo_glyph_extents(cr, state->glyphs.data() + first, int(run.glyphs.size()), &ink);
+        const double inkLeft = state->glyphs[first].x + ink.x_bearing;
+        const double inkTop = state->glyphs[first].y + ink.y_bearing;
+        clipped = !(inkLeft >= run.clipLeft && inkTop >= run.clipTop && inkLeft + ink.width <= run.clipRight
+            && inkTop + ink.height <= run.clipBottom);
+    }
     if (!clipped) {
         if (withText) {
             state->utf8 += run.utf8;
