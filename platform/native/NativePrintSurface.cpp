@@ -160,6 +160,11 @@ bool InkWithin(NativeFaceAdvances& known, const cairo_glyph_t* glyphs, size_t co
 // the most that the layout's own rounding of a place to a pixel moves it.
 constexpr double kMostGlyphShift = 0.5;
 
+// The most a piece of a run moves from where the piece before it would
+// have put its first glyph, as a fraction of the size, where the glyphs'
+// places allow: half the gap a reader takes for a space between words.
+constexpr double kMostPieceGap = 0.05;
+
 // Places the run's glyphs at the font's own advances, each within
 // kMostGlyphShift of where the layout put it, in as few pieces as that
 // allows. The layout's places are whole pixels of the screen's hinting;
@@ -168,7 +173,8 @@ constexpr double kMostGlyphShift = 0.5;
 // one glyph at a time: a piece laid at the font's advances is written as
 // one string. A piece is the longest that one shift of the font's advances
 // keeps within reach of every glyph's place (the shifts each glyph allows
-// still have one in common); the piece takes the middle one. A glyph off
+// still have one in common); the first piece takes the middle one, a piece
+// after it the one nearest to where the piece before ends. A glyph off
 // the line of the one before, or of a face that gives no advance, starts a
 // piece of its own.
 void TakeFontAdvances(NativePrintDocument* document, cairo_font_face_t* face, int32_t pixelSize,
@@ -182,6 +188,13 @@ void TakeFontAdvances(NativePrintDocument* document, cairo_font_face_t* face, in
     steps.resize(count);
     for (size_t i = 1; i < count; ++i)
         steps[i] = UnitAdvance(known, glyphs[i - 1].index) * double(pixelSize);
+    // Where the piece before would have put the next glyph, when that glyph
+    // is on its line: a piece starts within kMostPieceGap of the size from
+    // there (a reader takes a gap of a tenth of the size for a space between
+    // words), as near as its glyphs' reach allows.
+    const double mostGap = kMostPieceGap * double(pixelSize);
+    bool follows = false;
+    double continuation = 0;
     size_t first = 0;
     while (first < count) {
         // From glyphs[first] on: the natural place of each glyph (its
@@ -190,6 +203,19 @@ void TakeFontAdvances(NativePrintDocument* document, cairo_font_face_t* face, in
         double natural = glyphs[first].x;
         double lowest = -kMostGlyphShift;
         double highest = kMostGlyphShift;
+        // A piece that could not come within a space's gap of it stands
+        // apart by a gap of the layout's own, which a reader takes for a
+        // space anyway; one that could not come within kMostPieceGap starts
+        // as near as it can.
+        const double wanted = follows ? continuation - glyphs[first].x : 0;
+        const double spaceGap = 2 * mostGap;
+        follows = follows && wanted - spaceGap <= kMostGlyphShift && wanted + spaceGap >= -kMostGlyphShift;
+        if (follows) {
+            lowest = std::max(lowest, wanted - mostGap);
+            highest = std::min(highest, wanted + mostGap);
+            if (lowest > highest)
+                lowest = highest = std::clamp(wanted, -kMostGlyphShift, kMostGlyphShift);
+        }
         size_t end = first + 1;
         for (; end < count && glyphs[end].y == glyphs[first].y && !std::isnan(steps[end]); ++end) {
             const double next = natural + steps[end];
@@ -202,12 +228,16 @@ void TakeFontAdvances(NativePrintDocument* document, cairo_font_face_t* face, in
             lowest = low;
             highest = high;
         }
-        double place = glyphs[first].x + (lowest + highest) / 2;
+        const double shift = follows ? std::clamp(wanted, lowest, highest) : (lowest + highest) / 2;
+        double place = glyphs[first].x + shift;
         glyphs[first].x = place;
         for (size_t i = first + 1; i < end; ++i) {
             place += steps[i];
             glyphs[i].x = place;
         }
+        follows = end < count && glyphs[end].y == glyphs[first].y && !std::isnan(steps[end]);
+        if (follows)
+            continuation = place + steps[end];
         first = end;
     }
 }

@@ -326,6 +326,74 @@ TEST(NativePrintSurface, GlyphsNearTheFontsOwnAdvancesAreWrittenAsOneString)
     std::filesystem::remove_all(folder);
 }
 
+// Text laid out as the screen lays it (each glyph at its hinted advance
+// after the one before, in whole pixels, a little off the font's own
+// advances) is written in pieces whose joins a reader does not take for
+// spaces: it reads back as it was written, in two faces and sizes.
+TEST(NativePrintSurface, TextAtTheScreensAdvancesReadsBackAsWritten)
+{
+    const char* const kBoldFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    if (!std::filesystem::exists(kFontFile) || !std::filesystem::exists(kBoldFile))
+        GTEST_SKIP() << "no " << kFontFile << " or " << kBoldFile;
+    const std::string kLines[] = {"Orders by customer", "Total Baker & Sons", "Juniper Books", "Northern Wool"};
+    const std::string folder = std::filesystem::temp_directory_path() / ("kq-print-hinted-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/hinted.pdf";
+    std::string error;
+    NativePrintDocument* document = NativePrintDocumentCreate(path, NativePrintFormat::kPdf, 400, 400, &error);
+    ASSERT_NE(document, nullptr) << error;
+    NativeBitmapRef bitmap = NativeBitmapCreate(400, 400);
+    NativeBitmapFill(bitmap, 0xFFFFFF);
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    std::vector<NativeCapturedRun> runs;
+    std::string expected;
+    int32_t top = 20;
+    for (const char* file : {kFontFile, kBoldFile}) {
+        for (const int32_t size : {9, 12}) {
+            FT_Face face = nullptr;
+            ASSERT_EQ(FT_New_Face(library, file, 0, &face), 0);
+            ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, size), 0);
+            for (const std::string& line : kLines) {
+                NativeCapturedRun run;
+                run.fontFile = file;
+                run.pixelSize = size;
+                run.clipRight = 400;
+                run.clipBottom = 400;
+                int32_t x = 10;
+                for (const char c : line) {
+                    const FT_UInt glyph = FT_Get_Char_Index(face, FT_ULong(c));
+                    ASSERT_EQ(FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT), 0);
+                    run.glyphs.push_back(glyph);
+                    run.x.push_back(x);
+                    run.y.push_back(top);
+                    run.utf8 += c;
+                    run.clusterBytes.push_back(1);
+                    run.clusterGlyphs.push_back(1);
+                    x += int32_t((face->glyph->advance.x + 32) >> 6);
+                }
+                runs.push_back(run);
+                expected += line + "\n";
+                top += size + 6;
+            }
+            FT_Done_Face(face);
+        }
+    }
+    FT_Done_FreeType(library);
+    EXPECT_TRUE(NativePrintDocumentAddPage(document, bitmap, &runs));
+    NativeBitmapDelete(bitmap);
+    ASSERT_TRUE(NativePrintDocumentClose(document, &error)) << error;
+    std::string text;
+    if (FILE* pipe = popen(("pdftotext -raw '" + path + "' -").c_str(), "r")) {
+        char buffer[256];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0);
+    }
+    EXPECT_EQ(text.substr(0, text.find('\f')), expected);
+    std::filesystem::remove_all(folder);
+}
+
 // A ruled table (rules crossing rules, a shaded box under some of them) goes
 // into the file as its own pixels, each colour's rectangles covering exactly
 // that colour's pixels, and as few rectangles as it has rules and boxes: a
