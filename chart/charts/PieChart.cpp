@@ -777,6 +777,9 @@ int16_t PieTypeProc(ChartArea* area, int16_t message, intptr_t parameter, int32_
                                                         : AnswerUndoPartMessage(pie.common, result))
             RelayoutPieChart(pie);
         break;
+    // The tips' settings.
+    case kChartMsgGetLabelFormats:
+    case kChartMsgSetLabelFormats: err = CommonPartMessage(area, message, parameter, result, chart); break;
     default:
         err = IsPartAttributeMessage(message) ? CommonPartMessage(area, message, parameter, result, chart) : kChartErrUnsupported;
         break;

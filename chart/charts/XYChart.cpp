@@ -1162,6 +1162,15 @@ int16_t XYTypeProc(ChartArea* area, int16_t message, intptr_t parameter, int32_t
         if (AnswerUndoPartMessage(xy.common, result))
             RelayoutXYChart(xy);
         break;
+    // The point labels' position, content and format, and the tips' settings.
+    case kChartMsgGetValueLabels:
+    case kChartMsgGetLabelFormats:
+    case kChartMsgSetLabelFormats: err = CommonPartMessage(area, message, parameter, result, chart); break;
+    case kChartMsgSetValueLabels:
+        err = CommonPartMessage(area, message, parameter, result, chart);
+        if (err == 0)
+            RelayoutXYChart(xy);
+        break;
     default:
         err = IsPartAttributeMessage(message) ? CommonPartMessage(area, message, parameter, result, chart) : kChartErrUnsupported;
         break;

@@ -13,7 +13,8 @@
 // offsets, the tips, a three-dimensional chart's viewing angles (typed, its
 // rulers following, and a ruler dragged, its entry following) and value
 // axis, the line width and the alignment of both charts take what was
-// typed and pressed. Every dialog
+// typed and pressed; the grid lines of an axis and an XY chart's tips
+// change only on OK. Every dialog
 // after its answers matches its golden image; a code of a menu the module
 // does not run is refused (3).
 #include "app/kqclient/tests/ChartPluginLine.h"
@@ -301,6 +302,42 @@ method "Chart date axis check"
     Quit
 end method
 
+method "Chart grid and XY tips check"
+    Real array(aGrX;3)
+    String array(20;aGrSeries;2)
+    aGrSeries{1}:="Sales"
+    aGrSeries{2}:="Costs"
+    Real array(aGrValues;6)
+    For($i;1;3)
+        aGrX{$i}:=$i*1.5
+        aGrValues{$i}:=7*$i
+        aGrValues{$i+3}:=2*$i
+    End for
+    vGrArea:=ChartNewOffscreenArea
+    vGrText:=""
+    vGrChart:=ChartFromArrays(vGrArea;2;1;aGrX;aGrSeries;aGrValues)
+    ChartSelectObjects(vGrArea;vGrChart;1)
+    ChartDoCommand(vGrArea;15002)
+    ChartDoCommand(vGrArea;15002)
+    ChartDoCommand(vGrArea;15002)
+    $r:="Grid and tips: grid "+Value to text(ChartLastError(vGrText))
+    vGrXY:=ChartFromArrays(vGrArea;8;1;aGrX;aGrSeries;aGrValues)
+    ChartSelectObjects(vGrArea;-1;0)
+    ChartSelectObjects(vGrArea;vGrXY;1)
+    ChartGetLabelFormats(vGrArea;vGrXY;$flags;$bar;$mode;$valueMode;$tipFormat;$xFormat;$short)
+    $r:=$r+"; xy "+Value to text(ChartLastError(vGrText))+" "+Value to text($flags)+" ["+$xFormat+"]"
+    ChartDoCommand(vGrArea;4017)
+    ChartGetLabelFormats(vGrArea;vGrXY;$flags;$bar;$mode;$valueMode;$tipFormat;$xFormat;$short)
+    $r:=$r+"; ok "+Value to text($flags)+" ["+$tipFormat+"] ["+$xFormat+"]"
+    ChartDoCommand(vGrArea;4017)
+    ChartGetLabelFormats(vGrArea;vGrXY;$flags;$bar;$mode;$valueMode;$tipFormat;$xFormat;$short)
+    $r:=$r+"; cancelled "+Value to text($flags)+" ["+$xFormat+"]"
+    ChartDeleteOffscreenArea(vGrArea)
+    Show alert($r)
+    Quit
+end method
+
+user Inga password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart grid and XY tips check"
 user Hana password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart date axis check"
 user Gwen password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart link dialogs check"
 user Faye password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart dialog edges check"
@@ -449,6 +486,52 @@ TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
         { "align", "dialog-ct_AlignObjects" } };
     for (const auto& [shotName, golden] : goldens)
         ExpectGolden(fFolder + "/" + shotName + ".png", golden);
+}
+
+// The grid lines of the value axis: the minor lines pressed on and OK;
+// opened again, the dialog shows them on, and the major lines pressed off
+// and cancelled leave them as they were (the third opening shows the
+// same). An XY chart's tips (the category and the values shown, its one
+// curve's name not): the series pressed on and the X values' format typed,
+// OK stores both, read back through the language; opened again it shows
+// them, and the values pressed off (their formats dim) and cancelled keep
+// them.
+TEST_F(ChartDialogsTest, TheGridLinesAndAnXYChartsTipsChangeOnlyOnOk)
+{
+    const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
+    const auto shot = [&](const char* name) { return "screenshot " + fFolder + "/" + name + ".png\n"; };
+    std::vector<Step> steps = {
+        { Shown("ct_GridLines"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 30, 71) + kqtest::kIdle + shot("grid") + at(line, 248, 106);
+            } },
+        { Shown("ct_GridLines"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("grid-again") + at(line, 30, 47) + kqtest::kIdle + at(line, 155, 106);
+            } },
+        { Shown("ct_GridLines"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("grid-kept") + at(line, 155, 106);
+            } },
+        { Shown("ct_TipsXY"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 24, 67) + kqtest::kIdle + at(line, 200, 258)
+                    + kqtest::TypedKeys("0.0") + kqtest::kIdle + shot("tips-xy") + at(line, 368, 290);
+            } },
+        { Shown("ct_TipsXY"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 24, 89) + kqtest::kIdle + shot("tips-xy-off") + at(line, 275, 290);
+            } },
+    };
+    const std::string output = RunAnswering({}, "ct_GridLines", std::move(steps), "Inga");
+    EXPECT_NE(output.find("kqclient: alert: Grid and tips: grid 0; xy 0 5 []; ok 7 [] [0.0]; cancelled 7 [0.0]\n"),
+        std::string::npos)
+        << output;
+    ExpectGolden(fFolder + "/grid.png", "dialog-ct_GridLines");
+    ExpectGolden(fFolder + "/grid-again.png", "dialog-ct_GridLines-again");
+    ExpectGolden(fFolder + "/grid-kept.png", "dialog-ct_GridLines-again");
+    ExpectGolden(fFolder + "/tips-xy.png", "dialog-ct_TipsXY");
+    ExpectGolden(fFolder + "/tips-xy-off.png", "dialog-ct_TipsXY-off");
 }
 
 // The creation dialog: cancelled, nothing is made; then the orders' table
