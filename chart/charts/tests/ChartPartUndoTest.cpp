@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace plotwell {
 namespace {
@@ -144,6 +145,44 @@ TEST_F(ChartPartUndoTest, EachFlatTypeKeepsItsTipsSettings)
     EXPECT_EQ(read.values[0], 4);
     EXPECT_EQ(read.values[1], 3);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.text + 1), read.text[0]), "0");
+}
+
+// The options lists of the pie (its start angle) and of the XY chart (its
+// marker, connecting line and regression lines) read back as set; words
+// out of range are not taken.
+TEST_F(ChartPartUndoTest, ThePieAndTheXYChartExchangeTheirOptions)
+{
+    const auto words = [&](Handle chart) {
+        Handle list = nullptr;
+        EXPECT_EQ(SendChartMessage(fArea, kChartMsgGetOptions, reinterpret_cast<intptr_t>(&list), nullptr, chart), 0);
+        std::vector<int16_t> out;
+        if (list == nullptr)
+            return out;
+        out.resize(size_t(TbGetHandleSize(list)) / 2);
+        std::memcpy(out.data(), *list, out.size() * 2);
+        ChartDisposeHandle(list);
+        return out;
+    };
+    const auto set = [&](Handle chart, std::vector<int16_t> list) {
+        Handle block = ChartNewHandle(int32_t(list.size() * 2));
+        std::memcpy(*block, list.data(), list.size() * 2);
+        EXPECT_EQ(SendChartMessage(fArea, kChartMsgSetOptions, reinterpret_cast<intptr_t>(block), nullptr, chart), 0);
+        ChartDisposeHandle(block);
+    };
+    fArea = NewArea();
+    Handle pie = MakeOf(kChartPie);
+    ASSERT_NE(pie, nullptr);
+    set(pie, { 1, 90 });
+    EXPECT_EQ(words(pie), (std::vector<int16_t>{ 1, 90 }));
+    set(pie, { 1, 400 });
+    EXPECT_EQ(words(pie), (std::vector<int16_t>{ 1, 90 }));
+    Handle xy = MakeOf(kChartXY);
+    ASSERT_NE(xy, nullptr);
+    set(xy, { 3, 2, 1, 1 });
+    EXPECT_EQ(words(xy), (std::vector<int16_t>{ 3, 2, 1, 1 }));
+    // No marker and no line: an oval.
+    set(xy, { 3, 0, 0, 0 });
+    EXPECT_EQ(words(xy), (std::vector<int16_t>{ 3, 1, 0, 0 }));
 }
 
 TEST_F(ChartPartUndoTest, ALegendPlaceIsExchangedWithTheKeptOne)
