@@ -596,6 +596,9 @@ int16_t PolarTypeProc(ChartArea* area, int16_t message, intptr_t parameter, int3
         if (AnswerUndoPartMessage(record, result))
             RelayoutPolarChart(record);
         break;
+    // The tips' settings.
+    case kChartMsgGetLabelFormats:
+    case kChartMsgSetLabelFormats: err = CommonPartMessage(area, message, parameter, result, chart); break;
     default:
         err = IsPartAttributeMessage(message) ? CommonPartMessage(area, message, parameter, result, chart) : kChartErrUnsupported;
         break;

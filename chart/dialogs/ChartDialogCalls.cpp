@@ -1,6 +1,9 @@
 #include "chart/dialogs/ChartDialogCalls.h"
 
+#include "chart/dialogs/ChartDialogScreen.h"
+#include "chart/module/ChartArea.h"
 #include "chart/module/ChartEntry.h"
+#include "chart/module/ChartGlobals.h"
 
 #include "framework/core/HostParamBlock.h"
 #include "framework/graphics/PictureHeader.h"
@@ -36,6 +39,7 @@ constexpr int32_t kSelSetVisible = 232;
 constexpr int32_t kSelFillFromText = 241;
 constexpr int32_t kSelRedraw = 244;
 constexpr int32_t kSelIsEnabled = 447;
+constexpr int32_t kSelDialogOfWindow = 261;
 constexpr int16_t kFormEventClick = 4;
 constexpr int16_t kFormEventDoubleClick = 13;
 constexpr int16_t kFormEventEntryChanged = 20;
@@ -171,7 +175,40 @@ bool ChartDialog::DlgOpen(const char* form, const std::string& title)
     call.block.param2 = fDialog;
     call.Send(kSelOpen);
     fOpen = call.block.param1 == fDialog;
+    // The dialogs of the area worked on stand on its dialogs' screen.
+    if (fOpen && gChart != nullptr && gChart->currentArea != nullptr && IsLiveArea(gChart->currentArea))
+        PlaceOnScreen(DialogScreen(*AreaOf(gChart->currentArea)));
     return fOpen;
+}
+
+void* ChartDialog::Window() const
+{
+    if (!fOpen)
+        return nullptr;
+    for (WindowPtr window = TbGetWindowList(); window != nullptr; window = TbGetNextWindow(window)) {
+        Call call(0, nullptr);
+        call.block.pointer = window;
+        call.Send(kSelDialogOfWindow);
+        if (call.block.param1 == fDialog)
+            return window;
+    }
+    return nullptr;
+}
+
+void ChartDialog::PlaceOnScreen(const std::optional<ChartScreen>& screen)
+{
+    auto* window = static_cast<WindowPtr>(Window());
+    if (!screen || window == nullptr)
+        return;
+    const Rect frame = TbGetWindowStructureRect(window);
+    const std::optional<ChartScreen> now = LargestScreenOver(ActiveScreens(), frame);
+    if (now && now->bounds.top == screen->bounds.top && now->bounds.left == screen->bounds.left
+        && now->bounds.bottom == screen->bounds.bottom && now->bounds.right == screen->bounds.right)
+        return;   // where the dialog layer put it, on that screen
+    const Rect placed = PlaceDialogRect(frame, screen);
+    const Rect content = TbGetWindowContentRect(window);
+    TbMoveWindow(window, int16_t(content.left + placed.left - frame.left), int16_t(content.top + placed.top - frame.top),
+        false);
 }
 
 bool ChartDialog::DlgRun(std::string* hit, bool* accepted)

@@ -10,10 +10,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace plotwell {
+
+struct ChartScreen;
 
 // A dialog of the module: the variables made for it, then the open form.
 class ChartDialog {
@@ -25,9 +28,16 @@ public:
     ChartDialog& operator=(const ChartDialog&) = delete;
 
     // Opens the form by name, titled with the text (empty: the form's
-    // name); false when no form of that name could be opened.
+    // name), on the screen the dialogs of the area worked on appear on;
+    // false when no form of that name could be opened.
     bool DlgOpen(const char* form, const std::string& title);
     bool IsOpen() const { return fOpen; }
+    // The window the open dialog shows in; null when none.
+    void* Window() const;
+    // The open dialog's window lying (mostly) on another screen than the
+    // one given goes to its standard place on that one; nothing without a
+    // screen.
+    void PlaceOnScreen(const std::optional<ChartScreen>& screen);
 
     // One pass: the name of the object that ended it; true once the
     // dialog is finished (accepted tells OK from cancel).

@@ -4,6 +4,7 @@
 #include "chart/charts/ChartData.h"
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/ChartTypes.h"
+#include "chart/charts/PieChart.h"
 #include "chart/charts/XYChart.h"
 #include "chart/commands/ChartAxisCommands.h"
 #include "chart/commands/ChartCommandSupport.h"
@@ -46,6 +47,8 @@ namespace {
 // Window titles (items of the titles list).
 constexpr int16_t kTitleCategoryAxis = 5;
 constexpr int16_t kTitleChartType = 18;
+constexpr int16_t kTitlePieOptions = 32;
+constexpr int16_t kTitleXYOptions = 41;
 constexpr int16_t kTitleLegend = 26;
 constexpr int16_t kTitleValueLabels = 35;
 constexpr int16_t kTitleView = 15;
@@ -1025,6 +1028,68 @@ void RunTipDialog(ChartArea& area, Handle object)
     RefreshAfterOk(area, object);
 }
 
+namespace {
+
+// The pie's start angle in whole degrees ("vAngle"); an angle outside 0 to
+// 359 is not taken (the pie keeps its own).
+bool RunPieOptionsDialog(Handle chart)
+{
+    ChartDialog dialog;
+    if (!dialog.DlgOpen("ct_PieOptions", Title(kTitlePieOptions)))
+        return false;
+    const int16_t shown = reinterpret_cast<const PieChartRecord*>(*chart)->startAngle;
+    dialog.DlgSetNumber("vAngle", shown);
+    if (!RunUntilDone(dialog, {}, {}, [](const std::string&) {}))
+        return false;
+    const double angle = std::trunc(dialog.EntryReal("vAngle", shown));
+    return angle >= 0 && angle <= 359 && SetPieStartAngle(chart, int16_t(angle)) == 0;
+}
+
+// The XY chart's marker ("pRB1" none to "pRB4"), its connecting line
+// ("lRB1" none to "lRB3" with an arrowhead) and its regression lines
+// ("vShowLine"); OK only while the points show a marker or a line.
+bool RunXYOptionsDialog(Handle chart)
+{
+    const XYChartRecord& xy = *reinterpret_cast<const XYChartRecord*>(*chart);
+    char marker = char('1' + (xy.marker <= 3 ? xy.marker : 1));
+    char line = char('1' + (xy.line <= 2 ? xy.line : 0));
+    ChartDialog dialog;
+    if (!dialog.DlgOpen("CT_XYOptions", Title(kTitleXYOptions)))
+        return false;
+    dialog.DlgSetNumber("vShowLine", xy.regressionShown != 0 ? 1 : 0);
+    SetRadios(dialog, "pRB", "1234", marker);
+    SetRadios(dialog, "lRB", "123", line);
+    const auto offerOk = [&]() { dialog.DlgEnable("vOK", marker != '1' || line != '1'); };
+    offerOk();
+    const bool accepted = RunUntilDone(dialog, { "vShowLine" }, { "pRB", "lRB" }, [&](const std::string& hit) {
+        if (const char m = RadioHit(hit, "pRB", "1234"); m != 0)
+            SetRadios(dialog, "pRB", "1234", marker = m);
+        else if (const char l = RadioHit(hit, "lRB", "123"); l != 0)
+            SetRadios(dialog, "lRB", "123", line = l);
+        offerOk();
+    });
+    if (!accepted)
+        return false;
+    return SetXYOptions(chart, int16_t(marker - '1'), int16_t(line - '1'), dialog.DlgGetNumber("vShowLine") != 0 ? 1 : 0)
+        == 0;
+}
+
+} // namespace
+
+bool RunChartOptionsDialog(ChartArea& area, Handle object)
+{
+    Handle chart = ChartOfObject(object);
+    if (chart == nullptr)
+        return false;
+    const uint8_t type = RecordOf(chart).type;
+    const bool changed = type == kChartPie ? RunPieOptionsDialog(chart)
+        : type == kChartXY                 ? RunXYOptionsDialog(chart)
+                                           : false;
+    if (changed)
+        RefreshAfterOk(area, object);
+    return changed;
+}
+
 bool RunLineWidthDialog(ChartArea&, int32_t* width)
 {
     ChartDialog dialog;
@@ -1191,6 +1256,7 @@ int16_t ChartMenuCommand(ChartArea& area, int32_t code)
         break;
     case 7: RunValueLabelDialog(area, object); break;
     case 8: RunTipDialog(area, object); break;
+    case 9: (void)RunChartOptionsDialog(area, object); break;   // a cancel changes nothing
     default: break;
     }
     return 0;

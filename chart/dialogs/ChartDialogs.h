@@ -38,6 +38,11 @@ std::vector<uint8_t> DepthPreviewPicture(int32_t w, int32_t d, int32_t h, int32_
 std::vector<uint8_t> ViewPreviewPicture(ChartArea& area, uint8_t type, int32_t across, int32_t above);
 void RunViewDialog(ChartArea& area, Handle object);
 void RunTipDialog(ChartArea& area, Handle object);
+// The option dialog of the selected chart's type (the Chart menu's
+// Options): a pie's start angle, an XY chart's markers, connecting lines
+// and regression lines; the other types offer none here. Whether the chart
+// changed (a cancel changes nothing).
+bool RunChartOptionsDialog(ChartArea& area, Handle object);
 void RunGridLinesDialog(ChartArea& area, int16_t axis, Handle object);
 void RunAxisTitleDialog(ChartArea& area, int16_t axis, Handle object);
 

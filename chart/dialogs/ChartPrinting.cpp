@@ -3,6 +3,7 @@
 #include "chart/charts/ChartPens.h"
 #include "chart/commands/ChartCommandSupport.h"
 #include "chart/dialogs/ChartDialogCalls.h"
+#include "chart/dialogs/ChartDialogScreen.h"
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
@@ -206,9 +207,10 @@ public:
     {
         // The progress window, titled with the document's name; the job
         // prints without it when it cannot be shown.
-        if (fProgress)
-            (void)fWindow.DlgOpen("ct_PrintProgress",
-                std::string(reinterpret_cast<const char*>(area.name + 1), area.name[0]));
+        // It stands on the screen the area's dialogs appear on.
+        if (fProgress
+            && fWindow.DlgOpen("ct_PrintProgress", std::string(reinterpret_cast<const char*>(area.name + 1), area.name[0])))
+            fWindow.PlaceOnScreen(DialogScreen(area));
     }
 
     bool PageHasObjects(const DocumentRect& rect) override

@@ -335,6 +335,9 @@ ChartTextAttributes Changed(ChartTextAttributes a, const TextChange& change, uin
 
 uint32_t SetTextAttributes(ChartArea& area, const TextChange& change)
 {
+    // A chart with one of its parts selected: the part takes the style.
+    if (EditedTextObject(area) == nullptr && ChartPartSelected(area))
+        return SetSelectedPartTextStyle(area, change);
     std::vector<Handle> texts;
     uint8_t undoKind = kUndoAttributes;
     if (Handle edited = EditedTextObject(area)) {
@@ -435,6 +438,55 @@ bool SetSelectedPartFill(ChartArea& area, bool pen, const ChartFill& fill, uint1
     RecordChartPartStep(area, object);
     RefreshChart(area, object);
     return true;
+}
+
+uint32_t SetSelectedPartTextStyle(ChartArea& area, const TextChange& change)
+{
+    Handle object = nullptr;
+    Handle chart = SelectedChart(area, &object);
+    if (chart == nullptr)
+        return 0;
+    PartAttributeMessage m;
+    m.kind = ChartOf(chart)->selectedKind;
+    m.index = ChartOf(chart)->selectedIndex;
+    int32_t answer = 0;
+    if (SendChartMessage(&area, kChartMsgGetPartFont, reinterpret_cast<intptr_t>(&m), &answer, chart) != 0)
+        return 0;   // the part has no text
+    uint16_t changes = 0;
+    if (change.font >= 1) {
+        m.text.font = change.font;
+        changes |= kChangePattern;
+    }
+    if (change.size >= 1) {
+        m.text.size = change.size;
+        changes |= kChangeColor;
+    }
+    if (change.face >= 0) {
+        m.text.face = uint8_t(change.toggle ? (m.text.face ^ change.face) : change.face);
+        changes |= kChangeShade;
+    }
+    if (change.color >= 0) {
+        // A text object keeps the language's colour with its bytes
+        // reversed; a chart's text its red, green and blue from the top byte.
+        const auto stored = uint32_t(change.color);
+        const uint32_t rgb = ((stored >> 24) & 0xFF) | (((stored >> 16) & 0xFF) << 8) | (((stored >> 8) & 0xFF) << 16);
+        m.text.color = rgb << 8;
+        changes |= kChangeWidth;
+    }
+    if (changes == 0)
+        return 0;
+    m.changes = changes;
+    int32_t changed = 0;
+    if (SendChartMessage(&area, kChartMsgSetPartFont, reinterpret_cast<intptr_t>(&m), &changed, chart) != 0
+        || changed == 0)
+        return 0;
+    RecordChartPartStep(area, object);
+    RefreshChart(area, object);
+    uint32_t bits = 0;
+    bits |= (changes & kChangePattern) != 0 ? kChangeTextFont : 0;
+    bits |= (changes & kChangeColor) != 0 ? kChangeTextSize : 0;
+    bits |= (changes & (kChangeShade | kChangeWidth)) != 0 ? kChangeTextStyle : 0;
+    return bits;
 }
 
 void RecordChartPartStep(ChartArea& area, Handle object)

@@ -70,6 +70,11 @@ bool SetSelectedPartFill(ChartArea& area, bool pen, const ChartFill& fill, uint1
 // the legend dragged, a wedge dragged out of the pie): the chart keeps the
 // change in its own undo record, the step the chart's object.
 void RecordChartPartStep(ChartArea& area, Handle object);
+// The text style of the selected part (a legend, an axis's labels or
+// title, a series' value labels) takes the change's font, size, face and
+// colour, as a step of kind 15; the text style's change bits, or 0 when
+// nothing changed (a part without text included).
+uint32_t SetSelectedPartTextStyle(ChartArea& area, const TextChange& change);
 // The undo (and the redo) of that step: the chart's type undoes its last
 // part change (message 29); the object is marked changed and, when the
 // chart was laid out again, takes its size from the chart.

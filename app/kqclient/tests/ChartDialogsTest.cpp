@@ -13,7 +13,8 @@
 // offsets, the tips, a three-dimensional chart's viewing angles (typed, its
 // rulers following, and a ruler dragged, its entry following) and value
 // axis, the line width and the alignment of both charts take what was
-// typed and pressed. Every dialog
+// typed and pressed; the grid lines of an axis and an XY chart's tips
+// change only on OK. Every dialog
 // after its answers matches its golden image; a code of a menu the module
 // does not run is refused (3).
 #include "app/kqclient/tests/ChartPluginLine.h"
@@ -301,6 +302,75 @@ method "Chart date axis check"
     Quit
 end method
 
+method "Chart grid and XY tips check"
+    Real array(aGrX;3)
+    String array(20;aGrSeries;2)
+    aGrSeries{1}:="Sales"
+    aGrSeries{2}:="Costs"
+    Real array(aGrValues;6)
+    For($i;1;3)
+        aGrX{$i}:=$i*1.5
+        aGrValues{$i}:=7*$i
+        aGrValues{$i+3}:=2*$i
+    End for
+    vGrArea:=ChartNewOffscreenArea
+    vGrText:=""
+    vGrChart:=ChartFromArrays(vGrArea;2;1;aGrX;aGrSeries;aGrValues)
+    ChartSelectObjects(vGrArea;vGrChart;1)
+    ChartDoCommand(vGrArea;15002)
+    ChartDoCommand(vGrArea;15002)
+    ChartDoCommand(vGrArea;15002)
+    $r:="Grid and tips: grid "+Value to text(ChartLastError(vGrText))
+    vGrXY:=ChartFromArrays(vGrArea;8;1;aGrX;aGrSeries;aGrValues)
+    ChartSelectObjects(vGrArea;-1;0)
+    ChartSelectObjects(vGrArea;vGrXY;1)
+    ChartGetLabelFormats(vGrArea;vGrXY;$flags;$bar;$mode;$valueMode;$tipFormat;$xFormat;$short)
+    $r:=$r+"; xy "+Value to text(ChartLastError(vGrText))+" "+Value to text($flags)+" ["+$xFormat+"]"
+    ChartDoCommand(vGrArea;4017)
+    ChartGetLabelFormats(vGrArea;vGrXY;$flags;$bar;$mode;$valueMode;$tipFormat;$xFormat;$short)
+    $r:=$r+"; ok "+Value to text($flags)+" ["+$tipFormat+"] ["+$xFormat+"]"
+    ChartDoCommand(vGrArea;4017)
+    ChartGetLabelFormats(vGrArea;vGrXY;$flags;$bar;$mode;$valueMode;$tipFormat;$xFormat;$short)
+    $r:=$r+"; cancelled "+Value to text($flags)+" ["+$xFormat+"]"
+    ChartDeleteOffscreenArea(vGrArea)
+    Show alert($r)
+    Quit
+end method
+
+user Inga password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart grid and XY tips check"
+method "Chart options check"
+    Real array(aOpX;3)
+    String array(20;aOpSeries;2)
+    aOpSeries{1}:="Sales"
+    aOpSeries{2}:="Costs"
+    Real array(aOpValues;6)
+    For($i;1;3)
+        aOpX{$i}:=$i
+        aOpValues{$i}:=5*$i
+        aOpValues{$i+3}:=3*$i
+    End for
+    vOpArea:=ChartNewOffscreenArea
+    vOpText:=""
+    vOpPie:=ChartFromArrays(vOpArea;6;1;aOpX;aOpSeries;aOpValues)
+    ChartSelectObjects(vOpArea;vOpPie;1)
+    $r:="Options:"
+    For($i;1;4)
+        ChartDoCommand(vOpArea;4010)
+        $r:=$r+" "+Value to text(ChartLastError(vOpText))
+    End for
+    vOpXY:=ChartFromArrays(vOpArea;8;1;aOpX;aOpSeries;aOpValues)
+    ChartSelectObjects(vOpArea;-1;0)
+    ChartSelectObjects(vOpArea;vOpXY;1)
+    For($i;1;3)
+        ChartDoCommand(vOpArea;4010)
+        $r:=$r+" "+Value to text(ChartLastError(vOpText))
+    End for
+    ChartDeleteOffscreenArea(vOpArea)
+    Show alert($r)
+    Quit
+end method
+
+user Jana password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart options check"
 user Hana password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart date axis check"
 user Gwen password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart link dialogs check"
 user Faye password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart dialog edges check"
@@ -449,6 +519,106 @@ TEST_F(ChartDialogsTest, EachDialogChangesTheChartOnlyOnOk)
         { "align", "dialog-ct_AlignObjects" } };
     for (const auto& [shotName, golden] : goldens)
         ExpectGolden(fFolder + "/" + shotName + ".png", golden);
+}
+
+// The grid lines of the value axis: the minor lines pressed on and OK;
+// opened again, the dialog shows them on, and the major lines pressed off
+// and cancelled leave them as they were (the third opening shows the
+// same). An XY chart's tips (the category and the values shown, its one
+// curve's name not): the series pressed on and the X values' format typed,
+// OK stores both, read back through the language; opened again it shows
+// them, and the values pressed off (their formats dim) and cancelled keep
+// them.
+TEST_F(ChartDialogsTest, TheGridLinesAndAnXYChartsTipsChangeOnlyOnOk)
+{
+    const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
+    const auto shot = [&](const char* name) { return "screenshot " + fFolder + "/" + name + ".png\n"; };
+    std::vector<Step> steps = {
+        { Shown("ct_GridLines"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 30, 71) + kqtest::kIdle + shot("grid") + at(line, 248, 106);
+            } },
+        { Shown("ct_GridLines"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("grid-again") + at(line, 30, 47) + kqtest::kIdle + at(line, 155, 106);
+            } },
+        { Shown("ct_GridLines"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("grid-kept") + at(line, 155, 106);
+            } },
+        { Shown("ct_TipsXY"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 24, 67) + kqtest::kIdle + at(line, 200, 258)
+                    + kqtest::TypedKeys("0.0") + kqtest::kIdle + shot("tips-xy") + at(line, 368, 290);
+            } },
+        { Shown("ct_TipsXY"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 24, 89) + kqtest::kIdle + shot("tips-xy-off") + at(line, 275, 290);
+            } },
+    };
+    const std::string output = RunAnswering({}, "ct_GridLines", std::move(steps), "Inga");
+    EXPECT_NE(output.find("kqclient: alert: Grid and tips: grid 0; xy 0 5 []; ok 7 [] [0.0]; cancelled 7 [0.0]\n"),
+        std::string::npos)
+        << output;
+    ExpectGolden(fFolder + "/grid.png", "dialog-ct_GridLines");
+    ExpectGolden(fFolder + "/grid-again.png", "dialog-ct_GridLines-again");
+    ExpectGolden(fFolder + "/grid-kept.png", "dialog-ct_GridLines-again");
+    ExpectGolden(fFolder + "/tips-xy.png", "dialog-ct_TipsXY");
+    ExpectGolden(fFolder + "/tips-xy-off.png", "dialog-ct_TipsXY-off");
+}
+
+// The Chart menu's Options: a pie's start angle typed (90) and OK is the
+// pie's (the dialog opened again shows it); 400 typed and OK is none, and
+// 45 typed and cancelled changes nothing (opened again it still shows 90).
+// An XY chart's squares joined by a line with their regression lines, OK,
+// show when it opens again; no marker and no line pressed: OK is not
+// offered, and the cancel keeps the options (opened again: the same).
+TEST_F(ChartDialogsTest, TheOptionsOfAPieAndAnXYChartChangeOnlyOnOk)
+{
+    const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
+    const auto shot = [&](const char* name) { return "screenshot " + fFolder + "/" + name + ".png\n"; };
+    const auto typed = [&](const std::string& line, const char* text) {
+        return kqtest::kIdle + at(line, 200, 48) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 4)
+            + kqtest::TypedKeys(text) + kqtest::kIdle;
+    };
+    std::vector<Step> steps = {
+        { Shown("ct_PieOptions"),
+            [&](const DialogWindow&, const std::string& line) { return typed(line, "90") + at(line, 248, 86); } },
+        { Shown("ct_PieOptions"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("pie") + typed(line, "400") + at(line, 248, 86);
+            } },
+        { Shown("ct_PieOptions"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("pie-refused") + typed(line, "45") + at(line, 155, 86);
+            } },
+        { Shown("ct_PieOptions"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("pie-kept") + at(line, 155, 86);
+            } },
+        { Shown("CT_XYOptions"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + at(line, 50, 111) + kqtest::kIdle + at(line, 250, 89) + kqtest::kIdle
+                    + at(line, 30, 159) + kqtest::kIdle + at(line, 368, 196);
+            } },
+        { Shown("CT_XYOptions"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("xy") + at(line, 50, 67) + kqtest::kIdle + at(line, 250, 67)
+                    + kqtest::kIdle + shot("xy-nothing") + at(line, 368, 196) + kqtest::kIdle + at(line, 275, 196);
+            } },
+        { Shown("CT_XYOptions"),
+            [&](const DialogWindow&, const std::string& line) {
+                return kqtest::kIdle + shot("xy-kept") + at(line, 275, 196);
+            } },
+    };
+    const std::string output = RunAnswering({}, "ct_PieOptions", std::move(steps), "Jana");
+    EXPECT_NE(output.find("kqclient: alert: Options: 0 0 0 0 0 0 0\n"), std::string::npos) << output;
+    ExpectGolden(fFolder + "/pie.png", "dialog-ct_PieOptions");
+    ExpectGolden(fFolder + "/pie-refused.png", "dialog-ct_PieOptions");
+    ExpectGolden(fFolder + "/pie-kept.png", "dialog-ct_PieOptions");
+    ExpectGolden(fFolder + "/xy.png", "dialog-CT_XYOptions");
+    ExpectGolden(fFolder + "/xy-kept.png", "dialog-CT_XYOptions");
+    ExpectGolden(fFolder + "/xy-nothing.png", "dialog-CT_XYOptions-nothing");
 }
 
 // The creation dialog: cancelled, nothing is made; then the orders' table

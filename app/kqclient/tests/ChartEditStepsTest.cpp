@@ -13,7 +13,10 @@
 // read back by a copy of the whole text. The page rectangle counts from the
 // rulers' zero point; an area that is not there gives the area error (1)
 // and -32000 in every answer of the preferences, the document size and the
-// page rectangle.
+// page rectangle, and its preferences set give the area error too. A new
+// area's preferences set by a method read back as set: a value above 0
+// turns a switch on, 0 off, one below 0 leaves it; a chart type not of
+// the module's is not taken.
 #include "app/kqclient/tests/ChartPluginLine.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
@@ -104,6 +107,25 @@ method "Chart unanswered check"
     $r:=$r+"; size "+Value to text(ChartLastError(vEdText))+" "+Value to text($w)+" "+Value to text($h)
     ChartGetPageRect(999;0;$l;$t;$rt;$bt)
     $r:=$r+"; page "+Value to text(ChartLastError(vEdText))+" "+Value to text($l)+" "+Value to text($t)+" "+Value to text($rt)+" "+Value to text($bt)
+    ChartSetPreferences(999;1;1;4;1)
+    $r:=$r+"; set "+Value to text(ChartLastError(vEdText))
+    Show alert($r)
+    $r:="Preferences:"
+    vEdArea:=ChartNewOffscreenArea
+    ChartGetPreferences(vEdArea;$a;$b;$c;$d)
+    $r:=$r+" new "+Value to text($a)+" "+Value to text($b)+" "+Value to text($c)+" "+Value to text($d)
+    ChartSetPreferences(vEdArea;1;5;4;1)
+    $e:=ChartLastError(vEdText)
+    ChartGetPreferences(vEdArea;$a;$b;$c;$d)
+    $r:=$r+"; set "+Value to text($e)+" "+Value to text($a)+" "+Value to text($b)+" "+Value to text($c)+" "+Value to text($d)
+    ChartSetPreferences(vEdArea;-1;0;9;-2)
+    $e:=ChartLastError(vEdText)
+    ChartGetPreferences(vEdArea;$a;$b;$c;$d)
+    $r:=$r+"; kept "+Value to text($e)+" "+Value to text($a)+" "+Value to text($b)+" "+Value to text($c)+" "+Value to text($d)
+    ChartSetPreferences(vEdArea;0;-1;103;0)
+    ChartGetPreferences(vEdArea;$a;$b;$c;$d)
+    $r:=$r+"; again "+Value to text($a)+" "+Value to text($b)+" "+Value to text($c)+" "+Value to text($d)
+    ChartDeleteOffscreenArea(vEdArea)
     Show alert($r)
 end method
 
@@ -118,7 +140,7 @@ protected:
                                 { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 19, "ChartDoCommand" },
                                 { 58, "ChartNewText" }, { 60, "ChartNewRectangle" }, { 68, "ChartGetObjectBounds" },
                                 { 75, "ChartSelectObjects" }, { 100, "ChartGetTextSelection" },
-                                { 101, "ChartSetTextSelection" }, { 104, "ChartGetPreferences" },
+                                { 101, "ChartSetTextSelection" }, { 104, "ChartGetPreferences" }, { 105, "ChartSetPreferences" },
                                 { 106, "ChartGetDocumentSize" } })
             + kMethods;
         fQuickStart = true;
@@ -147,7 +169,11 @@ TEST_F(ChartEditStepsTest, GridAndClipboardEditsAreStepsTheUndoTakesBackAndGives
         "alert: Copy: 0 [Big n]; undone [kept]; redone [Big n]; page 0 0 0 1728 1512",
         // An area that is not there answers nothing (-32000) and 1.
         "alert: Unanswered: preferences 1 -32000 -32000 -32000 -32000; size 1 -32000 -32000; page 1 -32000 -32000 "
-        "-32000 -32000"});
+        "-32000 -32000; set 1",
+        // All off and no type; 5 turns the alert on; below 0 leaves the
+        // print order and the save question, 0 turns the alert off, type 9
+        // is none of the module's; the type 103 is.
+        "alert: Preferences: new 0 0 0 0; set 0 1 1 4 1; kept 0 1 0 4 1; again 0 0 103 0"});
 }
 
 } // namespace chart_edit_steps_test

@@ -3,10 +3,15 @@
 // through their messages are put back by the undo and set again by a
 // second one; a text style and a legend place ask for the chart to be
 // laid out again; a set that changes nothing leaves the kept change alone;
-// a pie's wedge dragged out of the pie goes back in and out again.
+// a pie's wedge dragged out of the pie goes back in and out again. Every
+// flat type keeps the tips' settings it is given.
 #include "chart/charts/PieChart.h"
 #include "chart/charts/tests/ChartTypeFixture.h"
 #include "chart/objects/ChartPartMessages.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace plotwell {
 namespace {
@@ -94,6 +99,90 @@ TEST_F(ChartPartUndoTest, EachFlatTypeUndoesAndRedoesItsLastPartChange)
         EXPECT_EQ(Undo(chart), 1);
         EXPECT_EQ(Get(chart, kChartMsgGetPartFont, kPartLegend, 0).text.size, size + 6);
     }
+}
+
+// The tips' settings (messages 36 and 37) of every flat type: the flags,
+// the two options, the value mode and both formats read back as set; the
+// point labels of an XY chart (32 and 33) too.
+TEST_F(ChartPartUndoTest, EachFlatTypeKeepsItsTipsSettings)
+{
+    for (const uint8_t type : kFlatTypes) {
+        SCOPED_TRACE(int(type));
+        fArea = NewArea();
+        Handle chart = MakeOf(type);
+        ASSERT_NE(chart, nullptr);
+        ChartSettingsMessage set;
+        set.values[0] = 5;
+        set.values[1] = 1;
+        set.values[2] = 2;
+        set.values[3] = 0;
+        set.text[0] = 4;
+        std::memcpy(set.text + 1, "0.00", 4);
+        set.second[0] = 3;
+        std::memcpy(set.second + 1, "0.0", 3);
+        set.hasText = true;
+        set.hasSecond = true;
+        ASSERT_EQ(SendChartMessage(fArea, kChartMsgSetLabelFormats, reinterpret_cast<intptr_t>(&set), nullptr, chart), 0);
+        ChartSettingsMessage got;
+        ASSERT_EQ(SendChartMessage(fArea, kChartMsgGetLabelFormats, reinterpret_cast<intptr_t>(&got), nullptr, chart), 0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(got.values[i], set.values[i]) << i;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.text + 1), got.text[0]), "0.00");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.second + 1), got.second[0]), "0.0");
+    }
+    fArea = NewArea();
+    Handle xy = MakeOf(kChartXY);
+    ASSERT_NE(xy, nullptr);
+    ChartSettingsMessage labels;
+    labels.values[0] = 4;
+    labels.values[1] = 3;   // the category, travelling as 3
+    labels.text[0] = 1;
+    labels.text[1] = '0';
+    labels.hasText = true;
+    ASSERT_EQ(SendChartMessage(fArea, kChartMsgSetValueLabels, reinterpret_cast<intptr_t>(&labels), nullptr, xy), 0);
+    ChartSettingsMessage read;
+    ASSERT_EQ(SendChartMessage(fArea, kChartMsgGetValueLabels, reinterpret_cast<intptr_t>(&read), nullptr, xy), 0);
+    EXPECT_EQ(read.values[0], 4);
+    EXPECT_EQ(read.values[1], 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.text + 1), read.text[0]), "0");
+}
+
+// The options lists of the pie (its start angle) and of the XY chart (its
+// marker, connecting line and regression lines) read back as set; words
+// out of range are not taken.
+TEST_F(ChartPartUndoTest, ThePieAndTheXYChartExchangeTheirOptions)
+{
+    const auto words = [&](Handle chart) {
+        Handle list = nullptr;
+        EXPECT_EQ(SendChartMessage(fArea, kChartMsgGetOptions, reinterpret_cast<intptr_t>(&list), nullptr, chart), 0);
+        std::vector<int16_t> out;
+        if (list == nullptr)
+            return out;
+        out.resize(size_t(TbGetHandleSize(list)) / 2);
+        std::memcpy(out.data(), *list, out.size() * 2);
+        ChartDisposeHandle(list);
+        return out;
+    };
+    const auto set = [&](Handle chart, std::vector<int16_t> list) {
+        Handle block = ChartNewHandle(int32_t(list.size() * 2));
+        std::memcpy(*block, list.data(), list.size() * 2);
+        EXPECT_EQ(SendChartMessage(fArea, kChartMsgSetOptions, reinterpret_cast<intptr_t>(block), nullptr, chart), 0);
+        ChartDisposeHandle(block);
+    };
+    fArea = NewArea();
+    Handle pie = MakeOf(kChartPie);
+    ASSERT_NE(pie, nullptr);
+    set(pie, { 1, 90 });
+    EXPECT_EQ(words(pie), (std::vector<int16_t>{ 1, 90 }));
+    set(pie, { 1, 400 });
+    EXPECT_EQ(words(pie), (std::vector<int16_t>{ 1, 90 }));
+    Handle xy = MakeOf(kChartXY);
+    ASSERT_NE(xy, nullptr);
+    set(xy, { 3, 2, 1, 1 });
+    EXPECT_EQ(words(xy), (std::vector<int16_t>{ 3, 2, 1, 1 }));
+    // No marker and no line: an oval.
+    set(xy, { 3, 0, 0, 0 });
+    EXPECT_EQ(words(xy), (std::vector<int16_t>{ 3, 1, 0, 0 }));
 }
 
 TEST_F(ChartPartUndoTest, ALegendPlaceIsExchangedWithTheKeptOne)

@@ -585,6 +585,41 @@ TEST_F(ChartUndoTableTest, AChartPartsFillIsTheChartsOwnStep)
     EXPECT_FALSE(SetSelectedPartFill(fArea, false, none, kChangePattern));
 }
 
+// The Text menu's setters on a chart's selected legend: its text style
+// takes the size, face and colour as the chart's own step, which the
+// area's undo puts back and its redo sets again; a part without text
+// takes nothing.
+TEST_F(ChartUndoTableTest, AChartPartsTextStyleIsTheChartsOwnStep)
+{
+    Handle chart = HandleListAt(fArea.objects, 1);
+    ASSERT_EQ(ObjectOf(chart)->kind, kObjectChart);
+    Select({ ObjectOf(chart)->id });
+    Handle record = reinterpret_cast<ChartChartObject*>(*chart)->chart;
+    ChartOf(record)->selectedKind = kPartLegend;
+    ChartOf(record)->selectedIndex = 0;
+    const ChartTextStyle before = ChartOf(record)->legend.text;
+    TextChange change;
+    change.size = 18;
+    change.face = 1;
+    change.toggle = true;
+    change.color = 0x0080FF00;   // the language's 0xFF8000, its bytes reversed
+    EXPECT_NE(SetTextAttributes(fArea, change), 0u);
+    EXPECT_EQ(fArea.undoKind, kUndoChartPart);
+    const ChartTextStyle set = ChartOf(record)->legend.text;
+    EXPECT_EQ(set.size, 18);
+    EXPECT_EQ(set.face, before.face ^ 1);
+    EXPECT_EQ(set.color, 0xFF800000u);
+    ASSERT_TRUE(UndoLastAction(fArea));
+    EXPECT_EQ(ChartOf(record)->legend.text.size, before.size);
+    EXPECT_EQ(ChartOf(record)->legend.text.face, before.face);
+    EXPECT_EQ(ChartOf(record)->legend.text.color, before.color);
+    ASSERT_TRUE(UndoLastAction(fArea));
+    EXPECT_EQ(ChartOf(record)->legend.text.size, 18);
+    // The plot has no text.
+    ChartOf(record)->selectedKind = kPartPlot;
+    EXPECT_EQ(SetTextAttributes(fArea, change), 0u);
+}
+
 } // namespace plotwell
 
 #include "chart/module/ChartAreaPage.h"
