@@ -67,13 +67,22 @@ bool IsPluginQuickReportDelegateSet()
 
 // --- the web server ---
 
-// 170 and 171 hand over routines for the server to call (an outside
-// connection provider, a reply filter) in the block's 32-bit words: no
-// routine address fits one in this 64-bit program, so the server takes
-// none and keeps its own sockets and send step; -1 tells the plug-in.
-void HostWebRoutinesCall(HostParamBlock& block)
+// 170: the connection provider's record at the block's pointer (null
+// removes it); -1 when no web server takes it.
+void HostWebProviderCall(HostParamBlock& block)
 {
-    block.error = kNoService;
+    if (!IsPluginWebServerDelegateSet()
+        || !sWeb->InstallConnectionProvider(static_cast<const PluginWebConnectionProvider*>(block.pointer)))
+        block.error = kNoService;
+}
+
+// 171: the reply filter's record at the block's pointer (null removes the
+// filter); -1 when no web server takes it.
+void HostWebReplyFilterCall(HostParamBlock& block)
+{
+    if (!IsPluginWebServerDelegateSet()
+        || !sWeb->InstallReplyFilter(static_cast<const PluginWebReplyFilter*>(block.pointer)))
+        block.error = kNoService;
 }
 
 // A start that leaves the server stopped answers -1 (the plug-in would

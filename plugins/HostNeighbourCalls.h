@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/core/HostParamBlock.h"
+#include "plugins/PluginEntry.h"
 
 #include <cstdint>
 #include <string>
@@ -24,6 +25,12 @@ public:
     // its change as the language's command makes it.
     virtual int32_t TimeoutTicks() = 0;
     virtual void SetTimeoutTicks(int32_t ticks) = 0;
+    // Installs the reply filter (null removes it); false when the server
+    // takes none.
+    virtual bool InstallReplyFilter(const PluginWebReplyFilter* filter) = 0;
+    // Installs the connection provider for the next start (null removes
+    // it); false when the server takes none.
+    virtual bool InstallConnectionProvider(const PluginWebConnectionProvider* provider) = 0;
 };
 class NullPluginWebServerDelegate final : public PluginWebServerDelegate {
 public:
@@ -32,6 +39,8 @@ public:
     int32_t Port() override { return 0; }
     int32_t TimeoutTicks() override { return 0; }
     void SetTimeoutTicks(int32_t) override {}
+    bool InstallReplyFilter(const PluginWebReplyFilter*) override { return false; }
+    bool InstallConnectionProvider(const PluginWebConnectionProvider*) override { return false; }
 };
 void SetPluginWebServerDelegate(PluginWebServerDelegate& delegate);
 void ResetPluginWebServerDelegate();
@@ -74,10 +83,13 @@ void SetPluginQuickReportDelegate(PluginQuickReportDelegate& delegate);
 void ResetPluginQuickReportDelegate();
 bool IsPluginQuickReportDelegateSet();
 
-// Web server: 170 and 171 refuse their routines (see there), 172 start,
+// Web server: 170 installs the connection provider
+// (PluginWebConnectionProvider at the block's pointer), 171 the reply
+// filter (PluginWebReplyFilter there), 172 start,
 // 173 stop, 174 the port and the setting word, 175 that word set, 176 the
 // web context values, 177 the context time-out in seconds.
-void HostWebRoutinesCall(HostParamBlock& block);
+void HostWebProviderCall(HostParamBlock& block);
+void HostWebReplyFilterCall(HostParamBlock& block);
 void HostStartWebServerCall(HostParamBlock& block);
 void HostStopWebServerCall(HostParamBlock& block);
 void HostWebServerPortCall(HostParamBlock& block);

@@ -72,3 +72,62 @@ constexpr int16_t kPluginInitConstantB = 3;
 constexpr int32_t kPluginAnswerNoData = 0x3FE;
 // Interface versions from which the three interface level bytes are set.
 constexpr int32_t kPluginInterfaceLevels[3] = { 0x600, 0x650, 0x660 };
+
+// The web server's reply filter, host selector 171: the call block's
+// pointer holds the address of this record, which the client copies (a
+// null pointer, or a record of null routines, removes the filter). request
+// sees each request of a browser session as it came (its header), before
+// the session serves it. reply sees each reply of a session as it goes out
+// (its header and body); it may answer bytes of its own, which go out
+// instead and are handed to release after they were sent. The bytes a
+// routine is given are valid for the call only. beforeConversion: the
+// reply is shown before the output character conversion.
+using PluginWebRequestProc = void (*)(const char* bytes, int32_t count);
+using PluginWebReplyProc = void (*)(const char* bytes, int32_t count, char** newBytes, int32_t* newCount);
+using PluginWebReleaseProc = void (*)(char* bytes, int32_t count);
+struct PluginWebReplyFilter {
+    PluginWebRequestProc request;
+    PluginWebReplyProc reply;
+    PluginWebReleaseProc release;
+    int16_t beforeConversion;
+    int16_t reserved1;
+    int32_t reserved2;
+};
+static_assert(offsetof(PluginWebReplyFilter, request) == 0);
+static_assert(offsetof(PluginWebReplyFilter, reply) == 8);
+static_assert(offsetof(PluginWebReplyFilter, release) == 16);
+static_assert(offsetof(PluginWebReplyFilter, beforeConversion) == 24);
+static_assert(sizeof(PluginWebReplyFilter) == 32);
+
+// The web server's connection provider, host selector 170: the call
+// block's pointer holds the address of this record, which the client
+// copies and takes at the server's next start (a null pointer, or a record
+// without accept, close, receive or send, removes it); the server then
+// opens no port and takes every connection from accept. A connection is a
+// word of the plug-in's own, 0 for none. Each routine is given a status
+// word at 1 and sets it to 0 when done, to another value when it failed;
+// it may complete later, from idle, which the client calls while it waits.
+// receive gives at most *count bytes and sets *count (0: none yet); send
+// takes all the bytes. noContext hears that no session could be made for
+// a connection, with the start's result.
+using PluginWebAcceptProc = void (*)(int32_t* status, intptr_t* connection);
+using PluginWebCloseProc = void (*)(intptr_t connection, int32_t* status);
+using PluginWebReceiveProc = void (*)(intptr_t connection, char* buffer, int32_t* count, int32_t* status);
+using PluginWebSendProc = void (*)(intptr_t connection, const char* bytes, int32_t count, int32_t* status);
+using PluginWebIdleProc = void (*)();
+using PluginWebNoContextProc = void (*)(int16_t code);
+struct PluginWebConnectionProvider {
+    PluginWebAcceptProc accept;
+    PluginWebCloseProc close;
+    PluginWebReceiveProc receive;
+    PluginWebSendProc send;
+    PluginWebIdleProc idle;
+    PluginWebNoContextProc noContext;
+};
+static_assert(offsetof(PluginWebConnectionProvider, accept) == 0);
+static_assert(offsetof(PluginWebConnectionProvider, close) == 8);
+static_assert(offsetof(PluginWebConnectionProvider, receive) == 16);
+static_assert(offsetof(PluginWebConnectionProvider, send) == 24);
+static_assert(offsetof(PluginWebConnectionProvider, idle) == 32);
+static_assert(offsetof(PluginWebConnectionProvider, noContext) == 40);
+static_assert(sizeof(PluginWebConnectionProvider) == 48);

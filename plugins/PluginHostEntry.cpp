@@ -1327,8 +1327,8 @@ constexpr Route kRoutes[] = {
     { 167, HostAbsentServiceCall },   // tables are created by the design environment alone
     { 168, HostInstallHookCall },
     { 169, HostPluginInfoCall },
-    { 170, HostWebRoutinesCall },   // no routine address fits a 32-bit word
-    { 171, HostWebRoutinesCall },
+    { 170, HostWebProviderCall },
+    { 171, HostWebReplyFilterCall },
     { 172, HostStartWebServerCall },
     { 173, HostStopWebServerCall },
     { 174, HostWebServerPortCall },

@@ -565,7 +565,7 @@ int16_t ReadPicture(FormDescriptionStream* s, FormObject* o)
     s->position += int32_t(EvenUp(length));
     o->bounds = BlockBounds(*o);
     if (sDelegate->ServesWeb())
-        o->pictureNumber = NewPictureNumber(nullptr);
+        o->pictureNumber = NextPictureNumber(nullptr);
     return 0;
 }
 

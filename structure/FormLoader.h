@@ -59,7 +59,7 @@ public:
     // The process runs its own dialog (titles are then taken as they are).
     virtual bool InOwnDialog() = 0;
     // The process serves a web connection (a flag of its process context).
-    // Its forms' pictures then get picture numbers (NewPictureNumber), by
+    // Its forms' pictures then get picture numbers (NextPictureNumber), by
     // which the web server names their images.
     virtual bool ServesWeb() = 0;
     // The display name of a field (the application's title, else its name).

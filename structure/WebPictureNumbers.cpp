@@ -24,7 +24,7 @@ int32_t StartingPictureNumber()
 
 } // namespace
 
-int32_t NewPictureNumber(Handle /*picture*/)
+int32_t NextPictureNumber(Handle /*picture*/)
 {
     if (sLastPictureNumber == 0)
         sLastPictureNumber = StartingPictureNumber();

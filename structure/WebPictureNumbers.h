@@ -11,7 +11,7 @@
 // The next picture number. The first use starts the counter at the toolbox
 // random number plus the tick count, made positive; each later use adds one,
 // and past INT32_MAX the count goes on at 1. The picture is not looked at.
-int32_t NewPictureNumber(Handle picture);
+int32_t NextPictureNumber(Handle picture);
 
 // Sets the counter as if last were the number answered last (0 starts it
 // afresh from the random number and the ticks). For the web server's

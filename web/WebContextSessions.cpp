@@ -35,6 +35,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -60,6 +61,27 @@ constexpr int16_t kWebFormList = 2;
 constexpr int16_t kWebFormDialog = 3;
 // One of the program's own dialogs (an alert, a confirmation, a request).
 constexpr int16_t kWebFormInternalDialog = 4;
+
+// What a posted command carries into the context process.
+struct WebCommandSlot {
+    int16_t command = 0;
+    int32_t number = 0;
+    std::string text;
+    std::string body;
+    int16_t clickV = 0;
+    int16_t clickH = 0;
+    // Its poster was answered meanwhile (by the page a method left next).
+    bool answered = false;
+};
+
+// A command that only asks for something to show (a page, a picture, the
+// session's number again): once its poster was answered, nothing is left
+// to do for it.
+bool OnlyShows(int16_t command)
+{
+    return command == kWebCommandResync || command == kWebCommandSendPage || command == kWebCommandRefresh
+        || command == kWebCommandFormPage || command == kWebCommandSelectionPage;
+}
 
 struct WebSession {
     int32_t sessionNumber = 0;
@@ -112,6 +134,10 @@ struct WebSession {
     // The session of a process the session's process started, which runs
     // the method it was given (not the context body).
     bool methodProcess = false;
+    // Commands that came while a method waited for its page to be
+    // delivered and that the wait does not run: kept, in order, for the
+    // next wait for a command, which takes them before it waits.
+    std::deque<WebCommandSlot> queuedCommands;
 };
 
 std::map<int32_t, std::unique_ptr<WebSession>> sSessions;
@@ -225,8 +251,28 @@ WebLinkMode PageLinkModeOf(WebSession& session)
 // The context process: waits for commands with the session time-out and
 // handles those its idle loop handles, until the time-out, its quit flag
 // or the program's end.
-int16_t WaitForWebCommand(WebSession& session)
+int16_t WaitForWebCommand(WebSession& session, bool takeQueued = true)
 {
+    // A command kept while a method waited for its page: its poster still
+    // waits (webBusy stays 1) and is answered after it, at the next real
+    // wait.
+    while (takeQueued && !session.queuedCommands.empty() && session.queuedCommands.front().answered
+        && OnlyShows(session.queuedCommands.front().command))
+        session.queuedCommands.pop_front();
+    if (takeQueued && !session.queuedCommands.empty() && !session.quit && !AskedToQuit()) {
+        const WebCommandSlot slot = std::move(session.queuedCommands.front());
+        session.queuedCommands.pop_front();
+        session.webCommand = slot.command;
+        session.webCommandNumber = slot.number;
+        session.webCommandText = slot.text;
+        session.webCommandBody = slot.body;
+        session.clickV = slot.clickV;
+        session.clickH = slot.clickH;
+        return session.webCommand;
+    }
+    // The wait answers whoever waits for the session.
+    for (WebCommandSlot& slot : session.queuedCommands)
+        slot.answered = true;
     session.webBusy = 0;
     session.webWaiting = 1;
     Wake(session.webOwner);
@@ -249,6 +295,102 @@ void RunWebCommandMethod(WebSession& session)
     // by the call as for "/KQACTION/".
     WebCaller caller;
     (void)WebCallMethod(text, caller, /*fromUrl=*/true, nullptr);
+}
+
+// A method post (code 10): the posted variables go to the session's
+// process variables, no form taking any, and the method runs without
+// arguments.
+void RunWebPostedMethod(WebSession& session)
+{
+    const std::string text = session.webCommandText;
+    const std::string body = session.webCommandBody;
+    session.webCommandText.clear();
+    session.webCommandBody.clear();
+    for (const WebPostedPair& pair : WebDecodeFormPost(body).pairs)
+        if (pair.kind == WebPostedKind::kProcessVariable || pair.kind == WebPostedKind::kOther)
+            WebBindPostedVariable(pair.name, pair.value);
+    WebCaller caller;
+    (void)WebCallMethod(text, caller, /*fromUrl=*/true, nullptr, /*withArguments=*/false);
+}
+
+bool IsMethodCommand(int16_t command)
+{
+    return command == kWebCommandMethod || command == kWebCommandMethodPost;
+}
+
+void RunMethodCommand(WebSession& session)
+{
+    if (session.webCommand == kWebCommandMethodPost)
+        RunWebPostedMethod(session);
+    else
+        RunWebCommandMethod(session);
+}
+
+bool HasPendingPage(const WebSession& session)
+{
+    return session.webPendingBlobFlag || !session.webPendingPage.empty();
+}
+
+// Keeps the command in the slot for the next wait for a command.
+void QueueCommand(WebSession& session)
+{
+    WebCommandSlot slot;
+    slot.command = session.webCommand;
+    slot.number = session.webCommandNumber;
+    slot.text = std::move(session.webCommandText);
+    slot.body = std::move(session.webCommandBody);
+    slot.clickV = session.clickV;
+    slot.clickH = session.clickH;
+    session.webCommandText.clear();
+    session.webCommandBody.clear();
+    session.webCommand = 0;
+    session.queuedCommands.push_back(std::move(slot));
+}
+
+// The method that left a page waits here until the page was delivered:
+// the wait hands the page to the request that waits for the session, and
+// the methods the browser calls meanwhile run inside it; the first
+// command after the delivery ends it. A command the wait does not run is
+// kept for the next wait for a command (nothing the browser asked for is
+// dropped). False when the session's time-out or its end ended the wait
+// (the page is then dropped).
+void VariablePictureCommand(WebSession& session);
+void FieldPictureCommand(WebSession& session);
+
+bool SendPageAndWait(WebSession& session)
+{
+    if (!HasPendingPage(session))
+        return true;
+    for (;;) {
+        const int16_t command = WaitForWebCommand(session, /*takeQueued=*/false);
+        if (command == 0) {
+            session.webPendingBlobFlag = false;
+            session.webPendingBlobType.clear();
+            session.webPendingFile.clear();
+            session.webPendingPage.clear();
+            return false;
+        }
+        // The pictures of the page are read from the session's process
+        // as the browser loads them: they move the method on no more than
+        // the page's own loading does.
+        if (command == kWebCommandVariablePicture) {
+            VariablePictureCommand(session);
+        } else if (command == kWebCommandFieldPicture) {
+            FieldPictureCommand(session);
+        } else if (command == kWebCommandLayoutPicture) {
+            session.webCommandBody.clear();   // no form of the method's page
+        } else {
+            if (IsMethodCommand(command))
+                RunMethodCommand(session);
+            else
+                QueueCommand(session);
+            session.webCommand = 0;
+            if (!HasPendingPage(session))
+                return true;
+            continue;
+        }
+        session.webCommand = 0;
+    }
 }
 
 // A menu item chosen in the session's menu-bar page: its method, run
@@ -337,7 +479,10 @@ void RunConnectionMethod(WebSession& session)
     const WebDatabaseMethodArgs args = BuildWebMethodArgs(session);
     session.webBusy = 1;
     (void)WebRunDatabaseMethod(kWebConnectionMethodKind, args, false, nullptr);   // none: nothing to run
-    session.webBusy = 0;
+    // A command kept while the method waited for its page is still to be
+    // answered: its poster waits on.
+    if (session.queuedCommands.empty())
+        session.webBusy = 0;
 }
 
 // The body of a session's process: it opens at its gate, runs the web
@@ -352,8 +497,8 @@ void RunContextProcessBody(WebSession& session)
     RunConnectionMethod(session);
     while (!session.quit && !AskedToQuit()) {
         const int16_t command = WaitForWebCommand(session);
-        if (command == kWebCommandMethod)
-            RunWebCommandMethod(session);
+        if (IsMethodCommand(command))
+            RunMethodCommand(session);
         else if (command == kWebCommandMenuItem)
             RunMenuItemCommand(session);
         else if (command == kWebCommandSendPage)
@@ -1009,11 +1154,11 @@ int16_t WebMatchContextKeyword(WebSession& session, const WebContextRequest& req
             reply->errorPage = kWebPageNotFound;
             return 0;
         } else if (IsMethodKeyword(keyword) && WebCheckSequence(session, request.sequence, true)) {
-            for (const WebPostedPair& pair : WebDecodeFormPost(request.body).pairs)
-                if (pair.kind == WebPostedKind::kProcessVariable)
-                    WebBindPostedVariable(pair.name, pair.value);
+            // The posted variables are the session's: they are taken in
+            // its process, and the method runs without arguments.
             session.webCommandText = MethodURLText(request);
-            if (!Post(session, kWebCommandMethod))
+            session.webCommandBody = request.body;
+            if (!Post(session, kWebCommandMethodPost))
                 return -1;
         }
     } else if (request.path == "/" || request.path.empty()) {
@@ -1170,6 +1315,14 @@ bool WebSessionSetReplyData(const std::string& type, const std::string& data, bo
     WebSession* session = RunningSession();
     if (session == nullptr)
         return false;
+    // An empty HTML text takes the page back.
+    if (data.empty() && EqualsNoCase(type, "text/html")) {
+        session->webPendingBlobFlag = false;
+        session->webPendingBlobType.clear();
+        session->webPendingFile.clear();
+        session->webPendingPage.clear();
+        return true;
+    }
     session->webPendingBlobFlag = true;
     session->webPendingBlobType = type;
     // An HTML text leads back to the session.
@@ -1178,6 +1331,12 @@ bool WebSessionSetReplyData(const std::string& type, const std::string& data, bo
         : data;
     session->webPendingPage.clear();
     return true;
+}
+
+bool SendPageAndWait()
+{
+    WebSession* session = RunningSession();
+    return session == nullptr || SendPageAndWait(*session);
 }
 
 bool WebSessionSetReplyFile(const std::string& path, bool withoutContext)
@@ -1974,7 +2133,8 @@ int16_t ServeDialogOverWeb(WebSession& session, int16_t kind, int16_t table, boo
                 served->Timer();
             break;
         case kWebCommandMethod:
-            RunWebCommandMethod(session);
+        case kWebCommandMethodPost:
+            RunMethodCommand(session);
             break;
         case kWebCommandSendPage:
             SendPageCommand(session);
@@ -2180,7 +2340,8 @@ void ServeInternalDialog(WebSession& session, DialogRecord* record)
             session.webCommandBody.clear();
             break;
         case kWebCommandMethod:
-            RunWebCommandMethod(session);
+        case kWebCommandMethodPost:
+            RunMethodCommand(session);
             break;
         case kWebCommandSendPage:
             SendPageCommand(session);

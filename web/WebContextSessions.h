@@ -27,6 +27,9 @@ constexpr int16_t kWebCommandDataEntry = 3;
 constexpr int16_t kWebCommandShowRecord = 6;
 constexpr int16_t kWebCommandResync = 7;
 constexpr int16_t kWebCommandSendPage = 9;
+// A post to a method's URL: its variables, then the method without
+// arguments.
+constexpr int16_t kWebCommandMethodPost = 10;
 constexpr int16_t kWebCommandFormPage = 16;
 constexpr int16_t kWebCommandSelectionPage = 17;
 // The picture of a variable of the session, for a picture link.
@@ -115,6 +118,14 @@ bool WebSessionSetReplyData(const std::string& type, const std::string& data, bo
 // other file goes as it is.
 bool WebSessionSetReplyFile(const std::string& path, bool withoutContext = false);
 bool WebSessionSetRedirect(const std::string& url);
+// The page the running session's method left (an HTML text or a file)
+// goes to the browser before the method goes on: it waits until the page
+// was delivered and the browser asked for something else, and runs the
+// methods the browser calls meanwhile; whatever else the browser asks for
+// meanwhile is kept for the session's next wait for a command. True at
+// once outside a session or with no page left; false when the session's
+// time-out or its end came first (the page is then dropped).
+bool SendPageAndWait();
 
 // True while the running process is a context process.
 bool IsContextProcessRunning();

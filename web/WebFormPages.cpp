@@ -1148,26 +1148,48 @@ bool WebChunkFormPictures(int16_t table, int16_t formNumber, int16_t page, std::
     return true;
 }
 
+namespace {
+
+// The link of the picture at that place of the page's list (from 1). A
+// library picture is the structure's: its link names no session.
+std::string ChunkPictureLink(const WebFormPageInput& input, const FormChunkPicture& p, size_t place)
+{
+    const std::string number = std::to_string(place);
+    if (p.library)
+        return "/KQimg/KQstatic/" + std::to_string(p.libraryId) + "." + number;
+    return input.links.relative ? "KQimg/KQlayout/" + number
+                                : "/KQimg/KQlayout/" + number + "/%23%23" + SessionNumber(input) + "." + number;
+}
+
+} // namespace
+
+std::string BackgroundPictureURL(const WebFormPageInput& input, const std::vector<FormChunkPicture>& pictures,
+    size_t* index)
+{
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const FormChunkPicture& p = pictures[i];
+        if (p.bounds.top == 0 && p.bounds.left == 0 && p.mode == kPictureModeBackground) {
+            if (index != nullptr)
+                *index = i;
+            return ChunkPictureLink(input, p, i + 1);
+        }
+    }
+    return std::string();
+}
+
 void WebChunkPictureElements(const WebFormPageInput& input, const std::vector<FormChunkPicture>& pictures,
     std::string* background, std::string* elements)
 {
-    background->clear();
     elements->clear();
-    bool backgroundTaken = false;
+    // Only the first picture shown as the background is the page's; the
+    // others are laid out as the rest.
+    size_t backgroundAt = pictures.size();
+    *background = BackgroundPictureURL(input, pictures, &backgroundAt);
     for (size_t i = 0; i < pictures.size(); ++i) {
-        const FormChunkPicture& p = pictures[i];
-        const std::string number = std::to_string(i + 1);
-        // A library picture is the structure's: its link names no session.
-        const std::string link = p.library
-            ? "/KQimg/KQstatic/" + std::to_string(p.libraryId) + "." + number
-            : (input.links.relative ? "KQimg/KQlayout/" + number
-                                    : "/KQimg/KQlayout/" + number + "/%23%23" + SessionNumber(input) + "." + number);
-        if (!backgroundTaken && p.bounds.top == 0 && p.bounds.left == 0 && p.mode == kPictureModeBackground) {
-            backgroundTaken = true;
-            *background = link;
+        if (i == backgroundAt)
             continue;
-        }
-        *elements += "<IMG Src=\"" + link + "\"";
+        const FormChunkPicture& p = pictures[i];
+        *elements += "<IMG Src=\"" + ChunkPictureLink(input, p, i + 1) + "\"";
         const int32_t width = int32_t(p.bounds.right) - p.bounds.left;
         const int32_t height = int32_t(p.bounds.bottom) - p.bounds.top;
         if (width > 0 && height > 0)

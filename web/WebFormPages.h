@@ -123,6 +123,11 @@ bool WebChunkFormPictures(int16_t table, int16_t formNumber, int16_t page, std::
 // session's layout picture links).
 void WebChunkPictureElements(const WebFormPageInput& input, const std::vector<FormChunkPicture>& pictures,
     std::string* background, std::string* elements);
+// The page's background picture: the first of the pictures at the form's
+// top left corner shown as the background; its address (empty: none) and
+// its place in the list (when given and found).
+std::string BackgroundPictureURL(const WebFormPageInput& input, const std::vector<FormChunkPicture>& pictures,
+    size_t* index = nullptr);
 
 // The BODY element of a page of the form, as a line, with the refresh
 // script of its timer when it has one: the page's link back to the

@@ -2,9 +2,11 @@
 
 #include "web/WebContextSessions.h"
 #include "web/WebHelpers.h"
+#include "web/WebPictures.h"
 #include "web/WebServer.h"
 
 #include "db/TableState.h"
+#include "language/runtime/CodeBlock.h"
 #include "language/runtime/CodeStructureHooks.h"
 #include "language/runtime/DatabaseMethodCalls.h"
 #include "language/runtime/ExpressionEvaluator.h"
@@ -21,6 +23,7 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 #include "structure/WebPictureNumbers.h"
+#include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
@@ -98,11 +101,34 @@ OwnedHandle TokensOf(const std::string& expression)
     return TokenizeTextForTable(nullptr, expression.data(), int16_t(expression.size()));
 }
 
+// A name that resolves to nothing followed by "(" calls a method that does
+// not exist. The language reads such a name as a process variable and the
+// value in parentheses after it as the expression's, so that "unknown(5)"
+// would read 5: a page shows the unknown name's error instead.
+bool CallsUnknownName(Handle tokens)
+{
+    HandleLockGuard lock(tokens);
+    int16_t position = 0;
+    uint8_t previous = TokEnd;
+    for (;;) {
+        const uint8_t* token = nullptr;
+        const int16_t before = position;
+        NextTokenInPlace(tokens, &token, &position);
+        if (token == nullptr || token[0] == TokEnd || position == before)
+            return false;
+        if (token[0] == TokOpenParen && (previous == TokProcessVar || previous == TokInterprocessVar))
+            return true;
+        previous = token[0];
+    }
+}
+
 int16_t EvaluateTokens(Handle tokens, ValueCell* cell)
 {
     ResetCell(cell);
     if (tokens == nullptr)
         return -1;
+    if (CallsUnknownName(tokens))
+        return kErrUnknownName;
     LastLanguageError = 0;
     EvaluateFormula(nullptr, nullptr, tokens, 0, cell, 0, 0, nullptr, -1, nullptr, nullptr);
     const int16_t error = LastLanguageError;
@@ -237,35 +263,42 @@ bool FieldOfExpression(const std::string& expression, int16_t* table, int16_t* f
     return false;
 }
 
-// The image tag of a picture a page's tag shows: a field's link with its
-// record's number (without a session the image-field link), in a session
-// a plain variable's link ("KQVar." for a process variable, "KQVar-" for
-// an interprocess one); empty for other expressions.
+// The image tag of a picture a page's tag shows. In a session: a field's
+// picture by its table, field and record, anything else as a variable
+// named by the expression's first 31 characters ("KQVar." for a plain
+// process variable, "KQVar-" for any other item). Without a session the
+// image-field link of a field, which names the record; nothing for other
+// items, which no link of such a request could show.
 std::string PictureTagOf(const std::string& expression)
 {
     std::string reference;
     const bool session = WebRunningSessionReference(&reference);
+    WebImageTagSession place;
+    if (session) {
+        const size_t dot = reference.find('.');
+        place.contextSession = std::atoi(reference.substr(0, dot).c_str());
+        place.sequenceNumber = dot == std::string::npos ? 0 : std::atoi(reference.c_str() + dot + 1);
+        // A page of the web folder has no BASE: its pictures name the
+        // session, as its rewritten links do.
+        place.cookies = false;
+    }
     int16_t table = 0;
     int16_t field = 0;
-    uint8_t kind = kProcessVariableKind;
-    std::string bare;
     if (FieldOfExpression(expression, &table, &field)) {
         std::string record;
         if (!WebEvaluateText("Record number(" + expression.substr(0, expression.find(']') + 1) + ")", &record))
             return std::string();
-        const std::string number = std::to_string(std::atoi(record.c_str()));
-        // Without a session the image-field link, which names the record.
+        const int32_t number = std::atoi(record.c_str());
         if (!session)
-            return "<IMG SRC=\"/KQImgField/" + std::to_string(table) + "." + std::to_string(field) + "." + number + "-"
-                + std::to_string(NewPictureNumber(nullptr)) + "\" alt=\"Image Field\">";
-        return "<IMG Src=\"/KQimg/KQField-" + std::to_string(table) + "-" + std::to_string(field) + "*" + number
-            + "/%23%23" + reference + "\" alt=\"Image Field\">";
+            return MakeFieldImageTag(table, field, number, NextPictureNumber(nullptr));
+        return MakeContextFieldImageTag(table, field, number, NextPictureNumber(nullptr), place);
     }
-    if (!session || !IsPlainVariableName(expression, &kind, &bare))
+    if (!session)
         return std::string();
-    const std::string name = kind == kProcessVariableKind ? "KQVar." + bare : "KQVar-<>" + bare;
-    return "<IMG Src=\"/KQimg/" + WebEncodeText(name, kEncodeUrl, false, false) + "/%23%23" + reference
-        + "\" alt=\"Image Variable\">";
+    uint8_t kind = kProcessVariableKind;
+    std::string bare;
+    const bool plain = IsPlainVariableName(expression, &kind, &bare) && kind == kProcessVariableKind;
+    return MakeVariableImageTag(expression.substr(0, kMaxMethodName), !plain, NextPictureNumber(nullptr), place);
 }
 
 // The process or interprocess variable of a plain name, read into the
@@ -387,7 +420,8 @@ bool WebAuthenticateCall(const WebCaller& caller, const std::string& url)
     return accepted;
 }
 
-int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fromUrl, std::string* result)
+int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fromUrl, std::string* result,
+    bool withArguments)
 {
     if (result != nullptr)
         result->clear();
@@ -418,6 +452,8 @@ int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fro
     } else if (method.group != 0 && !UserInGroup(method.group)) {
         status = 5;
         error = kErrFileNotFound;
+    } else if (!withArguments) {
+        languageError = RunMethod(method, nullptr, -1);
     } else {
         Handle cells = TbNewHandle(2 * kValueCellSize);
         if (cells == nullptr) {

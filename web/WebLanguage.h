@@ -68,8 +68,10 @@ void WebForgetMessage(int16_t process);
 // method, it may not be called from the web, the user is not in its group
 // or the authentication refused. With result, the text of $0, or the
 // error text of a failed call (with the message the method's error raised,
-// which it takes).
-int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fromUrl, std::string* result);
+// which it takes). withArguments false: the method runs without any (a
+// method post of a session).
+int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fromUrl, std::string* result,
+    bool withArguments = true);
 
 // True when the method the URL names ("/KEYWORD/NAME/rest") may be called
 // from the web by the caller: it exists, is marked for the web, and the

@@ -279,3 +279,55 @@ bool WebChartPicture(int32_t area, std::string* pict)
         pict->clear();
     return !pict->empty();
 }
+
+// --- picture tags of pages ---
+
+namespace {
+
+constexpr size_t kMaxWebVariableName = 80;
+
+// The URL's tail after the picture's name: the session's reference with
+// the picture number before the sequence number, or in cookie mode the
+// two numbers alone.
+std::string ImageTagTail(int32_t pictureNumber, const WebImageTagSession& session)
+{
+    const std::string numbers = std::to_string(pictureNumber) + std::to_string(session.sequenceNumber);
+    if (session.cookies)
+        return "/" + numbers;
+    return "/%23%23" + std::to_string(session.contextSession) + "." + numbers;
+}
+
+std::string Escaped(const std::string& text)
+{
+    return WebEncodeText(text, kEncodeUrl, /*escapeColon=*/false, /*extendedCharacters=*/false);
+}
+
+} // namespace
+
+std::string WebVariableName(const std::string& name, bool scope, bool copyOnly)
+{
+    if (copyOnly)
+        return name.substr(0, kMaxWebVariableName);
+    return (std::string(scope ? "KQVar-" : "KQVar.") + name).substr(0, kMaxWebVariableName);
+}
+
+std::string MakeVariableImageTag(const std::string& name, bool scope, int32_t pictureNumber,
+    const WebImageTagSession& session)
+{
+    return std::string("<IMG Src=\"") + (session.cookies ? "KQimg/" : "/KQimg/")
+        + Escaped(WebVariableName(name, scope)) + ImageTagTail(pictureNumber, session) + "\" alt=\"Image Variable\">";
+}
+
+std::string MakeFieldImageTag(int16_t table, int16_t field, int32_t record, int32_t pictureNumber)
+{
+    return "<IMG SRC=\"/KQImgField/" + std::to_string(table) + "." + std::to_string(field) + "." + std::to_string(record)
+        + "-" + std::to_string(pictureNumber) + "\" alt=\"Image Field\">";
+}
+
+std::string MakeContextFieldImageTag(int16_t table, int16_t field, int32_t record, int32_t pictureNumber,
+    const WebImageTagSession& session)
+{
+    const std::string inputName = "KQField-" + std::to_string(table) + "-" + std::to_string(field);
+    return std::string("<IMG Src=\"") + (session.cookies ? "KQimg/" : "/KQimg/") + Escaped(inputName) + "*"
+        + Escaped(std::to_string(record)) + ImageTagTail(pictureNumber, session) + "\" alt=\"Image Field\">";
+}

@@ -83,3 +83,31 @@ bool WebFieldPictureRequestOf(const std::string& segment, WebFieldPictureRequest
 // and anything after the "-": table T, picture field F of record R, all
 // decimal numbers of at most 9 digits, T and F from 1 within 16 bits.
 bool WebImageFieldRequestOf(const std::string& rest, WebFieldPictureRequest* request);
+
+// --- picture tags of pages ---
+//
+// A picture variable or field a page shows is an IMG whose URL the server
+// answers later with the picture. Each tag carries a new picture number
+// (so that a browser never shows a picture it kept from an earlier page)
+// right before the sequence number of the session's reference. In cookie
+// mode the URLs are relative (below the page's BASE) and carry no
+// reference.
+struct WebImageTagSession {
+    bool cookies = false;
+    int32_t contextSession = 0;
+    int32_t sequenceNumber = 0;
+};
+// The name by which a page names a variable: "KQVar-" before an
+// interprocess variable's (scope set), else "KQVar.", at most 80
+// characters; copyOnly: the name alone.
+std::string WebVariableName(const std::string& name, bool scope, bool copyOnly = false);
+// "<IMG Src="/KQimg/KQVar.NAME/%23%23SESSION.PICTURESEQUENCE" alt="Image Variable">".
+std::string MakeVariableImageTag(const std::string& name, bool scope, int32_t pictureNumber,
+    const WebImageTagSession& session);
+// The image-field URL, of a page served without a session:
+// "<IMG SRC="/KQImgField/T.F.R-PICTURE" alt="Image Field">".
+std::string MakeFieldImageTag(int16_t table, int16_t field, int32_t record, int32_t pictureNumber);
+// A field's picture in a session's page: "KQField-T-F*R" in place of the
+// variable's name, alt "Image Field".
+std::string MakeContextFieldImageTag(int16_t table, int16_t field, int32_t record, int32_t pictureNumber,
+    const WebImageTagSession& session);

@@ -138,6 +138,10 @@ WebServerStartOptions StartOptions()
 
 void ReportListening()
 {
+    if (WebUsesConnectionProvider()) {
+        ReportLine("web server takes its connections from a plug-in, web folder " + WebFolderPath());
+        return;
+    }
     ReportLine("web server listens on port " + std::to_string(WebServerPort()) + ", web folder " + WebFolderPath());
 }
 

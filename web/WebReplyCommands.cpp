@@ -65,14 +65,25 @@ void CmdReplyWithFile(CommandFrame* frame)
     // session's page leads back to the session unless the reply option
     // (argument 2) sends it without context; a web process's reply has no
     // session to lead back to.
-    SetOK(WebSetReplyFile(ArgText(frame, 1), ReplyWithoutContext(frame, 2)) ? 1 : 0);
+    if (!WebSetReplyFile(ArgText(frame, 1), ReplyWithoutContext(frame, 2))) {
+        SetOK(0);
+        return;
+    }
+    // A session's method goes on once its page was delivered.
+    SetOK(1);
+    if (!SendPageAndWait())
+        SetOK(0);
 }
 
 void CmdReplyWithHtmlText(CommandFrame* frame)
 {
     SetOK(0);
-    if (WebSetReplyData("text/html", ArgText(frame, 1), ReplyWithoutContext(frame, 2)))
-        SetOK(1);
+    if (!WebSetReplyData("text/html", ArgText(frame, 1), ReplyWithoutContext(frame, 2)))
+        return;
+    // A session's method goes on once its page was delivered.
+    SetOK(1);
+    if (!SendPageAndWait())
+        SetOK(0);
 }
 
 void CmdReplyWithRedirect(CommandFrame* frame)

@@ -152,11 +152,12 @@ bool WebServedForm::RunClickMethods(const std::string& variable)
     VFormObject* clicked = found != nullptr ? fContext->ObjectOf(found) : nullptr;
     if (clicked == nullptr)
         return false;
-    (void)clicked->RunObjectScript(kFormEventClick);   // the answer of a click is read by no one
-    // A served form is a form of a table, never one of the program's own
-    // dialogs: its table's method hears the click too.
-    fContext->RunTableMethod(kFormEventClick, -1, 0);
-    fContext->RunFormMethod(kFormEventClick, -1, 0);
+    // As on the screen: the object's method when its events take the
+    // click, then the table's and the form's methods when the form's
+    // events list takes it (a served form is a form of a table, never one
+    // of the program's own dialogs, so its table's method hears it too).
+    FormEventExecutor executor(*fContext);
+    (void)executor.ExecuteFormEvent(kFormEventClick, 0, clicked, nullptr, /*notify=*/true);   // read by no one
     return true;
 }
 

@@ -73,9 +73,14 @@ constexpr int32_t kLargestTagPage = 8 * 1024 * 1024;
 // only yields; after that it sleeps a tick between looks.
 constexpr uint64_t kBusyWindowMs = 50;
 
+// The connection of a web process when a plug-in's connection provider
+// gave it (its handle is the process's providedConnection).
+constexpr int32_t kProvidedConnection = -3;
+
 struct WebProcess {
     int16_t process = 0;
     int32_t webConnection = kNativeNoSocket;
+    intptr_t providedConnection = 0;
     uint32_t webRemoteAddress = 0;
     int16_t idleInPool = 0;
     uint32_t poolSince = 0;
@@ -131,6 +136,12 @@ struct ServerState {
 };
 
 ServerState sServer;
+// The connection provider a plug-in installed, and the one the running
+// listener takes its connections from (fixed at its start, so that every
+// connection it gave is read, written and closed by the provider that gave
+// it).
+WebConnectionProvider sProvider;
+WebConnectionProvider sActiveProvider;
 // A method's default time-out for the web processes (0: the setting's).
 int32_t sDefaultTimeoutTicks = 0;
 NullWebAuthenticationDelegate sNullAuthentication;
@@ -167,6 +178,78 @@ void NoteActivity()
     sServer.lastActivity = Now();
 }
 
+// --- the connection provider ---
+
+bool IsProvided(const WebProcess& wp)
+{
+    return wp.webConnection == kProvidedConnection;
+}
+
+// Waits while the provider's status word is above 0 (it completes later,
+// from its idle routine), at most the connection time-out; true when it
+// ended at 0.
+bool WaitForProvider(const int32_t* status)
+{
+    const uint64_t start = Now();
+    while (*status > 0) {
+        if (int64_t(Now() - start) > ConnectionTimeoutMs() || QuitRequested)
+            return false;
+        if (sActiveProvider.idle != nullptr)
+            sActiveProvider.idle();
+        WaitTurn();
+    }
+    return *status == 0;
+}
+
+// Bytes read from the connection; kNativeSocketWouldBlock when none came
+// yet, below 0 when it is gone.
+int32_t ConnectionRead(WebProcess& wp, char* buffer, int32_t size)
+{
+    if (!IsProvided(wp))
+        return NativeSocketRead(wp.webConnection, buffer, size);
+    int32_t count = size;
+    int32_t status = 1;
+    sActiveProvider.receive(wp.providedConnection, buffer, &count, &status);
+    if (!WaitForProvider(&status) || count < 0 || count > size)
+        return -1;
+    return count == 0 ? kNativeSocketWouldBlock : count;
+}
+
+// Bytes written; kNativeSocketWouldBlock when none could be now, below 0
+// when the connection is gone. The provider takes all of them or none.
+int32_t ConnectionWrite(int32_t socket, intptr_t provided, const uint8_t* bytes, int32_t count)
+{
+    if (socket != kProvidedConnection)
+        return NativeSocketWrite(socket, bytes, count);
+    int32_t status = 1;
+    sActiveProvider.send(provided, reinterpret_cast<const char*>(bytes), count, &status);
+    return WaitForProvider(&status) ? count : -1;
+}
+
+void ConnectionClose(int32_t socket, intptr_t provided)
+{
+    if (socket != kProvidedConnection) {
+        NativeSocketClose(socket);
+        return;
+    }
+    int32_t status = 1;
+    sActiveProvider.close(provided, &status);
+    (void)WaitForProvider(&status);   // a close that fails leaves nothing to do
+}
+
+uint32_t ConnectionLocalAddress(const WebProcess& wp)
+{
+    return IsProvided(wp) ? 0 : NativeSocketLocalAddress(wp.webConnection);
+}
+
+// No context process could be made for the connection: the provider
+// hears it with the start's result.
+void NotifyNoContextProcess(int16_t code)
+{
+    if (sActiveProvider.accept != nullptr && sActiveProvider.noContext != nullptr)
+        sActiveProvider.noContext(code);
+}
+
 std::string ResourceText(uint32_t type, int16_t id, bool* found)
 {
     Handle resource = TbGetResource(type, id);
@@ -198,7 +281,7 @@ int16_t WebSendBytes(WebProcess& wp, const void* data, size_t length)
     uint64_t last = Now();
     while (sent < length) {
         const int32_t chunk = int32_t(std::min<size_t>(length - sent, 1 << 20));
-        const int32_t n = NativeSocketWrite(wp.webConnection, bytes + sent, chunk);
+        const int32_t n = ConnectionWrite(wp.webConnection, wp.providedConnection, bytes + sent, chunk);
         if (n > 0) {
             sent += size_t(n);
             wp.bytesSent += n;
@@ -290,7 +373,7 @@ int16_t WebReadRequest(WebProcess& wp)
     const int64_t timeout = ConnectionTimeoutMs();
     char buffer[4096];
     while (true) {
-        const int32_t n = NativeSocketRead(wp.webConnection, buffer, sizeof buffer);
+        const int32_t n = ConnectionRead(wp, buffer, sizeof buffer);
         if (n > 0) {
             const size_t from = wp.requestBuffer.size() > 3 ? wp.requestBuffer.size() - 3 : 0;
             wp.requestBuffer.append(buffer, size_t(n));
@@ -328,7 +411,7 @@ int16_t ReadRequestBody(WebProcess& wp, std::string* body)
     const int64_t timeout = ConnectionTimeoutMs();
     char buffer[4096];
     while (int64_t(body->size()) < length) {
-        const int32_t n = NativeSocketRead(wp.webConnection, buffer,
+        const int32_t n = ConnectionRead(wp, buffer,
             int32_t(std::min<int64_t>(sizeof buffer, length - int64_t(body->size()))));
         if (n > 0) {
             body->append(buffer, size_t(n));
@@ -918,6 +1001,40 @@ int16_t WebFieldPictureReply(WebProcess& wp, const std::string& url)
 
 // startPath: not empty, a new session for that URL, which no file of the
 // web folder answered (the contextual mode).
+WebReplyFilter sReplyFilter;
+
+// A session's request, shown to the plug-in's reply filter as it came.
+void WebFilterRequest(const WebProcess& wp)
+{
+    if (sReplyFilter.request == nullptr)
+        return;
+    const std::string header = wp.requestBuffer.substr(0, std::min(wp.webContext->HeaderEnd(), wp.requestBuffer.size()));
+    sReplyFilter.request(header.data(), int32_t(std::min<size_t>(header.size(), INT32_MAX)));
+}
+
+// Sends a session's reply, header and body, through the plug-in's reply
+// filter when one is installed: bytes it answers go out instead and are
+// handed back to it once sent.
+int16_t WebSendFilteredReply(WebProcess& wp, const std::string& body)
+{
+    std::string bytes;
+    wp.webContext->ReplyHeader().WriteHeader(&bytes);
+    if (wp.webContext->Kind() != kRequestHead)
+        bytes += body;
+    char* given = nullptr;
+    int32_t givenCount = 0;
+    if (sReplyFilter.reply != nullptr && bytes.size() <= size_t(INT32_MAX))
+        sReplyFilter.reply(bytes.data(), int32_t(bytes.size()), &given, &givenCount);
+    if (given != nullptr && givenCount >= 0)
+        (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(given), size_t(givenCount));   // the send state holds the error
+    else
+        (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());   // the same
+    if (given != nullptr && sReplyFilter.release != nullptr)
+        sReplyFilter.release(given, givenCount);
+    wp.replySent = true;
+    return wp.readStatus;
+}
+
 int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, const std::string& startPath = "")
 {
     WebContextRequest request;
@@ -931,7 +1048,7 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     request.secondQueryNumber = wp.webContext->SecondQueryNumber();
     request.body = body;
     request.peerAddress = wp.webRemoteAddress;
-    request.localAddress = NativeSocketLocalAddress(wp.webConnection);
+    request.localAddress = ConnectionLocalAddress(wp);
     request.header = wp.requestBuffer.substr(0, std::min(wp.webContext->HeaderEnd(), wp.requestBuffer.size()));
     request.caller = CallerOf(wp);
     request.timeoutTicks = sDefaultTimeoutTicks > 0 ? sDefaultTimeoutTicks : sServer.settings.contextTimeoutTicks;
@@ -941,11 +1058,14 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     if (request.contextSession == 0)
         ++sServer.statistics.sessions;
     wp.ranLanguageCode = true;
+    if (request.contextSession != 0)
+        WebFilterRequest(wp);
     WebContextReply reply;
-    if (startPath.empty())
-        (void)(post ? WebContextPost(request, &reply) : WebContextGet(request, &reply));   // a failure leaves its error page in the reply
-    else
-        (void)WebStartSessionForURL(request, &reply);   // the same
+    const int16_t result = startPath.empty() ? (post ? WebContextPost(request, &reply) : WebContextGet(request, &reply))
+                                             : WebStartSessionForURL(request, &reply);   // a failure leaves its error page
+    // A session the request needed could not be made.
+    if (result != 0 && request.contextSession == 0)
+        NotifyNoContextProcess(kErrNoMemory);
     if (reply.errorPage != 0)
         return WebSendErrorPage(wp, reply.errorPage);
     if (reply.picture) {
@@ -978,11 +1098,7 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     else
         header.SetField("Content-Type", reply.type, true);
     header.SetContentLength(int64_t(reply.body.size()));
-    (void)SendHeader(wp);   // the send state holds the error
-    if (wp.readStatus == 0 && wp.webContext->Kind() != kRequestHead)
-        (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(reply.body.data()), reply.body.size());
-    wp.replySent = true;
-    return wp.readStatus;
+    return WebSendFilteredReply(wp, reply.body);
 }
 
 // The reply the method left: a redirect, a block of data, or a file (a
@@ -1132,7 +1248,7 @@ int16_t WebScriptGateway(WebProcess& wp, const char* method, const std::string* 
         if (body != nullptr)
             request.body = *body;
         request.user = context.UserName();
-        request.serverAddress = IPv4ToText(NativeSocketLocalAddress(wp.webConnection));
+        request.serverAddress = IPv4ToText(ConnectionLocalAddress(wp));
         request.remoteAddress = IPv4ToText(wp.webRemoteAddress);
         request.port = sServer.boundPort;
         const std::string name = file.substr(file.rfind('/') + 1);
@@ -1186,7 +1302,7 @@ int16_t WebBeginSession(WebProcess& wp, const std::string& url)
     args.url = path.substr(0, kWebMaxCellText);
     args.header = wp.requestBuffer.substr(0, std::min(wp.webContext->HeaderEnd(), kWebMaxCellText));
     args.browserAddress = IPv4ToText(wp.webRemoteAddress);
-    args.serverAddress = IPv4ToText(NativeSocketLocalAddress(wp.webConnection));
+    args.serverAddress = IPv4ToText(ConnectionLocalAddress(wp));
     args.user = wp.webContext->UserName();
     (void)WebRunDatabaseMethod(kWebConnectionMethodKind, args, false, nullptr);   // none: nothing ran, nothing to send
     if (wp.replySent)
@@ -1318,8 +1434,9 @@ int16_t PageOfResult(int16_t result)
 void CloseConnection(WebProcess& wp)
 {
     if (wp.webConnection != kNativeNoSocket)
-        NativeSocketClose(wp.webConnection);
+        ConnectionClose(wp.webConnection, wp.providedConnection);
     wp.webConnection = kNativeNoSocket;
+    wp.providedConnection = 0;
 }
 
 // The end of a streamed reply: a collected body goes with its length, a
@@ -1488,7 +1605,7 @@ void WebProcessMain(void* argument)
 }
 
 // The literal 503 reply on a connection no web process takes; never waits.
-void WebSend503(int32_t socket)
+void WebSend503(int32_t socket, intptr_t provided)
 {
     bool found = false;
     std::string body = ResourceText(FourCC("Html"), 56, &found);
@@ -1497,21 +1614,25 @@ void WebSend503(int32_t socket)
     const std::string reply = "HTTP/1.0 503 Service Unavailable\r\n" + GetServerName(true) + "\r\nContent-Length: "
         + std::to_string(body.size()) + "\r\nContent-Type: text/html\r\n\r\n" + body;
     // One try: the listener never waits for a connection it refuses.
-    (void)NativeSocketWrite(socket, reply.data(), int32_t(reply.size()));
+    (void)ConnectionWrite(socket, provided, reinterpret_cast<const uint8_t*>(reply.data()), int32_t(reply.size()));
 }
 
-void WebAcceptConnection(int32_t socket, uint32_t peer)
+// A connection of the network layer (a socket), or one a provider gave
+// (socket kProvidedConnection, its handle provided).
+void WebAcceptConnection(int32_t socket, intptr_t provided, uint32_t peer)
 {
     NoteActivity();
     DropFinishedProcesses();
     if (sServer.stopping) {
-        WebSend503(socket);
-        NativeSocketClose(socket);
+        WebSend503(socket, provided);
+        ConnectionClose(socket, provided);
         return;
     }
-    (void)NativeSocketSetNoDelay(socket, true);   // only a matter of speed
+    if (socket != kProvidedConnection)
+        (void)NativeSocketSetNoDelay(socket, true);   // only a matter of speed
     if (WebProcess* idle = WebPickIdleProcess()) {
         idle->webConnection = socket;
+        idle->providedConnection = provided;
         idle->webRemoteAddress = peer;
         idle->idleInPool = 0;   // wakes it
         return;
@@ -1519,6 +1640,7 @@ void WebAcceptConnection(int32_t socket, uint32_t peer)
     if (WebCanCreateProcess()) {
         auto wp = std::make_unique<WebProcess>();
         wp->webConnection = socket;
+        wp->providedConnection = provided;
         wp->webRemoteAddress = peer;
         WebProcess* raw = wp.get();
         sServer.processes.push_back(std::move(wp));
@@ -1527,10 +1649,37 @@ void WebAcceptConnection(int32_t socket, uint32_t peer)
                 kWebProcessKind, raw) != 0)
             return;
         raw->webConnection = kNativeNoSocket;
+        raw->providedConnection = 0;
         raw->finished = true;
     }
-    WebSend503(socket);
-    NativeSocketClose(socket);
+    WebSend503(socket, provided);
+    ConnectionClose(socket, provided);
+}
+
+// With a connection provider: its accept gives each connection (status 1
+// when asked; it sets 0 with a connection, or another value when it has
+// none); the network layer is not used at all.
+void ProvidedConnectionLoop()
+{
+    taskuser* self = CurrentLanguageContext();
+    while (!QuitRequested && !sServer.stopped && (self == nullptr || !self->quitRequested)) {
+        int32_t status = 1;
+        intptr_t connection = 0;
+        sActiveProvider.accept(&status, &connection);
+        while (status > 0 && !QuitRequested && !sServer.stopped && (self == nullptr || !self->quitRequested)) {
+            if (sActiveProvider.idle != nullptr)
+                sActiveProvider.idle();
+            WaitTurn();
+        }
+        if (status == 0 && connection != 0) {
+            WebAcceptConnection(kProvidedConnection, connection, 0);
+            YieldNow();
+            continue;
+        }
+        if (sActiveProvider.idle != nullptr)
+            sActiveProvider.idle();
+        WaitTurn();
+    }
 }
 
 void WebListenerProcess(void*)
@@ -1540,32 +1689,42 @@ void WebListenerProcess(void*)
     FreeIsapiCache();
     CacheReset();
     sServer.stopping = false;
-    sServer.listener = -1;
-    const uint8_t* a = sServer.settings.listenAddress;
-    const uint32_t ip = (uint32_t(a[0]) << 24) | (uint32_t(a[1]) << 16) | (uint32_t(a[2]) << 8) | a[3];
-    const int32_t port = sServer.options.portOverride >= 0 ? sServer.options.portOverride : sServer.settings.port;
-    sServer.listenSocket = NativeSocketListen(ip, uint16_t(port), kNativeSocketMaxBacklog);
-    sServer.listenerError = sServer.listenSocket == kNativeNoSocket ? kErrListen : int16_t(0);
-    sServer.boundPort = sServer.listenSocket != kNativeNoSocket ? NativeSocketLocalPort(sServer.listenSocket) : 0;
-    sServer.listener = CurrentProcessNumber();
-    ++sServer.startSerial;
-    taskuser* self = CurrentLanguageContext();
-    while (sServer.listenerError == 0 && !QuitRequested && !sServer.stopped
-        && (self == nullptr || !self->quitRequested)) {
-        bool accepted = false;
-        for (int i = 0; i < 64; ++i) {
-            uint32_t peer = 0;
-            uint16_t peerPort = 0;
-            const int32_t socket = NativeSocketAccept(sServer.listenSocket, &peer, &peerPort);
-            if (socket < 0)
-                break;
-            accepted = true;
-            WebAcceptConnection(socket, peer);
+    sActiveProvider = sProvider;
+    if (sActiveProvider.accept != nullptr) {
+        // A plug-in gives the connections: no port is opened.
+        sServer.listenerError = 0;
+        sServer.boundPort = 0;
+        sServer.listener = CurrentProcessNumber();
+        ++sServer.startSerial;
+        ProvidedConnectionLoop();
+    } else {
+        sServer.listener = -1;
+        const uint8_t* a = sServer.settings.listenAddress;
+        const uint32_t ip = (uint32_t(a[0]) << 24) | (uint32_t(a[1]) << 16) | (uint32_t(a[2]) << 8) | a[3];
+        const int32_t port = sServer.options.portOverride >= 0 ? sServer.options.portOverride : sServer.settings.port;
+        sServer.listenSocket = NativeSocketListen(ip, uint16_t(port), kNativeSocketMaxBacklog);
+        sServer.listenerError = sServer.listenSocket == kNativeNoSocket ? kErrListen : int16_t(0);
+        sServer.boundPort = sServer.listenSocket != kNativeNoSocket ? NativeSocketLocalPort(sServer.listenSocket) : 0;
+        sServer.listener = CurrentProcessNumber();
+        ++sServer.startSerial;
+        taskuser* self = CurrentLanguageContext();
+        while (sServer.listenerError == 0 && !QuitRequested && !sServer.stopped
+            && (self == nullptr || !self->quitRequested)) {
+            bool accepted = false;
+            for (int i = 0; i < 64; ++i) {
+                uint32_t peer = 0;
+                uint16_t peerPort = 0;
+                const int32_t socket = NativeSocketAccept(sServer.listenSocket, &peer, &peerPort);
+                if (socket < 0)
+                    break;
+                accepted = true;
+                WebAcceptConnection(socket, 0, peer);
+            }
+            if (!accepted)
+                WaitTurn();
+            else
+                YieldNow();
         }
-        if (!accepted)
-            WaitTurn();
-        else
-            YieldNow();
     }
     if (sServer.listenSocket != kNativeNoSocket)
         NativeSocketClose(sServer.listenSocket);
@@ -1880,6 +2039,24 @@ bool WebSetRedirect(const std::string& url)
 bool WebEntryChecksOn()
 {
     return sServer.settings.javaScriptChecks != 0;
+}
+
+void InstallWebReplyFilter(const WebReplyFilter& filter)
+{
+    sReplyFilter = filter;
+}
+
+void InstallWebConnectionProvider(const WebConnectionProvider& provider)
+{
+    // Without its four routines of the connection, none.
+    const bool whole = provider.accept != nullptr && provider.close != nullptr && provider.receive != nullptr
+        && provider.send != nullptr;
+    sProvider = whole ? provider : WebConnectionProvider();
+}
+
+bool WebUsesConnectionProvider()
+{
+    return sServer.listener > 0 && sActiveProvider.accept != nullptr;
 }
 
 bool IsWebServerRunning()

@@ -70,6 +70,41 @@ void AbandonWebServer();
 // listening socket closed, so that the server's stop does not wait for it.
 void WebProcessDisposed(int16_t process);
 
+// A plug-in's reply filter (all null: none). request sees each request of
+// a browser session as it came (its header) before the session serves it;
+// reply sees each page or data reply of a session, header and body, as it
+// goes out, and may answer bytes of its own that go out instead, handed to
+// release once sent. The session's pages are written in the web
+// character set as they are made, so the filter sees them so whatever
+// beforeConversion says.
+struct WebReplyFilter {
+    void (*request)(const char* bytes, int32_t count) = nullptr;
+    void (*reply)(const char* bytes, int32_t count, char** newBytes, int32_t* newCount) = nullptr;
+    void (*release)(char* bytes, int32_t count) = nullptr;
+    bool beforeConversion = false;
+};
+void InstallWebReplyFilter(const WebReplyFilter& filter);
+// A plug-in's connection provider (all null: none; one without accept,
+// close, receive or send is none), taken at the server's next start: the
+// network layer is then not used at all. Each routine completes through a
+// status word it is given at 1: 0 when done, another value when it
+// failed; it may complete later, from idle, which the server calls while
+// it waits. accept gives a connection (0: none this time); receive gives
+// at most *count bytes and sets *count (0: none yet); send takes all the
+// bytes; close ends the connection. noContext hears that no session could
+// be made for a connection, with the start's result.
+struct WebConnectionProvider {
+    void (*accept)(int32_t* status, intptr_t* connection) = nullptr;
+    void (*close)(intptr_t connection, int32_t* status) = nullptr;
+    void (*receive)(intptr_t connection, char* buffer, int32_t* count, int32_t* status) = nullptr;
+    void (*send)(intptr_t connection, const char* bytes, int32_t count, int32_t* status) = nullptr;
+    void (*idle)() = nullptr;
+    void (*noContext)(int16_t code) = nullptr;
+};
+void InstallWebConnectionProvider(const WebConnectionProvider& provider);
+// True while the running server takes its connections from a provider.
+bool WebUsesConnectionProvider();
+
 bool IsWebServerRunning();
 // True when the running server's pages carry the browser's entry checks.
 bool WebEntryChecksOn();

@@ -48,6 +48,32 @@ public:
         SetWebProcessDefaultTimeout(ticks);
         fTicks = ticks;
     }
+    bool InstallReplyFilter(const PluginWebReplyFilter* given) override
+    {
+        WebReplyFilter filter;
+        if (given != nullptr) {
+            filter.request = given->request;
+            filter.reply = given->reply;
+            filter.release = given->release;
+            filter.beforeConversion = given->beforeConversion != 0;
+        }
+        InstallWebReplyFilter(filter);
+        return true;
+    }
+    bool InstallConnectionProvider(const PluginWebConnectionProvider* given) override
+    {
+        WebConnectionProvider provider;
+        if (given != nullptr) {
+            provider.accept = given->accept;
+            provider.close = given->close;
+            provider.receive = given->receive;
+            provider.send = given->send;
+            provider.idle = given->idle;
+            provider.noContext = given->noContext;
+        }
+        InstallWebConnectionProvider(provider);
+        return true;
+    }
 
 private:
     int32_t fTicks = 0;

@@ -22,9 +22,9 @@ TEST_F(WebPictureNumbersTest, TheFirstNumberIsPositiveAndTheNextFollowByOne)
     for (int32_t seed : {1, 2, 12345, 987654321, 2147483646}) {
         SetLastPictureNumber(0);
         TbSetRandomSeed(seed);
-        const int32_t first = NewPictureNumber(nullptr);
+        const int32_t first = NextPictureNumber(nullptr);
         EXPECT_GT(first, 0) << "seed " << seed;
-        EXPECT_EQ(NewPictureNumber(nullptr), first == INT32_MAX ? 1 : first + 1) << "seed " << seed;
+        EXPECT_EQ(NextPictureNumber(nullptr), first == INT32_MAX ? 1 : first + 1) << "seed " << seed;
     }
 }
 
@@ -42,12 +42,12 @@ TEST_F(WebPictureNumbersTest, CountingPastTheLargestNumberGoesOnAtOne)
     };
     for (const Case& c : cases) {
         SetLastPictureNumber(c.last);
-        EXPECT_EQ(NewPictureNumber(nullptr), c.next) << "after " << c.last;
+        EXPECT_EQ(NextPictureNumber(nullptr), c.next) << "after " << c.last;
     }
     SetLastPictureNumber(INT32_MAX - 2);
     int32_t previous = 0;
     for (int i = 0; i < 5; ++i) {
-        const int32_t n = NewPictureNumber(nullptr);
+        const int32_t n = NextPictureNumber(nullptr);
         EXPECT_GT(n, 0);
         EXPECT_NE(n, previous);
         previous = n;

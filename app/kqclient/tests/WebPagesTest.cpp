@@ -291,3 +291,20 @@ TEST_F(WebPagesTest, CgiProgramsRunOnlyFromCgiBinAndAreStoppedAtTheirLimit)
 }
 
 } // namespace webserver
+
+namespace webserver {
+
+// A value tag whose expression calls a method that does not exist gives
+// the unknown name's error, not the value in its parentheses.
+TEST_F(WebPagesTest, AValueTagCallingAnUnknownMethodGivesItsError)
+{
+    ASSERT_TRUE(StartWithSamplePages());
+    WriteFile("unknown.shtml", "<P>u=<!--KQVAR unknown(5)--></P><P>h=<!--KQHTMLVAR unknown (5)--></P>"
+                               "<P>k=<!--KQVAR Value to text(5)--></P>");
+    const std::string page = Curl("/unknown.shtml").body;
+    EXPECT_NE(page.find("<P>u=&lt;!--KQVAR unknown(5)--&gt; : This name is not known"), std::string::npos) << page;
+    EXPECT_NE(page.find("<P>h=&lt;!--KQHTMLVAR unknown (5)--&gt; : This name is not known"), std::string::npos) << page;
+    EXPECT_NE(page.find("<P>k=5</P>"), std::string::npos) << page;
+}
+
+} // namespace webserver

@@ -16,9 +16,16 @@
 #include "app/kqclient/tests/WebServerFixture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +84,11 @@ method "Web gauge dialog" web
     Select all records([Gauges])
     Show form as dialog([Gauges];"Dialog")
 end method
+method "Web filter" web
+    $answer:=KqtWebFilter
+    Reply with HTML text("<P>KqFilterMe installed "+Value to text($answer)+"</P>")
+end method
+plugin 13000 KqtReport KqtRecords KqtStructure KqtLanguage KqtProcesses KqtDialogs KqtResources KqtTable KqtText KqtUtilities KqtEntry KqtAdd KqtSets KqtCode KqtModelessOpen KqtModelessPoll KqtDialogArrays KqtModalAsk KqtArea KqtAreaLog KqtAreaClose KqtAreaWatch KqtAreaBroadcast KqtAreaUnwatch KqtDialogDrag KqtAreaTakeDrops KqtDialogLinked KqtDialogChoices KqtWebFilter
 )";
 
 // The picture the plug-in gives: a GIF of one white pixel.
@@ -158,6 +170,39 @@ protected:
         return status == 0 ? output : output + "\nexit " + std::to_string(status);
     }
 };
+
+// The file's content once it reads as expected, watching its folder for
+// each write closed; what it holds after a minute otherwise (the plug-in
+// writes its log whole at every line).
+std::string ContentOnceWritten(const std::string& path, const std::string& expected)
+{
+    const auto read = [&path] {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const int watcher = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const bool watched = watcher >= 0 && inotify_add_watch(watcher, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) >= 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    // The read after the watch is set catches a write before it.
+    std::string content = read();
+    while (watched && content != expected) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd ready = {watcher, POLLIN, 0};
+        if (poll(&ready, 1, int(left)) > 0) {
+            char events[4096];
+            while (::read(watcher, events, sizeof events) > 0) {
+            }
+        }
+        content = read();
+    }
+    if (watcher >= 0)
+        close(watcher);
+    return content;
+}
 
 TEST_F(WebPluginAreasTest, AFormsPluginAreasShowTheirTextAndPictureTakeClicksAndAreReleasedOnce)
 {
@@ -285,6 +330,79 @@ TEST_F(WebPluginAreasTest, TheAreasOfAListFormAndOfADialogLiveWhileTheyAreServed
     EXPECT_EQ(cancelled.body.find("Gauge dialog"), std::string::npos) << cancelled.body;
     EXPECT_EQ(AreaLog(), listLog + ",602/window,16/-2/0/1/1,n602/window,n16/-2/0/1/1," + shape + ",131/4/3," + shape
             + ",17/130,n17/130");
+}
+
+// A plug-in's reply filter (host selector 171) sees each request of a
+// session as it came and each of its replies as it goes out, and the bytes
+// it answers go out instead and are handed back to it; a file served
+// without a session passes it by.
+TEST_F(WebPluginAreasTest, APluginsReplyFilterSeesTheSessionsRequestsAndReplies)
+{
+    ASSERT_TRUE(StartWithPlugin());
+    WriteFile("plain.html", "<P>KqFilterMe</P>");
+    const Reply start = Curl("/KQMethod/Web%20filter");
+    ASSERT_EQ(start.status, 302) << start.head;
+    const std::string location = Field(start, "Location");
+    // The method installs the filter before its page goes out.
+    const Reply first = Curl(location);
+    ASSERT_EQ(first.status, 200) << first.head << first.body;
+    EXPECT_EQ(first.body, "<P>KqFiltered installed 0</P>");
+    EXPECT_EQ(Field(first, "Content-Length"), std::to_string(first.body.size()));
+    const std::string session = location.substr(location.find("%23%23"), location.rfind('.') - location.find("%23%23"));
+    const std::string again = "/KQMethod/Web%20filter/" + session + ".9";
+    const Reply second = Curl(again);
+    EXPECT_EQ(second.body, "<P>KqFiltered installed 0</P>");
+    EXPECT_EQ(Curl("/plain.html").body, "<P>KqFilterMe</P>");
+    std::ifstream in(fFolder + "/tmp/kq-web-filter");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string released = "released " + std::to_string(second.head.size() + 4 + second.body.size()) + "\n";
+    EXPECT_EQ(log, released + "request GET " + again + " HTTP/1.1\n" + released) << log;
+}
+
+// A plug-in's connection provider (host selector 170): the web server
+// opens no port and takes every connection from the provider, reads,
+// writes and closes each through it; files and sessions are served as on
+// the network layer's connections.
+TEST_F(WebPluginAreasTest, APluginsConnectionProviderGivesTheServerItsConnections)
+{
+    kqtest::OfferTestPluginArchives(fFolder);
+    int32_t status = -1;
+    const std::string first = RunClient("Alice", "alice-pw", &status);
+    ASSERT_EQ(status, 0) << first;
+    kqtest::InstallTestPluginIn(fFolder);
+    ASSERT_EQ(StartClient("Designer", "design-pw", &fClient, {"--web-port", "0"},
+                  {"KQ_HEADLESS_INPUT=" + fFolder + "/input", "KQ_TEST_WEB_PROVIDER=1"}),
+        0);
+    const std::string marker = "kqclient: web server takes its connections from a plug-in, web folder ";
+    ASSERT_TRUE(ReadUntil(&fClient, marker, &fOutput)) << fOutput;
+    ASSERT_TRUE(ReadUntil(&fClient, "kqclient: ready\n", &fOutput, fOutput.find(marker))) << fOutput;
+    EXPECT_EQ(fOutput.find("web server listens on port"), std::string::npos) << fOutput;
+    const size_t at = fOutput.find(marker) + std::string(marker).size();
+    fWebFolder = fOutput.substr(at, fOutput.find('\n', at) - at);
+    std::ifstream portFile(fFolder + "/tmp/kq-web-provider-port");
+    int port = 0;
+    int installed = -1;
+    portFile >> port >> installed;
+    ASSERT_GT(port, 0);
+    EXPECT_EQ(installed, 0);
+    fPort = port;
+
+    WriteFile("given.html", "<P>through the provider</P>");
+    const Reply file = Curl("/given.html");
+    EXPECT_EQ(file.status, 200) << file.head;
+    EXPECT_EQ(file.body, "<P>through the provider</P>");
+    EXPECT_EQ(Curl("/missing.html").status, 404);
+    const Reply start = Curl("/KQMethod/Web%20filter");
+    ASSERT_EQ(start.status, 302) << start.head;
+    const Reply page = Curl(Field(start, "Location"));
+    EXPECT_EQ(page.status, 200) << page.head << page.body;
+    EXPECT_NE(page.body.find("installed 0"), std::string::npos) << page.body;
+    // curl has its reply when the body is in, which may be before the
+    // server closes the connection: the log is awaited until it holds the
+    // last close.
+    const std::string expected = "accept\nclose\naccept\nclose\naccept\nclose\naccept\nclose\n";
+    const std::string log = ContentOnceWritten(fFolder + "/tmp/kq-web-provider", expected);
+    EXPECT_EQ(log, expected) << log;
 }
 
 } // namespace

@@ -85,6 +85,20 @@ method "Notes ask"
     Show alert("From the form: "+vNoteText)
     vNoteEvents:=vNoteEvents+"asked "
 end method
+method "Web pages" web
+    vPageStep:="first"
+    Reply with HTML text("<P>page one</P>")
+    vPageStep:="second"
+    Reply with HTML text("<P>page two "+vPageStep+" ok="+Value to text(OK)+"</P>")
+    vPageStep:="done"
+end method
+method "Web picture" web
+    Read picture file(")" + std::string(KQ_TEST_DATA_DIR) + R"(/about-window.png";vNotePict)
+    Reply with file("pict.shtml")
+end method
+method "Web step" web
+    Reply with HTML text("<P>step="+vPageStep+" args="+Value to text(Count parameters)+"</P>")
+end method
 )";
 }
 
@@ -212,7 +226,9 @@ TEST_F(WebSessionDialogsTest, AServedFormTakesTheVariablesTheBrowserTypedInto)
     const Reply done = Answer(page, "KQVar.vNoteText=typed+in&KQVar.vNoteShown=forged&KQVar.vNoteBox=on"
                                     "&KQVar.vNoteEvents=forged&KQVar.bOK=OK");
     ASSERT_EQ(done.status, 200) << done.head << done.body;
-    EXPECT_EQ(done.body, "<P>text=typed in shown=kept box=1 ok=1 form1 form4 </P>");
+    // The form's events list takes the load event only: its method hears
+    // no click.
+    EXPECT_EQ(done.body, "<P>text=typed in shown=kept box=1 ok=1 form1 </P>");
 
     // A button's method's alert, over the form: its page, then the form's
     // again with what was typed before the click.
@@ -227,7 +243,77 @@ TEST_F(WebSessionDialogsTest, AServedFormTakesTheVariablesTheBrowserTypedInto)
     EXPECT_NE(back.body.find("Name=\"KQVar.vNoteText\" Value=\"asked first\""), std::string::npos) << back.body;
     const Reply ended = Answer(back, "KQVar.bOK=OK");
     ASSERT_EQ(ended.status, 200) << ended.head << ended.body;
-    EXPECT_EQ(ended.body, "<P>text=asked first shown=kept box=0 ok=1 form1 asked form4 form4 </P>");
+    EXPECT_EQ(ended.body, "<P>text=asked first shown=kept box=0 ok=1 form1 asked </P>");
+}
+
+// A method's page goes to the browser before the method goes on: the
+// methods the browser calls meanwhile run inside the wait (a post's with
+// its variables in the session and no argument), and the first other
+// request moves the method on, whose next page answers that request; that
+// request is kept for the session, not dropped.
+TEST_F(WebSessionDialogsTest, AMethodWaitsUntilItsPageWasDelivered)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    WriteFile("note.html", "<P>the note</P>");
+    const Reply start = Curl("/KQMethod/Web%20pages");
+    ASSERT_EQ(start.status, 302) << start.head << start.body;
+    const std::string location = Field(start, "Location");
+    const size_t mark = location.find("%23%23");
+    ASSERT_NE(mark, std::string::npos) << location;
+    const std::string session = location.substr(mark + 6, location.find('.', mark) - mark - 6);
+    int sequence = std::stoi(location.substr(location.find('.', mark) + 1));
+    const auto in = [&](const std::string& path) { return path + "/%23%23" + session + "." + std::to_string(++sequence); };
+
+    EXPECT_EQ(Curl(location).body, "<P>page one</P>");
+    // Inside the wait: the method's variable as it stands at its page.
+    EXPECT_EQ(Curl(in("/KQMethod/Web%20step")).body, "<P>step=first args=1</P>");
+    const Reply posted = Curl(in("/KQMethod/Web%20step"), {"--data", "vPageStep=posted"});
+    EXPECT_EQ(posted.body, "<P>step=posted args=0</P>");
+    // A file asked for moves the methods on: the waiting method's next page
+    // answers it.
+    EXPECT_EQ(Curl(in("/KQfile/note.html")).body, "<P>page two second ok=1</P>");
+    EXPECT_EQ(Curl(in("/KQMethod/Web%20step")).body, "<P>step=second args=1</P>");
+    // The method ends; the file asked for last is still served.
+    const Reply note = Curl(in("/KQfile/note.html"));
+    EXPECT_NE(note.body.find("<P>the note</P>"), std::string::npos) << note.body;
+    EXPECT_EQ(Curl(in("/KQMethod/Web%20step")).body, "<P>step=done args=1</P>");
+}
+
+// A picture variable a session's page shows with a value tag is an IMG
+// whose URL names the variable and the session, a new picture number
+// before the sequence number in each tag; the URL gives the picture.
+TEST_F(WebSessionDialogsTest, APictureVariableOfAPageIsAnImageOfTheSession)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    WriteFile("pict.shtml", "<P>a=<!--KQVAR vNotePict--></P><P>b=<!--KQHTMLVAR vNotePict--></P>");
+    const Reply page = Open("/KQMethod/Web%20picture");
+    ASSERT_EQ(page.status, 200) << page.head << page.body;
+    const std::string head = "<IMG Src=\"/KQimg/KQVar.vNotePict/%23%23";
+    const size_t first = page.body.find("<P>a=" + head);
+    const size_t second = page.body.find("<P>b=" + head);
+    ASSERT_NE(first, std::string::npos) << page.body;
+    ASSERT_NE(second, std::string::npos) << page.body;
+    const auto source = [&](size_t at) {
+        const size_t start = page.body.find('"', at) + 1;
+        return page.body.substr(start, page.body.find('"', start) - start);
+    };
+    const std::string a = source(first);
+    const std::string b = source(second);
+    EXPECT_NE(a, b) << "each tag its own picture number";
+    EXPECT_NE(page.body.find(a + "\" alt=\"Image Variable\"></P>"), std::string::npos) << page.body;
+    // The reference: the session, ".", the picture number and the
+    // sequence number, digits only.
+    const std::string tail = a.substr(a.find('.', a.find("%23%23")) + 1);
+    EXPECT_FALSE(tail.empty());
+    EXPECT_EQ(tail.find_first_not_of("0123456789"), std::string::npos) << a;
+    for (const std::string& link : {a, b}) {
+        const Reply image = Curl(link);
+        EXPECT_EQ(image.status, 200) << link << "\n" << image.head;
+        const std::string type = Field(image, "Content-Type");
+        EXPECT_TRUE(type == "image/jpeg" || type == "image/gif") << image.head;
+        EXPECT_GT(image.body.size(), 100u) << image.head;
+    }
+    EXPECT_EQ(Lint(page.body), "") << page.body;
 }
 
 TEST_F(WebSessionDialogsTest, AStreamedReplyGoesInChunksToTheClientsThatTakeThem)

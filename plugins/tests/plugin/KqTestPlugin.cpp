@@ -10,6 +10,13 @@
 #include "framework/ui/VDialKQPlugIn.h"
 #include "platform/toolbox/TbEvents.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -54,6 +61,7 @@ enum TourCommand : int32_t {
     // 26: KqtAreaTakeDrops (KqTestArea.h).
     kDialogLinked = 27,
     kDialogChoices = 28,
+    kWebFilter = 29,
 };
 
 // A fresh block for one call: the block and the room for its lines.
@@ -659,7 +667,8 @@ std::string TextAndSemaphores()
 }
 
 // The web server's context time-out read, changed and put back, its
-// setting word, its port; the routines of 170, refused.
+// setting word, its port; a null connection provider (170), which removes
+// none there is, taken.
 std::string WebServer()
 {
     Call call;
@@ -2251,6 +2260,183 @@ std::string DialogChoices()
           }());
 }
 
+// --- the web server's reply filter ---
+
+// The filter logs the first line of each request of a session it is shown
+// and each release ("released N") to "kq-web-filter" in the temporary
+// folder; a reply that holds "KqFilterMe" goes out with "KqFiltered" in
+// its place (as long, so the reply's length stays right).
+std::string sWebFilterLog;
+int32_t sWebFilterReleases = 0;
+
+void WriteWebFilterLog()
+{
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = folder != nullptr && *folder != 0 ? folder : "/tmp";
+    if (path.back() != '/')
+        path += '/';
+    path += "kq-web-filter";
+    if (FILE* file = std::fopen(path.c_str(), "w")) {
+        std::fputs(sWebFilterLog.c_str(), file);
+        std::fclose(file);
+    }
+}
+
+void WebFilterRequest(const char* bytes, int32_t count)
+{
+    const std::string request(bytes, size_t(count));
+    sWebFilterLog += "request " + request.substr(0, request.find("\r\n")) + "\n";
+    WriteWebFilterLog();
+}
+
+void WebFilterReply(const char* bytes, int32_t count, char** newBytes, int32_t* newCount)
+{
+    std::string reply(bytes, size_t(count));
+    const size_t at = reply.find("KqFilterMe");
+    if (at == std::string::npos)
+        return;
+    reply.replace(at, 10, "KqFiltered");
+    char* copy = static_cast<char*>(std::malloc(reply.size()));
+    if (copy == nullptr)
+        return;
+    std::memcpy(copy, reply.data(), reply.size());
+    *newBytes = copy;
+    *newCount = int32_t(reply.size());
+}
+
+void WebFilterRelease(char* bytes, int32_t count)
+{
+    sWebFilterLog += "released " + Num(count) + "\n";
+    ++sWebFilterReleases;
+    std::free(bytes);
+    WriteWebFilterLog();
+}
+
+// --- the web server's connection provider ---
+
+// With KQ_TEST_WEB_PROVIDER set, the plug-in gives the web server its
+// connections from a listening socket of its own on a port of the
+// loopback the system chooses, written to "kq-web-provider-port" in the
+// temporary folder; "kq-web-provider" there logs each connection given
+// ("accept"), closed ("close") and the no-context notices ("nocontext N").
+int sProviderSocket = -1;
+std::string sProviderLog;
+
+std::string TemporaryPath(const char* name)
+{
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = folder != nullptr && *folder != 0 ? folder : "/tmp";
+    if (path.back() != '/')
+        path += '/';
+    return path + name;
+}
+
+void ProviderLog(const std::string& line)
+{
+    sProviderLog += line + "\n";
+    if (FILE* file = std::fopen(TemporaryPath("kq-web-provider").c_str(), "w")) {
+        std::fputs(sProviderLog.c_str(), file);
+        std::fclose(file);
+    }
+}
+
+void ProviderAccept(int32_t* status, intptr_t* connection)
+{
+    *connection = 0;
+    const int fd = accept4(sProviderSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) {
+        *connection = intptr_t(fd) + 1;
+        ProviderLog("accept");
+    }
+    *status = 0;
+}
+
+void ProviderClose(intptr_t connection, int32_t* status)
+{
+    ::close(int(connection - 1));
+    ProviderLog("close");
+    *status = 0;
+}
+
+void ProviderReceive(intptr_t connection, char* buffer, int32_t* count, int32_t* status)
+{
+    const ssize_t n = recv(int(connection - 1), buffer, size_t(*count), 0);
+    if (n > 0) {
+        *count = int32_t(n);
+        *status = 0;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        *count = 0;
+        *status = 0;
+    } else {
+        *count = 0;
+        *status = -1;
+    }
+}
+
+void ProviderSend(intptr_t connection, const char* bytes, int32_t count, int32_t* status)
+{
+    int32_t sent = 0;
+    while (sent < count) {
+        const ssize_t n = ::send(int(connection - 1), bytes + sent, size_t(count - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += int32_t(n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            pollfd out{int(connection - 1), POLLOUT, 0};
+            if (poll(&out, 1, 10000) > 0)
+                continue;
+        }
+        *status = -1;
+        return;
+    }
+    *status = 0;
+}
+
+void ProviderIdle() {}
+
+void ProviderNoContext(int16_t code)
+{
+    ProviderLog("nocontext " + Num(code));
+}
+
+void InstallWebProvider()
+{
+    if (std::getenv("KQ_TEST_WEB_PROVIDER") == nullptr || sProviderSocket >= 0)
+        return;
+    sProviderSocket = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (sProviderSocket < 0 || bind(sProviderSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || listen(sProviderSocket, 64) != 0
+        || getsockname(sProviderSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return;
+    static const PluginWebConnectionProvider kProvider = {&ProviderAccept, &ProviderClose, &ProviderReceive,
+        &ProviderSend, &ProviderIdle, &ProviderNoContext};
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.pointer = const_cast<PluginWebConnectionProvider*>(&kProvider);
+    Host(170, b);
+    if (FILE* file = std::fopen(TemporaryPath("kq-web-provider-port").c_str(), "w")) {
+        std::fprintf(file, "%d %d\n", int(ntohs(address.sin_port)), int(b.error));
+        std::fclose(file);
+    }
+}
+
+// Installs the filter (host selector 171); the host's answer.
+int32_t WebFilter()
+{
+    static const PluginWebReplyFilter kFilter = {&WebFilterRequest, &WebFilterReply, &WebFilterRelease, 0, 0, 0};
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.pointer = const_cast<PluginWebReplyFilter*>(&kFilter);
+    Host(171, b);
+    return b.error;
+}
+
 void Tour(int32_t selector, PluginCommandParameters* call)
 {
     switch (selector) {
@@ -2278,6 +2464,12 @@ void Tour(int32_t selector, PluginCommandParameters* call)
     case kEntryRules: ReturnText(call->result, EntryRules()); break;
     case kSets: ReturnText(call->result, Sets()); break;
     case kCode: ReturnText(call->result, Code()); break;
+    case kWebFilter: {
+        const int32_t answer = WebFilter();
+        if (call->result != nullptr)
+            std::memcpy(call->result, &answer, sizeof answer);
+        break;
+    }
     case kAdd: {
         int32_t a = 0;
         int32_t c = 0;
@@ -2317,6 +2509,7 @@ extern "C" __attribute__((visibility("default"))) void VexoPack(int32_t selector
             ? 0x650
             : 0;
         *dataWord = &sData;
+        InstallWebProvider();
         return;
     }
     if (selector == kPluginSelectorDeinit) {
