@@ -218,19 +218,6 @@ VValueSingle* ReportChunkedValues::ValueOf(size_t column, int32_t position)
     return made;
 }
 
-bool ReportChunkedValues::RealAt(size_t column, int32_t position, double* number)
-{
-    if (column >= fArrayOfColumn.size() || fArrayOfColumn[column] < 0 || !fLoader.Holds(position))
-        return false;
-    const size_t array = size_t(fArrayOfColumn[column]);
-    const size_t at = size_t(position - fLoader.First());
-    if (array >= fReals.size() || at >= fReals[array].size())
-        return false;
-    *number = fReals[array][at];
-    fLastPosition[column] = position;
-    return true;
-}
-
 VValueSingle* ReportChunkedValues::MakeValue(size_t column, int32_t position)
 {
     const ValueCell& array = fLoader.Arrays()[size_t(fArrayOfColumn[column])];

@@ -41,7 +41,19 @@ public:
     // The column's number at position, which the last Reach brought, for a
     // column whose array holds reals (as the value ValueOf would make
     // holds it); false for any other column.
-    bool RealAt(size_t column, int32_t position, double* number);
+    // (Inline: the run asks it for every number of every record.)
+    bool RealAt(size_t column, int32_t position, double* number)
+    {
+        if (column >= fArrayOfColumn.size() || fArrayOfColumn[column] < 0 || !fLoader.Holds(position))
+            return false;
+        const size_t array = size_t(fArrayOfColumn[column]);
+        const size_t at = size_t(position - fLoader.First());
+        if (array >= fReals.size() || at >= fReals[array].size())
+            return false;
+        *number = fReals[array][at];
+        fLastPosition[column] = position;
+        return true;
+    }
 
 private:
     ReportChunkedValues(int16_t table, std::vector<int16_t> fields, std::vector<int32_t> arrayOfColumn);
