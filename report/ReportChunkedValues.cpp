@@ -101,6 +101,14 @@ bool ReportChunkedValues::Reach(int32_t position, int32_t count)
         const bool texts = CellType(&array) == kCellTextArray || CellType(&array) == kCellStringArray;
         fTexts.push_back(texts ? std::make_unique<ElementTexts>(&array) : nullptr);
     }
+    // The text arrays' blocks, for comparing elements in place.
+    fTextBlocks.assign(fLoader.Arrays().size(), TextBlock{});
+    for (size_t a = 0; a < fTextBlocks.size(); ++a) {
+        const ValueCell& array = fLoader.Arrays()[a];
+        const Handle block = CellHandle(&array, kCellArrayBlockOffset);
+        if (CellType(&array) == kCellTextArray && block != nullptr && *block != nullptr)
+            fTextBlocks[a] = TextBlock{block, TbGetHandleSize(block), CellLong(&array, kCellArrayLastOffset)};
+    }
     fReals.resize(fLoader.Arrays().size());
     for (size_t a = 0; a < fReals.size(); ++a) {
         const ValueCell& array = fLoader.Arrays()[a];
@@ -136,6 +144,31 @@ bool ReportChunkedValues::Reach(int32_t position, int32_t count)
 
 ReportChunkedValues::~ReportChunkedValues() = default;
 
+bool ReportChunkedValues::SameTexts(const TextBlock& texts, int32_t a, int32_t b)
+{
+    // An element's characters as the array's texts give them: no more than
+    // its text's block holds and at most 255; none outside the block.
+    const auto characters = [&texts](int32_t element, int64_t* n) -> const char* {
+        *n = 0;
+        if (element < 0 || element > texts.last || (int64_t(element) + 1) * kCellTextElementSize > texts.held)
+            return nullptr;
+        const char* at = *texts.block + int64_t(element) * kCellTextElementSize;
+        int16_t length;
+        Handle text;
+        std::memcpy(&length, at, sizeof length);
+        std::memcpy(&text, at + 2, sizeof text);
+        if (length <= 0 || text == nullptr || *text == nullptr)
+            return nullptr;
+        *n = std::min<int64_t>(std::min<int64_t>(length, TbGetHandleSize(text)), 255);
+        return *text;
+    };
+    int64_t firstLength = 0;
+    int64_t secondLength = 0;
+    const char* first = characters(a, &firstLength);
+    const char* second = characters(b, &secondLength);
+    return firstLength == secondLength && (firstLength <= 0 || std::memcmp(first, second, size_t(firstLength)) == 0);
+}
+
 bool ReportChunkedValues::TextAt(size_t column, int32_t position, std::string* text)
 {
     const size_t array = size_t(fArrayOfColumn[column]);
@@ -150,8 +183,20 @@ bool ReportChunkedValues::TextAt(size_t column, int32_t position, std::string* t
 bool ReportChunkedValues::Repeats(size_t column, int32_t position)
 {
     if (column >= fArrayOfColumn.size() || fArrayOfColumn[column] < 0 || fLastPosition[column] != position - 1
-        || !fLoader.Holds(position) || column >= fLastTexts.size() || !fLastTexts[column].value
-        || !TextAt(column, position, &fScratch) || fScratch != fLastTexts[column].text)
+        || !fLoader.Holds(position))
+        return false;
+    // The position before in the same chunk: the two elements' characters
+    // compared where they lie (the column was given the one before's).
+    const size_t array = size_t(fArrayOfColumn[column]);
+    if (fLoader.Holds(position - 1) && array < fTextBlocks.size() && fTextBlocks[array].block != nullptr) {
+        const int32_t element = position - fLoader.First() + 1;
+        if (!SameTexts(fTextBlocks[array], element - 1, element))
+            return false;
+        fLastPosition[column] = position;
+        return true;
+    }
+    if (column >= fLastTexts.size() || !fLastTexts[column].value || !TextAt(column, position, &fScratch)
+        || fScratch != fLastTexts[column].text)
         return false;
     fLastPosition[column] = position;
     return true;
@@ -171,19 +216,6 @@ VValueSingle* ReportChunkedValues::ValueOf(size_t column, int32_t position)
         shared.value.reset(made != nullptr ? static_cast<VValueSingle*>(made->Clone()) : nullptr);
     }
     return made;
-}
-
-bool ReportChunkedValues::RealAt(size_t column, int32_t position, double* number)
-{
-    if (column >= fArrayOfColumn.size() || fArrayOfColumn[column] < 0 || !fLoader.Holds(position))
-        return false;
-    const size_t array = size_t(fArrayOfColumn[column]);
-    const size_t at = size_t(position - fLoader.First());
-    if (array >= fReals.size() || at >= fReals[array].size())
-        return false;
-    *number = fReals[array][at];
-    fLastPosition[column] = position;
-    return true;
 }
 
 VValueSingle* ReportChunkedValues::MakeValue(size_t column, int32_t position)

@@ -41,7 +41,19 @@ public:
     // The column's number at position, which the last Reach brought, for a
     // column whose array holds reals (as the value ValueOf would make
     // holds it); false for any other column.
-    bool RealAt(size_t column, int32_t position, double* number);
+    // (Inline: the run asks it for every number of every record.)
+    bool RealAt(size_t column, int32_t position, double* number)
+    {
+        if (column >= fArrayOfColumn.size() || fArrayOfColumn[column] < 0 || !fLoader.Holds(position))
+            return false;
+        const size_t array = size_t(fArrayOfColumn[column]);
+        const size_t at = size_t(position - fLoader.First());
+        if (array >= fReals.size() || at >= fReals[array].size())
+            return false;
+        *number = fReals[array][at];
+        fLastPosition[column] = position;
+        return true;
+    }
 
 private:
     ReportChunkedValues(int16_t table, std::vector<int16_t> fields, std::vector<int32_t> arrayOfColumn);
@@ -49,6 +61,14 @@ private:
     // The column's text at position (truncated as a field's text is), or
     // false for a column whose array holds no texts.
     bool TextAt(size_t column, int32_t position, std::string* text);
+    // A text array's elements in its block (none: not a text array).
+    struct TextBlock {
+        Handle block = nullptr;
+        int64_t held = 0;
+        int32_t last = -1;
+    };
+    // Whether elements a and b of the text array have the same characters.
+    static bool SameTexts(const TextBlock& texts, int32_t a, int32_t b);
     SelectionChunkLoader fLoader;
     std::vector<int32_t> fArrayOfColumn;   // -1: no source
     std::vector<std::unique_ptr<ElementTexts>> fTexts;   // by array, for the loaded chunk's text arrays
@@ -56,6 +76,7 @@ private:
     // at r), read once for every column that shows the field; empty for
     // the other arrays.
     std::vector<std::vector<double>> fReals;
+    std::vector<TextBlock> fTextBlocks;   // by array, for the loaded chunk
     std::vector<int32_t> fLastPosition;   // by column: the position of the value given last
     std::string fScratch;
     // The text of each column's last text value and that value: sorted

@@ -117,20 +117,12 @@ public:
         fLastRepeated[c] = repeated;
         const std::type_info* type = &typeid(*value);
         if (value->GetValueKind() == kValueReal) {
-            // Numbers in a table of their own, by their bits: a slot holds
-            // the last number that fell in it (another one is measured).
+            // Numbers in a table of their own, by their bits.
             const double number = value->GetReal();
-            NumberSlot key{0, type, uint8_t((repeated ? 1 : 0) | (value->IsNull(-1) ? 2 : 0))};
+            NumberSlot key{0, reinterpret_cast<uintptr_t>(type) | (repeated ? 1u : 0u) | (value->IsNull(-1) ? 2u : 0u)};
             std::memcpy(&key.bits, &number, sizeof number);
-            std::vector<NumberSlot>& slots = fNumbers[c];
-            if (slots.empty())
-                slots.resize(kNumberSlots);
-            NumberSlot& slot = slots[size_t(((key.bits ^ key.flags) * 0x9E3779B97F4A7C15ull) >> (64 - kNumberSlotBits))];
             fLastKnown[c] = true;
-            if (slot.type == key.type && slot.bits == key.bits && slot.flags == key.flags)
-                return true;
-            slot = key;
-            return false;
+            return fNumbers[c].Known(key);
         }
         fKey.clear();
         fKey.append(reinterpret_cast<const char*>(&type), sizeof type);
@@ -198,14 +190,73 @@ private:
     }
     CQR_Output& fReal;
     std::vector<std::unordered_set<std::string>> fMeasured;   // by column: the detail cells' keys
+    // A number's bits, and its value's class with the flags 1 (repeated)
+    // and 2 (null) in the low bits of the class's address (0: an empty
+    // slot).
     struct NumberSlot {
         uint64_t bits = 0;
-        const std::type_info* type = nullptr;   // none: an empty slot
-        uint8_t flags = 0;                      // 1 repeated, 2 null
+        uintptr_t tag = 0;
     };
-    static constexpr int kNumberSlotBits = 12;
-    static constexpr size_t kNumberSlots = size_t(1) << kNumberSlotBits;
-    std::vector<std::vector<NumberSlot>> fNumbers;   // by column, made at its first number
+    static_assert(alignof(std::type_info) >= 4, "the flags live in the class address's low bits");
+    // The numbers a column measured, in open addressing: a number seen
+    // before is always found (a table of slots each holding the last
+    // number that fell in it had two numbers of one slot push each other
+    // out, each measured again at every turn). It grows to half full at
+    // most; a column of ever new numbers starts again at kMostNumbers.
+    class NumberTable {
+    public:
+        // Whether the number was in the table (it is now).
+        bool Known(const NumberSlot& key)
+        {
+            if (fSlots.empty() || (fUsed + 1) * 2 > fSlots.size())
+                Grow();
+            const size_t mask = fSlots.size() - 1;
+            for (size_t at = Mixed(key.bits ^ key.tag) & mask;; at = (at + 1) & mask) {
+                NumberSlot& slot = fSlots[at];
+                if (slot.tag == 0) {
+                    slot = key;
+                    ++fUsed;
+                    return false;
+                }
+                if (slot.tag == key.tag && slot.bits == key.bits)
+                    return true;
+            }
+        }
+
+    private:
+        static constexpr size_t kMostNumbers = 65536;
+        // Every bit mixed into the low ones: a column's numbers are mostly
+        // whole or short decimals, whose low bits are all zero.
+        static size_t Mixed(uint64_t bits)
+        {
+            bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ull;
+            bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBull;
+            return size_t(bits ^ (bits >> 31));
+        }
+        void Grow()
+        {
+            std::vector<NumberSlot> old;
+            old.swap(fSlots);
+            fUsed = 0;
+            if (old.size() / 2 >= kMostNumbers) {
+                fSlots.resize(1024);   // a column of ever new numbers keeps no more than these
+                return;
+            }
+            fSlots.resize(old.empty() ? 1024 : old.size() * 2);
+            const size_t mask = fSlots.size() - 1;
+            for (const NumberSlot& slot : old)
+                if (slot.tag != 0) {
+                    size_t at = Mixed(slot.bits ^ slot.tag) & mask;
+                    while (fSlots[at].tag != 0)
+                        at = (at + 1) & mask;
+                    fSlots[at] = slot;
+                    ++fUsed;
+                }
+        }
+        std::vector<NumberSlot> fSlots;
+        size_t fUsed = 0;
+    };
+    std::vector<NumberTable> fNumbers;   // by column
     // By column: whether the last detail cell's key is known (measured
     // before or now), and its repeated flag.
     std::vector<uint8_t> fLastKnown;
@@ -280,9 +331,16 @@ private:
     std::vector<double> fAdded;
     // By column: whether its source gives sub-records (the list's run).
     std::vector<uint8_t> fHasSubrecords;
-    // The columns whose record's number ProcessBreaks adds to the levels:
-    // those with a source without sub-records (the list's run).
-    std::vector<CQR_Column*> fAddedColumns;
+    // The columns whose record's number ProcessBreaks adds to the levels
+    // (those with a source without sub-records, the list's run), each with
+    // the levels whose break line shows a summary: one with operators or a
+    // text, as they stand when the list starts (another line's totals are
+    // never read).
+    struct AddedColumn {
+        CQR_Column* column = nullptr;
+        std::vector<uint16_t> levels;
+    };
+    std::vector<AddedColumn> fAddedColumns;
 };
 
 ReportRun::~ReportRun()
@@ -692,11 +750,12 @@ bool ReportRun::ProcessBreaks(bool endOfReport)
     if (highest < 0) {
         // No level ends (most records): the record's numbers go to every
         // level, from the columns the run adds (listed once for it).
-        for (CQR_Column* column : fAddedColumns) {
-            const double x = SummaryNumberOf(column->currentValue.get());
-            const size_t levels = std::min(column->breakLines.size(), size_t(s) + 1);
-            for (size_t b = 0; b < levels; ++b)
-                column->breakLines[b].accumulator.Add(x);
+        for (const AddedColumn& added : fAddedColumns) {
+            CQR_Column& column = *added.column;
+            const double x = SummaryNumberOf(column.currentValue.get());
+            for (const uint16_t b : added.levels)
+                if (b < column.breakLines.size())
+                    column.breakLines[b].accumulator.Add(x);
         }
         fDoc.fCurrentRecord = savedRecord;
         return false;
@@ -785,9 +844,18 @@ void ReportRun::PrintList(int32_t count)
         fHasSubrecords[c] = fDoc.fColumns[c]->source && fDoc.fColumns[c]->source->HasSubrecords();
     const std::vector<uint8_t>& hasSubrecords = fHasSubrecords;
     fAddedColumns.clear();
-    for (size_t c = 0; c < fDoc.fColumns.size(); ++c)
-        if (fDoc.fColumns[c]->source && !hasSubrecords[c])
-            fAddedColumns.push_back(fDoc.fColumns[c].get());
+    const size_t levelCount = size_t(std::max<int16_t>(SortCount(), 0)) + 1;
+    for (size_t c = 0; c < fDoc.fColumns.size(); ++c) {
+        CQR_Column* column = fDoc.fColumns[c].get();
+        if (!column->source || hasSubrecords[c])
+            continue;
+        AddedColumn added{column, {}};
+        for (size_t b = 0; b < std::min(column->breakLines.size(), levelCount); ++b)
+            if (column->breakLines[b].operators != 0 || !column->breakLines[b].text.empty())
+                added.levels.push_back(uint16_t(b));
+        if (!added.levels.empty())
+            fAddedColumns.push_back(std::move(added));
+    }
     const bool anySubrecords = std::find(hasSubrecords.begin(), hasSubrecords.end(), uint8_t(1)) != hasSubrecords.end();
     // By column: the record whose detail cell last took the repeated-value
     // test (-1: none yet; 0 after a later sub-record's).

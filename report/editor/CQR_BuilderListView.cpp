@@ -6,6 +6,7 @@
 #include "report/editor/ReportFormatDialogs.h"
 
 #include "language/commands/FormulaEditCommand.h"
+#include "platform/toolbox/TbFontNames.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -237,7 +238,8 @@ void CQR_BuilderListView::EndCellEdit()
         (void)SetText(fSelection.firstColumn, fSelection.firstRow, fEditText);
 }
 
-bool CQR_BuilderListView::ApplyStyle(int16_t size, int16_t setStyle, int16_t clearStyle, int16_t justification)
+bool CQR_BuilderListView::ApplyStyle(int16_t size, int16_t setStyle, int16_t clearStyle, int16_t justification,
+    const std::string& fontName, int64_t colour, int64_t background, int64_t alternate)
 {
     const CQR_Selection s = Expanded();
     if (s.Empty())
@@ -256,12 +258,60 @@ bool CQR_BuilderListView::ApplyStyle(int16_t size, int16_t setStyle, int16_t cle
                 next.size = size;
             if (justification >= -999)
                 next.justification = justification;
+            if (!fontName.empty()) {
+                unsigned char name[256] = {uint8_t(std::min<size_t>(fontName.size(), 255))};
+                std::copy_n(fontName.data(), name[0], name + 1);
+                int16_t family = 0;
+                TbGetFontNumber(name, &family);
+                next.familyId = family;
+                next.name = fontName;
+            }
+            if (colour >= 0 && colour < 0x1000000)
+                next.textColour = uint32_t(colour);
+            if (background != -2)
+                next.background = uint32_t(background) & 0xFFFFFF;
+            if (alternate != -2)
+                next.alternate = alternate < -1 ? -1 : int32_t(alternate & 0xFFFFFF);
             if (!(next == font)) {
                 cell->SetStyle(*fDocument, g, r, next);
                 changed = true;
             }
         }
     return changed;
+}
+
+bool CQR_BuilderListView::GetSelectionStyle(CQR_FontInfo* style) const
+{
+    const CQR_Selection s = Expanded();
+    bool any = false;
+    for (int32_t g = std::max(1, s.firstColumn); !s.Empty() && g <= s.lastColumn && g < ColumnCount(); ++g)
+        for (int32_t r = std::max(1, s.firstRow); r <= s.lastRow && r < RowCount(); ++r) {
+            const CQR_BLVCell* cell = Grid().CellAt(g, r);
+            CQR_FontInfo font;
+            if (cell == nullptr || !cell->GetStyle(*fDocument, g, r, &font))
+                continue;
+            if (!any) {
+                *style = font;
+                any = true;
+                continue;
+            }
+            style->style = int16_t(style->style & font.style);
+            if (style->size != font.size)
+                style->size = -1;
+            if (style->name != font.name) {
+                style->name.clear();
+                style->familyId = -1000;
+            }
+            if (style->justification != font.justification)
+                style->justification = -1000;
+            if (style->textColour != font.textColour)
+                style->textColour = uint32_t(-1);
+            if (style->background != font.background)
+                style->background = 0x8FFFFFFF;
+            if (style->alternate != font.alternate)
+                style->alternate = int32_t(0x8FFFFFFF);
+        }
+    return any;
 }
 
 bool CQR_BuilderListView::SetOperators(uint8_t set, uint8_t cleared)
@@ -360,7 +410,8 @@ bool CQR_BuilderListView::IsCommandEnabled(int32_t command) const
         return something && columns && s.lastRow >= 3 && s.lastColumn >= 1;
     }
     case kCmdBold: case kCmdItalic: case kCmdUnderline: case kCmdPlain: case kCmdJustifyLeft:
-    case kCmdJustifyCentre: case kCmdJustifyRight: case kCmdJustifyDefault:
+    case kCmdJustifyCentre: case kCmdJustifyRight: case kCmdJustifyDefault: case kCmdFontName:
+    case kCmdTextColour: case kCmdBackgroundColour: case kCmdAlternateColour:
         return something;
     default:
         return true;
@@ -448,6 +499,18 @@ bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::s
         (void)ApplyStyle(-1, 0, 0, justification);   // as above
         return true;
     }
+    case kCmdFontName:
+        (void)ApplyStyle(-1, 0, 0, -1000, text);   // as above
+        return true;
+    case kCmdTextColour:
+        (void)ApplyStyle(-1, 0, 0, -1000, {}, value);   // as above
+        return true;
+    case kCmdBackgroundColour:
+        (void)ApplyStyle(-1, 0, 0, -1000, {}, -1, value);   // as above
+        return true;
+    case kCmdAlternateColour:
+        (void)ApplyStyle(-1, 0, 0, -1000, {}, -1, -2, value);   // as above
+        return true;
     case kCmdPlain:
         (void)ApplyStyle(-1, 0, int16_t(0x7F), -1000);   // as above
         return true;

@@ -34,6 +34,10 @@ enum : int32_t {
     kCmdPlain = 511,
     kCmdJustifyDefault = 512,
     kCmdStandardDeviation = 513,
+    kCmdFontName = 1000,
+    kCmdTextColour = 1002,
+    kCmdBackgroundColour = 1003,
+    kCmdAlternateColour = 1005,
     kCmdNewReport = 2000,
     kCmdOpenReport = 2001,
     kCmdSaveReport = 2002,
@@ -166,6 +170,11 @@ public:
     // its text (a format, a font name). False when not handled.
     bool DoCommand(int32_t command, int32_t value = 1, const std::string& text = {});
     bool IsCommandEnabled(int32_t command) const;
+    // The style the selected cells of rows 1 on and columns 1 on have in
+    // common: style bits they all have, and a size, font and colours that
+    // differ as -1, an empty name and -1 (0x8FFFFFFF the background ones);
+    // false without such a cell.
+    bool GetSelectionStyle(CQR_FontInfo* style) const;
     // The last file command's result (0 or an error).
     int32_t LastFileError() const { return fFileError; }
     // Whether the last dialog command's dialog was accepted.
@@ -184,7 +193,13 @@ private:
     void EditColumnSource();
     void InsertFormulaColumn(bool append);
     void Clamp();
-    bool ApplyStyle(int16_t size, int16_t setStyle, int16_t clearStyle, int16_t justification);
+    // The selected cells' styles changed where an argument asks for a
+    // change: the font by name (empty: none), a size above 0, a
+    // justification of -999 or more, a text colour below 0x1000000, a
+    // background or alternate colour other than -2 (an alternate below -1
+    // stored as -1). True when a cell's style changed.
+    bool ApplyStyle(int16_t size, int16_t setStyle, int16_t clearStyle, int16_t justification,
+        const std::string& fontName = {}, int64_t colour = -1, int64_t background = -2, int64_t alternate = -2);
     bool SetOperators(uint8_t set, uint8_t cleared);
 
     // The grid made current for the document.

@@ -10,11 +10,10 @@ namespace {
 
 constexpr int32_t kEdge = 3;
 constexpr uint8_t kCarriageReturn = 13;
-constexpr int32_t kCmdFontName = 1000;
+// The font, the colours (kCmdFontName, kCmdTextColour, kCmdAlternateColour)
+// and the other commands are the list builder's numbers.
 constexpr int32_t kCmdFontSizeBox = 1001;
-constexpr int32_t kCmdTextColour = 1002;
 constexpr int32_t kCmdBackColour = 1003;
-constexpr int32_t kCmdAlternateColour = 1005;
 
 int32_t CountBits(uint8_t bits)
 {

@@ -24,13 +24,18 @@
 #include "framework/ui/VKeySwitch.h"
 #include "framework/ui/VLookHandler.h"
 #include "language/runtime/CodeStructureHooks.h"
+#include "platform/toolbox/TbFontNames.h"
 #include "platform/toolbox/TbMenuTracking.h"
 #include "platform/toolbox/TbMenus.h"
+#include "platform/toolbox/TbResources.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,6 +48,19 @@ constexpr uint32_t kEditFill = 0xFFFFFF;
 constexpr uint32_t kListFill = 0xF4F4F4;
 constexpr uint32_t kPageEdge = 0x0000C0;   // a dark red
 constexpr int16_t kCrossPopUpMenu = 14906;
+// The pop-up menu's submenus, for the time of the menu (their ids fit the
+// mark byte that names them).
+constexpr int16_t kFirstPopUpSubmenu = 236;
+constexpr int16_t kPopUpSubmenuCount = 8;
+constexpr int16_t kPopUpSizes[] = {8, 9, 10, 12, 14, 18, 24, 36};
+constexpr std::pair<const char*, uint32_t> kPopUpColours[] = {{"Black", 0x000000}, {"Dark grey", 0x404040},
+    {"Red", 0x0000FF}, {"Green", 0x008000}, {"Blue", 0xFF0000}, {"Purple", 0x800080}};
+// The display formats' lists by value type.
+constexpr int16_t kTextFormatList = 156;
+constexpr int16_t kNumberFormatList = 74;
+constexpr int16_t kPictureFormatList = 75;
+constexpr int16_t kDateFormatList = 73;
+constexpr int16_t kTimeFormatList = 148;
 
 std::map<int16_t, std::vector<uint8_t>>& Slots()
 {
@@ -250,9 +268,15 @@ private:
     }
 
     struct PopUpItem {
-        const char* text;
-        int32_t command;
-        bool checked;
+        std::string text;
+        int32_t command = 0;
+        bool checked = false;
+        // What the command is given when chosen: a value (a colour) and a
+        // text (a font's name, a display format).
+        int32_t value = 1;
+        std::string commandText = {};
+        // The items of the submenu the item opens (none: an item).
+        std::vector<PopUpItem> submenu = {};
     };
 
     // Automatic width; the source in the formula editor (source cells);
@@ -285,35 +309,145 @@ private:
         }
     }
 
-    // The items in a pop-up menu at the click; the item chosen (a
-    // separator or nothing: null).
+    // The items in a pop-up menu at the click, each submenu a menu of its
+    // own for the time of the menu; the item chosen (a separator, a
+    // submenu's title or nothing: null).
     const PopUpItem* RunPopUp(const std::vector<PopUpItem>& items, const VClic& click)
     {
-        MenuHandle menu = TbNewMenu(kCrossPopUpMenu, nullptr);
-        if (menu == nullptr)
+        std::vector<MenuHandle> menus;
+        std::vector<const std::vector<PopUpItem>*> contents;
+        const auto make = [&](int16_t id, const std::vector<PopUpItem>& list) -> MenuHandle {
+            MenuHandle menu = TbNewMenu(id, nullptr);
+            if (menu == nullptr)
+                return nullptr;
+            int16_t submenus = 0;
+            for (const PopUpItem& item : list) {
+                unsigned char text[64] = {};
+                const size_t length = std::min<size_t>(item.text.size(), 63);
+                text[0] = uint8_t(length);
+                std::memcpy(text + 1, item.text.data(), length);
+                uint8_t key = 0;
+                uint8_t mark = item.checked ? kTbCheckMark : 0;
+                if (!item.submenu.empty() && submenus < kPopUpSubmenuCount) {
+                    // The submenu's id in the mark byte.
+                    key = kTbSubmenuKey;
+                    mark = uint8_t(kFirstPopUpSubmenu + submenus++);
+                }
+                (void)TbAppendMenuItemRecord(menu, text, 0, key, mark, 0);   // short texts
+            }
+            return menu;
+        };
+        contents.push_back(&items);
+        MenuHandle main = make(kCrossPopUpMenu, items);
+        if (main == nullptr)
             return nullptr;
+        menus.push_back(main);
+        bool inserted = TbInsertMenu(main, kTbInsertSubmenu) == kTbNoErr;
         for (const PopUpItem& item : items) {
-            unsigned char text[64] = {};
-            const size_t length = std::min<size_t>(std::strlen(item.text), 63);
-            text[0] = uint8_t(length);
-            std::memcpy(text + 1, item.text, length);
-            (void)TbAppendMenuItemRecord(menu, text, 0, 0, item.checked ? kTbCheckMark : 0, 0);   // short texts
+            if (item.submenu.empty() || contents.size() > size_t(kPopUpSubmenuCount))
+                continue;
+            const int16_t id = int16_t(kFirstPopUpSubmenu + int16_t(contents.size()) - 1);
+            contents.push_back(&item.submenu);
+            MenuHandle submenu = make(id, item.submenu);
+            if (submenu == nullptr)
+                break;
+            menus.push_back(submenu);
+            inserted = inserted && TbInsertMenu(submenu, kTbInsertSubmenu) == kTbNoErr;
         }
         int32_t chosen = 0;
-        if (TbInsertMenu(menu, kTbInsertSubmenu) == kTbNoErr) {
+        if (inserted) {
             int32_t x = 0;
             int32_t y = 0;
             GetGlobalOrigin(&x, &y);
-            chosen = TbPopUpMenuSelect(menu, int16_t(y + click.Y()), int16_t(x + click.X()), 1);
-            TbDeleteMenu(kCrossPopUpMenu);
+            chosen = TbPopUpMenuSelect(main, int16_t(y + click.Y()), int16_t(x + click.X()), 1);
         }
-        TbDisposeMenu(menu);
+        for (size_t m = 0; m < menus.size(); ++m) {
+            TbDeleteMenu(m == 0 ? kCrossPopUpMenu : int16_t(kFirstPopUpSubmenu + int16_t(m) - 1));
+            TbDisposeMenu(menus[m]);
+        }
+        const int16_t menuId = int16_t(chosen >> 16);
         const int32_t entry = chosen & 0xFFFF;
-        if ((chosen >> 16) != kCrossPopUpMenu || entry < 1 || size_t(entry) > items.size()
-            || items[size_t(entry - 1)].command == 0)
+        const std::vector<PopUpItem>* list = menuId == kCrossPopUpMenu ? contents[0]
+            : menuId >= kFirstPopUpSubmenu && size_t(menuId - kFirstPopUpSubmenu + 1) < contents.size()
+            ? contents[size_t(menuId - kFirstPopUpSubmenu + 1)]
+            : nullptr;
+        if (list == nullptr || entry < 1 || size_t(entry) > list->size() || (*list)[size_t(entry - 1)].command == 0)
             return nullptr;
-        return &items[size_t(entry - 1)];
+        return &(*list)[size_t(entry - 1)];
     }
+
+    // The common end of the list grid's pop-up menus: the font, size,
+    // style, justification and colour submenus marked with the selection's
+    // style, the borders, and the display formats of a column's source
+    // when asked for. Their first letters differ from one another and from
+    // the operators', so that a letter picks each.
+    void AppendCommonItems(std::vector<PopUpItem>* items, int32_t formatColumn) const
+    {
+        CQR_FontInfo style;
+        const bool styled = fGrid.GetSelectionStyle(&style);
+        items->push_back({"-", 0, false});
+        PopUpItem fonts{"Font", 0, false};
+        for (const int16_t family : TbFontFamilyNumbers()) {
+            unsigned char name[256] = {};
+            TbGetFontName(family, name);
+            const std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
+            if (!text.empty() && text[0] != '.')
+                fonts.submenu.push_back({text, kCmdFontName, styled && text == style.name, 1, text});
+        }
+        items->push_back(fonts);
+        PopUpItem sizes{"Point size", 0, false};
+        for (const int16_t size : kPopUpSizes)
+            sizes.submenu.push_back({std::to_string(size), kCmdFontSizeFirst + size, styled && style.size == size});
+        items->push_back(sizes);
+        const int16_t bits = styled ? style.style : int16_t(0);
+        items->push_back({"Emphasis", 0, false, 1, {},
+            {{"Plain", kCmdPlain, styled && bits == 0}, {"Bold", kCmdBold, (bits & 1) != 0},
+                {"Italic", kCmdItalic, (bits & 2) != 0}, {"Underline", kCmdUnderline, (bits & 4) != 0}}});
+        const int16_t justification = styled ? style.justification : int16_t(-1000);
+        items->push_back({"Justification", 0, false, 1, {},
+            {{"Default", kCmdJustifyDefault, justification == 0}, {"Left", kCmdJustifyLeft, justification == 10},
+                {"Centre", kCmdJustifyCentre, justification == 11},
+                {"Right", kCmdJustifyRight, justification == 9}}});
+        PopUpItem colours{"Text colour", 0, false};
+        for (const auto& [name, colour] : kPopUpColours)
+            colours.submenu.push_back({name, kCmdTextColour, styled && style.textColour == colour, int32_t(colour)});
+        items->push_back(colours);
+        items->push_back({"Borders", kCmdCellBorders, false});
+        if (formatColumn >= 1)
+            AppendFormatItems(items, formatColumn);
+    }
+
+    // The display formats of the column's source by its value type: a
+    // text's and a number's their texts, a picture's, a date's and a
+    // time's the character of their number.
+    void AppendFormatItems(std::vector<PopUpItem>* items, int32_t column) const
+    {
+        const int16_t type = fGrid.Document()->GetColumnValueType(int16_t(column - 1));
+        int16_t list = 0;
+        bool byNumber = false;
+        switch (type) {
+        case 0: case 2: case 18: case 21: case 24: list = kTextFormatList; break;
+        case 1: case 8: case 9: case 14: case 15: case 16: case 25: case 26: case 27: case 28: case 29:
+            list = kNumberFormatList;
+            break;
+        case 3: case 10: case 19: list = kPictureFormatList; byNumber = true; break;
+        case 4: case 17: list = kDateFormatList; byNumber = true; break;
+        case 11: list = kTimeFormatList; byNumber = true; break;
+        default: return;
+        }
+        PopUpItem formats{"Display format", 0, false};
+        for (int16_t n = 1; n < 256; ++n) {
+            unsigned char text[256] = {};
+            TbGetIndString(text, list, n);
+            if (text[0] == 0 || (list == kPictureFormatList && n > 6))
+                break;
+            const std::string name(reinterpret_cast<const char*>(text + 1), text[0]);
+            formats.submenu.push_back({name, kCmdColumnFormat, false, 1, byNumber ? std::string(1, char(n)) : name});
+        }
+        if (!formats.submenu.empty())
+            items->push_back(formats);
+    }
+
     // --- the list grid's pop-up menu ---
 
     // The cell under the point selected as a left click selects it (never
@@ -333,11 +467,13 @@ private:
         if (gx < 0 || hit.part == kHitLeftEdge || hit.part == kHitRightEdge)
             return true;
         std::vector<PopUpItem> items;
+        int32_t formatColumn = 0;
         const bool columns = fGrid.ColumnCount() > 1;
         const CQR_Document& document = *fGrid.Document();
         if (!cell) {
             items.push_back({"Append formula column", kCmdAppendFormula, false});
         } else if (hit.column >= 1 && hit.row >= 1) {
+            formatColumn = hit.column;
             uint8_t bits = hit.row >= 3 ? document.GetBreakOperators(int16_t(hit.column - 1), int16_t(hit.row - 3)) : 0;
             static const PopUpItem kOperators[] = {{"Sum", kCmdSum, false}, {"Average", kCmdAverage, false},
                 {"Maximum", kCmdMaximum, false}, {"Minimum", kCmdMinimum, false}, {"Count", kCmdCount, false},
@@ -356,6 +492,7 @@ private:
                 items.push_back({"Spacing...", kCmdBreakSpacing, false});
         } else if (hit.column >= 1) {
             const CQR_Column* column = document.ColumnAt(int16_t(hit.column - 1));
+            formatColumn = hit.column;
             items.push_back({"Insert formula column", kCmdInsertFormula, false});
             items.push_back({"Edit source", kCmdEditSource, false});
             items.push_back({"Remove", kCmdRemoveColumns, false});
@@ -368,15 +505,17 @@ private:
             if (!columns)
                 return RunListPopUp(items, click);
         }
-        items.push_back({"-", 0, false});
-        items.push_back({"Borders", kCmdCellBorders, false});
+        AppendCommonItems(&items, formatColumn);
         return RunListPopUp(items, click);
     }
 
     bool RunListPopUp(const std::vector<PopUpItem>& items, const VClic& click)
     {
         if (const PopUpItem* item = RunPopUp(items, click)) {
-            (void)fGrid.DoCommand(item->command, item->checked ? 0 : 1);   // a check item turns over
+            // A check item turns over; a colour or a text goes as it is.
+            const bool toggles = item->commandText.empty() && item->command != kCmdTextColour;
+            (void)fGrid.DoCommand(item->command, toggles ? (item->checked ? 0 : 1) : item->value,
+                item->commandText);   // what it changes is drawn below
             Redraw();
         }
         return true;

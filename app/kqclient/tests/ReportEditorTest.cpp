@@ -600,6 +600,67 @@ TEST_F(ReportEditorTest, AFormulaRunFromTheEditorSeesTheProcessVariables)
     EXPECT_GE(tagged, 5u) << text;
 }
 
+// The list grid's pop-up menu sets a cell's look through its submenus (a
+// letter opens each, a letter picks in it): on Total's detail cell the
+// first of the number formats (its first letter or digit picks it); on its title a point size, bold,
+// red text and right justification. The report saved from the editor
+// holds them, and the title row grew to the larger size's line.
+TEST_F(ReportEditorTest, ThePopUpMenusSubmenusSetACellsLook)
+{
+    fQuickStart = true;
+    const std::string path = fFolder + "/look.kqr";
+    {
+        OrderBookTables tables;
+        CQR_Document document(nullptr, 3);
+        document.StoreTableNumber(3);
+        ASSERT_TRUE(document.InsertColumn(0, new CQR_Data_Field_Ref(3, 1)));
+        ASSERT_TRUE(document.InsertColumn(1, new CQR_Data_Field_Ref(3, 2)));
+        std::ofstream(path, std::ios::binary) << std::string(
+            reinterpret_cast<const char*>(Bytes(document, false).data()), Bytes(document, false).size());
+    }
+    Window editor;
+    int32_t opens = 0;
+    const auto key = [](char c) { return "key " + std::to_string(int(c)) + " " + std::to_string(int(c)) + "\n"; };
+    const auto menu = [&](int32_t row, char first, char second) {
+        constexpr int32_t totalX = kLabelColumn + kCustomerColumn + kTotalColumn / 2;
+        return kqtest::WithControl(GridClick(editor, totalX, row * kRow + kRow / 2)) + key(first) + key(second);
+    };
+    const std::string output = RunAnswering([&](const std::string& name, const Window& w) -> std::string {
+        if (name == "NQR_Dialog") {
+            editor = w;
+            return At("click", w, 110, 332);   // Open
+        }
+        if (name == "OpenFile" && opens++ == 0)
+            return Typed(path) + "key 13 13\n" + At("move", editor, 300, 20)
+                + menu(2, 'D', '0')    // Display format: the first number format, "###,##0"
+                + menu(1, 'P', '2')    // Point size: 24
+                + menu(1, 'E', 'B')    // Emphasis: Bold
+                + menu(1, 'T', 'R')    // Text colour: Red
+                + menu(1, 'J', 'R')    // Justification: Right
+                + At("move", editor, 300, 20) + kqtest::kIdle
+                + At("click", editor, 176, 332)   // Save: into the opened file
+                + At("click", editor, 584, 332);   // OK
+        return "key 13 13\n";
+    }, "Xae");
+    ASSERT_NE(output.find("dialog shown: OpenFile"), std::string::npos) << output;
+    ExpectLinesAndNoError(output, {"alert: Cross editor: 1"});
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    OrderBookTables tables;
+    CQR_Document saved(nullptr, 3);
+    ASSERT_EQ(saved.ReadFromBytes(stored), 0);
+    ASSERT_EQ(saved.CountColumns(), 2);
+    const CQR_Column& total = *saved.ColumnAt(1);
+    EXPECT_EQ(total.format, "###,##0");
+    EXPECT_EQ(total.titleFont.size, 24);
+    EXPECT_EQ(total.titleFont.style & 1, 1);
+    EXPECT_EQ(total.titleFont.textColour, 0x0000FFu);
+    EXPECT_EQ(total.titleFont.justification, 9);
+    // The detail cell and the other column's title kept theirs.
+    EXPECT_EQ(total.dataFont.size, CQR_FontInfo().size);
+    EXPECT_EQ(saved.ColumnAt(0)->titleFont.size, CQR_FontInfo().size);
+}
+
 // A list report opened in the editor through the open dialog; its detail
 // row hidden from the row label's pop-up menu and its second column from
 // its source cell's (a control-click is the area's right click; an item's
