@@ -308,7 +308,7 @@ void RunWebPostedMethod(WebSession& session)
     session.webCommandBody.clear();
     for (const WebPostedPair& pair : WebDecodeFormPost(body).pairs)
         if (pair.kind == WebPostedKind::kProcessVariable || pair.kind == WebPostedKind::kOther)
-            WebBindPostedVariable(pair.name, pair.value);
+            AssignPostedProcessVariable(pair.name, pair.value);
     WebCaller caller;
     (void)WebCallMethod(text, caller, /*fromUrl=*/true, nullptr, /*withArguments=*/false);
 }
@@ -1929,7 +1929,7 @@ bool AssignPostedField(int16_t table, const VTableDef& definition, const WebPost
         value = value.substr(0, size_t(std::max<int16_t>(definition.AlphaLength(int16_t(f)), 0)));
     // The value reaches the field through a variable: posted text is
     // never read as code.
-    WebBindPostedVariable("vKQWebEntry", value);
+    AssignPostedProcessVariable("vKQWebEntry", value);
     const std::string reference = FieldReference(table, definition, int16_t(f));
     std::string source = "vKQWebEntry";
     switch (type) {
@@ -2267,7 +2267,7 @@ bool ApplyDialogPost(DialogRecord* record, const std::string& body)
         const FormObject& o = *it.Current();
         const std::string variable = DialogObjectVariable(o);
         if (!variable.empty() && (o.objectType == kDialogCheckBox || o.objectType == kDialogRadio))
-            WebBindPostedVariable(variable, "0");
+            AssignPostedProcessVariable(variable, "0");
     }
     for (const WebPostedPair& pair : post.pairs) {
         if (pair.kind != WebPostedKind::kVariableObject && pair.kind != WebPostedKind::kRadio)
@@ -2287,12 +2287,12 @@ bool ApplyDialogPost(DialogRecord* record, const std::string& body)
                 if (!record->secretVariable.empty() && EqualsNoCase(variable, record->secretVariable))
                     record->secretText = pair.value.substr(0, 255);   // a secret stays out of the variables
                 else
-                    WebBindPostedVariable(variable, pair.value);
+                    AssignPostedProcessVariable(variable, pair.value);
             }
             break;
         case kDialogCheckBox:
         case kDialogRadio:
-            WebBindPostedVariable(variable, "1");
+            AssignPostedProcessVariable(variable, "1");
             break;
         case kDialogButton:
         case kDialogDefaultButton:

@@ -532,7 +532,7 @@ bool WebVariableLong(const std::string& name, int32_t* value)
     return true;
 }
 
-void WebBindPostedVariable(const std::string& given, const std::string& value)
+void AssignPostedProcessVariable(const std::string& given, const std::string& value)
 {
     std::string name = given;
     std::replace(name.begin(), name.end(), '.', '_');

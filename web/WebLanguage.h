@@ -88,7 +88,7 @@ void WebRunPlainMethod(const std::string& name);
 // Assigns a posted value to the process variable of that name ("." read
 // as "_"), converted to the variable's type; names that are not plain
 // variable names are ignored.
-void WebBindPostedVariable(const std::string& name, const std::string& value);
+void AssignPostedProcessVariable(const std::string& name, const std::string& value);
 // The picture a process variable of the running process holds (a plain
 // variable name, never an expression), without its placement trailer;
 // false for a variable that holds none.

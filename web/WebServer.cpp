@@ -940,7 +940,7 @@ void BindPostedVariables(const std::string& body)
     RunCompilerWebMethod();
     for (const WebPostedPair& pair : WebDecodeFormPost(body).pairs)
         if (pair.kind == WebPostedKind::kProcessVariable || pair.kind == WebPostedKind::kOther)
-            WebBindPostedVariable(pair.target, pair.value);
+            AssignPostedProcessVariable(pair.target, pair.value);
 }
 
 int16_t WebReplyAfterMethod(WebProcess& wp);
@@ -1012,20 +1012,33 @@ void WebFilterRequest(const WebProcess& wp)
     sReplyFilter.request(header.data(), int32_t(std::min<size_t>(header.size(), INT32_MAX)));
 }
 
-// Sends a session's reply, header and body, through the plug-in's reply
-// filter when one is installed: bytes it answers go out instead and are
-// handed back to it once sent.
-int16_t WebSendFilteredReply(WebProcess& wp, const std::string& body)
+// A session's reply (header and body) shown to the plug-in's reply filter:
+// the bytes it answers instead, or null (none, or no filter).
+char* WebFilterContextReply(const std::string& bytes, int32_t* count)
+{
+    char* given = nullptr;
+    *count = 0;
+    if (sReplyFilter.reply != nullptr && bytes.size() <= size_t(INT32_MAX))
+        sReplyFilter.reply(bytes.data(), int32_t(bytes.size()), &given, count);
+    if (given != nullptr && *count < 0) {
+        if (sReplyFilter.release != nullptr)
+            sReplyFilter.release(given, *count);
+        return nullptr;
+    }
+    return given;
+}
+
+// The send step of a session's reply: its header and body, or the bytes
+// the plug-in's reply filter answers instead, handed back to it once sent.
+int16_t WebSendReply(WebProcess& wp, const std::string& body)
 {
     std::string bytes;
     wp.webContext->ReplyHeader().WriteHeader(&bytes);
     if (wp.webContext->Kind() != kRequestHead)
         bytes += body;
-    char* given = nullptr;
     int32_t givenCount = 0;
-    if (sReplyFilter.reply != nullptr && bytes.size() <= size_t(INT32_MAX))
-        sReplyFilter.reply(bytes.data(), int32_t(bytes.size()), &given, &givenCount);
-    if (given != nullptr && givenCount >= 0)
+    char* given = WebFilterContextReply(bytes, &givenCount);
+    if (given != nullptr)
         (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(given), size_t(givenCount));   // the send state holds the error
     else
         (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());   // the same
@@ -1098,7 +1111,7 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     else
         header.SetField("Content-Type", reply.type, true);
     header.SetContentLength(int64_t(reply.body.size()));
-    return WebSendFilteredReply(wp, reply.body);
+    return WebSendReply(wp, reply.body);
 }
 
 // The reply the method left: a redirect, a block of data, or a file (a
