@@ -78,7 +78,9 @@ std::string StructureText()
          << "    page\n"
          << "        text 4 8 20 200 \"Name\" font 3 size 12 style 1\n"
          << "        text 4 210 20 300 \"Number\" font 3 size 12 style 1\n"
-         << "        line 22 4 22 384 line 1 1\n"
+         // The rule drawn in its frame pattern, black: a line without
+         // patterns is drawn in its background colour and prints nothing.
+         << "        line 22 4 22 384 line 1 1 pattern 0000000000000000 FFFFFFFFFFFFFFFF\n"
          << "        field 26 8 42 200 Name font 3 size 12\n"
          << "        field 26 210 42 300 Number font 3 size 12\n"
          << "    end\n"

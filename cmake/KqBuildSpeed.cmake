@@ -21,12 +21,19 @@
 #   code is compiled far more often than it runs hot. Unoptimised frames
 #   are larger: the processes' stacks are made larger with it
 #   (KQ_UNOPTIMIZED_LIBRARIES in platform/native).
-# KQ_UNITY_BUILD: the test programs' sources, and the sources of the
-#   libraries the client program does not link, compile KQ_UNITY_BATCH_SIZE
-#   at a time as one translation unit, so that their common headers are
-#   parsed and their inline code instantiated once per batch. The client's
-#   libraries stay one object per source: the program's start-up test reads
-#   its link map to list the sources whose objects it leaves out. Test
+# KQ_UNITY_BUILD: the sources of the test programs and of the libraries
+#   compile KQ_UNITY_BATCH_SIZE at a time as one translation unit, so that
+#   their common headers are parsed and their inline code instantiated once
+#   per batch. A library's batches are made by scripts/unity-groups.py,
+#   which keeps apart the sources whose names would clash (file-local names,
+#   names their headers declare, using-directives). The sources of the
+#   client's libraries whose objects the client leaves out (the
+#   "[object files]" of app/kqclient/unset-allowed.txt) compile on their
+#   own: the client links the same code as with one object per source, and
+#   the program's start-up test, which reads its link map, still sees each
+#   of them left out. A batch the client takes counts as all its sources
+#   taken: a source that no longer is shows only in a build without
+#   batches, or as a whole batch left out. Test
 #   sources whose file-local names would clash keep them in a namespace
 #   named after the file (FooTest_local). A source whose file-local names
 #   still clash with another's is listed in cmake/unity-skip.txt and
@@ -42,7 +49,7 @@
 #   target keeps the sanitizers alone.
 option(KQ_PRECOMPILED_HEADERS "Precompile the standard and test headers per target" OFF)
 option(KQ_UNOPTIMIZED_TEST_CODE "Compile the test programs' own sources at -O0" OFF)
-option(KQ_UNITY_BUILD "Compile test programs and the non-client libraries in batches of sources" OFF)
+option(KQ_UNITY_BUILD "Compile test programs and libraries in batches of sources" OFF)
 option(KQ_UNOPTIMIZED_LIBRARIES "Compile at -O0 all but the libraries cmake/optimized-libraries.txt names" OFF)
 set(KQ_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per translation unit of a unity build")
 
@@ -119,6 +126,28 @@ function(kq_unity_skip_list out)
         string(REGEX REPLACE "[ \t].*" "" line "${line}")
         list(APPEND paths ${PROJECT_SOURCE_DIR}/${line})
     endforeach()
+    set(${out} ${paths} PARENT_SCOPE)
+endfunction()
+
+# The sources the client program leaves out, as absolute paths: the
+# "[object files]" section of app/kqclient/unset-allowed.txt (the program's
+# start-up test reads and checks it).
+function(kq_client_unused_sources out)
+    set(list_file ${PROJECT_SOURCE_DIR}/app/kqclient/unset-allowed.txt)
+    set(paths)
+    if(EXISTS ${list_file})
+        set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+        file(STRINGS ${list_file} lines)
+        set(section "")
+        foreach(line IN LISTS lines)
+            string(STRIP "${line}" line)
+            if(line MATCHES "^\\[(.*)\\]$")
+                set(section "${CMAKE_MATCH_1}")
+            elseif(section STREQUAL "object files" AND line MATCHES "^([^ \t#]+)")
+                list(APPEND paths ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1})
+            endif()
+        endforeach()
+    endif()
     set(${out} ${paths} PARENT_SCOPE)
 endfunction()
 
@@ -232,10 +261,13 @@ function(kq_apply_build_speedups)
         target_compile_definitions(kq_platform_native PRIVATE KQ_UNOPTIMIZED_LIBRARIES=1)
     endif()
     set(client_libraries)
+    set(client_unused)
+    set(library_sources "")
     set(unity_skip)
     if(KQ_UNITY_BUILD)
         if(TARGET kqclient)
             kq_link_closure(kqclient client_libraries)
+            kq_client_unused_sources(client_unused)
         endif()
         kq_unity_skip_list(unity_skip)
         kq_unity_batch_list(unity_batch_paths unity_batch_places)
@@ -305,8 +337,7 @@ function(kq_apply_build_speedups)
         if(KQ_UNOPTIMIZED_TEST_CODE AND test_program)
             target_compile_options(${t} PRIVATE -O0)
         endif()
-        if(KQ_UNITY_BUILD AND count GREATER 2 AND (test_program OR
-                (type STREQUAL "STATIC_LIBRARY" AND NOT t IN_LIST client_libraries)))
+        if(KQ_UNITY_BUILD AND count GREATER 2 AND (test_program OR type STREQUAL "STATIC_LIBRARY"))
             set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KQ_UNITY_BATCH_SIZE})
             get_target_property(source_dir ${t} SOURCE_DIR)
             set(paths)
@@ -314,6 +345,10 @@ function(kq_apply_build_speedups)
             foreach(source IN LISTS sources)
                 cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
                 list(APPEND paths ${path})
+                if(t IN_LIST client_libraries AND path IN_LIST client_unused)
+                    list(APPEND skipped ${path})
+                    continue()
+                endif()
                 foreach(entry IN LISTS unity_skip)
                     # A folder's entry ends with a slash: all its sources.
                     string(FIND "${path}" "${entry}" at)
@@ -327,7 +362,47 @@ function(kq_apply_build_speedups)
                 set_source_files_properties(${skipped} TARGET_DIRECTORY ${t}
                     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
             endif()
-            kq_unity_groups(${t} "${paths}" "${skipped}" "${unity_batch_paths}" "${unity_batch_places}")
+            if(test_program)
+                kq_unity_groups(${t} "${paths}" "${skipped}" "${unity_batch_paths}" "${unity_batch_places}")
+            else()
+                set_target_properties(${t} PROPERTIES UNITY_BUILD_MODE GROUP)
+                foreach(path IN LISTS paths)
+                    if(NOT path IN_LIST skipped)
+                        string(APPEND library_sources "${t}\t${path}\n")
+                    endif()
+                endforeach()
+            endif()
         endif()
+    endforeach()
+    if(library_sources)
+        kq_library_unity_groups("${library_sources}")
+    endif()
+endfunction()
+
+# Puts the libraries' sources in batches whose sources cannot clash
+# (scripts/unity-groups.py): lines "TARGET<tab>SOURCE" in, each source's
+# UNITY_GROUP out. The batches are made when the build is configured: a
+# header changed since to declare a name that a source of another file's
+# batch declares too needs the build configured again.
+function(kq_library_unity_groups lines)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    set(input ${PROJECT_BINARY_DIR}/kq_unity_sources.txt)
+    set(output ${PROJECT_BINARY_DIR}/kq_unity_groups.txt)
+    file(WRITE ${input} "${lines}")
+    execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/unity-groups.py
+            ${PROJECT_SOURCE_DIR} ${input} ${output} ${KQ_UNITY_BATCH_SIZE}
+        RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "scripts/unity-groups.py failed: ${result}")
+    endif()
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        ${PROJECT_SOURCE_DIR}/scripts/unity-groups.py)
+    file(STRINGS ${output} groups)
+    foreach(line IN LISTS groups)
+        string(REPLACE "\t" ";" fields "${line}")
+        list(GET fields 0 path)
+        list(GET fields 1 target)
+        list(GET fields 2 group)
+        set_source_files_properties(${path} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${group})
     endforeach()
 endfunction()

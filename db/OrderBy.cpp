@@ -254,8 +254,9 @@ int Order(T a, T b)
     return a < b ? -1 : b < a ? 1 : 0;
 }
 
-// <0, 0, >0 by the values' type (a value of another type than the first
-// compares by its number).
+} // namespace
+
+// A value of another type than the first compares by its number.
 int CompareSortValues(const SortValue& a, const SortValue& b)
 {
     switch (a.type) {
@@ -281,6 +282,8 @@ int CompareSortValues(const SortValue& a, const SortValue& b)
         return Order(a.word, b.word);
     }
 }
+
+namespace {
 
 bool CacheBit(const SortColumnCache& cache, int32_t position)
 {
@@ -400,6 +403,44 @@ void ReleaseTableEntryHandles(int16_t table)
     }
     state->sortCriteria.Reset();
     state->sortCount = 0;
+}
+
+int16_t CountSortCriteria(int16_t table)
+{
+    const TableState* state = GetTableState(table);
+    return state != nullptr ? int16_t(CriteriaOf(*state).size()) : int16_t(0);
+}
+
+bool CurrentCriterionValue(int16_t table, int16_t criterion, SortValue* out)
+{
+    const TableState* state = GetTableState(table);
+    if (state == nullptr || criterion < 0)
+        return false;
+    const std::vector<SortCriterion> criteria = CriteriaOf(*state);
+    if (size_t(criterion) >= criteria.size())
+        return false;
+    const SortCriterion& chosen = criteria[size_t(criterion)];
+    *out = SortValue();
+    if (chosen.kind == kSortKindFormula) {
+        out->type = kFieldLongInteger;
+        if (sFormulas->EvaluateFormula(chosen.formula, table, out) != 0)
+            return false;
+        out->alpha[0] = uint8_t(std::min<int32_t>(out->alpha[0], kSortAlphaLimit));
+        return true;
+    }
+    const int16_t fieldTable = chosen.table != 0 ? chosen.table : table;
+    const VTableDef* definition = DefinitionOf(fieldTable);
+    if (definition == nullptr || !definition->IsValidField(chosen.field))
+        return false;
+    out->type = definition->FieldType(chosen.field);
+    const TableState* fieldState = GetTableState(fieldTable);
+    if (fieldState != nullptr && fieldState->loaded && fieldState->record != nullptr
+        && fieldState->definition != nullptr) {
+        FieldValue value;
+        GetRecordFieldValue(fieldState->definition, fieldState->record, chosen.field, &value);
+        FromFieldValue(out->type, value, out);
+    }
+    return true;
 }
 
 // --- the server's sort ---

@@ -115,6 +115,17 @@ void AddSortCriterion(int16_t table, bool isField, uint8_t direction, int16_t fi
 // Releases the table's criteria with their formula handles.
 void ReleaseTableEntryHandles(int16_t table);
 
+// The number of the table's sort criteria.
+int16_t CountSortCriteria(int16_t table);
+// The value of the table's criterion (0 the first) on the records current
+// now: a field's value from its table's current record (empty when none is
+// loaded), a formula evaluated on the table's current record. False when
+// there is no such criterion or its formula fails.
+bool CurrentCriterionValue(int16_t table, int16_t criterion, SortValue* out);
+// <0, 0, >0 as the sort orders the two values (by the first one's type;
+// texts in the ordered text comparison).
+int CompareSortValues(const SortValue& a, const SortValue& b);
+
 // --- sorting ---
 
 // Sorts the table's selection on the server with the sort lines pending in

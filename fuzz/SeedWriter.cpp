@@ -2639,6 +2639,16 @@ void StructureTextSeeds()
         "  form Rows list-lines 16 32 48 56\n end\nend\nmenu-bar 1 M\nmenu-item I\n"
         "form-layout T A\n page\n  field 26 50 42 200 X\n  text 48 50 64 290 \"Break\"\n"
         "  text 72 50 88 290 \"Footer\"\n end\nend\n");
+    Seed("structuretext", "break-areas-and-headers",
+        "table T\n field X alpha\n field N longint\n"
+        " form A method 1 list-lines 20 100 120 180 break-areas 140 160 break-headers 40\n"
+        " form B list-lines 20 100 120 400 break-areas 140 160 180 200 220 break-headers 30 40 50 60 70\n"
+        "end\nmethod \"M\"\n    vT:=Subtotal([T]N)\nend method\n");
+    Seed("structuretext", "faulty-break-areas",
+        "table T\n form A list-lines 20 100 120 180 break-areas 110\n form B list-lines 20 100 120 180 break-areas\n"
+        " form C list-lines 20 100 120 180 break-areas 140 200\n form D list-lines 20 100 break-headers 100\n"
+        " form E list-lines 20 100 120 400 break-areas 130 140 150 160 170 180\n form F list-lines 20 100 break-headers 50 40\n"
+        "end\n");
     Seed("structuretext", "faulty-list-break-lines",
         "table T\n form A list-lines 24 44 40\n form B list-lines 24 44 64 60\n form C list-lines 24 44 32001\n"
         " form D list-lines 24 44 64 80 99\n form E list-lines 24 44 -1\nend\n");

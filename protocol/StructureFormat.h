@@ -118,6 +118,19 @@ constexpr uint8_t kFormHighlightObjects = 1;
 // The list lines of a form shown as a list: footer, header, detail and
 // break (i16 each, form coordinates).
 constexpr int32_t kFormEntryListLines = 222;
+// An output form's further areas, below the list lines: i16 count of break
+// areas after the first (0 to kFormMaxFurtherBreaks), i16 count of break
+// header levels (0 to kFormMaxBreakHeaders), then the bottoms of break areas
+// 2 onward and the bottoms of break header levels 1 onward (i16 each, form
+// coordinates, kFormMaxFurtherBreaks and kFormMaxBreakHeaders slots). Break
+// area 1 ends at the list's break line, the last at its footer's top; the
+// break headers lie between the header and the detail, which then begins
+// at the last one's bottom.
+constexpr int32_t kFormEntryBreakMarkers = 230;
+constexpr int32_t kFormMaxFurtherBreaks = 5;
+constexpr int32_t kFormMaxBreakHeaders = 5;
+constexpr int32_t kFormEntryFurtherBreaks = kFormEntryBreakMarkers + 4;
+constexpr int32_t kFormEntryBreakHeaders = kFormEntryFurtherBreaks + 2 * kFormMaxFurtherBreaks;
 constexpr uint8_t kFormNotOffered = 0x01;
 // What the form is for (i16, read from entries of version 2004 or 13877):
 // 0 any use, 1 or 3 an input form, 2 or 4 an output form. The table list's

@@ -195,10 +195,17 @@ void CmdInsertColumn(CommandFrame* frame)
     if (source.empty())
         return ArgumentError(frame, 3);
     int16_t highest = doc->HighestFormulaNumber();
+    const int16_t reportedBefore = LastLanguageError;
     CQR_Data_Ref* reference = MakeReference(source, doc->GetTableNumber(), 0, &highest);
+    // A text that makes no source is refused: with the error its parse
+    // reported, else as the source argument's, as an empty one is.
+    if (reference == nullptr) {
+        if (LastLanguageError == reportedBefore)
+            ArgumentError(frame, 3);
+        return;
+    }
     doc->SetHighestFormulaNumber(highest);
-    if (reference != nullptr)
-        (void)doc->InsertColumn(int16_t(std::clamp<int32_t>(position, 0, doc->CountColumns())), reference);   // never refuses a source
+    (void)doc->InsertColumn(int16_t(std::clamp<int32_t>(position, 0, doc->CountColumns())), reference);   // never refuses a source
 }
 
 void CmdDeleteColumn(CommandFrame* frame)

@@ -34,6 +34,12 @@ constexpr int32_t kReportChunkRecords = 3200;
 ReportChunkedValues::ReportChunkedValues(int16_t table, std::vector<int16_t> fields, std::vector<int32_t> arrayOfColumn)
     : fLoader(table, std::move(fields), kReportChunkRecords), fArrayOfColumn(std::move(arrayOfColumn))
 {
+    // The run takes the chunks one after the other: each chunk's request
+    // goes out as the one before arrives, and the server reads it while
+    // the run measures or prints. An exchange in between (a header's
+    // formula) or a run that stops early drops the reply asked for; the
+    // chunk is then asked for again.
+    fLoader.SetAskAhead(true);
     std::vector<int32_t> columns;
     for (const int32_t array : fArrayOfColumn)
         if (array >= 0) {

@@ -375,6 +375,15 @@ std::vector<uint8_t> Builder::FormList(const std::vector<std::string>& names, co
             Put16(forms, at + kFormEntryListLines + 2, lines.header);
             Put16(forms, at + kFormEntryListLines + 4, lines.detail);
             Put16(forms, at + kFormEntryListLines + 6, breakLine);
+            // The description's reader refuses more areas than the entry holds.
+            const size_t further = std::min(lines.furtherBreaks.size(), size_t(kFormMaxFurtherBreaks));
+            const size_t headers = std::min(lines.breakHeaders.size(), size_t(kFormMaxBreakHeaders));
+            Put16(forms, at + kFormEntryBreakMarkers, int16_t(further));
+            Put16(forms, at + kFormEntryBreakMarkers + 2, int16_t(headers));
+            for (size_t b = 0; b < further; ++b)
+                Put16(forms, at + size_t(kFormEntryFurtherBreaks) + 2 * b, lines.furtherBreaks[b]);
+            for (size_t h = 0; h < headers; ++h)
+                Put16(forms, at + size_t(kFormEntryBreakHeaders) + 2 * h, lines.breakHeaders[h]);
         }
         if (f < helpContexts.size() && helpContexts[f] != 0) {
             Put16(forms, at + kFormEntryVersion, kFormEntryCurrentVersion);

@@ -26,6 +26,12 @@ struct FormListLines {
     int16_t detail = 0;
     int16_t breakLine = 0;
     int16_t footer = 0;
+    // An output form's further break areas (their bottoms, each below the
+    // one before, from breakLine down to footer) and its break header levels
+    // (their bottoms, from header down to detail): at most
+    // kFormMaxFurtherBreaks and kFormMaxBreakHeaders.
+    std::vector<int16_t> furtherBreaks;
+    std::vector<int16_t> breakHeaders;
 };
 
 struct FieldDescription {

@@ -1,5 +1,6 @@
 #include "user/CommandPrintJob.h"
 
+#include "user/FormPrinting.h"
 #include "user/PrintJobs.h"
 
 #include "language/commands/PrintCommands.h"
@@ -101,6 +102,35 @@ public:
         fOpen = false;
         RestoreSettings();
         return written;
+    }
+
+    // The print layer's settings take the request's paper and file for the
+    // job and are put back after it.
+    bool PrintSelectionThroughAreas(
+        const PrintJobRequest& request, int16_t table, const std::string& form, bool noDialogs, bool* ok) override
+    {
+        FormAreas areas;
+        if (!ReadFormAreas(table, form, &areas) || areas.detail <= areas.header)
+            return false;
+        PrintSettings& settings = CurrentPrintSettings();
+        const PrintSettings saved = settings;
+        settings.paperName = request.paperName;
+        settings.paperWidth = request.paperWidth;
+        settings.paperHeight = request.paperHeight;
+        settings.orientation = request.orientation;
+        settings.copies = request.copies;
+        settings.fileName = request.fileName;
+        settings.firstPage = 1;
+        settings.lastPage = 9999;
+        int32_t width = 0;
+        int32_t height = 0;
+        *ok = false;
+        if (PrintPaperSize(settings, &width, &height)) {
+            const FormPrintResult result = PrintRecordsWithForm(table, form, noDialogs, /*currentRecordOnly=*/false);
+            *ok = !result.cancelled && result.error == kPrintNoError;
+        }
+        CurrentPrintSettings() = saved;
+        return true;
     }
 
 private:

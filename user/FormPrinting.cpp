@@ -4,7 +4,9 @@
 
 #include "user/PrintJobs.h"
 #include "user/PrinterLookScope.h"
+#include "user/VPrintingFormContext.h"
 
+#include "forms/runtime/FormEvents.h"
 #include "forms/runtime/FormOffscreenWorld.h"
 #include "forms/runtime/FormWindow.h"
 #include "forms/runtime/ListFormContext.h"
@@ -13,17 +15,22 @@
 #include "forms/runtime/VFormContext.h"
 
 #include "language/commands/CommandFrame.h"
+#include "language/commands/PrintCommands.h"
+#include "language/runtime/LanguageErrors.h"
 
 #include "framework/graphics/FormDataDrawing.h"
 #include "framework/graphics/FormStaticDrawing.h"
 #include "framework/graphics/PaintingLayer.h"
 
+#include "db/OrderBy.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
 #include "db/TableState.h"
 
 #include "structure/FormObjects.h"
+#include "structure/MethodCode.h"
 #include "structure/OpenStructure.h"
+#include "structure/TokensToText.h"
 
 #include "protocol/FieldTypes.h"
 #include "protocol/RecordBuffer.h"
@@ -31,6 +38,7 @@
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
 
+#include "framework/core/HandleHelpers.h"
 #include "framework/core/StringConversions.h"
 #include "framework/core/VString.h"
 
@@ -39,6 +47,7 @@
 #include "platform/native/NativeFont.h"
 #include "platform/native/NativePrintSurface.h"
 #include "platform/toolbox/TbFontNames.h"
+#include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbWindows.h"
 
@@ -61,6 +70,44 @@ constexpr int32_t kNoRecordYet = 17000000;
 // the fields the form shows in one request, the next windows asked for
 // while these print.
 constexpr int32_t kRecordWindow = 200;
+// The break functions: a form whose method calls one of them has its
+// breaks processed without the language setting the levels.
+constexpr int16_t kCommandSubtotal = 97;
+constexpr int16_t kCommandBreakLevel = 101;
+
+// Whether the form's method calls a break function.
+bool FormUsesBreakFunctions(const VFormContext& context)
+{
+    int16_t count = 0;
+    Handle chunks = LoadMethodCode(context.FormMethodId(), &count, nullptr);
+    if (chunks == nullptr)
+        return false;
+    bool found = false;
+    const int32_t lines = count < 0 ? -int32_t(count) : count;
+    const int32_t slots = TbGetHandleSize(chunks) / int32_t(sizeof(Handle));
+    for (int32_t i = 0; i < lines && i < slots && !found; ++i) {
+        Handle line = reinterpret_cast<Handle*>(*chunks)[i];
+        found = line != nullptr
+            && (ContainsCommand(line, kCommandSubtotal, nullptr) || ContainsCommand(line, kCommandBreakLevel, nullptr));
+    }
+    DisposeHandleArray(&chunks, &count);
+    return found;
+}
+
+// The language's break state for the time of one job: its subtotals run
+// and Break level answers while the selection prints, and what the
+// language set for the job is forgotten after it.
+class FormBreaksScope {
+public:
+    explicit FormBreaksScope(int16_t table) : fSettings(BeginFormBreaks(table)) {}
+    ~FormBreaksScope() { EndFormBreaks(); }
+    FormBreaksScope(const FormBreaksScope&) = delete;
+    FormBreaksScope& operator=(const FormBreaksScope&) = delete;
+    const FormBreakSettings& Settings() const { return fSettings; }
+
+private:
+    FormBreakSettings fSettings;
+};
 
 // Drawing goes straight into the window for the time of a scope, never
 // through an offscreen world: the text it draws reaches the window's
@@ -292,6 +339,7 @@ void LayOutGrowingText(int16_t table, GrowingText* text)
 struct FormJob : PageJob {
     int16_t table = 0;
     VFormWindow* window = nullptr;
+    VPrintingFormContext* printing = nullptr;   // the window's context
     FormAreas areas;
     PrintRectangle printable;
     int32_t position = 0;      // from the top of the page body
@@ -307,11 +355,49 @@ struct FormJob : PageJob {
     }
 
     int32_t HeaderHeight() const { return areas.header; }
-    int32_t DetailHeight() const { return areas.detail - areas.header; }
-    int32_t BreakHeight() const { return areas.breakLine - areas.detail; }
+    int32_t DetailHeight() const { return areas.detail - areas.detailTop; }
+    // Break area a (from 1, directly under the detail) and break header
+    // level d (from 1), top to bottom in form coordinates.
+    int32_t BreakCount() const { return int32_t(areas.breaks.size()); }
+    int32_t BreakTop(int32_t a) const { return a <= 1 ? areas.detail : areas.breaks[size_t(a - 2)]; }
+    int32_t BreakBottom(int32_t a) const { return areas.breaks[size_t(a - 1)]; }
+    int32_t BreakHeaderTop(int32_t d) const { return d <= 1 ? areas.header : areas.breakHeaders[size_t(d - 2)]; }
+    int32_t BreakHeaderBottom(int32_t d) const { return areas.breakHeaders[size_t(d - 1)]; }
+    // The first break area, which ends a page unless breaks are processed.
+    int32_t BreakHeight() const { return BreakBottom(1) - BreakTop(1); }
     int32_t FooterHeight() const { return areas.footer - areas.breakLine; }
-    // Room kept under a detail: the footer and the break area that ends a page.
-    int32_t DetailReserve() const { return FooterHeight() + BreakHeight(); }
+    // Room kept under a detail: the footer and, unless breaks are
+    // processed, the break area that ends a page.
+    int32_t DetailReserve() const { return FooterHeight() + (breaksOn ? 0 : BreakHeight()); }
+
+    // Break processing: the sort levels compared for breaks, the level a
+    // break at or above starts a new page too, the previous record's
+    // values of the levels (from 1) and whether a record was printed yet.
+    bool breaksOn = false;
+    int16_t sortLevels = 0;
+    std::vector<SortValue> previous;
+    bool firstRecord = true;
+    // Where the page's header ends: something below it was printed.
+    int32_t headerBottom = 0;
+
+    // The levels the breaks are processed for: as many as the language
+    // set (no more than the table's sort criteria); else, when the form's
+    // method calls a break function, every sort criterion but the last.
+    void SetUpBreaks(const FormBreakSettings& settings)
+    {
+        const int16_t criteria = CountSortCriteria(table);
+        if (settings.setByLanguage) {
+            sortLevels = std::min(criteria, settings.levels);
+            breaksOn = sortLevels > 0;
+        } else {
+            sortLevels = int16_t(std::max(0, criteria - 1));
+            breaksOn = sortLevels > 0 && FormUsesBreakFunctions(window->Context());
+        }
+        if (!breaksOn)
+            sortLevels = 0;
+        previous.assign(size_t(sortLevels) + 1, SortValue());
+        firstRecord = true;
+    }
 
     // The growing texts of the detail, in the order they stand down the
     // area (one that starts inside another's frame is printed as it
@@ -401,22 +487,36 @@ struct FormJob : PageJob {
         }
     }
 
-    // Sends the area's event, then draws the area's rows at the position.
-    void PrintArea(uint8_t event, int32_t top, int32_t bottom)
+    // Sends the area's event, then draws the area's rows at the position;
+    // with errorCancels a language error the event raised cancels the job
+    // instead.
+    void PrintArea(uint8_t event, int32_t top, int32_t bottom, bool errorCancels = false)
     {
         if (bottom <= top || Stopped())
             return;
-        AnnounceArea(event, top, bottom);
+        if (AnnounceArea(event, top, bottom) && errorCancels) {
+            cancelled = true;
+            return;
+        }
         DrawAreaObjects(top, bottom, position, /*withSubforms=*/false);
         CheckError();
     }
 
-    // The area's objects and the form's method hear the area's event.
-    void AnnounceArea(uint8_t event, int32_t top, int32_t bottom)
+    // The area's objects and the form's method hear the area's event, the
+    // method only when no object raised a language error. True when one
+    // was raised (it stays pending); else the error word is as before.
+    bool AnnounceArea(uint8_t event, int32_t top, int32_t bottom)
     {
         VFormContext& context = window->Context();
+        const int16_t before = LastLanguageError;
+        LastLanguageError = 0;
         context.SendEventToObjectsInBand(event, top, bottom);
-        context.RunFormMethod(event, -1, 0);
+        if (LastLanguageError == 0)
+            context.RunFormMethod(event, -1, 0);
+        const bool raised = LastLanguageError != 0 && LastLanguageError != kMethodAborted;
+        if (!raised)
+            LastLanguageError = before;
+        return raised;
     }
 
     // Draws the window's rows top to bottom (form coordinates) at the
@@ -472,12 +572,16 @@ struct FormJob : PageJob {
             TbWindowDrawn(window->Window());
             NativeDCRef dc = TbGetPortDC(TbGetWindowPort(window->Window()));
             NativeBitmapRef bitmap = dc != nullptr ? NativeDCGetBitmap(dc) : nullptr;
+            // The rows' top goes to the page's row at.
+            printing->SetPrintOffset(printable.left, printable.top + at - top);
+            int32_t x = 0;
+            int32_t y = 0;
+            printing->GetPrintOffset(&x, &y);
             if (bitmap != nullptr)
                 port->PlacePixels(NativeBitmapPixels(bitmap), NativeBitmapWidth(bitmap),
                     std::min(window->Width(), NativeBitmapWidth(bitmap)),
-                    std::min(window->Height(), NativeBitmapHeight(bitmap)), top, bottom, printable.left,
-                    printable.top + at);
-            port->PlaceRuns(capture.TakeRuns(), top, bottom, printable.left, printable.top + at);
+                    std::min(window->Height(), NativeBitmapHeight(bitmap)), top, bottom, x, y + top);
+            port->PlaceRuns(capture.TakeRuns(), top, bottom, x, y + top);
         }
         for (auto it = beside.rbegin(); it != beside.rend(); ++it)
             it->first->flags = it->second;
@@ -508,7 +612,7 @@ struct FormJob : PageJob {
                 || state->definition->FieldType(field) != kFieldText)
                 continue;
             const Rect& r = object.bounds;
-            if (r.top < areas.header || r.bottom > areas.detail || r.bottom <= r.top || r.right <= r.left)
+            if (r.top < areas.detailTop || r.bottom > areas.detail || r.bottom <= r.top || r.right <= r.left)
                 continue;
             GrowingText text = GrowingAt(object);
             text.field = field;
@@ -524,7 +628,7 @@ struct FormJob : PageJob {
                 continue;
             auto* subform = dynamic_cast<VFormObject_Subform*>(context.ObjectOf(&object));
             const Rect& r = object.bounds;
-            if (subform == nullptr || subform->List() == nullptr || r.top < areas.header || r.bottom > areas.detail
+            if (subform == nullptr || subform->List() == nullptr || r.top < areas.detailTop || r.bottom > areas.detail
                 || r.bottom <= r.top)
                 continue;
             GrowingText text = GrowingAt(object);
@@ -546,7 +650,8 @@ struct FormJob : PageJob {
     // and the heights its growing texts need.
     int32_t MeasureDetailHeight()
     {
-        AnnounceArea(kEventMeasure, areas.header, areas.detail);
+        if (AnnounceArea(kEventMeasure, areas.detailTop, areas.detail))
+            cancelled = true;   // a language error while measuring stops the job
         return LayOutGrowingTexts();
     }
 
@@ -616,7 +721,7 @@ struct FormJob : PageJob {
             const int32_t limit = pageBottom - DetailReserve();
             int32_t slice = position + remaining <= limit ? remaining : std::max(0, (limit - position) / line * line);
             // A line taller than an emptied page prints anyway.
-            if (slice == 0 && position <= HeaderHeight())
+            if (slice == 0 && position <= headerBottom)
                 slice = std::min(remaining, std::max(line, limit - position));
             for (int32_t band = 0; band * line < slice; ++band) {
                 const int32_t from = text.top + (band == 0 ? 0 : repeat);
@@ -624,8 +729,14 @@ struct FormJob : PageJob {
                     /*withSubforms=*/false);
             }
             if (slice > 0 && port != nullptr) {
-                const int32_t x = printable.left + text.left;
-                const int32_t y = printable.top + position;
+                // The text's top maps to the position less what earlier
+                // pages printed of it.
+                printing->SetPrintOffset(printable.left, printable.top + position - printed - text.top);
+                int32_t x = 0;
+                int32_t y = 0;
+                printing->GetPrintOffset(&x, &y);
+                x += text.left;
+                y += text.top + printed;
                 port->PlacePixels(NativeBitmapPixels(laid.drawn), text.Width(), text.Width(), laid.needed, printed,
                     printed + slice, x, y);
                 port->PlaceRuns(laid.runs.Runs(), printed, printed + slice, x, y);
@@ -689,18 +800,19 @@ struct FormJob : PageJob {
     // fixed rows and growing texts from the top down.
     void PrintDetailArea()
     {
-        AnnounceArea(kEventDetail, areas.header, areas.detail);
+        if (AnnounceArea(kEventDetail, areas.detailTop, areas.detail))
+            cancelled = true;   // as one before the detail does
         if (Stopped())
             return;
         if (growing.empty()) {
-            DrawAreaObjects(areas.header, areas.detail, position, /*withSubforms=*/true);
+            DrawAreaObjects(areas.detailTop, areas.detail, position, /*withSubforms=*/true);
             CheckError();
             position += DetailHeight();
             return;
         }
         // The event may have changed the values.
         (void)LayOutGrowingTexts();
-        int32_t cursor = areas.header;
+        int32_t cursor = areas.detailTop;
         for (GrowingText& text : growing) {
             DrawAreaSlice(cursor, text.top);
             if (Stopped())
@@ -718,6 +830,66 @@ struct FormJob : PageJob {
     {
         PrintArea(kEventHeader, 0, areas.header);
         position += HeaderHeight();
+        headerBottom = position;
+    }
+
+    // The break areas from the deepest sort level up to level lowest (0:
+    // the end of the report), each in its turn the current break level,
+    // with the record that ended its group current: the area of level L is
+    // area max(n - L, 1). One that does not fit above the footer goes to
+    // the next page.
+    void PrintBreakAreas(int16_t lowest)
+    {
+        for (int16_t level = sortLevels; level >= lowest && !Stopped(); --level) {
+            SetCurrentBreakLevel(level);
+            const int32_t area = std::max(BreakCount() - level, 1);
+            const int32_t height = BreakBottom(area) - BreakTop(area);
+            if (height <= 0)
+                continue;
+            if (position + height > pageBottom - FooterHeight())
+                PrintPageBreak();
+            PrintArea(kEventBreak, BreakTop(area), BreakBottom(area));
+            position += height;
+        }
+        SetCurrentBreakLevel(0);
+    }
+
+    // The break headers from level first to the last sort level the form
+    // has a header for, with the record that begins their groups current.
+    void PrintBreakHeaders(int16_t first)
+    {
+        const int16_t last = std::min<int16_t>(sortLevels, int16_t(areas.breakHeaders.size()));
+        for (int16_t level = std::max<int16_t>(first, 1); level <= last && !Stopped(); ++level) {
+            SetCurrentBreakLevel(level);
+            const int32_t height = BreakHeaderBottom(level) - BreakHeaderTop(level);
+            if (position + height > pageBottom - DetailReserve())
+                PrintPageBreak();
+            PrintArea(kEventHeader, BreakHeaderTop(level), BreakHeaderBottom(level), /*errorCancels=*/true);
+            position += height;
+        }
+        SetCurrentBreakLevel(0);
+    }
+
+    // The first sort level whose value on the current record differs from
+    // the previous record's (0: none).
+    int16_t FindBreakLevel()
+    {
+        for (int16_t level = 1; level <= sortLevels; ++level) {
+            SortValue value;
+            if (!CurrentCriterionValue(table, int16_t(level - 1), &value))
+                continue;
+            if (CompareSortValues(value, previous[size_t(level)]) != 0 || value.type != previous[size_t(level)].type)
+                return level;
+        }
+        return 0;
+    }
+
+    // The current record's values become the previous ones of every level.
+    void KeepBreakValues()
+    {
+        for (int16_t level = 1; level <= sortLevels; ++level)
+            if (!CurrentCriterionValue(table, int16_t(level - 1), &previous[size_t(level)]))
+                previous[size_t(level)] = SortValue();
     }
 
     void PrintFooter()
@@ -742,7 +914,8 @@ struct FormJob : PageJob {
     {
         if (Stopped())
             return;
-        PrintArea(kEventBreak, areas.detail, areas.breakLine);
+        if (!breaksOn)
+            PrintArea(kEventBreak, BreakTop(1), BreakBottom(1));
         PrintFooter();
         if (PrintPageNumber() >= CurrentPrintSettings().lastPage) {
             cancelled = true;
@@ -756,8 +929,10 @@ struct FormJob : PageJob {
     }
 };
 
+} // namespace
+
 // The entry keeps footer, header, detail and break in that order.
-FormAreas AreasOfEntry(const uint8_t* entry)
+FormAreas AreasOfFormEntry(const uint8_t* entry)
 {
     int16_t footer = Word(entry, kFormEntryListLines);
     int16_t header = Word(entry, kFormEntryListLines + 2);
@@ -769,8 +944,32 @@ FormAreas AreasOfEntry(const uint8_t* entry)
     areas.detail = detail;
     areas.breakLine = std::max(detail, breakLine);
     areas.footer = std::max(areas.breakLine, footer);
+    areas.breaks.push_back(areas.breakLine);
+    // The further break areas and the break headers, as far as each ends
+    // below the one before (and the headers above the detail): a marker
+    // out of order ends the list.
+    const int16_t further = std::clamp<int16_t>(Word(entry, kFormEntryBreakMarkers), 0, kFormMaxFurtherBreaks);
+    for (int16_t b = 0; b < further; ++b) {
+        const int16_t bottom = Word(entry, kFormEntryFurtherBreaks + 2 * b);
+        if (bottom <= areas.breaks.back() || bottom > areas.footer)
+            break;
+        areas.breaks.push_back(bottom);
+    }
+    areas.breakLine = areas.breaks.back();
+    const int16_t headers = std::clamp<int16_t>(Word(entry, kFormEntryBreakMarkers + 2), 0, kFormMaxBreakHeaders);
+    int16_t top = areas.header;
+    for (int16_t h = 0; h < headers; ++h) {
+        const int16_t bottom = Word(entry, kFormEntryBreakHeaders + 2 * h);
+        if (bottom <= top || bottom >= areas.detail)
+            break;
+        areas.breakHeaders.push_back(bottom);
+        top = bottom;
+    }
+    areas.detailTop = top;
     return areas;
 }
+
+namespace {
 
 std::string TableNameOf(int16_t table)
 {
@@ -792,7 +991,7 @@ bool ReadFormAreas(int16_t table, const std::string& form, FormAreas* areas)
     uint8_t entry[VFormContext::kFormEntryBytes] = {};
     if (!context.LoadFormByName(name) || !context.GetFormEntry(entry))
         return false;
-    *areas = AreasOfEntry(entry);
+    *areas = AreasOfFormEntry(entry);
     return true;
 }
 
@@ -816,7 +1015,8 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
         ClosePrinter();
     }
 
-    auto context = std::make_unique<VFormContext>(table);
+    auto context = std::make_unique<VPrintingFormContext>(table);
+    VPrintingFormContext* printing = context.get();
     unsigned char name[256];
     name[0] = uint8_t(std::min<size_t>(form.size(), 255));
     std::copy_n(form.data(), name[0], name + 1);
@@ -827,7 +1027,7 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
         SetOKStatus(0);
         return job.result;
     }
-    job.areas = AreasOfEntry(entry);
+    job.areas = AreasOfFormEntry(entry);
     if (job.areas.detail <= job.areas.header) {
         job.result.problem = "the form " + form + " has no detail area";
         job.result.cancelled = true;
@@ -843,6 +1043,7 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
         return job.result;
     }
     job.window = window.get();
+    job.printing = printing;
     // Every record draws the window again: through one painter.
     job.window->Context().SetKeepsPainter(true);
 
@@ -864,8 +1065,10 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
                 PrefetchPass rows(job.window->Context().FormId(), table);
                 job.ListGrowingObjects();
                 job.ListSubforms();
+                FormBreaksScope breaks(table);
                 state->selectionPosition = kNoRecordYet;
                 job.PrintHeader();
+                job.SetUpBreaks(breaks.Settings());
                 for (int32_t i = 0; i < count && !job.Stopped(); ++i) {
                     PollPrintProgress();
                     if (!currentRecordOnly) {
@@ -874,28 +1077,55 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
                         // A record that does not load prints with no record.
                         (void)LoadRowRecord(table, i);
                         lastLoaded = i;
-                        state->selectionPosition = i;
-                    } else {
-                        state->selectionPosition = saved;
                     }
+                    // A sort level whose value changed closes the groups of
+                    // that level and the deeper ones, with the record that
+                    // ended them current.
+                    const int16_t level = job.breaksOn && !job.firstRecord ? job.FindBreakLevel() : int16_t(0);
+                    if (level > 0 && !currentRecordOnly) {
+                        (void)LoadRowRecord(table, i - 1);   // one that does not load prints with no record
+                        state->selectionPosition = i - 1;
+                        job.PrintBreakAreas(level);
+                        if (level <= CurrentPageBreakLevel())
+                            job.PrintPageBreak();
+                        (void)LoadRowRecord(table, i);   // as above
+                    }
+                    state->selectionPosition = currentRecordOnly ? saved : i;
+                    if (job.breaksOn && (level > 0 || job.firstRecord))
+                        job.PrintBreakHeaders(job.firstRecord ? int16_t(1) : level);
+                    if (job.Stopped())
+                        break;
                     job.PrepareSubformRecords();
                     // A detail that does not fit under what the page holds goes
                     // to the next page (one that fits no page prints anyway).
                     const int32_t height = job.MeasureDetailHeight();
                     if (job.position + height > job.pageBottom - job.DetailReserve()
-                        && job.position > job.HeaderHeight())
+                        && job.position > job.headerBottom)
                         job.PrintPageBreak();
                     if (job.Stopped())
                         break;
                     job.PrintDetailArea();
                     ++job.result.records;
+                    // The record counts in the subtotals of every level, those
+                    // of the level that broke and the deeper ones begun again.
+                    AccumulateFormRecord(table, job.firstRecord ? int16_t(0) : level > 0 ? level : int16_t(-1));
+                    if (job.breaksOn)
+                        job.KeepBreakValues();
+                    job.firstRecord = false;
                 }
                 state->selectionPosition = currentRecordOnly ? saved : state->selectionSize;
-                if (!job.Stopped()) {
-                    if (job.position + job.BreakHeight() > job.pageBottom - job.FooterHeight())
+                if (!job.Stopped() && job.breaksOn) {
+                    // Every group closes, the report's end last.
+                    job.PrintBreakAreas(0);
+                    job.PrintFooter();
+                } else if (!job.Stopped()) {
+                    // The last break area ends the report.
+                    const int32_t last = job.BreakCount();
+                    const int32_t height = job.BreakBottom(last) - job.BreakTop(last);
+                    if (job.position + height > job.pageBottom - job.FooterHeight())
                         job.PrintPageBreak();
-                    job.PrintArea(kEventBreak, job.areas.detail, job.areas.breakLine);
-                    job.position += job.BreakHeight();
+                    job.PrintArea(kEventBreak, job.BreakTop(last), job.BreakBottom(last));
+                    job.position += height;
                     job.PrintFooter();
                 }
                 // The rows fetched go with the window: the last record

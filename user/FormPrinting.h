@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct FormPrintResult {
     int16_t error = 0;          // the printer's error, 0 when none
@@ -36,16 +37,28 @@ struct FormPrintResult {
     std::string problem;        // why nothing could be printed, when so
 };
 
-// The form's areas (form coordinates).
+// The form's areas (form coordinates): the header from 0 to header, the
+// break header levels one below the other from there (level d ends at
+// breakHeaders[d - 1]), the detail from detailTop (the last break header's
+// bottom, else header) to detail, the break areas one below the other from
+// there (area a ends at breaks[a - 1], the last at breakLine), the footer
+// from breakLine to footer.
 struct FormAreas {
     int16_t header = 0;
+    int16_t detailTop = 0;
     int16_t detail = 0;
     int16_t breakLine = 0;
     int16_t footer = 0;
+    std::vector<int16_t> breakHeaders;
+    std::vector<int16_t> breaks;   // at least one, the last at breakLine
 };
 
 // The areas of the table's form; false when it has no such form.
 bool ReadFormAreas(int16_t table, const std::string& form, FormAreas* areas);
+// The areas a form list entry (kFormEntrySize bytes, as the structure
+// gives it) describes: its lines put in order, its further break areas and
+// break headers as far as each ends below the one before.
+FormAreas AreasOfFormEntry(const uint8_t* entry);
 
 // Prints the table's selection (or its current record only) with the
 // named form. With noDialogs neither the page setup nor the print job

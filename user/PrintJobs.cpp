@@ -19,6 +19,7 @@
 #include "app/dialogs/PrintDialogs.h"
 
 #include "language/commands/DatabaseParameterCommands.h"
+#include "language/runtime/LanguageErrors.h"
 
 #include "app/dialogs/WindowKinds.h"
 #include "app/shell/Diagnostics.h"
@@ -676,6 +677,8 @@ bool RunPageSetupDialog()
 {
     if (!TakeDialogOwner())
         return false;
+    // The server is told first how long the client may stay in the dialog.
+    TellServerOfDialogWait(kModalDialogWait);
     std::string paper = sSettings.paperName;
     int32_t orientation = sSettings.orientation;
     int32_t scale = sSettings.scale;
@@ -766,6 +769,9 @@ void ClosePrintPort(PrintPort** port)
 
 void AbortPrinting()
 {
+    // A language error pending before the stop outlives it: what the stop
+    // does on the way (closing the document yields) must not wipe it.
+    const int16_t pendingError = LastLanguageError;
     if (OwnedByCurrent()) {
         if (!sState.pageClosed && sState.port != nullptr) {
             // The unfinished page is not written.
@@ -782,6 +788,8 @@ void AbortPrinting()
         ClosePrinter();
     }
     Process().printing = false;
+    if (LastLanguageError == 0)
+        LastLanguageError = pendingError;
 }
 
 void CancelPrintingOfProcess()

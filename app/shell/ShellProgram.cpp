@@ -67,6 +67,9 @@ namespace {
 constexpr uint32_t kQuitMessage = FourCC("QUIT");
 constexpr int32_t kFrameWidth = 1024;
 constexpr int32_t kFrameHeight = 768;
+// While busy, the frame shows what changed at most this often: a frame of a
+// 60 Hz screen.
+constexpr int32_t kBusyRefreshMs = 16;
 // The main process's kind while it runs (a process of the shell, not of a
 // user's method), and the kind it takes once made.
 constexpr int32_t kMainProcessCreationKind = -10;
@@ -931,6 +934,7 @@ int RunShellProgram(int argc, char** argv)
     else
         ReportLine("frame: headless (no display)");
     frame->Install();
+    frame->SetBusyRefreshInterval(kBusyRefreshMs);
     // Buttons and toolbars draw in the system's button colours.
     UseSystemButtonColors = 1;
 

@@ -7,6 +7,7 @@
 #include "chart/charts/ColumnChart.h"
 #include "chart/charts/ValueLabel.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartPartMessages.h"
 
 #include "platform/toolbox/TbMemory.h"
 
@@ -309,7 +310,13 @@ int16_t AreaChartProc(ChartArea* owner, int16_t message, intptr_t parameter, int
             *result = HitTestAreaChart(area, point);
         }
         break;
-    default: err = kChartErrUnsupported; break;
+    case kChartMsgUndoPart:
+        if (AnswerUndoPartMessage(area.common, result))
+            RelayoutAreaChart(area);
+        break;
+    default:
+        err = IsCommonPartMessage(message) ? CommonPartMessage(owner, message, parameter, result, chart) : kChartErrUnsupported;
+        break;
     }
     return err;
 }

@@ -32,6 +32,7 @@ constexpr int16_t kDefaultGap = 25;
 constexpr uint8_t kManyCategoriesLayout = 3;
 constexpr int32_t kManyCategories = 10;
 constexpr int32_t kBarCountBytes = int32_t(sizeof(int64_t));
+constexpr uint8_t kStaggeredLabels = 4;
 
 ColumnChartRecord& ColumnOf(Handle chart)
 {
@@ -196,6 +197,16 @@ int16_t ValuePosition(const ChartRecord& chart, double value)
     return int16_t(chart.axisLines[1].reversed != 0 ? plot.top + t : plot.bottom - t);
 }
 
+// The horizontal position of a value on the value axis of the horizontal
+// form (values along the bottom, growing to the right unless reversed).
+int16_t ValuePositionAcross(const ChartRecord& chart, double value)
+{
+    const double offset = value - chart.axisMinimum;
+    const int32_t t = offset > 0 ? std::max<int32_t>(0, ClampPixels(offset * chart.pixelsPerUnit)) : 0;
+    const Rect& plot = chart.plotFrame;
+    return int16_t(chart.axisLines[1].reversed != 0 ? plot.right - t : plot.left + t);
+}
+
 // The text of a value-axis step.
 void StepLabelText(const ChartRecord& chart, double step, int32_t day, unsigned char* text)
 {
@@ -345,7 +356,7 @@ int16_t ProcessCategoryLabels(bool draw, Rect* bounds, ChartRecord& chart)
     int16_t widest = 0;
     for (int32_t i = 1; i <= count; ++i) {
         Rect reference = labels.rect;
-        if (labels.style == 4 && (i % 2) == 1)
+        if (labels.style == kStaggeredLabels && (i % 2) == 1)
             reference.top = int16_t(reference.top + lineHeight);
         const bool shown = k == 1 || ((i - 1) % k == 0 && count - i > k / 2) || i == count;
         unsigned char text[256];
@@ -378,6 +389,32 @@ bool TickExtent(uint8_t style, int16_t p, int16_t w, int16_t* a, int16_t* b)
     }
 }
 
+// The ticks across a vertical axis line at x: left of it for the near
+// side (style 1 runs outward), from *from to *to.
+bool TicksAcrossVerticalLine(uint8_t style, int16_t x, int16_t w, int16_t* from, int16_t* to)
+{
+    int16_t a = 0;
+    int16_t b = 0;
+    if (!TickExtent(style, x, w, &a, &b))
+        return false;
+    *from = int16_t(2 * x - b);
+    *to = int16_t(2 * x - a);
+    return true;
+}
+
+// The ticks across a horizontal axis line at y: style 1 above it, 2 below
+// it, 3 across it.
+bool TicksAcrossHorizontalLine(uint8_t style, int16_t y, int16_t w, int16_t* from, int16_t* to)
+{
+    const int16_t o = PenOffset();
+    switch (style) {
+    case 1: *from = int16_t(y - w - 3); *to = y; return true;
+    case 2: *from = y; *to = int16_t(y + w + 3); return true;
+    case 3: *from = int16_t(y + o - 3); *to = int16_t(y + w + o + 2); return true;
+    default: return false;
+    }
+}
+
 void DrawHorizontalLine(int16_t left, int16_t right, int16_t y)
 {
     MoveToCentred(left, y);
@@ -390,23 +427,45 @@ void DrawVerticalLine(int16_t x, int16_t top, int16_t bottom)
     LineToCentred(x, bottom);
 }
 
+// The positions of a value-axis step set walked across the plot: upward in
+// the normal form, to the right in the horizontal form (across set).
+struct ValueAxisPlaces {
+    bool across;
+    int16_t At(const ChartRecord& chart, double value) const
+    {
+        return across ? ValuePositionAcross(chart, value) : ValuePosition(chart, value);
+    }
+    bool Outside(const ChartRecord& chart, int16_t p) const
+    {
+        const Rect& plot = chart.plotFrame;
+        return across ? (p < plot.left || p > plot.right) : (p < plot.top || p > plot.bottom);
+    }
+};
+
+// The lines of a logarithmic scale: each decade from the axis minimum, and
+// within it 1 (major) or 1 to 9 (minor) times the decade, while inside the plot.
+template <typename Visit>
+void ProcessLogGridLines(const ChartRecord& chart, bool major, ValueAxisPlaces places, Visit visit)
+{
+    const int m = major ? 1 : 9;
+    for (double f = chart.axisMinimum; f <= chart.axisMaximum + 1e-9; f += 1) {
+        for (int i = 1; i <= m; ++i) {
+            const int16_t p = places.At(chart, f + std::log10(double(i)));
+            if (places.Outside(chart, p))
+                break;
+            visit(p);
+        }
+    }
+}
+
 // Walks the steps of a set (minor or major) of the value axis.
 template <typename Visit>
-void WalkValueSteps(const ChartRecord& chart, bool major, Visit visit)
+void WalkValueSteps(const ChartRecord& chart, bool major, Visit visit, ValueAxisPlaces places = { false })
 {
-    const Rect& plot = chart.plotFrame;
     const double stepSize = major ? chart.majorStep : chart.minorStep;
     const int16_t unit = major ? chart.majorUnit : chart.minorUnit;
     if (chart.scaleKind == kScaleLog) {
-        const int m = major ? 1 : 9;
-        for (double f = chart.axisMinimum; f <= chart.axisMaximum + 1e-9; f += 1) {
-            for (int i = 1; i <= m; ++i) {
-                const int16_t y = ValuePosition(chart, f + std::log10(double(i)));
-                if (y < plot.top || y > plot.bottom)
-                    break;
-                visit(y);
-            }
-        }
+        ProcessLogGridLines(chart, major, places, visit);
         return;
     }
     if (stepSize <= 0)
@@ -415,11 +474,10 @@ void WalkValueSteps(const ChartRecord& chart, bool major, Visit visit)
     int32_t day = FirstDay(chart.axisMinimum);
     for (int guard = 0; guard < 10000; ++guard) {
         const double position = chart.scaleKind == kScaleDate ? double(day) : v;
-        const int16_t y = ValuePosition(chart, position);
-        if (position > chart.axisMaximum + 1e-9 * std::max(1.0, std::fabs(chart.axisMaximum)) || y < plot.top
-            || y > plot.bottom)
+        const int16_t p = places.At(chart, position);
+        if (position > chart.axisMaximum + 1e-9 * std::max(1.0, std::fabs(chart.axisMaximum)) || places.Outside(chart, p))
             break;
-        visit(y);
+        visit(p);
         if (chart.scaleKind == kScaleDate) {
             const int32_t next = AddDateUnits(day, unit, int32_t(stepSize));
             if (next <= day)
@@ -509,15 +567,10 @@ void DrawValueAxisLine(const ChartRecord& chart)
     const Rect& plot = chart.plotFrame;
     DrawVerticalLine(line.position, plot.top, plot.bottom);
     for (int set = 0; set < 2; ++set) {
-        const uint8_t style = set == 0 ? line.minorTick : line.majorTick;
-        int16_t a = 0;
-        int16_t b = 0;
-        // Ticks left of the line for the near side: style 1 runs outward.
-        if (!TickExtent(style, line.position, w, &a, &b))
-            continue;
-        const int16_t from = int16_t(2 * line.position - b);
-        const int16_t to = int16_t(2 * line.position - a);
-        WalkValueSteps(chart, set == 1, [&](int16_t y) { DrawHorizontalLine(from, to, y); });
+        int16_t from = 0;
+        int16_t to = 0;
+        if (TicksAcrossVerticalLine(set == 0 ? line.minorTick : line.majorTick, line.position, w, &from, &to))
+            WalkValueSteps(chart, set == 1, [&](int16_t y) { DrawHorizontalLine(from, to, y); });
     }
     RestorePenState(saved);
 }
@@ -534,16 +587,7 @@ void DrawCategoryAxisLine(const ChartRecord& chart)
     const int32_t n = chart.categoriesOnTicks != 0 ? CategoryCount(chart) - 1 : CategoryCount(chart);
     int16_t a = 0;
     int16_t b = 0;
-    const int16_t y = line.position;
-    const int16_t o = PenOffset();
-    bool ticks = true;
-    switch (line.majorTick) {
-    case 1: a = int16_t(y - w - 3); b = y; break;
-    case 2: a = y; b = int16_t(y + w + 3); break;
-    case 3: a = int16_t(y + o - 3); b = int16_t(y + w + o + 2); break;
-    default: ticks = false; break;
-    }
-    if (ticks && n >= 1) {
+    if (TicksAcrossHorizontalLine(line.majorTick, line.position, w, &a, &b) && n >= 1) {
         const int32_t step = FixRatio(plot.right - plot.left, n);
         for (int32_t i = 0; i <= n; ++i) {
             const int16_t x = int16_t(RoundFixed((plot.left << 16) + i * step));
@@ -563,13 +607,18 @@ void DrawPlotBackground(const ChartRecord& chart)
     FillRectWithSpec(plot, chart.plotFill);
 }
 
-void DrawPlotFrame(const ChartRecord& chart)
+// The plot's frame, as long along the value axis as the scale reaches.
+void DrawPlotFrame(const ChartRecord& chart, bool across = false)
 {
     if (chart.plotPen.fill.kind == 0)
         return;
     Rect frame = chart.plotFrame;
     const int16_t length = int16_t(std::max<int32_t>(0, ClampPixels((chart.axisMaximum - chart.axisMinimum) * chart.pixelsPerUnit)));
-    if (chart.axisLines[1].reversed != 0)
+    if (across && chart.axisLines[1].reversed != 0)
+        frame.left = int16_t(std::max<int32_t>(frame.left, frame.right - length));
+    else if (across)
+        frame.right = int16_t(std::min<int32_t>(frame.right, frame.left + length));
+    else if (chart.axisLines[1].reversed != 0)
         frame.bottom = int16_t(std::min<int32_t>(frame.bottom, frame.top + length));
     else
         frame.top = int16_t(std::max<int32_t>(frame.top, frame.bottom - length));
@@ -577,8 +626,10 @@ void DrawPlotFrame(const ChartRecord& chart)
 }
 
 // The title of an axis, measured; empty titles have an empty rectangle at
-// the plot's top-left corner.
-void PlaceAxisTitle(int axis, ChartRecord& chart)
+// the plot's top-left corner. The category axis runs along the bottom and
+// the value axis up the side, or the other way round when swapped (the
+// horizontal form).
+void PlaceAxisTitle(int axis, ChartRecord& chart, bool swapped = false)
 {
     AxisTitleRecord& title = chart.axisTitles[axis];
     const int32_t length = title.text != nullptr ? TbGetHandleSize(title.text) : 0;
@@ -594,20 +645,20 @@ void PlaceAxisTitle(int axis, ChartRecord& chart)
                                                    : int16_t(kBoundsPlot | kBoundsSecondLine | kBoundsSecondLabels),
         chart);
     const Rect& plot = chart.plotFrame;
-    if (axis == 0) {
-        // Below (or above) the category labels, centred on the plot.
+    if ((axis == 0) != swapped) {
+        // Below (or above) the axis's labels, centred on the plot.
         const int16_t left = int16_t((plot.left + plot.right - width) / 2);
         const int16_t top = title.position == 2 ? int16_t(bounds.top - kTitleGap - height) : int16_t(bounds.bottom + kTitleGap);
         title.rect = { top, left, int16_t(top + height), int16_t(left + width) };
     } else {
-        // Turned beside the value labels, centred on the plot.
+        // Turned beside the axis's labels, centred on the plot.
         const int16_t top = int16_t((plot.top + plot.bottom - width) / 2);
         const int16_t left = title.position == 2 ? int16_t(bounds.right + kTitleGap) : int16_t(bounds.left - kTitleGap - height);
         title.rect = { top, left, int16_t(top + width), int16_t(left + height) };
     }
 }
 
-void DrawAxisTitle(int axis, const ChartRecord& chart)
+void DrawAxisTitle(int axis, const ChartRecord& chart, bool swapped = false)
 {
     const AxisTitleRecord& title = chart.axisTitles[axis];
     const int32_t length = title.text != nullptr ? std::min<int32_t>(TbGetHandleSize(title.text), 255) : 0;
@@ -615,12 +666,322 @@ void DrawAxisTitle(int axis, const ChartRecord& chart)
         return;
     ApplyTextStyle(title.style);
     const auto* text = reinterpret_cast<const unsigned char*>(*title.text);
-    if (axis == 0) {
+    if ((axis == 0) != swapped) {
         DrawChartText(title.rect.left, int16_t(title.rect.top + CurrentFontMetrics().ascent), text, length);
         return;
     }
     DrawRotatedText(0, int16_t((title.rect.left + title.rect.right) / 2), int16_t((title.rect.top + title.rect.bottom) / 2),
         text, length);
+}
+
+// --- the horizontal form: the categories up the left side, the values
+// along the bottom ---
+
+// The value-axis labels of the horizontal form: centred under each major
+// step (above the axis for the far side); while drawn with the staggered
+// layout, every odd-numbered label one line lower.
+void DrawValueAxisLabelsHorizontal(bool draw, bool* tooDense, Rect* bounds, ChartRecord& chart)
+{
+    if (tooDense != nullptr)
+        *tooDense = false;
+    if (bounds != nullptr)
+        *bounds = {};
+    const AxisLabelRecord& labels = chart.axisLabels[1];
+    if (labels.position == 0)
+        return;
+    ApplyTextStyle(labels.text);
+    const ChartFontMetrics metrics = CurrentFontMetrics();
+    const int16_t lineHeight = int16_t(metrics.ascent + metrics.descent);
+    const unsigned char blank = ' ';
+    const int16_t space = ChartTextWidth(&blank, 1);
+    const Rect& plot = chart.plotFrame;
+    double v = chart.axisMinimum;
+    int32_t day = FirstDay(chart.axisMinimum);
+    Rect previous = {};
+    for (int guard = 0; guard < 10000; ++guard) {
+        const double position = chart.scaleKind == kScaleDate ? double(day) : v;
+        const int16_t x = ValuePositionAcross(chart, position);
+        if (position > chart.axisMaximum + 1e-9 * std::max(1.0, std::fabs(chart.axisMaximum)) || x < plot.left
+            || x > plot.right)
+            break;
+        unsigned char text[256];
+        StepLabelText(chart, v, day, text);
+        Rect reference = labels.rect;
+        if (draw && labels.style == kStaggeredLabels && (guard % 2) == 0)
+            reference.top = int16_t(reference.top + lineHeight);
+        const Rect rect = PlaceLabel(labels, reference, &x, nullptr, metrics, text, draw);
+        if (!EmptyRect(rect) && bounds != nullptr)
+            UnionNonEmpty(bounds, rect);
+        // Side by side on one line, labels closer than a space run into one
+        // another's digits: they count as too dense.
+        Rect apart = previous;
+        apart.right = int16_t(apart.right + space);
+        if (tooDense != nullptr && guard > 0 && RectsIntersect(apart, rect)) {
+            *tooDense = true;
+            if (chart.autoMajor != 0)
+                break;
+        }
+        previous = rect;
+        if (chart.scaleKind == kScaleDate) {
+            const int32_t next = AddDateUnits(day, chart.majorUnit, int32_t(chart.majorStep));
+            if (next <= day)
+                break;
+            day = next;
+        } else {
+            if (chart.majorStep <= 0)
+                break;
+            v = TidyValue(v + chart.majorStep);
+        }
+    }
+}
+
+void MeasureValueLabelsHorizontal(void*, bool* tooDense, Rect* bounds, ChartRecord& chart)
+{
+    DrawValueAxisLabelsHorizontal(false, tooDense, bounds, chart);
+}
+
+// The category labels of the horizontal form, measured (and drawn when
+// asked): centred on their cells from the plot's bottom upward (from its
+// top downward when the categories are reversed), right of the reference
+// for the near side, left of it for the far side, where the depth moves
+// them by its height. Answers the label frequency that fits.
+int16_t ProcessCategoryLabelsHorizontal(bool draw, Rect* bounds, ChartRecord& chart)
+{
+    *bounds = {};
+    const AxisLabelRecord& labels = chart.axisLabels[0];
+    if (labels.position == 0)
+        return 1;
+    ApplyTextStyle(labels.text);
+    const ChartFontMetrics metrics = CurrentFontMetrics();
+    const Rect& plot = chart.plotFrame;
+    const int32_t count = CategoryCount(chart);
+    if (count < 1)
+        return 1;
+    const int32_t intervals = chart.categoriesOnTicks != 0 ? std::max<int32_t>(1, count - 1) : count;
+    int32_t step = FixRatio(plot.bottom - plot.top, intervals);
+    const int16_t shift = labels.position == 2 ? int16_t(-chart.depthV) : int16_t(0);   // the depth rises upward
+    int64_t centre = int64_t(plot.top + shift) << 16;
+    if (chart.axisLines[0].reversed == 0) {
+        centre = int64_t(plot.bottom + shift) << 16;
+        step = -step;
+    }
+    if (chart.categoriesOnTicks == 0)
+        centre += step >> 1;
+    int32_t k = chart.categoryLabelFrequency == 0 ? 1 : chart.categoryLabelFrequency;
+    if (k > count)
+        k = count;
+    const bool measuringAuto = !draw && chart.autoCategoryFrequency != 0;
+    if (measuringAuto)
+        k = 1;
+    int16_t tallest = 0;
+    for (int32_t i = 1; i <= count; ++i) {
+        const bool shown = k == 1 || ((i - 1) % k == 0 && count - i > k / 2) || i == count;
+        unsigned char text[256];
+        ValueElementText(chart.categories, i, text);
+        const int16_t v = int16_t(RoundFixed(int32_t(centre)));
+        const Rect rect = PlaceLabel(labels, labels.rect, nullptr, &v, metrics, text, draw && shown);
+        if (!EmptyRect(rect)) {
+            UnionNonEmpty(bounds, rect);
+            tallest = std::max<int16_t>(tallest, int16_t(rect.bottom - rect.top));
+        }
+        centre += step;
+    }
+    if (measuringAuto && tallest > 0) {
+        const int32_t q = (plot.bottom - plot.top) / tallest;
+        if (q < count)
+            return q == 0 ? int16_t(255) : int16_t(uint8_t(count / q + 1));
+    }
+    return 1;
+}
+
+// The value axis line of the horizontal form: across the plot at the
+// crossing category's cell edge, counted from the bottom (from the top
+// when the categories are reversed).
+void PlaceValueAxisLineHorizontal(ChartRecord& chart)
+{
+    const Rect& plot = chart.plotFrame;
+    const int32_t count = std::max<int32_t>(1, CategoryCount(chart));
+    int32_t a = 0;
+    if (chart.crossingCategory > 1)
+        a = RoundFixed(int32_t(int64_t(FixRatio(plot.bottom - plot.top, count)) * (chart.crossingCategory - 1)));
+    int32_t y = chart.axisLines[0].reversed != 0 ? plot.top + a : plot.bottom - a;
+    y = std::clamp<int32_t>(y, plot.top, plot.bottom);
+    AxisLineRecord& valueLine = chart.axisLines[1];
+    valueLine.position = int16_t(y);
+    valueLine.hit = { int16_t(y - kHitSlop), plot.left, int16_t(y + kHitSlop), plot.right };
+}
+
+// The scale for the plot's width, and its labels below (or above) the plot.
+void LayoutValueLabelsHorizontal(ChartRecord& chart)
+{
+    const Rect& plot = chart.plotFrame;
+    AxisLabelRecord& valueLabels = chart.axisLabels[1];
+    valueLabels.rect = plot;
+    Rect bounds = {};
+    AxisOverlapCallback callback;
+    callback.measure = &MeasureValueLabelsHorizontal;
+    ScaleValueAxis(&callback, &bounds, plot.right - plot.left, kValueSpacing, chart);
+    if (chart.scaleKind == kScaleLog || valueLabels.position == 0)
+        DrawValueAxisLabelsHorizontal(false, nullptr, &bounds, chart);   // the bounds of the scale chosen
+    if (!EmptyRect(bounds) && valueLabels.style == kStaggeredLabels) {
+        // The staggered labels drawn a line lower stay inside the block.
+        ApplyTextStyle(valueLabels.text);
+        const ChartFontMetrics metrics = CurrentFontMetrics();
+        bounds.bottom = int16_t(bounds.bottom + metrics.ascent + metrics.descent);
+    }
+    if (EmptyRect(bounds))
+        valueLabels.rect = { plot.top, plot.left, plot.top, plot.left };
+    else
+        PlaceBesideVertically(kLabelGap, valueLabels, bounds, ChartPartsBounds(kBoundsPlot | kBoundsSecondLine, chart));
+}
+
+// The base line of the horizontal form (the category axis line, up the
+// plot) at the crossing value.
+void PlaceBaseLineHorizontal(ChartRecord& chart)
+{
+    const Rect& plot = chart.plotFrame;
+    const double offset = chart.crossingValue - chart.axisMinimum;
+    const int32_t t = ClampPixels(offset * chart.pixelsPerUnit);
+    int32_t x = chart.axisLines[1].reversed != 0 ? plot.right - t : plot.left + t;
+    x = std::clamp<int32_t>(x, plot.left, plot.right);
+    AxisLineRecord& categoryLine = chart.axisLines[0];
+    categoryLine.position = int16_t(x);
+    categoryLine.hit = { plot.top, int16_t(x - kHitSlop), plot.bottom, int16_t(x + kHitSlop) };
+}
+
+// The category labels left (or right) of the plot, at the frequency that
+// fits when it is chosen automatically.
+void LayoutCategoryLabelsHorizontal(ChartRecord& chart)
+{
+    const Rect& plot = chart.plotFrame;
+    AxisLabelRecord& categoryLabels = chart.axisLabels[0];
+    categoryLabels.rect = plot;
+    Rect labelBounds = {};
+    const int16_t frequency = ProcessCategoryLabelsHorizontal(false, &labelBounds, chart);
+    if (chart.autoCategoryFrequency != 0)
+        chart.categoryLabelFrequency = uint8_t(frequency);
+    if (EmptyRect(labelBounds))
+        categoryLabels.rect = { plot.top, plot.left, plot.top, plot.left };
+    else
+        PlaceBesideHorizontally(kLabelGap, categoryLabels, labelBounds, ChartPartsBounds(kBoundsPlot | kBoundsFirstLine, chart));
+}
+
+// The value grid lines of the horizontal form: up the plot at each step.
+bool ProcessValueGridLinesHorizontal(const ChartRecord& chart, bool major, GridMode mode = GridMode::kDraw, Point point = {})
+{
+    const GridLineSet& set = major ? chart.gridLines[1].major : chart.gridLines[1].minor;
+    if (set.shown == 0 || (mode == GridMode::kDraw && set.pen.fill.kind == 0))
+        return false;
+    const Rect& plot = chart.plotFrame;
+    constexpr ValueAxisPlaces kAcross = { true };
+    if (mode != GridMode::kDraw) {
+        bool hit = false;
+        WalkValueSteps(
+            chart, major,
+            [&](int16_t x) {
+                if (mode == GridMode::kMark) {
+                    PaintHandle(x, plot.top);
+                    PaintHandle(x, plot.bottom);
+                } else if (std::abs(point.h - x) <= kGridHitSlop) {
+                    hit = true;
+                }
+            },
+            kAcross);
+        return hit;
+    }
+    const ChartPenState saved = SavePenState();
+    (void)SetPenFromSpec(set.pen);   // the lines need the pen, not its width
+    WalkValueSteps(chart, major, [&](int16_t x) { DrawVerticalLine(x, plot.top, plot.bottom); }, kAcross);
+    RestorePenState(saved);
+    return false;
+}
+
+// The category grid lines of the horizontal form: across the plot at the
+// cells' edges, from the bottom upward.
+bool ProcessCategoryGridLinesHorizontal(const ChartRecord& chart, bool major, GridMode mode = GridMode::kDraw, Point point = {})
+{
+    const GridLineSet& set = major ? chart.gridLines[0].major : chart.gridLines[0].minor;
+    if (set.shown == 0 || (mode == GridMode::kDraw && set.pen.fill.kind == 0))
+        return false;
+    int32_t n = chart.categoriesOnTicks != 0 ? CategoryCount(chart) - 1 : CategoryCount(chart);
+    if (!major) {
+        if (chart.categoriesOnTicks != 0)
+            return false;
+        n = CategoryCount(chart) * ValueCount(chart.seriesNames);
+    }
+    if (n < 1)
+        return false;
+    const Rect& plot = chart.plotFrame;
+    const int32_t step = FixRatio(plot.bottom - plot.top, n);
+    const auto lineAt = [&](int32_t i) { return int16_t(RoundFixed((plot.bottom << 16) - i * step)); };
+    if (mode == GridMode::kMark) {
+        for (int32_t i = 0; i <= n; ++i) {
+            PaintHandle(plot.left, lineAt(i));
+            PaintHandle(plot.right, lineAt(i));
+        }
+        return false;
+    }
+    if (mode == GridMode::kHit) {
+        for (int32_t i = 0; i <= n; ++i) {
+            if (std::abs(point.v - lineAt(i)) <= kGridHitSlop)
+                return true;
+        }
+        return false;
+    }
+    const ChartPenState saved = SavePenState();
+    (void)SetPenFromSpec(set.pen);   // the lines need the pen, not its width
+    for (int32_t i = 0; i <= n; ++i)
+        DrawHorizontalLine(plot.left, plot.right, lineAt(i));
+    RestorePenState(saved);
+    return false;
+}
+
+// The ticks of the horizontal form's value axis line: up and down across it
+// at every minor and major step.
+void DrawValueTicksHorizontal(const ChartRecord& chart, int16_t w)
+{
+    const AxisLineRecord& line = chart.axisLines[1];
+    for (int set = 0; set < 2; ++set) {
+        int16_t from = 0;
+        int16_t to = 0;
+        if (TicksAcrossHorizontalLine(set == 0 ? line.minorTick : line.majorTick, line.position, w, &from, &to))
+            WalkValueSteps(chart, set == 1, [&](int16_t x) { DrawVerticalLine(x, from, to); }, { true });
+    }
+}
+
+void DrawValueAxisLineHorizontal(const ChartRecord& chart)
+{
+    const AxisLineRecord& line = chart.axisLines[1];
+    if (line.pen.fill.kind == 0)
+        return;
+    const ChartPenState saved = SavePenState();
+    const int16_t w = SetPenFromSpec(line.pen);
+    const Rect& plot = chart.plotFrame;
+    DrawHorizontalLine(plot.left, plot.right, line.position);
+    DrawValueTicksHorizontal(chart, w);
+    RestorePenState(saved);
+}
+
+// The category axis line of the horizontal form, up the plot at the base
+// line, with a tick at every cell edge.
+void DrawCategoryAxisLineHorizontal(const ChartRecord& chart)
+{
+    const AxisLineRecord& line = chart.axisLines[0];
+    if (line.pen.fill.kind == 0)
+        return;
+    const ChartPenState saved = SavePenState();
+    const int16_t w = SetPenFromSpec(line.pen);
+    const Rect& plot = chart.plotFrame;
+    DrawVerticalLine(line.position, plot.top, plot.bottom);
+    const int32_t n = chart.categoriesOnTicks != 0 ? CategoryCount(chart) - 1 : CategoryCount(chart);
+    int16_t from = 0;
+    int16_t to = 0;
+    if (TicksAcrossVerticalLine(line.majorTick, line.position, w, &from, &to) && n >= 1) {
+        const int32_t step = FixRatio(plot.bottom - plot.top, n);
+        for (int32_t i = 0; i <= n; ++i)
+            DrawHorizontalLine(from, to, int16_t(RoundFixed((plot.bottom << 16) - i * step)));
+    }
+    RestorePenState(saved);
 }
 
 // --- the bars ---
@@ -743,6 +1104,76 @@ void LayoutVerticalBars(ColumnChartRecord& column)
     }
 }
 
+// The bars of the horizontal form: the categories' groups from the plot's
+// bottom upward (from its top downward when the categories are reversed),
+// each bar reaching across from the base line (or its stack's sum before)
+// to its value.
+void LayoutHorizontalBars(ColumnChartRecord& column)
+{
+    ChartRecord& chart = column.common;
+    const int32_t categories = CategoryCount(chart);
+    const int16_t seriesCount = SeriesCount(chart.series);
+    const int32_t n = categories * seriesCount;
+    if (n <= 0)
+        return;
+    column.bars = NewBarRectArray(n);
+    if (column.bars == nullptr)
+        return;   // no bars are drawn or hit
+    const double g = column.gap * 0.01;
+    const double o = column.overlap * 0.01;
+    const Rect& plot = chart.plotFrame;
+    int32_t groupWidth = FixRatio(plot.bottom - plot.top, categories);
+    const double barWidthF = groupWidth / ((seriesCount - 1) * (1 - o) + g + 1);
+    int32_t halfGap = int32_t(barWidthF * g * 0.5);
+    const int32_t barWidth = int32_t(barWidthF);
+    int32_t step = int32_t(barWidth - barWidthF * o);
+    const bool reversed = chart.axisLines[0].reversed != 0;
+    int64_t start = int64_t(plot.top) << 16;
+    if (!reversed) {
+        start = int64_t(plot.bottom) << 16;
+        groupWidth = -groupWidth;
+        step = -step;
+        halfGap = -halfGap;
+    }
+    const int16_t base = chart.axisLines[0].position;
+    for (int32_t k = 1; k <= categories; ++k) {
+        double positive = 0;
+        double negative = 0;
+        const double total = column.stacking == 2 ? SumCategoryMagnitudes(chart, k) : 0;
+        for (int16_t s = 1; s <= seriesCount; ++s) {
+            const int64_t y = start + int64_t(k - 1) * groupWidth + halfGap + int64_t(s - 1) * step;
+            Rect bar;
+            if (reversed) {
+                bar.top = int16_t(RoundFixed(int32_t(y)));
+                bar.bottom = int16_t(RoundFixed(int32_t(y + barWidth)));
+            } else {
+                bar.top = int16_t(RoundFixed(int32_t(y - barWidth)));
+                bar.bottom = int16_t(RoundFixed(int32_t(y)));
+            }
+            const double v = GetValueAsReal(chart.scaleKind, k, SeriesAt(chart.series, s)->values);
+            int16_t a = base;
+            int16_t b = base;
+            if (column.stacking == 0) {
+                a = ValuePositionAcross(chart, v);
+            } else {
+                double& sum = v >= 0 ? positive : negative;
+                double before = sum;
+                sum += v;
+                double after = sum;
+                if (column.stacking == 2 && total > 0) {
+                    before /= total * 0.01;
+                    after /= total * 0.01;
+                }
+                a = ValuePositionAcross(chart, before);
+                b = ValuePositionAcross(chart, after);
+            }
+            bar.left = std::max(std::min(a, b), plot.left);
+            bar.right = std::min(std::max(a, b), plot.right);
+            *BarAt(column.bars, (k - 1) * seriesCount + (s - 1)) = bar;
+        }
+    }
+}
+
 void DrawFlatBars(const ColumnChartRecord& column)
 {
     const ChartRecord& chart = column.common;
@@ -772,7 +1203,8 @@ void DrawDepthBars(const ColumnChartRecord& column)
     if (seriesCount <= 0)
         return;
     const bool reversed = chart.axisLines[0].reversed != 0;
-    const bool forward = reversed ? dh > 0 : dh <= 0;
+    const bool forward = column.horizontal != 0 ? (reversed ? chart.depthV <= 0 : chart.depthV > 0)
+                                                : (reversed ? dh > 0 : dh <= 0);
     for (int32_t j = 0; j < count; ++j) {
         const int32_t i = forward ? j : count - 1 - j;
         const int16_t s = int16_t(i % seriesCount + 1);
@@ -873,8 +1305,13 @@ void LayoutColumnChart(ColumnChartRecord& column, int16_t width, int16_t height)
 {
     DisposeBarRectArray(&column.bars);
     column.common.plotFrame = { 0, 0, height, width };
-    LayoutCategoryAxes(column.common);
-    LayoutVerticalBars(column);
+    if (column.horizontal != 0) {
+        LayoutCategoryAxesHorizontal(column.common);
+        LayoutHorizontalBars(column);
+    } else {
+        LayoutCategoryAxes(column.common);
+        LayoutVerticalBars(column);
+    }
     ComputeColumnBounds(column);
     column.common.changed = 1;
 }
@@ -885,25 +1322,12 @@ void RelayoutColumnChart(ColumnChartRecord& column)
     LayoutColumnChart(column, int16_t(plot.right - plot.left), int16_t(plot.bottom - plot.top));
 }
 
-// The plot size that lets the chart's parts fill the chart rectangle.
+// The plot size that lets the chart's parts fill the chart rectangle, the
+// same whatever the layout before.
 void RelayoutColumnChartInFrame(ColumnChartRecord& column)
 {
-    ChartRecord& chart = column.common;
-    if (EmptyRect(chart.chartRect))
-        return;
-    // The margins depend on the labels, which depend on the plot's size:
-    // a second pass settles them.
-    for (int pass = 0; pass < 2; ++pass) {
-        const Rect& plot = chart.plotFrame;
-        const Rect& extent = chart.layoutRect;
-        const int32_t marginH = (extent.right - extent.left) - (plot.right - plot.left);
-        const int32_t marginV = (extent.bottom - extent.top) - (plot.bottom - plot.top);
-        const int16_t width = int16_t(std::max<int32_t>(kLeastPlotSide, chart.chartRect.right - chart.chartRect.left - marginH));
-        const int16_t height = int16_t(std::max<int32_t>(kLeastPlotSide, chart.chartRect.bottom - chart.chartRect.top - marginV));
-        if (width == plot.right - plot.left && height == plot.bottom - plot.top && pass > 0)
-            break;
-        LayoutColumnChart(column, width, height);
-    }
+    FitPlotFrame(column.common, kLeastPlotSide, 3,
+        [&](int16_t w, int16_t h) { LayoutColumnChart(column, w, h); });
 }
 
 void DrawColumnChart(ColumnChartRecord& column)
@@ -913,7 +1337,11 @@ void DrawColumnChart(ColumnChartRecord& column)
     PenNormal();
     void* outer = SaveChartClip();
     ClipChartTo(chart.layoutRect);
-    DrawCategoryAxes(chart);
+    const bool across = column.horizontal != 0;
+    if (across)
+        DrawCategoryAxesHorizontal(chart);
+    else
+        DrawCategoryAxes(chart);
     {
         void* plotClip = SaveChartClip();
         Rect plot = chart.plotFrame;
@@ -929,7 +1357,10 @@ void DrawColumnChart(ColumnChartRecord& column)
         RestoreChartClip(plotClip);
     }
     // The axis line over the bars' feet.
-    DrawCategoryAxisLine(chart);
+    if (across)
+        DrawCategoryAxisLineHorizontal(chart);
+    else
+        DrawCategoryAxisLine(chart);
     if (chart.valueLabels.position != 0)
         (void)ProcessBarValueLabels(column, 0, {}, 0, nullptr);   // drawing finds nothing
     if (chart.legend.shown != 0)
@@ -967,7 +1398,7 @@ int32_t HitTestColumnChart(const ColumnChartRecord& column, Point point)
     const int16_t series = FindBarAtPoint(chart, column.bars, moved, nullptr, nullptr);
     if (series != 0)
         return (int32_t(kPartSeries) << 16) | series;
-    const int32_t grid = HitTestGridLines(chart, point);
+    const int32_t grid = column.horizontal != 0 ? HitTestGridLinesHorizontal(chart, point) : HitTestGridLines(chart, point);
     return grid != 0 ? grid : int32_t(kPartPlot) << 16;
 }
 
@@ -992,7 +1423,7 @@ void MarkColumnSelection(const ColumnChartRecord& column)
         (void)ProcessBarValueLabels(column, 1, {}, chart.selectedIndex, nullptr);   // marking finds nothing
         return;
     }
-    MarkPart(chart, &MarkGridLines);
+    MarkPart(chart, column.horizontal != 0 ? &MarkGridLinesHorizontal : &MarkGridLines);
 }
 
 namespace {
@@ -1020,9 +1451,10 @@ void ColumnDataTip(const ColumnChartRecord& column, ChartTipMessage& m)
 
 } // namespace
 
-int16_t InitColumnOptions(ColumnChartRecord& column)
+// The series' fill, pen, value-label fill and value-label style tables
+// sized for the series (fills added take the series' default colours).
+OSErr SizeColumnTables(ChartRecord& chart)
 {
-    ChartRecord& chart = column.common;
     const int16_t seriesCount = SeriesCount(chart.series);
     const int16_t oldFills = AttributeTableCount(chart.seriesFills);
     OSErr err = ResizeFillTable(seriesCount, chart.seriesFills);
@@ -1034,6 +1466,14 @@ int16_t InitColumnOptions(ColumnChartRecord& column)
         err = ResizeFillTable(seriesCount, chart.valueLabelFills);
     if (err == 0)
         err = ResizeTextStyleTable(seriesCount, chart.valueLabelStyles);
+    return err;
+}
+
+int16_t InitColumnOptions(ColumnChartRecord& column)
+{
+    ChartRecord& chart = column.common;
+    const int16_t seriesCount = SeriesCount(chart.series);
+    OSErr err = SizeColumnTables(chart);
     if (err == 0)
         err = UpdateLegendEntryTexts(chart);
     if (err != 0)
@@ -1162,6 +1602,53 @@ void DrawCategoryAxes(ChartRecord& chart)
     DrawAxisTitle(1, chart);
 }
 
+void LayoutCategoryAxesHorizontal(ChartRecord& chart)
+{
+    PlaceValueAxisLineHorizontal(chart);
+    LayoutValueLabelsHorizontal(chart);
+    PlaceBaseLineHorizontal(chart);
+    LayoutCategoryLabelsHorizontal(chart);
+    PlaceAxisTitle(1, chart, true);
+    PlaceAxisTitle(0, chart, true);
+}
+
+void DrawCategoryAxesHorizontal(ChartRecord& chart)
+{
+    DrawValueAxisLabelsHorizontal(true, nullptr, nullptr, chart);
+    DrawPlotBackground(chart);
+    ProcessCategoryGridLinesHorizontal(chart, false);
+    ProcessCategoryGridLinesHorizontal(chart, true);
+    ProcessValueGridLinesHorizontal(chart, false);
+    ProcessValueGridLinesHorizontal(chart, true);
+    DrawPlotFrame(chart, true);
+    DrawValueAxisLineHorizontal(chart);
+    Rect bounds = {};
+    (void)ProcessCategoryLabelsHorizontal(true, &bounds, chart);   // the frequency is the layout's business
+    DrawCategoryAxisLineHorizontal(chart);
+    DrawAxisTitle(0, chart, true);
+    DrawAxisTitle(1, chart, true);
+}
+
+void MarkGridLinesHorizontal(const ChartRecord& chart, int axis, bool major)
+{
+    if (axis == 1)
+        ProcessValueGridLinesHorizontal(chart, major, GridMode::kMark);
+    else
+        ProcessCategoryGridLinesHorizontal(chart, major, GridMode::kMark);
+}
+
+int32_t HitTestGridLinesHorizontal(const ChartRecord& chart, Point point)
+{
+    for (const bool major : { true, false }) {
+        const int32_t kind = major ? kPartMajorGrid : kPartMinorGrid;
+        if (ProcessValueGridLinesHorizontal(chart, major, GridMode::kHit, point))
+            return (kind << 16) | 1;
+        if (ProcessCategoryGridLinesHorizontal(chart, major, GridMode::kHit, point))
+            return kind << 16;
+    }
+    return 0;
+}
+
 void PlaceLegend(const Rect& r, ChartRecord& chart)
 {
     LegendSettings& legend = chart.legend;
@@ -1255,6 +1742,17 @@ void LayoutOrDrawLegend(bool draw, ChartRecord& chart)
             int16_t(rect.right - plot.left) };
     }
     RestorePenState(saved);
+}
+
+int16_t PrepareRestoredColumn(Handle chart)
+{
+    ColumnChartRecord& column = ColumnOf(chart);
+    const OSErr err = SizeColumnTables(column.common);
+    if (err != 0)
+        return err;
+    column.common.version = kRecordVersion;
+    column.bars = nullptr;
+    return 0;
 }
 
 bool ColumnBarRect(Handle chart, int32_t category, int16_t series, Rect* out)
@@ -1355,10 +1853,15 @@ int16_t ColumnChartProc(ChartArea* area, int16_t message, intptr_t parameter, in
         const int16_t err = SetChartRecordSize2D(chart, int32_t(sizeof(ColumnChartRecord)));
         if (err != 0)
             return err;
-        const int16_t initErr = InitColumnOptions(ColumnOf(chart));
-        if (initErr == 0 && parameter != 0)
+        if (parameter == 0)
+            return InitColumnOptions(ColumnOf(chart));
+        // A chart read back keeps what its document holds (its legend's
+        // texts, its labels' layout, its flags); only its options come from
+        // the stored block.
+        const int16_t prepareErr = PrepareRestoredColumn(chart);
+        if (prepareErr == 0)
             RestoreColumnOptions(ColumnOf(chart), reinterpret_cast<Handle>(parameter));
-        return initErr;
+        return prepareErr;
     }
     if (message == kChartMsgStoreData)
         return StoreColumnOptions(ColumnOf(chart), reinterpret_cast<Handle*>(parameter));
@@ -1411,7 +1914,11 @@ int16_t ColumnChartProc(ChartArea* area, int16_t message, intptr_t parameter, in
     case kChartMsgGetPartFont: case kChartMsgSetPartFont: case kChartMsgSelectedPart: case kChartMsgGetOffsets:
     case kChartMsgSetOffsets: case kChartMsgGetValueLabels: case kChartMsgSetValueLabels:
     case kChartMsgGetLabelFormats: case kChartMsgSetLabelFormats:
-        err = CommonPartMessage(nullptr, message, parameter, result, chart);
+        err = CommonPartMessage(area, message, parameter, result, chart);
+        break;
+    case kChartMsgUndoPart:
+        if (AnswerUndoPartMessage(column.common, result))
+            RelayoutColumnChart(column);
         break;
     default: err = kChartErrUnsupported; break;
     }

@@ -26,6 +26,9 @@ struct ColumnChartRecord {
 };
 
 int16_t ColumnChartProc(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result, Handle chart);
+// A column record read back from a document (its size set): its tables
+// sized for its series and no bars yet; the rest is the document's.
+int16_t PrepareRestoredColumn(Handle chart);
 
 // The bar of category k and series s (1-based) after the last layout;
 // false when there is none.
@@ -35,6 +38,13 @@ bool ColumnBarRect(Handle chart, int32_t category, int16_t series, Rect* out);
 // axis): laid out for the current plot and scale, and drawn.
 void LayoutCategoryAxes(ChartRecord& chart);
 void DrawCategoryAxes(ChartRecord& chart);
+// The horizontal form (a chart's horizontal option): the categories up the
+// left side from the bottom, the values along the bottom; the same parts in
+// the same order, with the roles of the two directions exchanged.
+void LayoutCategoryAxesHorizontal(ChartRecord& chart);
+void DrawCategoryAxesHorizontal(ChartRecord& chart);
+void MarkGridLinesHorizontal(const ChartRecord& chart, int axis, bool major);
+int32_t HitTestGridLinesHorizontal(const ChartRecord& chart, Point point);
 // The legend measured (its rectangle's size) or drawn.
 void LayoutOrDrawLegend(bool draw, ChartRecord& chart);
 // Moves the legend (plot-relative) against the rectangle by its codes.

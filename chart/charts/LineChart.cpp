@@ -513,7 +513,13 @@ int16_t LineChartProc(ChartArea* area, int16_t message, intptr_t parameter, int3
             *result = HitTestLineChart(line, point);
         }
         break;
-    default: err = kChartErrUnsupported; break;
+    case kChartMsgUndoPart:
+        if (AnswerUndoPartMessage(line.common, result))
+            RelayoutLineChart(line);
+        break;
+    default:
+        err = IsCommonPartMessage(message) ? CommonPartMessage(area, message, parameter, result, chart) : kChartErrUnsupported;
+        break;
     }
     return err;
 }

@@ -226,7 +226,10 @@ void DrawPictureChart(PictureChartRecord& picture)
     clip.bottom = int16_t(clip.bottom + 1);
     clip.right = int16_t(clip.right + 1);
     ClipChartTo(clip);
-    DrawCategoryAxes(chart);
+    if (picture.column.horizontal != 0)
+        DrawCategoryAxesHorizontal(chart);
+    else
+        DrawCategoryAxes(chart);
     {
         void* plotClip = SaveChartClip();
         Rect plot = chart.plotFrame;
@@ -493,8 +496,16 @@ int16_t PictureChartProc(ChartArea* area, int16_t message, intptr_t parameter, i
 {
     switch (message) {
     case kChartMsgCreate: {
-        // The column chart's options first, then the pictures' after them.
-        int16_t err = ColumnChartProc(area, kChartMsgCreate, 0, result, chart);
+        // The column chart's options first, then the pictures' after them;
+        // a chart read back keeps what its document holds.
+        int16_t err = 0;
+        if (parameter == 0) {
+            err = ColumnChartProc(area, kChartMsgCreate, 0, result, chart);
+        } else {
+            err = SetChartRecordSize2D(chart, int32_t(sizeof(ColumnChartRecord)));
+            if (err == 0)
+                err = PrepareRestoredColumn(chart);
+        }
         if (err == 0)
             err = SetChartRecordSize2D(chart, int32_t(sizeof(PictureChartRecord)));
         if (err != 0)

@@ -458,8 +458,38 @@ bool DragWedgeWithMouse(ChartArea* area, PieChartRecord& pie, int32_t k, Point s
     const auto explosion = int32_t(std::min<int64_t>(INT32_MAX, (distanceAt(moved) << 16) / pie.radius));
     if (explosion == wedge.explosion)
         return false;
+    // The chart's undo record keeps the wedge and its explosion before the
+    // drag.
+    ChartUndoRecord& undo = pie.common.undo;
+    undo.kind = kChartUndoExplosion;
+    undo.flags = 0;
+    undo.partKind = kPartSeries;
+    undo.partIndex = int16_t(k);
+    std::memset(undo.previous, 0, sizeof undo.previous);
+    std::memcpy(undo.previous, &wedge.explosion, sizeof wedge.explosion);
     wedge.explosion = explosion;
     SetWedgeAt(pie.wedges, k, wedge);
+    return true;
+}
+
+// The undo of a wedge's drag: its explosion changes places with the one
+// kept, so a second undo drags it again. Whether the pie must be laid out
+// again (1 in the result then).
+bool UndoWedgeExplosion(PieChartRecord& pie, int32_t* result)
+{
+    ChartUndoRecord& undo = pie.common.undo;
+    const int32_t k = undo.partIndex;
+    if (pie.wedges == nullptr || k < 1 || k > WedgeCount(pie.wedges))
+        return false;
+    PieWedge wedge = WedgeAt(pie.wedges, k);
+    int32_t kept = 0;
+    std::memcpy(&kept, undo.previous, sizeof kept);
+    std::memcpy(undo.previous, &wedge.explosion, sizeof wedge.explosion);
+    wedge.explosion = kept;
+    SetWedgeAt(pie.wedges, k, wedge);
+    pie.common.changed = 1;
+    if (result != nullptr)
+        *result = 1;
     return true;
 }
 
@@ -742,7 +772,14 @@ int16_t PieTypeProc(ChartArea* area, int16_t message, intptr_t parameter, int32_
         if (parameter != 0)
             PieChartTip(pie, *reinterpret_cast<ChartTipMessage*>(parameter));
         break;
-    default: err = kChartErrUnsupported; break;
+    case kChartMsgUndoPart:
+        if (pie.common.undo.kind == kChartUndoExplosion ? UndoWedgeExplosion(pie, result)
+                                                        : AnswerUndoPartMessage(pie.common, result))
+            RelayoutPieChart(pie);
+        break;
+    default:
+        err = IsPartAttributeMessage(message) ? CommonPartMessage(area, message, parameter, result, chart) : kChartErrUnsupported;
+        break;
     }
     return err;
 }

@@ -592,7 +592,13 @@ int16_t PolarTypeProc(ChartArea* area, int16_t message, intptr_t parameter, int3
         if (parameter != 0)
             PolarDataTip(record, *reinterpret_cast<ChartTipMessage*>(parameter));
         break;
-    default: err = kChartErrUnsupported; break;
+    case kChartMsgUndoPart:
+        if (AnswerUndoPartMessage(record, result))
+            RelayoutPolarChart(record);
+        break;
+    default:
+        err = IsPartAttributeMessage(message) ? CommonPartMessage(area, message, parameter, result, chart) : kChartErrUnsupported;
+        break;
     }
     return err;
 }

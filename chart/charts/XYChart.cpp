@@ -1158,7 +1158,13 @@ int16_t XYTypeProc(ChartArea* area, int16_t message, intptr_t parameter, int32_t
         if (parameter != 0)
             XYDataTip(xy, *reinterpret_cast<ChartTipMessage*>(parameter));
         break;
-    default: err = kChartErrUnsupported; break;
+    case kChartMsgUndoPart:
+        if (AnswerUndoPartMessage(xy.common, result))
+            RelayoutXYChart(xy);
+        break;
+    default:
+        err = IsPartAttributeMessage(message) ? CommonPartMessage(area, message, parameter, result, chart) : kChartErrUnsupported;
+        break;
     }
     return err;
 }

@@ -498,7 +498,10 @@ int16_t CmdRefreshChartData(ChartArea* area, int32_t*, void** args)
         (void)SendChartMessage(area, kChartMsgRelease, 0, nullptr, chart);   // releasing cannot fail
         err = InitChartType(area, chart);
     }
-    RefreshChangedChart(*area, object);
+    // The chart is recomputed and its object takes the chart's new size.
+    area->documentDirty = 1;
+    ChartDataChanged(*area, object);
+    DrawAreaPage(*area);
     return err;
 }
 

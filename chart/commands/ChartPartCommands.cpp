@@ -11,6 +11,7 @@
 #include "chart/commands/ChartCreationCommands.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartAttributeLists.h"
 #include "chart/objects/ChartObjects.h"
 #include "chart/objects/ChartPartMessages.h"
 
@@ -60,8 +61,13 @@ int16_t SendPartChange(ChartArea* area, Handle object, Handle chart, int16_t mes
 {
     int32_t changed = 0;
     const int16_t err = SendChartMessage(area, message, reinterpret_cast<intptr_t>(&m), &changed, chart);
-    if (err == 0 && changed != 0)
+    if (err == 0 && changed != 0) {
+        // The chart's undo record now holds this change: a step of the
+        // area's that undoes the chart's last change would undo this one.
+        if (area->undoKind == kUndoChartPart)
+            ForgetUndo(*area);
         RefreshChangedChart(*area, object);
+    }
     return err;
 }
 

@@ -8,17 +8,21 @@
 #include "chart/module/ChartAreaMouse.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartEntry.h"
+#include "chart/module/ChartFixed.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/module/ChartMenus.h"
+#include "chart/module/ChartRulers.h"
 #include "chart/module/ChartTips.h"
 #include "chart/module/ChartToolBar.h"
 #include "chart/objects/ChartCreation.h"
+#include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
 
 #include "platform/toolbox/TbEvents.h"
 #include "platform/toolbox/TbPort.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace plotwell {
@@ -67,11 +71,19 @@ void ChartAreaEvent(ChartArea& area, uint8_t* event)
     case kAreaEventIdle:
         ChartToolTip(area, nullptr);
         // The tool bar of an active area in a form lights the button under
-        // the mouse, as in the area's own window.
+        // the mouse, and the rulers mark the mouse over the area, as in the
+        // area's own window.
         if (area.active != 0 && area.ownWindow == nullptr) {
             Point mouse{};
             TbGetMouse(&mouse);
             (void)UpdateToolHover(area, mouse);   // a change is drawn at the next update
+            // Away from the area the marks go.
+            if (!TbIsButtonHeld(kTbLeftButton)) {
+                if (TbPtInRect(mouse, area.formRect))
+                    UpdateRulerMarks(area, mouse);
+                else
+                    ClearRulerMarks(area);
+            }
         }
         break;
     case kAreaEventTipAtPoint: {
@@ -136,6 +148,54 @@ void ChartAreaEvent(ChartArea& area, uint8_t* event)
     }
     default: break;
     }
+}
+
+// A print area's height still to print, in pixels at 100 %: at the first
+// ask (none counted yet) from the document's top to the bottom of its
+// objects; after the last band 0, and the next ask counts again.
+int32_t PrintedHeight(ChartArea& area)
+{
+    if (area.printRemaining == 0) {
+        area.printRemaining = -1;
+        return 0;
+    }
+    DocRect extent = {};
+    if (area.printRemaining < 0 && ObjectsExtent(area.objects, &extent)) {
+        SetZoom(area, kFixedOne);
+        const int32_t top = HasDocumentBounds(area) ? std::max(GetDocumentBounds(area).top, extent.top) : extent.top;
+        area.printRemaining = std::max<int32_t>(0, DocLengthToPixelsLarge(area, top - extent.bottom));
+        area.printOffset = 0;
+    }
+    return std::max<int32_t>(0, area.printRemaining);
+}
+
+// One band of a print area: the document from the printed height on, drawn
+// into the area's rectangle at 100 %; the next band follows below it.
+void PrintBand(ChartArea& area)
+{
+    const int32_t band = std::max<int32_t>(0, area.formRect.bottom - area.formRect.top);
+    DocRect extent = {};
+    if (area.printRemaining > 0 && band > 0 && ObjectsExtent(area.objects, &extent)) {
+        const ChartViewport view = area.viewport;
+        const DocRect bounds = HasDocumentBounds(area) ? GetDocumentBounds(area) : extent;
+        const int32_t top = std::max(bounds.top, extent.top);
+        const int32_t left = std::min(bounds.left, extent.left);
+        SetZoom(area, kFixedOne);
+        SetDocOrigin(area, left, top - area.printOffset * kDocUnitsPerPoint);
+        SetPixelOrigin(area, area.formRect.left, area.formRect.top);
+        {
+            ChartCanvas canvas(&area, area.formRect);
+            if (canvas.Drawing()) {
+                const int32_t bandTop = top - area.printOffset * kDocUnitsPerPoint;
+                const DocRect shown = { bandTop, left, bandTop - band * kDocUnitsPerPoint,
+                    left + int32_t(area.formRect.right - area.formRect.left) * kDocUnitsPerPoint };
+                DrawObjectsTouching(area, shown);
+            }
+        }
+        area.viewport = view;
+    }
+    area.printRemaining = std::max<int32_t>(0, area.printRemaining - band);
+    area.printOffset += band;
 }
 
 // The work around one event of a live area: its port and rectangles, the
@@ -222,7 +282,34 @@ void AreaEventEntry(void** block)
         *cell = 0;
         return;
     }
+    if (record.kind == kAreaPrint) {
+        record.formRect = rect;
+        const GrafPtr saved = TbGetPort();
+        PrintAreaEvent(record, event);
+        TbSetPort(saved);
+        return;
+    }
     DispatchAreaEvent(area, event, rect);
+}
+
+// The events of a print area (a form being printed): the start, the height
+// still to print, a band, and an update that prints one band.
+void PrintAreaEvent(ChartArea& area, uint8_t* event)
+{
+    switch (Field<int16_t>(event, kWhatOffset)) {
+    case kAreaEventPrintStart:
+        Answer(event, 0);
+        area.printOffset = 0;
+        break;
+    case kAreaEventPrintHeight: Answer(event, PrintedHeight(area)); break;
+    case kAreaEventPrintBand: PrintBand(area); break;
+    case kAreaEventUpdate:
+        (void)PrintedHeight(area);   // counts the document's height before the band
+        PrintBand(area);
+        area.printRemaining = -1;
+        break;
+    default: break;
+    }
 }
 
 } // namespace plotwell

@@ -39,4 +39,14 @@ constexpr int16_t kAreaMinimumWidth = 300;
 
 void AreaEventEntry(void** block);
 
+struct ChartArea;
+// The events of a print area (the area of a form being printed, kind 3):
+// 27 starts (answer 0, nothing printed yet); 28 answers the height still
+// to print in pixels at 100 %, counted at the first ask from the
+// document's top to the bottom of its objects (after the last band it
+// answers 0 and counts again at the next ask); 29 prints one band, the
+// document from the printed height on drawn into the area's rectangle; an
+// update counts the height and prints one band. Other events do nothing.
+void PrintAreaEvent(ChartArea& area, uint8_t* event);
+
 } // namespace plotwell

@@ -52,6 +52,10 @@ constexpr uint16_t kCommandKey = 0x0100;
 constexpr uint16_t kControlKey = 0x1000;
 
 constexpr uint32_t kPictType = 0x50494354;   // 'PICT'
+constexpr uint32_t kStyleScrapType = 0x7374796C;   // 'styl'
+// A pasted text's frame: 216 points wide about the middle of the view.
+constexpr int32_t kPastedTextSide = 0x36000;
+constexpr int16_t kPasteBeep = 2;
 // A double click on an object: its action, the bit of the area's action
 // mask by which its event method asks for it, and the Chart menu's item
 // that opens a chart.
@@ -1334,8 +1338,12 @@ void AreaMouseDown(ChartArea& area, Point where)
                 int16_t dv = 0;
                 ChartObjectOffset(area, hit, &dh, &dv);
                 if (EditChartAt(&area, dh, dv, point, chartHandle)) {
+                    // The chart kept the change in its undo record: an
+                    // undo step of the area (kind 15) puts it back.
                     record.changed = 1;
-                    ObjectOf(hit)->flags = uint16_t(ObjectOf(hit)->flags | kObjectChanged);
+                    ChartDataChanged(area, hit);
+                    RecordChartPartStep(area, hit);
+                    area.documentDirty = 1;
                     Redraw(area);
                     return;
                 }
@@ -1752,6 +1760,60 @@ void AreaClear(ChartArea& area)
         Redraw(area);
 }
 
+// The clipboard's text as a new text object about the middle of the view,
+// in the style of its first run when the clipboard keeps the text's
+// styles, its height fitted to the text; selected, a step the undo takes
+// away. False when the clipboard holds no text (or one too long, with a
+// beep).
+bool PasteTextAsObject(ChartArea& area)
+{
+    std::string pasted;
+    if (!ClipboardText(&pasted) || pasted.empty())
+        return false;
+    if (pasted.size() > size_t(kMostTextCharacters)) {
+        TbSysBeep(kPasteBeep);
+        return true;   // the clipboard's text stays where it is
+    }
+    const DocRect view = PortRectToDoc(area, ComputeContentRect(area));
+    const int32_t x = int32_t((int64_t(view.left) + view.right) / 2);
+    const int32_t y = int32_t((int64_t(view.top) + view.bottom) / 2);
+    const int32_t half = kPastedTextSide / 2;
+    Handle object = nullptr;
+    if (NewTextObject(area, pasted.data(), int32_t(pasted.size()), { y + half, x - half, y - half, x + half }, &object)
+        != 0)
+        return true;
+    if (Handle styles = TbNewHandle(0)) {
+        const int32_t size = TbGetScrap(styles, kStyleScrapType);
+        ChartTextAttributes style = TextObjectAttributes(object);
+        TbLockHandle(styles);
+        const bool styled = size > 0 && ReadPastedTextStyle(reinterpret_cast<const uint8_t*>(*styles), size, &style);
+        TbUnlockHandle(styles);
+        TbDisposeHandle(styles);
+        if (styled) {
+            SetTextObjectAttributes(object, style);
+            ApplyAutoHeight(area, object);
+        }
+    }
+    Handle list = nullptr;
+    if (NewObjectList(1, &list) != 0) {
+        DisposeObject(area, &object);
+        return true;
+    }
+    SetHandleListAt(list, 1, object);
+    if (area.objects == nullptr && NewObjectList(0, &area.objects) != 0) {
+        DisposeObjectList(area, &list);
+        return true;
+    }
+    area.selectionChanged = 1;
+    if (AddObjectsAsStep(area, list) != 0) {
+        DisposeObjectList(area, &list);
+        return true;
+    }
+    ChartDisposeHandle(list);   // the object is the page's now
+    Redraw(area);
+    return true;
+}
+
 void PasteCommand(ChartArea& area)
 {
     if (Handle text = EditedTextObject(area)) {
@@ -1772,6 +1834,8 @@ void PasteCommand(ChartArea& area)
     TbDisposeHandle(scrap);
     if (data.objects == nullptr) {
         ReleaseEmbeddedChartData(area, &data);
+        // Without objects of the module's, the clipboard's text.
+        (void)PasteTextAsObject(area);   // no text: nothing to paste
         return;
     }
     OffsetObjectList(area, kPasteStep, -kPasteStep, data.objects);

@@ -830,7 +830,7 @@ bool UndoLastAction(ChartArea& area)
         area.lastAction = kind == kUndoBounds ? 9 : 13;
         break;
     case kUndoAttributes: (void)ReplayAttributeChange(area, area.undoObjects, area.objects); break;   // what changed is in changedParts
-    case kUndoChartPart: SwapSelectedPartAttribute(area); break;
+    case kUndoChartPart: UndoSelectedChartChange(area); break;
     case kUndoTextEdit:
         switch (area.undoExtra[0]) {
         case kTextEditTyping:

@@ -229,6 +229,38 @@ void ChartObjectOffset(ChartArea& area, Handle object, int16_t* dh, int16_t* dv)
     *dv = int16_t(rect.top - extent.top);
 }
 
+void ChartObjectBoundsFromChart(ChartArea& area, Handle object)
+{
+    if (ObjectOf(object)->kind != kObjectChart)
+        return;
+    Handle chart = reinterpret_cast<ChartChartObject*>(*object)->chart;
+    if (chart == nullptr)
+        return;
+    const Rect& extent = ChartOf(chart)->layoutRect;
+    const int32_t width = std::max<int32_t>(0, extent.right - extent.left);
+    const int32_t height = std::max<int32_t>(0, extent.bottom - extent.top);
+    if (width == 0 || height == 0)
+        return;   // a chart not laid out keeps its object's size
+    DocRect& bounds = ObjectOf(object)->bounds;
+    const Rect at = DocRectToPort(area, bounds);
+    const Rect sized = { at.top, at.left, int16_t(std::min<int32_t>(32767, at.top + height)),
+        int16_t(std::min<int32_t>(32767, at.left + width)) };
+    const DocRect converted = PortRectToDoc(area, sized);
+    bounds.right = bounds.left + (converted.right - converted.left);
+    bounds.bottom = bounds.top - (converted.top - converted.bottom);
+}
+
+void ChartDataChanged(ChartArea& area, Handle object)
+{
+    if (ObjectOf(object)->kind != kObjectChart)
+        return;
+    Handle chart = reinterpret_cast<ChartChartObject*>(*object)->chart;
+    // A chart that cannot be laid out keeps its old layout and draws as it can.
+    (void)SendChartMessage(&area, kChartMsgRecompute, 0, nullptr, chart);
+    ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
+    ChartObjectBoundsFromChart(area, object);
+}
+
 void DrawAreaPage(ChartArea& area)
 {
     if (area.kind == kAreaOffscreen)

@@ -57,5 +57,12 @@ bool ObjectsExtent(Handle list, DocRect* extent);
 Handle FindObjectById(ChartArea& area, int32_t id);
 // Where a chart object's chart is drawn: the offset of its geometry.
 void ChartObjectOffset(ChartArea& area, Handle object, int16_t* dh, int16_t* dv);
+// The chart object's size becomes that of its chart's last layout: its
+// right edge its left plus the layout's width, its bottom its top less the
+// layout's height (the top-left corner stays).
+void ChartObjectBoundsFromChart(ChartArea& area, Handle object);
+// A chart whose data or layout changed: it is recomputed (message 12), its
+// object marked changed and given the chart's size.
+void ChartDataChanged(ChartArea& area, Handle object);
 
 } // namespace plotwell

@@ -1122,12 +1122,17 @@ Handle ReadChartRecord(DocStream& s)
     Handle own = s.readError == 0 ? ReadSizedBlock(s) : nullptr;
     if (s.readError == 0) {
         // The type makes its data again from what it stored, then lays the
-        // chart out.
+        // chart out at the plot size it was written with. A chart fits its
+        // plot into its chart rectangle from its last layout, which the
+        // document keeps (the rectangles at +16 and +24): read back, it
+        // takes no fitting step of its own, so it writes the same bytes.
         int16_t err = SendChartMessage(s.area, kChartMsgCreate, reinterpret_cast<intptr_t>(own), nullptr, chart);
-        if (err == 0)
+        if (err == 0) {
+            const Rect frame = ChartOf(chart)->chartRect;
+            ChartOf(chart)->chartRect = {};   // an empty chart rectangle fits nothing
             err = SendChartMessage(s.area, kChartMsgRecompute, 0, nullptr, chart);
-        if (err == 0)
-            err = SetChartRect(s.area, ChartOf(chart)->chartRect, chart);
+            ChartOf(chart)->chartRect = frame;
+        }
         if (err != 0)
             Fail(s, err);
         else

@@ -378,14 +378,6 @@ uint32_t SetTextAttributes(ChartArea& area, const TextChange& change)
 
 namespace {
 
-// A chart part's step: the chart's id, whether it is the pen, and the
-// part's attributes as they were.
-struct PartStep {
-    int32_t id = 0;
-    bool pen = false;
-    PartAttributeMessage saved;
-};
-
 Handle SelectedChart(ChartArea& area, Handle* object)
 {
     const std::vector<Handle> selected = SelectedPageObjects(area);
@@ -421,17 +413,14 @@ bool SetSelectedPartFill(ChartArea& area, bool pen, const ChartFill& fill, uint1
     Handle chart = SelectedChart(area, &object);
     if (chart == nullptr || changes == 0)
         return false;
-    PartStep step;
-    step.id = ObjectOf(object)->id;
-    step.pen = pen;
-    step.saved.kind = ChartOf(chart)->selectedKind;
-    step.saved.index = ChartOf(chart)->selectedIndex;
+    PartAttributeMessage m;
+    m.kind = ChartOf(chart)->selectedKind;
+    m.index = ChartOf(chart)->selectedIndex;
     int32_t answer = 0;
-    if (SendChartMessage(&area, pen ? kChartMsgGetPartPen : kChartMsgGetPartFill,
-            reinterpret_cast<intptr_t>(&step.saved), &answer, chart)
+    if (SendChartMessage(&area, pen ? kChartMsgGetPartPen : kChartMsgGetPartFill, reinterpret_cast<intptr_t>(&m),
+            &answer, chart)
         != 0)
         return false;   // the part has no such attribute
-    PartAttributeMessage m = step.saved;
     if (pen)
         m.pen.fill = fill;
     else
@@ -443,44 +432,41 @@ bool SetSelectedPartFill(ChartArea& area, bool pen, const ChartFill& fill, uint1
             != 0
         || changed == 0)
         return false;
-    Handle data = ChartNewHandle(int32_t(sizeof step));
-    if (data == nullptr) {
-        ForgetUndo(area);   // the change stands without a step to undo it
-    } else {
-        std::memcpy(*data, &step, sizeof step);
-        RecordUndo(area, kUndoChartPart, data);
-    }
+    RecordChartPartStep(area, object);
     RefreshChart(area, object);
     return true;
 }
 
-void SwapSelectedPartAttribute(ChartArea& area)
+void RecordChartPartStep(ChartArea& area, Handle object)
+{
+    // The chart keeps the change in its own undo record; the step names
+    // the chart's object.
+    Handle data = ChartNewHandle(int32_t(sizeof(int32_t)));
+    if (data == nullptr) {
+        ForgetUndo(area);   // the change stands without a step to undo it
+        return;
+    }
+    const int32_t id = ObjectOf(object)->id;
+    std::memcpy(*data, &id, sizeof id);
+    RecordUndo(area, kUndoChartPart, data);
+}
+
+void UndoSelectedChartChange(ChartArea& area)
 {
     if (area.undoKind != kUndoChartPart || area.undoObjects == nullptr)
         return;
-    PartStep step;
-    std::memcpy(&step, *area.undoObjects, sizeof step);
-    Handle object = FindObjectById(area, step.id);
+    int32_t id = 0;
+    std::memcpy(&id, *area.undoObjects, sizeof id);
+    Handle object = FindObjectById(area, id);
     if (object == nullptr || ObjectOf(object)->kind != kObjectChart)
         return;
     Handle chart = reinterpret_cast<ChartChartObject*>(*object)->chart;
-    PartAttributeMessage now;
-    now.kind = step.saved.kind;
-    now.index = step.saved.index;
-    int32_t answer = 0;
-    if (SendChartMessage(&area, step.pen ? kChartMsgGetPartPen : kChartMsgGetPartFill, reinterpret_cast<intptr_t>(&now),
-            &answer, chart)
-        != 0)
-        return;
-    PartAttributeMessage back = step.saved;
-    back.changes = kChangePattern | kChangeShade | kChangeColor | (step.pen ? kChangeWidth : 0);
-    int32_t changed = 0;
-    if (SendChartMessage(&area, step.pen ? kChartMsgSetPartPen : kChartMsgSetPartFill, reinterpret_cast<intptr_t>(&back),
-            &changed, chart)
-        != 0)
-        return;
-    step.saved = now;
-    std::memcpy(*area.undoObjects, &step, sizeof step);
+    int32_t relaidOut = 0;
+    if (SendChartMessage(&area, kChartMsgUndoPart, 0, &relaidOut, chart) != 0)
+        return;   // a type without part changes has nothing to undo
+    // A chart laid out again gives its object its new size.
+    if (relaidOut != 0)
+        ChartDataChanged(area, object);
     RefreshChart(area, object);
 }
 

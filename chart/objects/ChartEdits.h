@@ -66,8 +66,14 @@ uint32_t SetTextAttributes(ChartArea& area, const TextChange& change);
 // part-change bits), recorded as a step of kind 15; false otherwise.
 bool ChartPartSelected(ChartArea& area);
 bool SetSelectedPartFill(ChartArea& area, bool pen, const ChartFill& fill, uint16_t changes);
-// Swaps the part's saved pen or fill with its present one (undo and redo).
-void SwapSelectedPartAttribute(ChartArea& area);
+// The step of kind 15 after a change of a chart's part (its attributes,
+// the legend dragged, a wedge dragged out of the pie): the chart keeps the
+// change in its own undo record, the step the chart's object.
+void RecordChartPartStep(ChartArea& area, Handle object);
+// The undo (and the redo) of that step: the chart's type undoes its last
+// part change (message 29); the object is marked changed and, when the
+// chart was laid out again, takes its size from the chart.
+void UndoSelectedChartChange(ChartArea& area);
 
 // --- arrangement and grouping ---
 // Undo kind 11: the selected objects, in their order, to the front (the

@@ -52,20 +52,26 @@ ChartTextStyle* TextOfPart(ChartRecord& chart, int16_t kind, int32_t index)
     }
 }
 
-// The changes of a request applied to a fill; true when it changed.
+// The changes of a request applied to a fill; true when it changed. The
+// whole-value bit takes the given fill as it stands (an undo puts back what
+// was there).
 bool ApplyFillChanges(ChartFill& fill, const ChartFill& given, uint16_t changes)
 {
     const ChartFill before = fill;
-    if ((changes & kChangePattern) != 0) {
-        fill.kind = given.kind;
-        std::memcpy(fill.pattern, given.pattern, sizeof fill.pattern);
+    if ((changes & kChangeWhole) != 0) {
+        fill = given;
+    } else {
+        if ((changes & kChangePattern) != 0) {
+            fill.kind = given.kind;
+            std::memcpy(fill.pattern, given.pattern, sizeof fill.pattern);
+        }
+        if ((changes & kChangeShade) != 0) {
+            fill.kind = kFillColor;
+            fill.shade = given.shade;
+        }
+        if ((changes & kChangeColor) != 0)
+            fill.color = given.color;
     }
-    if ((changes & kChangeShade) != 0) {
-        fill.kind = kFillColor;
-        fill.shade = given.shade;
-    }
-    if ((changes & kChangeColor) != 0)
-        fill.color = given.color;
     return std::memcmp(&before.pattern, &fill.pattern, sizeof fill.pattern) != 0 || before.kind != fill.kind
         || before.shade != fill.shade || before.color != fill.color;
 }
@@ -73,16 +79,34 @@ bool ApplyFillChanges(ChartFill& fill, const ChartFill& given, uint16_t changes)
 bool ApplyTextChanges(ChartTextStyle& style, const ChartTextStyle& given, uint16_t changes)
 {
     const ChartTextStyle before = style;
-    if ((changes & kChangePattern) != 0)
-        style.font = given.font;
-    if ((changes & kChangeShade) != 0)
-        style.face = given.face;
-    if ((changes & kChangeColor) != 0)
-        style.size = given.size;
-    if ((changes & kChangeWidth) != 0)
-        style.color = given.color;
+    if ((changes & kChangeWhole) != 0) {
+        style = given;
+    } else {
+        if ((changes & kChangePattern) != 0)
+            style.font = given.font;
+        if ((changes & kChangeShade) != 0)
+            style.face = given.face;
+        if ((changes & kChangeColor) != 0)
+            style.size = given.size;
+        if ((changes & kChangeWidth) != 0)
+            style.color = given.color;
+    }
     return before.font != style.font || before.face != style.face || before.size != style.size
         || before.color != style.color;
+}
+
+// The chart's undo record takes a change about to be made: its kind, the
+// change bits, the part and the value the part has now.
+void KeepPartChange(ChartRecord& chart, int16_t kind, const PartAttributeMessage& m, const uint8_t* previous,
+    size_t size)
+{
+    ChartUndoRecord& undo = chart.undo;
+    undo.kind = kind;
+    undo.flags = int16_t(m.changes);
+    undo.partKind = m.kind;
+    undo.partIndex = int16_t(m.index);
+    std::memset(undo.previous, 0, sizeof undo.previous);
+    std::memcpy(undo.previous, previous, std::min(size, sizeof undo.previous));
 }
 
 int16_t PenMessage(ChartRecord& chart, bool set, PartAttributeMessage& m, int32_t* result)
@@ -101,13 +125,20 @@ int16_t PenMessage(ChartRecord& chart, bool set, PartAttributeMessage& m, int32_
         m.pen = *pen;
         return 0;
     }
-    bool changed = ApplyFillChanges(pen->fill, m.pen.fill, m.changes);
-    if ((m.changes & kChangeWidth) != 0 && pen->width != m.pen.width) {
-        pen->width = m.pen.width;
+    ChartPen next = *pen;
+    bool changed = ApplyFillChanges(next.fill, m.pen.fill, m.changes);
+    if ((m.changes & (kChangeWidth | kChangeWhole)) != 0 && next.width != m.pen.width) {
+        next.width = m.pen.width;
         changed = true;
     }
-    if (series && changed)
-        SetPenEntry(chart.seriesPens, int16_t(m.index), stored);
+    if (changed) {
+        uint8_t previous[kPenBytes];
+        WritePen(*pen, previous);
+        KeepPartChange(chart, kChartUndoPen, m, previous, sizeof previous);
+        *pen = next;
+        if (series)
+            SetPenEntry(chart.seriesPens, int16_t(m.index), stored);
+    }
     if (result != nullptr)
         *result = changed ? 1 : 0;
     return 0;
@@ -130,11 +161,18 @@ int16_t FillMessage(ChartRecord& chart, bool set, PartAttributeMessage& m, int32
         m.fill = *fill;
         return 0;
     }
-    const bool changed = ApplyFillChanges(*fill, m.fill, m.changes);
-    if (table != nullptr && changed)
-        SetFillEntry(table, int16_t(m.index), stored);
-    if (table == chart.seriesFills && changed)
-        CopyFillsToLegendEntries(chart);
+    ChartFill next = *fill;
+    const bool changed = ApplyFillChanges(next, m.fill, m.changes);
+    if (changed) {
+        uint8_t previous[kFillBytes];
+        WriteFill(*fill, previous);
+        KeepPartChange(chart, kChartUndoFill, m, previous, sizeof previous);
+        *fill = next;
+        if (table != nullptr)
+            SetFillEntry(table, int16_t(m.index), stored);
+        if (table == chart.seriesFills)
+            CopyFillsToLegendEntries(chart);
+    }
     if (result != nullptr)
         *result = changed ? 1 : 0;
     return 0;
@@ -156,9 +194,16 @@ int16_t TextMessage(ChartRecord& chart, bool set, PartAttributeMessage& m, int32
         m.text = *style;
         return 0;
     }
-    const bool changed = ApplyTextChanges(*style, m.text, m.changes);
-    if (labels && changed)
-        SetTextStyleEntry(chart.valueLabelStyles, int16_t(m.index), stored);
+    ChartTextStyle next = *style;
+    const bool changed = ApplyTextChanges(next, m.text, m.changes);
+    if (changed) {
+        uint8_t previous[kTextStyleBytes];
+        WriteTextStyle(*style, previous);
+        KeepPartChange(chart, kChartUndoTextStyle, m, previous, sizeof previous);
+        *style = next;
+        if (labels)
+            SetTextStyleEntry(chart.valueLabelStyles, int16_t(m.index), stored);
+    }
     if (result != nullptr)
         *result = changed ? 1 : 0;
     return 0;
@@ -241,6 +286,61 @@ void ComposeDataTip(const ChartRecord& chart, int16_t series, int32_t category, 
     }
     text[0] = uint8_t(std::min<size_t>(tip.size(), 255));
     std::memcpy(text + 1, tip.data(), text[0]);
+}
+
+bool UndoPartChange(ChartRecord& chart, bool* relayout)
+{
+    *relayout = false;
+    ChartUndoRecord& undo = chart.undo;
+    PartAttributeMessage m;
+    m.kind = undo.partKind;
+    m.index = undo.partIndex;
+    m.changes = kChangeWhole;
+    int32_t changed = 0;
+    switch (undo.kind) {
+    case kChartUndoPen:
+        m.pen = ReadPen(undo.previous);
+        return PenMessage(chart, true, m, &changed) == 0 && changed != 0;
+    case kChartUndoFill:
+        m.fill = ReadFill(undo.previous);
+        return FillMessage(chart, true, m, &changed) == 0 && changed != 0;
+    case kChartUndoTextStyle:
+        m.text = ReadTextStyle(undo.previous);
+        if (TextMessage(chart, true, m, &changed) != 0 || changed == 0)
+            return false;
+        *relayout = true;
+        return true;
+    case kChartUndoLegendPlace: {
+        // The legend's placement codes and rectangle change places with
+        // the kept ones.
+        LegendSettings& legend = chart.legend;
+        std::swap(legend.horizontalCode, undo.previous[0]);
+        std::swap(legend.verticalCode, undo.previous[1]);
+        Rect kept;
+        std::memcpy(&kept, undo.previous + 2, sizeof kept);
+        std::memcpy(undo.previous + 2, &legend.rect, sizeof legend.rect);
+        legend.rect = kept;
+        *relayout = true;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool AnswerUndoPartMessage(ChartRecord& chart, int32_t* result)
+{
+    bool relayout = false;
+    if (!UndoPartChange(chart, &relayout))
+        return false;
+    chart.changed = 1;
+    if (relayout && result != nullptr)
+        *result = 1;
+    return relayout;
+}
+
+bool IsPartAttributeMessage(int16_t message)
+{
+    return (message >= kChartMsgGetPartPen && message <= kChartMsgSetPartFont) || message == kChartMsgSelectedPart;
 }
 
 bool IsCommonPartMessage(int16_t message)

@@ -25,6 +25,7 @@ constexpr int16_t kChartMsgSetPartFill = 20;
 constexpr int16_t kChartMsgGetPartFont = 21;
 constexpr int16_t kChartMsgSetPartFont = 22;
 constexpr int16_t kChartMsgSelectedPart = 26;
+constexpr int16_t kChartMsgUndoPart = 29;
 constexpr int16_t kChartMsgGetOffsets = 30;
 constexpr int16_t kChartMsgTip = 35;
 constexpr int16_t kChartMsgSetOffsets = 31;
@@ -38,6 +39,17 @@ constexpr uint16_t kChangePattern = 1;   // pen and fill: the pattern; text: the
 constexpr uint16_t kChangeShade = 2;     // pen and fill: the shade; text: the style
 constexpr uint16_t kChangeColor = 4;     // pen and fill: the colour; text: the size
 constexpr uint16_t kChangeWidth = 8;     // pen: the width; text: the colour
+// The whole value as given (the undo of a part's change puts back what was
+// there).
+constexpr uint16_t kChangeWhole = 0x8000;
+
+// The kinds of the chart's undo record: its last part change (a legend
+// drag is kind 5, `kChartUndoLegendPlace`; a pie wedge dragged out of the
+// pie is kind 6).
+constexpr int16_t kChartUndoFill = 2;
+constexpr int16_t kChartUndoPen = 3;
+constexpr int16_t kChartUndoTextStyle = 4;
+constexpr int16_t kChartUndoExplosion = 6;
 
 // The parameter of messages 17 to 22 and 26 (the part's attributes in and
 // out); messages that change something answer 1 in the result when they did.
@@ -85,5 +97,18 @@ struct ChartSettingsMessage {
 [[nodiscard]] int16_t CommonPartMessage(ChartArea* area, int16_t message, intptr_t parameter, int32_t* result,
     Handle chart);
 bool IsCommonPartMessage(int16_t message);
+// The part attribute messages alone (17 to 22, and 26 the selected part).
+bool IsPartAttributeMessage(int16_t message);
+
+// Undoes the chart's last part change kept in its undo record: the pen,
+// fill or text style put back through its setter (which keeps the value it
+// replaces, so a second undo redoes), or the legend's placement codes and
+// rectangle exchanged with the kept ones. Whether anything changed; a text
+// style or a legend place asks the chart to be laid out again.
+bool UndoPartChange(ChartRecord& chart, bool* relayout);
+// Message 29 as the two-dimensional types answer it: the undo, the chart
+// marked changed and, when it must be laid out again, 1 in the result.
+// Whether the type must lay the chart out again.
+bool AnswerUndoPartMessage(ChartRecord& chart, int32_t* result);
 
 } // namespace plotwell

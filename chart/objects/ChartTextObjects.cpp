@@ -237,6 +237,30 @@ void SetTextObjectAttributes(Handle object, const ChartTextAttributes& a)
     t.color = a.color;
 }
 
+bool ReadPastedTextStyle(const uint8_t* bytes, int32_t size, ChartTextAttributes* style)
+{
+    constexpr int32_t kRunBytes = 20;
+    constexpr int16_t kLargestSize = 1000;
+    if (bytes == nullptr || size < 2 + kRunBytes)
+        return false;
+    const auto u16 = [bytes](int32_t at) { return uint16_t((bytes[at] << 8) | bytes[at + 1]); };
+    const auto count = int16_t(u16(0));
+    if (count < 1)
+        return false;
+    const uint8_t* run = bytes + 2;
+    const auto font = int16_t(u16(2 + 8));
+    const auto points = int16_t(u16(2 + 12));
+    if (font < 0 || points < 1 || points > kLargestSize)
+        return false;
+    style->font = font;
+    style->size = points;
+    style->face = run[10];
+    // Kept as the language gives a colour, its bytes reversed.
+    const uint32_t rgb = (uint32_t(run[14]) << 16) | (uint32_t(run[16]) << 8) | uint32_t(run[18]);
+    style->color = ((rgb & 0xFF) << 24) | (((rgb >> 8) & 0xFF) << 16) | (((rgb >> 16) & 0xFF) << 8);
+    return true;
+}
+
 OSErr NewTextObject(ChartArea& area, const char* text, int32_t length, const DocRect& bounds, Handle* out)
 {
     *out = nullptr;

@@ -56,6 +56,15 @@ Handle EditedTextObject(ChartArea& area);
 ChartTextAttributes TextObjectAttributes(Handle object);
 void SetTextObjectAttributes(Handle object, const ChartTextAttributes& attributes);
 
+// The style of a pasted text's first run, read from the clipboard's style
+// data ('styl': a 16-bit run count, then per run 20 bytes of a 32-bit
+// start, the line height and ascent, the font, a face byte and a filler,
+// the size, and red, green and blue as 16-bit components, all big-endian):
+// the font, size, face and colour replace the given style's. False (the
+// style unchanged) when the bytes hold no whole run, or its font or size
+// is out of range.
+bool ReadPastedTextStyle(const uint8_t* bytes, int32_t size, ChartTextAttributes* style);
+
 // A text object of the characters in the rectangle with the area's default
 // attributes; its height follows the text.
 [[nodiscard]] OSErr NewTextObject(ChartArea& area, const char* text, int32_t length, const DocRect& bounds,

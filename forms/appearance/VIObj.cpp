@@ -418,15 +418,23 @@ void VIObj::ApplyFont()
     VPainter* painter = drawing.Painter();
     if (hasFont == 0 || painter == nullptr)
         return;
+    // Every field is set, whatever the port held before: a font number
+    // with no family of its own (0, the system font) is the system font
+    // in its own size; a named font without a size is 12 points, as the
+    // form's objects take it. Left as they were, they would take whatever
+    // font the last drawing in the port chose.
     unsigned char name[256] = {};
     TbGetFontName(fontId, name);
     if (name[0] != 0) {
         VStr<255> fontName;
         fontName.FromPString(name, kSourceAnsi);
         painter->SetFontName(fontName);
+        painter->SetFontSize(fontSize > 0 ? fontSize : 12, false);
+    } else {
+        painter->UseStandardFont(0);
+        if (fontSize > 0)
+            painter->SetFontSize(fontSize, false);
     }
-    if (fontSize > 0)
-        painter->SetFontSize(fontSize, false);
     painter->SetFontStyle(uint8_t(fontStyle));
 }
 

@@ -377,6 +377,22 @@ std::string SpoolFile()
 
 void CloseJob(bool cancelled);
 
+// What a job of the print record is opened with (a new spool file unless
+// the record names its destination file).
+PrintJobRequest RequestOfRecord()
+{
+    PrintJobRequest request;
+    request.paperName = CurrentPaperName();
+    request.paperWidth = ToPoints(sRecord.paperWidth);
+    request.paperHeight = ToPoints(sRecord.paperHeight);
+    request.orientation = sRecord.orientation;
+    request.copies = std::max(1, sRecord.copies);
+    request.fileName =
+        sRecord.destination == 2 && !sRecord.destinationFile.empty() ? sRecord.destinationFile : SpoolFile();
+    request.jobName = sRecord.documentName.empty() ? request.fileName : sRecord.documentName;
+    return request;
+}
+
 // Opens the job's document for the current process; false with the print
 // error set when it cannot be written. The printer is one: while another
 // process's job is open, this process waits for it (the job delegate's
@@ -388,15 +404,7 @@ bool OpenPrintDocument()
     // The job of a process that ended without closing it is given up.
     if (JobOpen() && !IsProcessInUse(int16_t(std::abs(sJob.process))))
         CloseJob(/*cancelled=*/true);
-    PrintJobRequest request;
-    request.paperName = CurrentPaperName();
-    request.paperWidth = ToPoints(sRecord.paperWidth);
-    request.paperHeight = ToPoints(sRecord.paperHeight);
-    request.orientation = sRecord.orientation;
-    request.copies = std::max(1, sRecord.copies);
-    request.fileName =
-        sRecord.destination == 2 && !sRecord.destinationFile.empty() ? sRecord.destinationFile : SpoolFile();
-    request.jobName = sRecord.documentName.empty() ? request.fileName : sRecord.documentName;
+    const PrintJobRequest request = RequestOfRecord();
     std::string reason;
     if (!sJobDelegate->OpenJob(request, &reason) || JobOpen()) {
         // A job still open is another process's (the wait was given up):
@@ -699,6 +707,22 @@ void PrintSelectionWithForm(int16_t table, const std::string& formName, bool sta
     if (state == nullptr || formName.empty()) {
         SetOKStatus(0);
         return;
+    }
+    // A form with areas of its own prints them through the printing
+    // layer's form printing, as a job of its own; one left open for more
+    // (or still open) takes the form's detail a record at a time.
+    if (JobOpen() && !IsProcessInUse(int16_t(std::abs(sJob.process))))
+        CloseJob(/*cancelled=*/true);   // the job of a process that ended is given up
+    if (!keepOpen && !JobOpen()) {
+        const int serial = sSpoolSerial;
+        bool ok = false;
+        if (sJobDelegate->PrintSelectionThroughAreas(
+                RequestOfRecord(), table, formName, /*noDialogs=*/star || process.settingsChosen, &ok)) {
+            process.settingsChosen = false;
+            SetOKStatus(ok ? 1 : 0);
+            return;
+        }
+        sSpoolSerial = serial;   // the spool file named for it is not made
     }
     if (!star && !keepOpen && !process.settingsChosen) {
         PrintDialogSettings settings = DialogSettingsOfRecord();
@@ -1311,6 +1335,63 @@ void CmdSubtotal(CommandFrame* frame)
 }
 
 } // namespace
+
+FormBreakSettings BeginFormBreaks(int16_t table)
+{
+    ProcessPrinting& process = Process();
+    FormBreakSettings settings;
+    settings.setByLanguage = process.breakProcessing;
+    settings.levels = settings.setByLanguage ? process.breakLevel : int16_t(0);
+    settings.pageBreakLevel = settings.setByLanguage ? process.pageBreakLevel : int16_t(0);
+    if (!settings.setByLanguage)
+        process.pageBreakLevel = 0;
+    for (Accumulator& accumulator : process.accumulators) {
+        std::fill(std::begin(accumulator.levels), std::end(accumulator.levels), 0.0);
+        accumulator.sumOfSquares = 0;
+        accumulator.minimum = 1e50;
+        accumulator.maximum = 0;
+        accumulator.count = 0;
+    }
+    process.printedCount = 0;
+    process.printTable = table;
+    process.printing = true;
+    process.breakLevel = 0;
+    return settings;
+}
+
+void SetCurrentBreakLevel(int16_t level)
+{
+    Process().breakLevel = int16_t(std::clamp<int32_t>(level, 0, kBreakLevels - 1));
+}
+
+int16_t CurrentPageBreakLevel()
+{
+    return Process().pageBreakLevel;
+}
+
+void AccumulateFormRecord(int16_t table, int16_t restartLevel)
+{
+    ProcessPrinting& process = Process();
+    if (restartLevel >= 0)
+        for (Accumulator& accumulator : process.accumulators)
+            if (accumulator.table == table)
+                std::fill(std::begin(accumulator.levels) + std::min<int32_t>(restartLevel, kBreakLevels),
+                    std::end(accumulator.levels), 0.0);
+    const int16_t current = process.breakLevel;
+    process.breakLevel = kBreakLevels - 1;   // every level takes the record
+    AddToAccumulators(process, table);
+    process.breakLevel = current;
+}
+
+void EndFormBreaks()
+{
+    ProcessPrinting& process = Process();
+    process.printing = false;
+    process.printTable = 0;
+    process.breakLevel = 0;
+    process.breakProcessing = false;
+    process.pageBreakLevel = 0;
+}
 
 void SetPrintCommandDelegate(PrintCommandDelegate& delegate)
 {

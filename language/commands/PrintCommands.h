@@ -111,6 +111,15 @@ public:
     // Ends the job: its pages written, or (cancelled) dropped. False when
     // the file was not completed.
     virtual bool CloseJob(bool cancelled) = 0;
+    // Prints the table's selection through the areas of the form (its
+    // header, break headers, details, break areas and footer) as a job of
+    // its own on the request's paper and file, without the dialogs when
+    // noDialogs. False, with nothing done, when the form has no detail
+    // area of its own; else *ok tells whether the job ran to its end.
+    virtual bool PrintSelectionThroughAreas(const PrintJobRequest&, int16_t, const std::string&, bool, bool*)
+    {
+        return false;
+    }
 };
 
 class NullPrintJobDelegate : public PrintJobDelegate {
@@ -174,5 +183,30 @@ int16_t PrintingTable();
 // The values of the table's field; a field that is not accumulated gives
 // 0 for every value and the records printed so far, and false.
 bool AccumulatedField(int16_t table, int16_t field, AccumulatedValues* values);
+
+// The break state of a selection printed through an output form by the
+// user environment's form printing, kept per process. BeginFormBreaks
+// starts a run for the table: the accumulators declared by Accumulate are
+// emptied, Subtotal and Break level answer while it lasts, and it gives
+// what the language set before (Set break levels: its levels and page
+// break level; else setByLanguage false).
+struct FormBreakSettings {
+    bool setByLanguage = false;
+    int16_t levels = 0;
+    int16_t pageBreakLevel = 0;
+};
+FormBreakSettings BeginFormBreaks(int16_t table);
+// The level whose break area or break header prints (0 outside), which
+// Break level answers and Subtotal reads.
+void SetCurrentBreakLevel(int16_t level);
+// The page break level as it stands now (Subtotal may change it).
+int16_t CurrentPageBreakLevel();
+// Adds the table's current record to the accumulators, after the subtotals
+// of restartLevel and every deeper one start again (restartLevel < 0: none
+// do). Level 0 holds the whole run's total.
+void AccumulateFormRecord(int16_t table, int16_t restartLevel);
+// Ends the run: the current break level 0, the levels the language set
+// forgotten.
+void EndFormBreaks();
 
 void RegisterPrintCommands();

@@ -345,6 +345,7 @@ void DisplayFrame::Refresh()
     SyncCursor();
     Present();
     fDirty = false;
+    fLastRefresh = std::chrono::steady_clock::now();
 }
 
 void DisplayFrame::SyncCursor()
@@ -373,7 +374,9 @@ void DisplayFrame::SetOutline(TbRegion* outline)
 
 bool DisplayFrame::WaitForInput(int32_t timeoutMs)
 {
-    if (fDirty)
+    if (fDirty
+        && (timeoutMs > 0 || fBusyRefreshMs == 0
+            || std::chrono::steady_clock::now() - fLastRefresh >= std::chrono::milliseconds(fBusyRefreshMs)))
         Refresh();
     SyncCursor();
     // A caller that may wait has nothing else to do: the scheduler sleeps

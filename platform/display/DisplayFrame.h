@@ -14,6 +14,8 @@
 // the surfaces of the windows are made and freed through it.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -122,6 +124,13 @@ public:
     // Composites the windows into the surface and shows it.
     void Refresh();
     bool NeedsRefresh() const { return fDirty; }
+    // While the program is busy (it asks for input without waiting), what
+    // changed is shown at most once an interval, as a screen shows frames:
+    // a busy loop that changes a window at every step then does not
+    // composite the whole screen at every step. A wait that may sleep shows
+    // what changed first, whatever the interval. 0 (the frame's default):
+    // every time.
+    void SetBusyRefreshInterval(int32_t milliseconds) { fBusyRefreshMs = std::max(milliseconds, 0); }
 
     // Shows what changed, then takes the input that arrived (feeding the
     // toolbox); when there is none, waits at most timeoutMs for input or a
@@ -259,6 +268,8 @@ private:
     OutsideWait fOutsideWait = nullptr;
     void* fOutsideWaitContext = nullptr;
     bool fDirty = true;
+    int32_t fBusyRefreshMs = 0;
+    std::chrono::steady_clock::time_point fLastRefresh;
     bool fWaitingIdle = false;   // inside a WaitForInput that may wait
     DisplayCursorKind fCursor = DisplayCursorKind::kArrow;
     uint32_t fCursorChanges = 0xFFFFFFFFu;

@@ -12,8 +12,18 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
+#include <vector>
+
+// A face's glyph advances as the file's writer counts them: at one em,
+// neither hinted nor rounded (NaN: not asked for yet).
+struct NativeFaceAdvances {
+    cairo_scaled_font_t* unit = nullptr;
+    std::vector<double> advances;
+};
 
 struct NativePrintDocument {
     cairo_surface_t* surface = nullptr;
@@ -23,6 +33,8 @@ struct NativePrintDocument {
     // finished; Cairo's caches may hold them longer.
     std::map<std::string, cairo_font_face_t*> faces;
     std::map<std::string, cairo_font_face_t*> boldFaces;
+    std::map<cairo_font_face_t*, NativeFaceAdvances> advances;
+    std::vector<double> steps;   // scratch of the glyph placing
 };
 
 namespace {
@@ -68,6 +80,100 @@ cairo_font_face_t* FaceOf(NativePrintDocument* document, const std::string& file
     }
     cache[file] = result;
     return result;
+}
+
+// The face's advances, made the first time the document asks for them.
+NativeFaceAdvances& AdvancesOf(NativePrintDocument* document, cairo_font_face_t* face)
+{
+    NativeFaceAdvances& known = document->advances[face];
+    if (known.unit == nullptr) {
+        cairo_matrix_t identity;
+        cairo_matrix_init_identity(&identity);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        known.unit = cairo_scaled_font_create(face, &identity, &identity, options);
+        cairo_font_options_destroy(options);
+    }
+    return known;
+}
+
+// The glyph's advance at one em as the file's writer counts it when it
+// places the glyph after another: the face's own advance, unhinted (the
+// writer measures its fonts so). NaN when the face gives none.
+double UnitAdvance(NativeFaceAdvances& known, unsigned long glyph)
+{
+    constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+    // Glyph indexes of a font file are 16 bits: anything above is no glyph.
+    if (glyph > 0xFFFF || cairo_scaled_font_status(known.unit) != CAIRO_STATUS_SUCCESS)
+        return kUnknown;
+    if (known.advances.size() <= glyph)
+        known.advances.resize(size_t(glyph) + 1, kUnknown);
+    double& advance = known.advances[glyph];
+    if (std::isnan(advance)) {
+        const cairo_glyph_t one = {glyph, 0, 0};
+        cairo_text_extents_t extents;
+        cairo_scaled_font_glyph_extents(known.unit, &one, 1, &extents);
+        advance = cairo_scaled_font_status(known.unit) == CAIRO_STATUS_SUCCESS ? extents.x_advance : 0;
+    }
+    return advance;
+}
+
+// How far a glyph may move from where the layout put it to stand at the
+// font's own advance after the glyph before it: half a pixel of the page,
+// the most that the layout's own rounding of a place to a pixel moves it.
+constexpr double kMostGlyphShift = 0.5;
+
+// Places the run's glyphs at the font's own advances, each within
+// kMostGlyphShift of where the layout put it, in as few pieces as that
+// allows. The layout's places are whole pixels of the screen's hinting;
+// the file's writer places a glyph at the font's own advance after the one
+// before unless told otherwise, and tells every other place to the reader
+// one glyph at a time: a piece laid at the font's advances is written as
+// one string. A piece is the longest that one shift of the font's advances
+// keeps within reach of every glyph's place (the shifts each glyph allows
+// still have one in common); the piece takes the middle one. A glyph off
+// the line of the one before, or of a face that gives no advance, starts a
+// piece of its own.
+void TakeFontAdvances(NativePrintDocument* document, cairo_font_face_t* face, int32_t pixelSize,
+    cairo_glyph_t* glyphs, size_t count)
+{
+    if (count < 2)
+        return;
+    NativeFaceAdvances& known = AdvancesOf(document, face);
+    // steps[i]: the font's own distance from glyph i - 1 to glyph i.
+    std::vector<double>& steps = document->steps;
+    steps.resize(count);
+    for (size_t i = 1; i < count; ++i)
+        steps[i] = UnitAdvance(known, glyphs[i - 1].index) * double(pixelSize);
+    size_t first = 0;
+    while (first < count) {
+        // From glyphs[first] on: the natural place of each glyph (its
+        // advance after the one before, from where first was put), and the
+        // shifts that keep every glyph so far within reach.
+        double natural = glyphs[first].x;
+        double lowest = -kMostGlyphShift;
+        double highest = kMostGlyphShift;
+        size_t end = first + 1;
+        for (; end < count && glyphs[end].y == glyphs[first].y && !std::isnan(steps[end]); ++end) {
+            const double next = natural + steps[end];
+            const double off = glyphs[end].x - next;
+            const double low = std::max(lowest, off - kMostGlyphShift);
+            const double high = std::min(highest, off + kMostGlyphShift);
+            if (low > high)
+                break;
+            natural = next;
+            lowest = low;
+            highest = high;
+        }
+        double place = glyphs[first].x + (lowest + highest) / 2;
+        glyphs[first].x = place;
+        for (size_t i = first + 1; i < end; ++i) {
+            place += steps[i];
+            glyphs[i].x = place;
+        }
+        first = end;
+    }
 }
 
 // What the page's text runs share while they are drawn one after another:
@@ -136,13 +242,14 @@ void DrawRun(NativePrintDocument* document, cairo_t* cr, const NativeCapturedRun
     const size_t first = state->glyphs.size();
     for (size_t i = 0; i < run.glyphs.size(); ++i)
         state->glyphs.push_back({run.glyphs[i], run.x[i], run.y[i]});
+    TakeFontAdvances(document, face, run.pixelSize, state->glyphs.data() + first, run.glyphs.size());
     // The run is clipped to where it could be drawn only when its glyphs'
     // ink reaches out of it: a clip that cuts nothing leaves the page the
     // same and costs the file's writer a clip to compare at every run.
     cairo_text_extents_t ink;
     cairo_glyph_extents(cr, state->glyphs.data() + first, int(run.glyphs.size()), &ink);
-    const double inkLeft = run.x[0] + ink.x_bearing;
-    const double inkTop = run.y[0] + ink.y_bearing;
+    const double inkLeft = state->glyphs[first].x + ink.x_bearing;
+    const double inkTop = state->glyphs[first].y + ink.y_bearing;
     const bool clipped = !(inkLeft >= run.clipLeft && inkTop >= run.clipTop
         && inkLeft + ink.width <= run.clipRight && inkTop + ink.height <= run.clipBottom);
     if (!clipped) {
@@ -393,6 +500,9 @@ bool NativePrintDocumentClose(NativePrintDocument* document, std::string* error)
     cairo_surface_finish(document->surface);
     const cairo_status_t status = cairo_surface_status(document->surface);
     cairo_surface_destroy(document->surface);
+    for (auto& [face, advances] : document->advances)
+        if (advances.unit != nullptr)
+            cairo_scaled_font_destroy(advances.unit);
     for (auto* cache : {&document->faces, &document->boldFaces})
         for (auto& [file, face] : *cache)
             if (face != nullptr)

@@ -3,18 +3,16 @@
 #include "report/editor/CQR_BuilderXView.h"
 
 #include "framework/core/VStr.h"
+#include "framework/graphics/VComputingPainter.h"
 #include "framework/graphics/VPainter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
 
-// The list builder's measures: a line of the grid, the row labels' column
-// and the width of a column of automatic width.
-constexpr int32_t kLineHeight = 17;
-constexpr int32_t kLabelColumnWidth = 90;
-constexpr int32_t kAutoColumnWidth = 100;
+constexpr int16_t kInterfaceFontKind = 6;
 constexpr uint32_t kHiddenLight = 0xC0C0C0;
 constexpr uint32_t kHiddenMid = 0x808080;
 constexpr uint8_t kHiddenPattern[8] = {0x08, 0x14, 0x22, 0x41, 0x80, 0x41, 0x22, 0x14};
@@ -56,12 +54,16 @@ CQR_FontInfo* ListFont(const CQR_Document& document, int32_t column, int32_t row
     return size_t(row - 3) < c->breakLines.size() ? &c->breakLines[size_t(row - 3)].font : nullptr;
 }
 
-// The list builder draws its texts in the interface font at its own size;
-// a cell's style and colour come from the cell's font.
+// A list cell's texts: the cell's font and its colour.
 void UseListFont(VPainter& painter, const CQR_FontInfo& font)
 {
-    painter.SetFontStyle(uint8_t(font.style & 7));
+    ApplyCellFont(painter, font);
     painter.SetTextColor(font.textColour & 0xFFFFFF);
+}
+
+int32_t Clamped16(int32_t value)
+{
+    return std::clamp(value, 0, 32000);
 }
 
 int16_t ListAlignment(const CQR_FontInfo& font)
@@ -138,8 +140,66 @@ void DrawCrossText(VPainter& painter, const CQR_FontInfo& font, bool selected, b
 
 void ApplyCellFont(VPainter& painter, const CQR_FontInfo& font)
 {
+    if (!font.name.empty())
+        painter.SetFontName(Text(font.name));
     painter.SetFontSize(std::clamp<int32_t>(font.size, 6, 72), /*absolute=*/false);
     painter.SetFontStyle(uint8_t(font.style & 7));
+}
+
+void UseInterfaceFont(VPainter& painter)
+{
+    // The interface font is the look's of kind 6 whatever look the painter
+    // draws with, so the grid measures alike on every painter.
+    const int16_t look = painter.SelectLook(0);
+    painter.UseStandardFont(kInterfaceFontKind);
+    (void)painter.SelectLook(look);   // the look the painter had
+}
+
+VPainter& GetSharedBuilderPainter()
+{
+    static VComputingPainter* sPainter = new VComputingPainter;   // kept for the program's life
+    return *sPainter;
+}
+
+int32_t CQR_PainterMeasurer::TextWidth(const std::string& text, const CQR_FontInfo& font)
+{
+    ApplyCellFont(fPainter, font);
+    // Whole pixels up: a text drawn in its measured width is never cut.
+    return int32_t(std::ceil(fPainter.GetTextWidth(Text(text))));
+}
+
+int32_t CQR_PainterMeasurer::LineHeight(const CQR_FontInfo& font)
+{
+    ApplyCellFont(fPainter, font);
+    return fPainter.GetLineHeight();
+}
+
+int32_t CQR_PainterMeasurer::InterfaceTextWidth(const std::string& text)
+{
+    UseInterfaceFont(fPainter);
+    return int32_t(std::ceil(fPainter.GetTextWidth(Text(text))));
+}
+
+int32_t CQR_PainterMeasurer::InterfaceLineHeight()
+{
+    UseInterfaceFont(fPainter);
+    return fPainter.GetLineHeight();
+}
+
+int32_t BuilderColumnWidth(const CQR_Document& document, int16_t column, CQR_TextMeasurer& measurer)
+{
+    const CQR_Column* c = document.ColumnAt(column);
+    if (c == nullptr)
+        return 0;
+    if (!c->autoWidth && c->width > 0)
+        return c->width;
+    int32_t width = measurer.TextWidth(c->title, c->titleFont);
+    width = std::max(width, measurer.TextWidth(document.GetColumnSourceText(column, /*names=*/true), c->dataFont));
+    width = std::max(width, measurer.TextWidth(c->format, c->dataFont));
+    for (const CQR_BreakLine& line : c->breakLines)
+        for (int32_t bit = 0; bit < 6; ++bit)
+            width = std::max(width, measurer.TextWidth(OperatorName(bit), line.font) + measurer.IconWidth());
+    return Clamped16(width + 4);
 }
 
 const char* OperatorName(int32_t bit)
@@ -200,18 +260,21 @@ void CQR_BLVCell::DrawHeader(VPainter& painter, int32_t x, int32_t y, const std:
     painter.SetFillPattern(kPatternSolid);
     painter.SetFillColor(selected ? kBuilderSelectedFill : kBuilderHeaderFill);
     painter.FillRectXYWH(x, y, width, height);
-    painter.SetFontStyle(0);
+    UseInterfaceFont(painter);
     painter.SetTextColor(0);
-    painter.DrawTextInBox(Text(label), 0, 1, x + 4, y, width - 8, height, true);
+    // A label exactly as wide as its room would be cut short by the text
+    // drawer (it keeps a text only when narrower): the room takes the
+    // pixel under the grid line too.
+    painter.DrawTextInBox(Text(label), 0, 0, x + 2, y + 2, width - 3, height - 3, true);
 }
 
 // --- the list builder's cells ---
 
-void CQR_BLVCellColReference::Measure(const CQR_Document& document, int32_t, int32_t column, CQR_TextMeasurer&)
+void CQR_BLVCellColReference::Measure(const CQR_Document& document, int32_t, int32_t column,
+    CQR_TextMeasurer& measurer)
 {
-    const CQR_Column* c = document.ColumnAt(DocumentColumn(column));
-    height = int16_t(kLineHeight);
-    width = int16_t(c == nullptr ? 0 : c->autoWidth || c->width < 1 ? kAutoColumnWidth : c->width);
+    height = int16_t(Clamped16(measurer.InterfaceLineHeight() + 3));
+    width = int16_t(BuilderColumnWidth(document, DocumentColumn(column), measurer));
 }
 
 void CQR_BLVCellColReference::Draw(const CQR_Document& document, VPainter& painter, int32_t left, int32_t top,
@@ -223,10 +286,14 @@ void CQR_BLVCellColReference::Draw(const CQR_Document& document, VPainter& paint
 void CQR_BLVCellColTitle::Measure(const CQR_Document& document, int32_t row, int32_t column,
     CQR_TextMeasurer& measurer)
 {
-    CQR_BLVCellColReference reference;
-    reference.Measure(document, row, column, measurer);
-    width = reference.width;
-    height = int16_t(kLineHeight);
+    // The title unwrapped in the title font, + 3.
+    width = int16_t(BuilderColumnWidth(document, DocumentColumn(column), measurer));
+    const CQR_FontInfo* font = ListFont(document, column, row);
+    int32_t textWidth = 0;
+    int32_t textHeight = 0;
+    if (font != nullptr)
+        MeasureWrappedText(measurer, *font, GetText(document, column, row), &textWidth, &textHeight);
+    height = int16_t(Clamped16(textHeight + 3));
 }
 
 void CQR_BLVCellColTitle::Draw(const CQR_Document& document, VPainter& painter, int32_t left, int32_t top,
@@ -238,8 +305,8 @@ void CQR_BLVCellColTitle::Draw(const CQR_Document& document, VPainter& painter, 
     DrawBackground(painter, left, top, font->background, font->alternate);
     DrawHiddenMark(document, painter, left, top, column, row);
     UseListFont(painter, *font);
-    painter.DrawTextInBox(Text(GetText(document, column, row)), ListAlignment(*font), 1, left + 4, top, width - 8,
-        height, true);
+    painter.DrawTextInBox(Text(GetText(document, column, row)), ListAlignment(*font), 0, left + 2, top + 2,
+        width - 4, height - 2, true);
     painter.SetFontStyle(0);
 }
 
@@ -273,10 +340,10 @@ void CQR_BLVCellColTitle::SetStyle(CQR_Document& document, int32_t column, int32
 
 void CQR_BLVCellData::Measure(const CQR_Document& document, int32_t row, int32_t column, CQR_TextMeasurer& measurer)
 {
-    CQR_BLVCellColReference reference;
-    reference.Measure(document, row, column, measurer);
-    width = reference.width;
-    height = int16_t(kLineHeight);
+    // The data font's line, + 3.
+    width = int16_t(BuilderColumnWidth(document, DocumentColumn(column), measurer));
+    const CQR_FontInfo* font = ListFont(document, column, row);
+    height = int16_t(Clamped16((font != nullptr ? measurer.LineHeight(*font) : 0) + 3));
 }
 
 void CQR_BLVCellData::Draw(const CQR_Document& document, VPainter& painter, int32_t left, int32_t top,
@@ -288,8 +355,8 @@ void CQR_BLVCellData::Draw(const CQR_Document& document, VPainter& painter, int3
     DrawBackground(painter, left, top, font->background, font->alternate);
     DrawHiddenMark(document, painter, left, top, column, row);
     UseListFont(painter, *font);
-    painter.DrawTextInBox(Text(GetText(document, column, row)), ListAlignment(*font), 1, left + 4, top, width - 8,
-        height, true);
+    painter.DrawTextInBox(Text(GetText(document, column, row)), ListAlignment(*font), 0, left + 4, top + 2,
+        width - 4, height - 3, true);
     painter.SetFontStyle(0);
 }
 
@@ -322,15 +389,9 @@ void CQR_BLVCellData::SetStyle(CQR_Document& document, int32_t column, int32_t r
 
 void CQR_BLVCellBreak::Measure(const CQR_Document& document, int32_t row, int32_t column, CQR_TextMeasurer& measurer)
 {
-    CQR_BLVCellColReference reference;
-    reference.Measure(document, row, column, measurer);
-    width = reference.width;
-    // A line for the text, or one band a summary operator.
-    const int16_t index = DocumentColumn(column);
-    const int16_t level = int16_t(row - 3);
-    const int32_t bands =
-        document.GetBreakText(index, level).empty() ? std::max(1, CountBits(document.GetBreakOperators(index, level))) : 1;
-    height = int16_t(kLineHeight * bands);
+    // A line for each line of the text, or one band a summary operator.
+    width = int16_t(BuilderColumnWidth(document, DocumentColumn(column), measurer));
+    height = int16_t(Clamped16(GetBreakRowHeight(measurer, document, DocumentColumn(column), int16_t(row - 3))));
 }
 
 void CQR_BLVCellBreak::Draw(const CQR_Document& document, VPainter& painter, int32_t left, int32_t top,
@@ -342,12 +403,16 @@ void CQR_BLVCellBreak::Draw(const CQR_Document& document, VPainter& painter, int
     DrawBackground(painter, left, top, font->background, font->alternate);
     DrawHiddenMark(document, painter, left, top, column, row);
     UseListFont(painter, *font);
+    const int16_t alignment = int16_t(JustificationToAlignment(font->justification));
     const std::string text = GetText(document, column, row);
-    if (!text.empty())
-        painter.DrawTextInBox(Text(text), ListAlignment(*font), 1, left + 4, top, width - 8, height, true);
-    else
-        DrawOperators(painter, document.GetBreakOperators(DocumentColumn(column), int16_t(row - 3)),
-            ListAlignment(*font), left + 4, top, width - 8, kLineHeight);
+    if (!text.empty()) {
+        painter.DrawTextInBox(Text(text), alignment, 0, left + 2, top + 2, width - 4, height - 2, true);
+    } else {
+        const uint8_t bits = document.GetBreakOperators(DocumentColumn(column), int16_t(row - 3));
+        const int32_t bands = CountBits(bits);
+        if (bands > 0)
+            DrawOperators(painter, bits, alignment, left + 2, top + 2, width - 4, (height - 3) / bands);
+    }
     painter.SetFontStyle(0);
 }
 
@@ -378,10 +443,10 @@ void CQR_BLVCellBreak::SetStyle(CQR_Document& document, int32_t column, int32_t 
     }
 }
 
-void CQR_BLVCellLineHeader::Measure(const CQR_Document&, int32_t, int32_t, CQR_TextMeasurer&)
+void CQR_BLVCellLineHeader::Measure(const CQR_Document& document, int32_t row, int32_t, CQR_TextMeasurer& measurer)
 {
-    height = int16_t(kLineHeight);
-    width = int16_t(kLabelColumnWidth);
+    height = int16_t(Clamped16(measurer.InterfaceLineHeight() + 3));
+    width = int16_t(Clamped16(measurer.InterfaceTextWidth(Label(document, row)) + 4));
 }
 
 void CQR_BLVCellLineHeader::Draw(const CQR_Document& document, VPainter& painter, int32_t left, int32_t top,

@@ -19,17 +19,51 @@
 class VPainter;
 
 // Measures text for the builders: the width of one line and the height of
-// a line in a font, and the summary icon's height.
+// a line in a font, the summary icon's size, and the same in the interface
+// font the grid's headers use (by default the default cell font's).
 class CQR_TextMeasurer {
 public:
     virtual ~CQR_TextMeasurer() = default;
     virtual int32_t TextWidth(const std::string& text, const CQR_FontInfo& font) = 0;
     virtual int32_t LineHeight(const CQR_FontInfo& font) = 0;
     virtual int32_t IconHeight() { return 12; }
+    virtual int32_t IconWidth() { return 12; }
+    virtual int32_t InterfaceTextWidth(const std::string& text) { return TextWidth(text, CQR_FontInfo()); }
+    virtual int32_t InterfaceLineHeight() { return LineHeight(CQR_FontInfo()); }
 };
 
-// The painter takes the cell's size and style (bold, italic, underline).
+// The builders' measures on a painter: a cell's texts in the cell's font
+// (ApplyCellFont), the headers' in the interface font (UseInterfaceFont),
+// in the painter's pixels. The painter stays the caller's.
+class CQR_PainterMeasurer final : public CQR_TextMeasurer {
+public:
+    explicit CQR_PainterMeasurer(VPainter& painter) : fPainter(painter) {}
+    int32_t TextWidth(const std::string& text, const CQR_FontInfo& font) override;
+    int32_t LineHeight(const CQR_FontInfo& font) override;
+    int32_t InterfaceTextWidth(const std::string& text) override;
+    int32_t InterfaceLineHeight() override;
+
+private:
+    VPainter& fPainter;
+};
+
+// The builders' painter that only measures, made on first use and kept
+// for the program's life: the list grid is laid out outside drawing too
+// (a click, a command), alike on it and on the window's painter.
+VPainter& GetSharedBuilderPainter();
+
+// The painter takes the cell's font: its family by name, its size and
+// style (bold, italic, underline).
 void ApplyCellFont(VPainter& painter, const CQR_FontInfo& font);
+// The painter takes the interface font of kind 6 (the look's, plain
+// "MS Sans Serif" 8 points without one), which the grid's source and row
+// label cells use.
+void UseInterfaceFont(VPainter& painter);
+// A list column's width in the grid: its fixed width, or with automatic
+// width the widest of its title in the title font, its source's name and
+// its display format in the data font, and each break line's summary names
+// in the line's font beside the summary icon, plus 4.
+int32_t BuilderColumnWidth(const CQR_Document& document, int16_t column, CQR_TextMeasurer& measurer);
 // The name of a summary operator by its bit number (0 sum to 5 standard
 // deviation); empty for any other.
 const char* OperatorName(int32_t bit);
@@ -69,7 +103,8 @@ protected:
     // A cell of a hidden column or a hidden row covered with a grey hatch.
     void DrawHiddenMark(const CQR_Document& document, VPainter& painter, int32_t x, int32_t y, int32_t column,
         int32_t row) const;
-    // A header cell: its fill and its label at the left, in black.
+    // A header cell: its fill and its label at the left, in black, in the
+    // interface font.
     void DrawHeader(VPainter& painter, int32_t x, int32_t y, const std::string& label) const;
 };
 

@@ -16,24 +16,18 @@ constexpr int32_t kEdge = 3;
 constexpr int32_t kDropEdge = 10;
 constexpr int32_t kMinimumWidth = 10;
 
-// The list grid measures with the builder's own line and column sizes.
-class GridMeasurer final : public CQR_TextMeasurer {
-public:
-    int32_t TextWidth(const std::string& text, const CQR_FontInfo&) override { return int32_t(text.size()) * 7; }
-    int32_t LineHeight(const CQR_FontInfo&) override { return 14; }
-};
-
 } // namespace
 
-CQR_BuilderListView::CQR_BuilderListView(CQR_Document* document, ReportDocumentFile* file)
-    : fDocument(document), fFile(file)
+CQR_BuilderListView::CQR_BuilderListView(CQR_Document* document, ReportDocumentFile* file,
+    CQR_TextMeasurer* measurer)
+    : fDocument(document), fFile(file), fMeasurer(measurer)
 {
 }
 
 const CQR_BLVColumnArray& CQR_BuilderListView::Grid() const
 {
-    GridMeasurer measurer;
-    (void)fGrid.Update(*fDocument, measurer);   // a rebuilt grid's selection is clamped by the callers that change it
+    CQR_PainterMeasurer shared(GetSharedBuilderPainter());
+    (void)fGrid.Update(*fDocument, fMeasurer != nullptr ? *fMeasurer : shared);   // a rebuilt grid's selection is clamped by the callers that change it
     return fGrid;
 }
 

@@ -94,7 +94,9 @@ class CQR_BuilderListView {
 public:
     // The document stays the caller's; the file side may be null (the
     // file commands then do nothing).
-    CQR_BuilderListView(CQR_Document* document, ReportDocumentFile* file);
+    // measurer: what the grid measures its cells with (kept, the caller's);
+    // null: the cells' fonts on the builders' shared measuring painter.
+    CQR_BuilderListView(CQR_Document* document, ReportDocumentFile* file, CQR_TextMeasurer* measurer = nullptr);
 
     CQR_Document* Document() const { return fDocument; }
 
@@ -190,6 +192,7 @@ private:
 
     CQR_Document* fDocument;
     ReportDocumentFile* fFile;
+    CQR_TextMeasurer* fMeasurer;
     mutable CQR_BLVColumnArray fGrid;
     CQR_Selection fSelection;
     bool fEditing = false;

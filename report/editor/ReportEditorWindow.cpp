@@ -74,27 +74,6 @@ int16_t FieldCount(int16_t table)
     return definition != nullptr ? StructureFieldCount(definition) : int16_t(0);
 }
 
-// The builder's text measures: the interface font at the cell's size and
-// style.
-class PainterMeasurer final : public CQR_TextMeasurer {
-public:
-    explicit PainterMeasurer(VPainter& painter) : fPainter(painter) {}
-    int32_t TextWidth(const std::string& text, const CQR_FontInfo& font) override
-    {
-        Use(font);
-        return int32_t(fPainter.GetTextWidth(Text(text)) + 0.5f);
-    }
-    int32_t LineHeight(const CQR_FontInfo& font) override
-    {
-        Use(font);
-        return fPainter.GetLineHeight();
-    }
-
-private:
-    void Use(const CQR_FontInfo& font) { ApplyCellFont(fPainter, font); }
-    VPainter& fPainter;
-};
-
 // The builder area's one view: the field list and the grid of the
 // document's kind (the list grid, or the cross-table grid).
 class CQR_BuilderView final : public VScrolledView {
@@ -447,7 +426,7 @@ private:
 
     void DrawCross(VPainter& painter)
     {
-        PainterMeasurer measurer(painter);
+        CQR_PainterMeasurer measurer(painter);
         fCross.Layout(measurer);
         painter.PushOrigin(kFieldListWidth, 0);
         for (int32_t g = 0; g < 3; ++g)
@@ -480,7 +459,7 @@ private:
 
     // The cell draws itself; the cell being edited shows the typed text
     // over its first line.
-    void DrawCrossCell(VPainter& painter, PainterMeasurer& measurer, int32_t cell)
+    void DrawCrossCell(VPainter& painter, CQR_TextMeasurer& measurer, int32_t cell)
     {
         const CQR_XRect r = fCross.GetCellRect(cell);
         fCross.Cell(cell)->Draw(*fCross.Document(), painter, r.x, r.y, cell % 3, cell / 3);

@@ -43,6 +43,11 @@
 
 namespace StructureTextTest_local {
 
+// What a form line that does not parse is told.
+constexpr const char* kFormLineExpected =
+    "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] [break-areas BOTTOM...] "
+    "[break-headers BOTTOM...] [help NUMBER] [menu-bar BAR] [highlight STYLE] [usage USE]";
+
 namespace {
 
 std::string ReadFile(const std::string& path)
@@ -203,12 +208,8 @@ TEST(StructureTextParse, FaultsNameTheirLine)
         {"table T method 5 invisible\nend\n", "line 1: expected: table NAME [invisible] [method ID]"},
         {"table T method 0\nend\n", "line 1: a table method's id is a number from 1 to 32767"},
         {"table T invisible method 9x\nend\n", "line 1: a table method's id is a number from 1 to 32767"},
-        {"table T\n form F method\nend\n",
-            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] [help NUMBER] [menu-bar BAR] "
-                "[highlight STYLE] [usage USE]"},
-        {"table T\n form F code 3\nend\n",
-            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] [help NUMBER] [menu-bar BAR] "
-                "[highlight STYLE] [usage USE]"},
+        {"table T\n form F method\nend\n", kFormLineExpected},
+        {"table T\n form F code 3\nend\n", kFormLineExpected},
         {"table T\n form F help 0\nend\n", "line 2: a form's help context is a number from 1 to 2147483647"},
         {"table T\n form F method 0\nend\n", "line 2: a form method's id is a number from 1 to 32767"},
         {"table T\n form F method 40000\nend\n", "line 2: a form method's id is a number from 1 to 32767"},
@@ -223,17 +224,11 @@ TEST(StructureTextParse, FaultsNameTheirLine)
         {"table T\n form F menu-bar 101\nend\n", "line 2: a form's menu bar is a bar number from 1 to 100, or -100 to -1 for a bar shown in place of the process's"},
         {"table T\n form F menu-bar -101\nend\n", "line 2: a form's menu bar is a bar number from 1 to 100, or -100 to -1 for a bar shown in place of the process's"},
         {"table T\n form F menu-bar 2x\nend\n", "line 2: a form's menu bar is a bar number from 1 to 100, or -100 to -1 for a bar shown in place of the process's"},
-        {"table T\n form F menu-bar\nend\n",
-            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] [help NUMBER] [menu-bar BAR] "
-                "[highlight STYLE] [usage USE]"},
-        {"table T\n form F menu-bar 1 help 2\nend\n",
-            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] [help NUMBER] [menu-bar BAR] "
-                "[highlight STYLE] [usage USE]"},
+        {"table T\n form F menu-bar\nend\n", kFormLineExpected},
+        {"table T\n form F menu-bar 1 help 2\nend\n", kFormLineExpected},
         {"table T\n form F\n form G menu-bar -4\nend\nmenu-bar 1 M\nmenu-item I\n",
             "line 3: the form's menu bar 4 is not a menu bar of the text"},
-        {"table T\n form F list-lines 20 40 method 2\nend\n",
-            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] [help NUMBER] [menu-bar BAR] "
-                "[highlight STYLE] [usage USE]"},
+        {"table T\n form F list-lines 20 40 method 2\nend\n", kFormLineExpected},
     };
     for (const Case& c : cases) {
         StructureDescription description;
@@ -409,12 +404,8 @@ TEST(StructureTextParse, AFormsHighlightStyleReachesItsEntryAndReadsBack)
         {" form F highlight Objects\n", "line 2: a form's highlight style is invert or objects"},
         {" form F highlight inverted\n", "line 2: a form's highlight style is invert or objects"},
         {" form F list-lines 20 40 highlight\n", "line 2: a form's highlight style is invert or objects"},
-        {" form F highlight objects invert\n",
-            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] [help NUMBER] [menu-bar BAR] "
-                "[highlight STYLE] [usage USE]"},
-        {" form F highlight objects help 3\n",
-            "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] [help NUMBER] [menu-bar BAR] "
-                "[highlight STYLE] [usage USE]"},
+        {" form F highlight objects invert\n", kFormLineExpected},
+        {" form F highlight objects help 3\n", kFormLineExpected},
     };
     for (const Case& c : cases) {
         StructureDescription refused;
@@ -483,8 +474,7 @@ TEST(StructureTextParse, ListLinesRefuseABreakOrFooterOutOfOrder)
 {
     const std::string order
         = "line 2: a list's break and footer lines are numbers DETAIL <= BREAK <= FOOTER <= 32000";
-    const std::string usage = "line 2: expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] "
-                              "[help NUMBER] [menu-bar BAR] [highlight STYLE] [usage USE]";
+    const std::string usage = kFormLineExpected;
     struct Case {
         const char* clause;
         std::string reason;

@@ -328,6 +328,38 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
                     }
                 }
             }
+            // "break-areas BOTTOM...": an output form's break areas after
+            // the first, each ending below the one before and at most at
+            // the footer line; "break-headers BOTTOM...": its break header
+            // levels, from the header line down, ending above the detail
+            // line (the detail then begins at the last one's bottom).
+            std::vector<int16_t> furtherBreaks;
+            std::vector<int16_t> breakHeaders;
+            const auto bottoms = [&](const char* keyword, int32_t floor, int32_t ceiling, bool strictCeiling,
+                                     size_t most, std::vector<int16_t>* out) {
+                if (words.size() < at + 1 || words[at] != keyword)
+                    return true;
+                ++at;
+                int32_t last = floor;
+                while (words.size() > at) {
+                    char* end = nullptr;
+                    const long value = std::strtol(words[at].c_str(), &end, 10);
+                    if (end == words[at].c_str() || *end != 0)
+                        break;
+                    if (value <= last || value > ceiling || (strictCeiling && value == ceiling) || out->size() >= most)
+                        return false;
+                    out->push_back(int16_t(value));
+                    last = int32_t(value);
+                    ++at;
+                }
+                return !out->empty();
+            };
+            if (!bottoms("break-areas", breakLine, footer, false, size_t(kFormMaxFurtherBreaks), &furtherBreaks))
+                return fail("a form's further break areas are 1 to 5 bottoms, each below the one before, from "
+                            "BREAK to FOOTER");
+            if (!bottoms("break-headers", header, detail, true, size_t(kFormMaxBreakHeaders), &breakHeaders))
+                return fail("a form's break headers are 1 to 5 bottoms, each below the one before, from HEADER "
+                            "to above DETAIL");
             int32_t help = 0;
             if (words.size() >= at + 2 && words[at] == "help") {
                 if (!number(words[at + 1], 1, 2147483647L, &help))
@@ -364,7 +396,7 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
             }
             if (words.size() != at)
                 return fail("expected: form NAME [method ID] [list-lines HEADER DETAIL [BREAK [FOOTER]]] "
-                            "[help NUMBER] [menu-bar BAR] [highlight STYLE] [usage USE]");
+                            "[break-areas BOTTOM...] [break-headers BOTTOM...] [help NUMBER] [menu-bar BAR] [highlight STYLE] [usage USE]");
             // A form in a subtable is the subtable's (subforms and the
             // entry of a subrecord show it).
             TableDescription& table = result.tables.back();
@@ -375,7 +407,8 @@ int16_t ParseStructureText(const std::string& text, StructureDescription* descri
             methods.resize(forms.size(), 0);
             methods.back() = int16_t(method);
             lines.resize(forms.size(), FormListLines{});
-            lines.back() = {int16_t(header), int16_t(detail), int16_t(breakLine), int16_t(footer)};
+            lines.back() = {int16_t(header), int16_t(detail), int16_t(breakLine), int16_t(footer),
+                std::move(furtherBreaks), std::move(breakHeaders)};
             auto& helps = subtables.empty() ? table.formHelpContexts : subtables.back()->subtableFormHelpContexts;
             helps.resize(forms.size(), 0);
             helps.back() = help;

@@ -25,7 +25,11 @@
 
 namespace booleanfields {
 
-class BooleanFieldsTest : public ServedSampleTest {};
+// The paid check is one of the context check's.
+class BooleanFieldsTest : public ServedSampleTest {
+protected:
+    BooleanFieldsTest() { RunOnlyChecks({"ContextCheck"}); }
+};
 
 TEST_F(BooleanFieldsTest, ClicksOnItsButtonsChooseTheFieldsValue)
 {
@@ -33,26 +37,21 @@ TEST_F(BooleanFieldsTest, ClicksOnItsButtonsChooseTheFieldsValue)
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Orders\n", &output)) << output;
+    FormPlace place;
+    ASSERT_TRUE(ReadUntilFormReady(&client, "Orders", &output, &place));
     const std::string shot = fFolder + "/paid.png";
-    // The form's objects lie 20 pixels right of and 40 below their places
-    // in the window: the "Yes" button at (40, 91), the check box at
-    // (40, 121), OK at (210, 152).
-    SendInput("click 40 91\nclick 40 91\nclick 40 121\nmove 600 500\nscreenshot " + shot
-        + "\nclick 40 121\nclick 210 152\nkeydown 17\nkey 81 113\nkeyup 17\n");
+    // The "Yes" button at (40, 91), the check box at (40, 121), OK at
+    // (210, 152).
+    SendInput(place.Pointer("click", 40, 91) + place.Pointer("click", 40, 91) + place.Pointer("click", 40, 121)
+        + place.Pointer("move", 600, 500) + "screenshot " + shot + "\n" + place.Pointer("click", 40, 121)
+        + place.Pointer("click", 210, 152) + "keydown 17\nkey 81 113\nkeyup 17\n");
     FinishScripted(&client, &output);
     EXPECT_NE(output.find("kqclient: alert: Paid: total -7, paid yes (in the form yes), accepted 1, events 4 20 4 20 4 20\n"),
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    // The OK button's title is drawn in one of two fonts from run to run
-    // (the form's 12 point font or the small system font, 110 pixels apart):
-    // a fault of the button's drawing, not of this test, left to be mended
-    // there. Those pixels are allowed, no others.
-    constexpr ImageTolerance kTolerance = {kDrawingTolerance.channelDelta, 0.0, 110};
-    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-paid.png",
-        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-paid-actual.png", kTolerance);
-    EXPECT_TRUE(mismatch.empty()) << mismatch;
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
+    ExpectFormGolden(shot, "kqclient-paid", place, kTolerance);
 }
 
 TEST_F(BooleanFieldsTest, KeysOnItsButtonsChooseTheFieldsValue)
@@ -62,7 +61,8 @@ TEST_F(BooleanFieldsTest, KeysOnItsButtonsChooseTheFieldsValue)
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Orders\n", &output)) << output;
+    FormPlace place;
+    ASSERT_TRUE(ReadUntilFormReady(&client, "Orders", &output, &place));
     const std::string shot = fFolder + "/paid-focused.png";
     SendInput(TypedKeys(" ") + kRightKey + kIdle + "screenshot " + shot + "\n" + kTabKey + kDownKey + TypedKeys(" ")
         + TypedKeys(" ") + kReturnKey + kQuitWhenIdle);
@@ -71,14 +71,8 @@ TEST_F(BooleanFieldsTest, KeysOnItsButtonsChooseTheFieldsValue)
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    // The OK button's title is drawn in one of two fonts from run to run
-    // (the form's 12 point font or the small system font, 110 pixels apart):
-    // a fault of the button's drawing, not of this test, left to be mended
-    // there. Those pixels are allowed, no others.
-    constexpr ImageTolerance kTolerance = {kDrawingTolerance.channelDelta, 0.0, 110};
-    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-paid-focused.png",
-        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-paid-focused-actual.png", kTolerance);
-    EXPECT_TRUE(mismatch.empty()) << mismatch;
+    constexpr ImageTolerance kTolerance = kDrawingTolerance;
+    ExpectFormGolden(shot, "kqclient-paid-focused", place, kTolerance);
 }
 
 } // namespace booleanfields

@@ -121,6 +121,12 @@ constexpr int32_t kCornerH = 40;
 constexpr int32_t kCornerV = 100 + 20 + 27;
 constexpr int32_t kOriginH = 300;
 constexpr int32_t kOriginV = 250;
+// Where the mouse rests over the area (the click that gives it the keys)
+// and where it goes away from the area (the desktop below the form).
+constexpr int32_t kRestH = 700;
+constexpr int32_t kRestV = 310;
+constexpr int32_t kAwayH = 900;
+constexpr int32_t kAwayV = 650;
 
 class ChartMenusSampleTest : public kqtest::ChartSaveQuestionTest {
 protected:
@@ -183,15 +189,20 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
     const std::string unfilled = fFolder + "/unfilled.png";
     const std::string refilled = fFolder + "/refilled.png";
     const std::string picked = fFolder + "/picked.png";
-    SendInput(kqtest::kIdle + kqtest::PointerLine("click", 700, 300) + kqtest::kIdle + kqtest::ControlLetter('r') + kqtest::kIdle
-        + "screenshot " + shot + "\n" + kqtest::PointerLine("press", kPressH, kPressV) + kqtest::kIdle
+    // The mouse resting over the area marks its place on both rulers; away
+    // from the area the marks go.
+    const std::string resting = fFolder + "/resting.png";
+    const std::string away = kqtest::PointerLine("move", kAwayH, kAwayV) + kqtest::kIdle;
+    SendInput(kqtest::kIdle + kqtest::PointerLine("click", kRestH, kRestV) + kqtest::kIdle + kqtest::ControlLetter('r') + kqtest::kIdle
+        + "screenshot " + resting + "\n" + away + "screenshot " + shot + "\n"
+        + kqtest::PointerLine("press", kPressH, kPressV) + kqtest::kIdle
         + kqtest::PointerLine("move", kMarkH, kMarkV) + kqtest::kIdle + "screenshot " + marked + "\n"
-        + kqtest::PointerLine("release", kMarkH, kMarkV) + kqtest::kIdle + "screenshot " + dropped + "\n"
+        + kqtest::PointerLine("release", kMarkH, kMarkV) + away + "screenshot " + dropped + "\n"
         // A click on the selected chart selects its part under the mouse
         // (the tallest bar's series, its bars marked); the Fill menu's
         // first item (Ctrl+N) takes that part's fill away; Ctrl+Z gives it
         // back.
-        + kqtest::PointerLine("click", kMarkH, kMarkV) + kqtest::kIdle + "screenshot " + picked + "\n"
+        + kqtest::PointerLine("click", kMarkH, kMarkV) + away + "screenshot " + picked + "\n"
         + kqtest::ControlLetter('n') + kqtest::kIdle + "screenshot " + unfilled + "\n" + kqtest::ControlLetter('z')
         + kqtest::kIdle + "screenshot " + refilled + "\n"
         // With Ctrl held the mouse moves off the bars, then rests over the
@@ -208,8 +219,8 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
     const std::string back = fFolder + "/origin-back.png";
     SendInput("screenshot " + tip + "\nkeyup 17\n" + kqtest::PointerLine("press", kCornerH, kCornerV)
         + kqtest::PointerLine("move", kOriginH, kOriginV) + kqtest::kIdle + "screenshot " + cornerDrag + "\n"
-        + kqtest::PointerLine("release", kOriginH, kOriginV) + kqtest::kIdle + "screenshot " + moved + "\n"
-        + kqtest::PointerLine("click", kCornerH, kCornerV) + kqtest::kIdle + "screenshot " + back + "\n"
+        + kqtest::PointerLine("release", kOriginH, kOriginV) + away + "screenshot " + moved + "\n"
+        + kqtest::PointerLine("click", kCornerH, kCornerV) + away + "screenshot " + back + "\n"
         + kqtest::kEscapeKey);
     // The rulers changed the document: closed without saving it.
     ASSERT_TRUE(CloseWithoutSaving(&client, &output, &from)) << output;
@@ -222,6 +233,32 @@ TEST_F(ChartMenusSampleTest, TheAreasMenuKeyShowsTheRulersAndADragMarksThem)
     for (size_t i = 2; i < lines.size(); ++i)
         EXPECT_NEAR(lines[i] - lines[i - 1], 72, 1) << i << " at " << lines[i];
     ExpectGolden(shot, "kqclient-chart-rulers");
+    // At rest over the area: the dotted marks at the mouse's column on the
+    // horizontal ruler and at its row on the vertical one, none once the
+    // mouse is away (the frame of the rulers above).
+    PngImage rest;
+    ASSERT_TRUE(LoadPng(resting, &rest)) << resting;
+    const int32_t restEdge = RulerBottom(image, 16);
+    ASSERT_GT(restEdge, 16);
+    const int32_t restLeft = RulerLeft(image, restEdge);
+    ASSERT_GT(restLeft, 0);
+    const auto added_dots = [&](int32_t x0, int32_t y0, int32_t dx, int32_t dy, std::string* pattern) {
+        int32_t added = 0;
+        for (int32_t k = 0; k < 12; ++k) {
+            const bool now = Dark(rest, x0 + k * dx, y0 + k * dy);
+            const bool before = Dark(image, x0 + k * dx, y0 + k * dy);
+            added += now && !before ? 1 : 0;
+            *pattern += now ? (before ? '=' : '#') : '.';
+        }
+        return added;
+    };
+    std::string restAcross;
+    EXPECT_GE(added_dots(kRestH, restEdge - 13, 0, 1, &restAcross), 4) << "the horizontal ruler's mark: " << restAcross;
+    EXPECT_EQ(restAcross.find("##"), std::string::npos) << "dotted: " << restAcross;
+    std::string restDown;
+    EXPECT_GE(added_dots(restLeft + 1, kRestV, 1, 0, &restDown), 4) << "the vertical ruler's mark: " << restDown;
+    EXPECT_EQ(restDown.find("##"), std::string::npos) << "dotted: " << restDown;
+    ExpectGolden(resting, "kqclient-chart-ruler-resting");
 
     // The marks: dotted, every other pixel dark, across the horizontal
     // ruler at the mouse's column and the vertical ruler at its row, where
@@ -383,13 +420,16 @@ int32_t RedIn(const PngImage& image, int32_t left, int32_t top, int32_t right, i
 // selects the legend, marked with its eight handles
 // (kqclient-chart-legend-marked.png), and a drag of the selected legend
 // moves its frame with the mouse and puts it where the mouse is let go,
-// the chart drawn again around it (kqclient-chart-legend-moved.png); the
-// changed chart asks to be saved as the form closes.
+// the chart drawn again around it (kqclient-chart-legend-moved.png); Ctrl+Z
+// puts it back and Ctrl+Z again moves it once more; the changed chart asks
+// to be saved as the form closes.
 TEST_F(ChartMenusSampleTest, TheSelectedLegendIsMarkedAndDraggedToAPlaceOfItsOwn)
 {
     const std::string whole = fFolder + "/whole.png";
     const std::string marked = fFolder + "/legend-marked.png";
     const std::string moved = fFolder + "/legend-moved.png";
+    const std::string undone = fFolder + "/legend-undone.png";
+    const std::string redone = fFolder + "/legend-redone.png";
     NativeChildProcess client;
     std::string output;
     size_t from = 0;
@@ -401,7 +441,8 @@ TEST_F(ChartMenusSampleTest, TheSelectedLegendIsMarkedAndDraggedToAPlaceOfItsOwn
         + kqtest::PointerLine("move", kLegendPressH + kLegendDH / 2, kLegendV + kLegendDV / 2)
         + kqtest::PointerLine("move", kLegendPressH + kLegendDH, kLegendV + kLegendDV)
         + kqtest::PointerLine("release", kLegendPressH + kLegendDH, kLegendV + kLegendDV) + kqtest::kIdle + "screenshot "
-        + moved + "\n" + kqtest::kEscapeKey);
+        + moved + "\n" + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + undone + "\n"
+        + kqtest::ControlLetter('z') + kqtest::kIdle + "screenshot " + redone + "\n" + kqtest::kEscapeKey);
     ASSERT_TRUE(CloseWithoutSaving(&client, &output, &from)) << output;
     FinishScripted(&client, &output);
     EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
@@ -422,6 +463,26 @@ TEST_F(ChartMenusSampleTest, TheSelectedLegendIsMarkedAndDraggedToAPlaceOfItsOwn
                   swatchTop + kLegendDV + 20), 30);
     ExpectGolden(marked, "kqclient-chart-legend-marked");
     ExpectGolden(moved, "kqclient-chart-legend-moved");
+    // The drag is the area's undo step: Ctrl+Z puts the legend back beside
+    // the plot, the frame as it was before the drag; Ctrl+Z again moves it
+    // where the drag took it, the frame as it was after the drag.
+    PngImage back;
+    PngImage again;
+    ASSERT_TRUE(LoadPng(undone, &back)) << undone;
+    ASSERT_TRUE(LoadPng(redone, &again)) << redone;
+    ASSERT_EQ(back.pixels.size(), before.pixels.size());
+    ASSERT_EQ(again.pixels.size(), after.pixels.size());
+    EXPECT_GT(RedIn(back, swatchLeft, swatchTop, swatchLeft + 20, swatchTop + 20), 30);
+    EXPECT_EQ(RedIn(back, swatchLeft + kLegendDH, swatchTop + kLegendDV, swatchLeft + kLegendDH + 20,
+                  swatchTop + kLegendDV + 20), 0);
+    size_t asBefore = 0;
+    size_t asAfter = 0;
+    for (size_t i = 0; i < back.pixels.size(); ++i) {
+        asBefore += back.pixels[i] == before.pixels[i] ? 1 : 0;
+        asAfter += again.pixels[i] == after.pixels[i] ? 1 : 0;
+    }
+    EXPECT_EQ(asBefore, back.pixels.size()) << "the undo put the legend back";
+    EXPECT_EQ(asAfter, again.pixels.size()) << "the redo moved it again";
 }
 
 } // namespace chart_menus_sample_test

@@ -68,7 +68,8 @@
 // Column item makes it a column chart again; a double click on the chart
 // opens its type dialog (cancelled); a click on
 // the window's close box puts the area back into its form, which shows the
-// chart as before (kqclient-chart-column.png, the form's own image). Escape
+// chart as before, still selected, its area framed and its menu bar's Text
+// title left as the window had it (kqclient-chart-column-back.png). Escape
 // closes the form without saving. Order book > Chart with picture (Ctrl+I)
 // then shows the chart with the program's about picture over its lower
 // right, scaled into a frame smaller than the picture
@@ -378,7 +379,7 @@ TEST_F(ChartOwnWindowTest, TheAreaInItsWindowTakesClicksKeysAndItsMenusUntilTheC
     ExpectGolden(menu, "kqclient-chart-own-window-menu");
     ExpectGolden(typeMenu, "kqclient-chart-own-window-type-menu");
     ExpectGolden(lineChart, "kqclient-chart-own-window-line-type");
-    ExpectGolden(back, "kqclient-chart-column");
+    ExpectGolden(back, "kqclient-chart-column-back", kDrawingTolerance);
     ExpectGolden(picture, "kqclient-chart-picture-object");
     ExpectGolden(dimmed, "kqclient-chart-own-window-tool-dimmed");
     ExpectGolden(refused, "kqclient-chart-own-window-tool-dimmed");

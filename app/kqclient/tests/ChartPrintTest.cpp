@@ -7,10 +7,14 @@
 // the virtual printer writes each job into a PDF in the print spool folder.
 // Each file passes qpdf's check, the single print has the pages the chart
 // touches, each holding a part of its drawing, and the merged one a page
-// per record. A table number below 1 is refused with 6.
+// per record. A table number below 1 is refused with 6. A form printed by a
+// method (Print form area) prints its chart area through the area's print
+// events: the one page passes qpdf's check and shows the chart's red bars.
 #include "app/kqclient/tests/ChartPluginLine.h"
 #include "app/kqclient/tests/PrintedOutput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
+
+#include "platform/display/tests/PngTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +137,90 @@ TEST_F(ChartPrintTest, AOnePageDocumentPrintsOnePagePerRecord)
             [](char c) { return static_cast<unsigned char>(c) < 128; }));
         EXPECT_GT(dark, 20u) << "page " << page;
     }
+}
+
+// A form whose chart area the form method fills as the form prints (its
+// printing event, 23): the area prints through its print events (the
+// height still to print, then its bands) onto the page.
+std::string FormPrintStructure()
+{
+    const int first = ServedSampleTest::FirstAddedMethod();
+    return R"kq(
+table Pcx
+    field Word alpha length 20
+    form Band method )kq" + std::to_string(first) + R"kq(
+end
+
+form-layout Pcx Band
+    page
+        active 2 10 302 410 vPcxArea 10 title "@Plotwell area"
+    end
+end
+
+method "Pcx form"
+    If(Call frame flag=23)
+        If(vPcxMade=0)
+            String array(20;aPcxMonths;3)
+            aPcxMonths{1}:="Jan"
+            aPcxMonths{2}:="Feb"
+            aPcxMonths{3}:="Mar"
+            String array(20;aPcxSeries;1)
+            aPcxSeries{1}:="Sales"
+            Real array(aPcxValues;3)
+            aPcxValues{1}:=10
+            aPcxValues{2}:=30
+            aPcxValues{3}:=20
+            vPcxMade:=ChartFromArrays(vPcxArea;2;1;aPcxMonths;aPcxSeries;aPcxValues)
+        End if
+    End if
+end method
+
+method "Pcx start"
+    $pcx:=New process("Pcx print";64000;"Pcx print")
+end method
+
+method "Pcx print"
+    vPcxMade:=0
+    Set print option(9;2;Temporary folder+"chart-form.pdf")
+    $band:=Print form area([Pcx];"Band";0;310)
+    Page break()
+    Show alert("Form printed, chart "+Value to text(vPcxMade))
+end method
+
+user Kim password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Pcx start"
+)kq";
+}
+
+class ChartFormPrintTest : public ServedSampleTest {
+protected:
+    ChartFormPrintTest() { fStructureOptions = PluginLine() + FormPrintStructure(); }
+};
+
+TEST_F(ChartFormPrintTest, TheChartAreaOfAPrintedFormPrintsItsChart)
+{
+    fQuickStart = true;
+    NativeChildProcess client;
+    std::string output;
+    ASSERT_TRUE(StartScripted(&client, &output, {}, "Kim", "alice-pw"));
+    ASSERT_TRUE(ReadUntil(&client, "kqclient: alert: Form printed, chart ", &output)) << output;
+    SendInput(kqtest::kQuitWhenIdle);
+    FinishScripted(&client, &output);
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Form printed, chart 0\n"), std::string::npos) << "the form method made the chart";
+    const std::string pdf = fFolder + "/tmp/chart-form.pdf";
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << output;
+    const std::string check = kqtest::RunCommand("qpdf --check " + pdf);
+    EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+    EXPECT_EQ(PagesOf(pdf), 1);
+    const std::string image = fFolder + "/chart-form";
+    (void)kqtest::RunCommand("pdftoppm -r 72 -singlefile -png " + pdf + " " + image);
+    PngImage page;
+    ASSERT_TRUE(LoadPng(image + ".png", &page)) << image;
+    // The chart's bars: the series' red, in the area's place on the page.
+    size_t red = 0;
+    for (const uint32_t p : page.pixels)
+        red += ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) < 64 && (p & 0xFF) < 64 ? 1 : 0;
+    EXPECT_GT(red, 2000u) << output;
 }
 
 } // namespace chart_print_test

@@ -19,7 +19,11 @@
 
 namespace formborders {
 
-class FormBordersTest : public ServedSampleTest {};
+// The borders check is one of the context check's.
+class FormBordersTest : public ServedSampleTest {
+protected:
+    FormBordersTest() { RunOnlyChecks({"ContextCheck"}); }
+};
 
 TEST_F(FormBordersTest, BordersShowAndTheScrollBarMovesTheText)
 {
@@ -27,21 +31,18 @@ TEST_F(FormBordersTest, BordersShowAndTheScrollBarMovesTheText)
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Salaries\n", &output)) << output;
+    FormPlace place;
+    ASSERT_TRUE(ReadUntilFormReady(&client, "Salaries", &output, &place));
     const std::string shot = fFolder + "/borders.png";
-    // The form's objects lie 20 pixels right of and 40 below their places
-    // in the window: the bar runs from (290, 50) to (306, 130), its lower
-    // arrow at its bottom.
-    SendInput("click 298 124\nclick 298 124\nmove 600 500\nscreenshot " + shot + "\nkey 27 27\nkeydown 17\n"
-              "key 81 113\nkeyup 17\n");
+    // The bar runs from (290, 50) to (306, 130), its lower arrow at its
+    // bottom.
+    SendInput(place.Pointer("click", 298, 124) + place.Pointer("click", 298, 124) + place.Pointer("move", 600, 500)
+        + "screenshot " + shot + "\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n");
     FinishScripted(&client, &output);
     EXPECT_NE(output.find("kqclient: alert: Borders: notes 71\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     constexpr ImageTolerance kTolerance = kDrawingTolerance;
-    const std::string mismatch = CompareScreenshot(shot,
-        std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-borders.png",
-        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-borders-actual.png", kTolerance);
-    EXPECT_TRUE(mismatch.empty()) << mismatch;
+    ExpectFormGolden(shot, "kqclient-form-borders", place, kTolerance);
 }
 
 // The tab control below the borders names a help tip: while the mouse
@@ -53,10 +54,11 @@ TEST_F(FormBordersTest, ATabShowsTheTabControlsTipOnItsRow)
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Salaries\n", &output)) << output;
-    // The tab control lies from (30, 170) to (290, 210) on the screen: over
-    // its panel, then over its first tab.
-    SendInput("move 60 204\nmove 40 180\n");
+    FormPlace place;
+    ASSERT_TRUE(ReadUntilFormReady(&client, "Salaries", &output, &place));
+    // The tab control lies from (30, 170) to (290, 210): over its panel,
+    // then over its first tab.
+    SendInput(place.Pointer("move", 60, 204) + place.Pointer("move", 40, 180));
     ASSERT_TRUE(ReadUntil(&client, tip, &output)) << output;
     SendInput("key 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n");
     FinishScripted(&client, &output);

@@ -34,15 +34,16 @@
 
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace formchoices {
 
-class FormChoicesTest : public ServedSampleTest {};
-
-std::string Line(const char* verb, int h, int v)
-{
-    return std::string(verb) + " " + std::to_string(h) + " " + std::to_string(v) + "\n";
-}
+// The choices check is one of the context check's.
+class FormChoicesTest : public ServedSampleTest {
+protected:
+    FormChoicesTest() { RunOnlyChecks({"ContextCheck"}); }
+};
 
 std::string Key(int key, int character)
 {
@@ -55,7 +56,9 @@ TEST_F(FormChoicesTest, ListsAndPicturesChooseWithTheMouseTheKeysAndTheWheel)
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Salaries\n", &output)) << output;
+    FormPlace place;
+    ASSERT_TRUE(ReadUntilFormReady(&client, "Salaries", &output, &place));
+    const auto Line = [&place](const char* verb, int h, int v) { return place.Pointer(verb, h, v); };
     const std::string menu = fFolder + "/menu.png";
     const std::string modes = fFolder + "/modes.png";
     const std::string open = fFolder + "/open.png";
@@ -63,17 +66,18 @@ TEST_F(FormChoicesTest, ListsAndPicturesChooseWithTheMouseTheKeysAndTheWheel)
     // The picture button at (30, 140), the picture menu at (90, 140), both
     // 40 pixels square; the menu's cells open 20 pixels square from (118,
     // 168), right of and below the click. The picture variable at (170,
-    // 140); the drawing modes' cells of 75 x 60 pixels from (100, 79).
+    // 140); the drawing modes' cells of 75 x 60 pixels from (100, 79) on the
+    // screen, wherever the form is.
     const std::string pictures = "keydown 16\n" + Line("click", 50, 160) + "keyup 16\n" + Line("click", 50, 160)
         + Line("click", 50, 160) + Line("click", 110, 160) + Line("move", 148, 198) + "screenshot " + menu + "\n"
         + Line("click", 148, 198) + Line("click", 110, 160) + Line("click", 148, 198) + Line("click", 200, 160) + Line("click", 200, 160) + Line("move", 600, 500)
-        + "screenshot " + modes + "\n" + Line("click", 212, 169) + Line("press", 200, 160) + Line("move", 202, 161)
+        + "screenshot " + modes + "\n" + "click 212 169\n" + Line("press", 200, 160) + Line("move", 202, 161)
         + Line("move", 206, 162) + Line("move", 210, 164) + Line("release", 210, 164);
     // The fruits' list: its rows from the object's bottom (71), 17 pixels
     // each; its scroll bar's up arrow at its top right.
     const std::string lists = Line("click", 80, 60) + Key(40, 31) + Key(67, 'c') + Line("move", 600, 500)
         + "screenshot " + open + "\n" + Key(13, 13) + Line("click", 80, 60) + Line("click", 170, 78)
-        + Line("click", 80, 113) + Line("click", 300, 60) + Line("click", 300, 96) + "wheel 100 90 -120\n"
+        + Line("click", 80, 113) + Line("click", 300, 60) + Line("click", 300, 96) + "wheel " + std::to_string(place.H(100)) + " " + std::to_string(place.V(90)) + " -120\n"
         + Line("click", 80, 60) + Key(27, 27) + Key(39, 29) + Key(40, 31) + Key(40, 31) + Key(13, 13);
     SendInput(pictures + lists + Line("move", 600, 500) + "screenshot " + after + "\n" + Key(27, 27) + "keydown 17\n"
         + Key(81, 113) + "keyup 17\n");
@@ -83,21 +87,15 @@ TEST_F(FormChoicesTest, ListsAndPicturesChooseWithTheMouseTheKeysAndTheWheel)
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    // The frame's menu bar shows either the application's bar or the User
-    // environment's (1387 pixels apart in the open menu's screenshot): the
-    // checking process has no bar of its own, and which process came to the
-    // front last is not settled when the form opens; the program reports
-    // nothing a test could wait on for it. Those pixels are allowed, no
-    // others.
-    constexpr ImageTolerance kTolerance = {kDrawingTolerance.channelDelta, 0.0, 1387};
-    const std::pair<std::string, const char*> shots[] = {{menu, "kqclient-form-choices-menu"},
-        {modes, "kqclient-form-choices-modes"},
-        {open, "kqclient-form-choices-open"}, {after, "kqclient-form-choices"}};
-    for (const auto& [shot, name] : shots) {
-        const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
-            std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png", kTolerance);
-        EXPECT_TRUE(mismatch.empty()) << mismatch;
-    }
+    // The frame's menu bar, which shows either the application's bar or the
+    // User environment's, is left out of the comparison. The drawing modes'
+    // window opens at its own place below the menu bar, not the form's.
+    const ScreenArea modesWindow = {97, 59, 403, 203};
+    const std::tuple<std::string, const char*, std::vector<ScreenArea>> shots[] = {
+        {menu, "kqclient-form-choices-menu", {}}, {modes, "kqclient-form-choices-modes", {modesWindow}},
+        {open, "kqclient-form-choices-open", {}}, {after, "kqclient-form-choices", {}}};
+    for (const auto& [shot, name, fixedAreas] : shots)
+        ExpectFormGolden(shot, name, place, kDrawingTolerance, fixedAreas);
 }
 
 } // namespace formchoices

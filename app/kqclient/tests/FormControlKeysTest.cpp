@@ -26,7 +26,11 @@
 
 namespace formcontrolkeys {
 
-class FormControlKeysTest : public ServedSampleTest {};
+// The keys check is one of the context check's.
+class FormControlKeysTest : public ServedSampleTest {
+protected:
+    FormControlKeysTest() { RunOnlyChecks({"ContextCheck"}); }
+};
 
 std::string Key(int key, int character)
 {
@@ -41,16 +45,17 @@ TEST_F(FormControlKeysTest, ControlsTakeTheFocusAndTheirKeys)
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Salaries\n", &output)) << output;
+    FormPlace place;
+    ASSERT_TRUE(ReadUntilFormReady(&client, "Salaries", &output, &place));
     const std::string focused = fFolder + "/keys.png";
     const std::string combo = fFolder + "/combo.png";
-    // The form's objects lie 20 pixels right of and 40 below their places
-    // in the window; the combo box's text at (70, 190), its arrow from 214.
+    // The combo box's text at (70, 190), its arrow from 214.
     const std::string down = Key(40, 31);
     const std::string radios = down + down + down + Key(38, 30);
-    const std::string others = Key(9, 9) + Key(32, 32) + "move 600 500\nscreenshot " + focused + "\n" + Key(9, 9)
-        + Key(13, 13) + Key(32, 32) + "click 70 190\n" + kSelectAll + Key(87, 'w') + Key(69, 'e') + Key(83, 's')
-        + Key(84, 't') + "move 600 500\nscreenshot " + combo + "\n" + Key(9, 9) + Key(32, 32);
+    const std::string others = Key(9, 9) + Key(32, 32) + place.Pointer("move", 600, 500) + "screenshot " + focused
+        + "\n" + Key(9, 9) + Key(13, 13) + Key(32, 32) + place.Pointer("click", 70, 190) + kSelectAll + Key(87, 'w')
+        + Key(69, 'e') + Key(83, 's') + Key(84, 't') + place.Pointer("move", 600, 500) + "screenshot " + combo + "\n"
+        + Key(9, 9) + Key(32, 32);
     SendInput(radios + others + Key(27, 27) + "keydown 17\n" + Key(81, 113) + "keyup 17\n");
     FinishScripted(&client, &output);
     EXPECT_NE(output.find("kqclient: alert: Keys: radios 001, check 1, clicks 4 4 4, combo west over North South, picture 0\n"),
@@ -60,11 +65,8 @@ TEST_F(FormControlKeysTest, ControlsTakeTheFocusAndTheirKeys)
     constexpr ImageTolerance kTolerance = kDrawingTolerance;
     const std::pair<std::string, const char*> shots[] = {
         {focused, "kqclient-form-keys"}, {combo, "kqclient-form-keys-combo"}};
-    for (const auto& [shot, name] : shots) {
-        const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
-            std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png", kTolerance);
-        EXPECT_TRUE(mismatch.empty()) << mismatch;
-    }
+    for (const auto& [shot, name] : shots)
+        ExpectFormGolden(shot, name, place, kTolerance);
 }
 
 // Typed into, the combo box's arrow still opens its list: the row chosen
@@ -76,9 +78,11 @@ TEST_F(FormControlKeysTest, AComboBoxsListChoiceReplacesWhatWasTyped)
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Salaries\n", &output)) << output;
+    FormPlace place;
+    ASSERT_TRUE(ReadUntilFormReady(&client, "Salaries", &output, &place));
     // The list's rows from the object's bottom (201), 17 pixels each.
-    SendInput("click 70 190\n" + Key(88, 'x') + "click 212 190\nclick 80 226\n" + Key(9, 9) + Key(27, 27)
+    SendInput(place.Pointer("click", 70, 190) + Key(88, 'x') + place.Pointer("click", 212, 190)
+        + place.Pointer("click", 80, 226) + Key(9, 9) + Key(27, 27)
         + "keydown 17\n" + Key(81, 113) + "keyup 17\n");
     FinishScripted(&client, &output);
     EXPECT_NE(output.find(", combo South over North South, picture 0\n"), std::string::npos) << output;

@@ -43,7 +43,11 @@
 
 namespace formcontrols {
 
-class FormControlsTest : public ServedSampleTest {};
+// The controls check is one of the context check's.
+class FormControlsTest : public ServedSampleTest {
+protected:
+    FormControlsTest() { RunOnlyChecks({"ContextCheck"}); }
+};
 
 // The part of the image inside the rectangle (left, top, right, bottom).
 PngImage Crop(const PngImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -57,18 +61,19 @@ PngImage Crop(const PngImage& image, int32_t left, int32_t top, int32_t right, i
     return part;
 }
 
-std::string Line(const char* verb, int h, int v)
-{
-    return std::string(verb) + " " + std::to_string(h) + " " + std::to_string(v) + "\n";
-}
-
 TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
 {
     std::ofstream(fFolder + "/kq-controls-check") << "check\n";
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Salaries\n", &output)) << output;
+    FormPlace place;
+    ASSERT_TRUE(ReadUntilFormReady(&client, "Salaries", &output, &place));
+    const auto Line = [&place](const char* verb, int h, int v) { return place.Pointer(verb, h, v); };
+    const auto Wheel = [&place](int h, int v, int delta) {
+        return "wheel " + std::to_string(place.H(h)) + " " + std::to_string(place.V(v)) + " " + std::to_string(delta)
+            + "\n";
+    };
     const std::string shot = fFolder + "/controls.png";
     const std::string menuShot = fFolder + "/colours-menu.png";
     const std::string script = Line("click", 40, 58) + Line("press", 40, 58) + Line("move", 600, 500)
@@ -84,7 +89,7 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
     // under the mouse and nothing highlighted: Down three times and Return
     // choose Blue.
     SendInput(Line("release", 100, 253) + Line("click", 314, 253) + Line("click", 80, 285) + "key 40 31\nscreenshot "
-        + menuShot + "\nkey 40 31\nkey 40 31\nkey 13 13\n" + Line("click", 290, 285) + Line("click", 212, 312) + Line("click", 50, 318) + Line("click", 260, 315) + "wheel 100 380 120\nwheel 100 380 -120\nwheel 100 380 -120\n"
+        + menuShot + "\nkey 40 31\nkey 40 31\nkey 13 13\n" + Line("click", 290, 285) + Line("click", 212, 312) + Line("click", 50, 318) + Line("click", 260, 315) + Wheel(100, 380, 120) + Wheel(100, 380, -120) + Wheel(100, 380, -120)
         + Line("move", 600, 500) + "screenshot " + shot
         + "\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n");
     FinishScripted(&client, &output);
@@ -97,14 +102,9 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     // The whole frames, then the small controls area by area below.
     constexpr ImageTolerance kTolerance = kDrawingTolerance;
-    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-controls.png",
-        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-controls-actual.png", kTolerance);
-    EXPECT_TRUE(mismatch.empty()) << mismatch;
+    ExpectFormGolden(shot, "kqclient-form-controls", place, kTolerance);
     // The colours' pop-up menu open, its items in the pop-up's own font.
-    const std::string menuMismatch = CompareScreenshot(menuShot,
-        std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-popup-menu.png",
-        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-popup-menu-actual.png", kTolerance);
-    EXPECT_TRUE(menuMismatch.empty()) << menuMismatch;
+    ExpectFormGolden(menuShot, "kqclient-form-popup-menu", place, kTolerance);
     // The list's tab row, the grouped radio buttons, the notes, the static
     // text and the numbered pop-up are small against the frame: each is held
     // to the golden image on its own, drawn the same on every run.
@@ -119,7 +119,8 @@ TEST_F(FormControlsTest, PressesOnTheControlsChangeTheirValues)
     for (const Area& area : {Area{"tab row", 30, 304, 220, 330}, Area{"group", 240, 306, 320, 350},
              Area{"notes", 30, 362, 220, 402},
              Area{"references", 30, 408, 380, 428}, Area{"numbered pop-up", 30, 434, 170, 454}}) {
-        const ImageComparison part = CompareImages(Crop(actual, area.left, area.top, area.right, area.bottom),
+        const ImageComparison part = CompareImages(
+            Crop(actual, place.H(area.left), place.V(area.top), place.H(area.right), place.V(area.bottom)),
             Crop(golden, area.left, area.top, area.right, area.bottom), 48);
         EXPECT_TRUE(part.Within(kDrawingTolerance)) << area.name << ": " << part.differing << " of " << part.total;
     }

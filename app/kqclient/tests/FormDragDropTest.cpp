@@ -27,21 +27,12 @@ namespace formdragdrop {
 
 using kqtest::PointerLine;
 
-class FormDragDropTest : public ServedSampleTest {};
-
-// Where the form's objects are on the screen: the window's content starts
-// at (kLeft, kTop).
-constexpr int32_t kLeft = 20;
-constexpr int32_t kTop = 40;
-
-int32_t H(int32_t h)
-{
-    return kLeft + h;
-}
-int32_t V(int32_t v)
-{
-    return kTop + v;
-}
+// The drag checks are two of the context check's; the cities the list
+// shows are the data commands check's.
+class FormDragDropTest : public ServedSampleTest {
+protected:
+    FormDragDropTest() { RunOnlyChecks({"DataCommandsCheck", "ContextCheck"}); }
+};
 
 TEST_F(FormDragDropTest, RowsDropOnTheFieldThatAcceptsThem)
 {
@@ -49,7 +40,11 @@ TEST_F(FormDragDropTest, RowsDropOnTheFieldThatAcceptsThem)
     NativeChildProcess client;
     std::string output;
     ASSERT_TRUE(StartScripted(&client, &output, {"TMPDIR=" + fFolder}));
-    ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Customers\n", &output)) << output;
+    FormPlace place;
+    ASSERT_TRUE(ReadUntilFormReady(&client, "Customers", &output, &place));
+    // Where the form's objects are on the screen: from the window's content.
+    const auto H = [&place](int32_t h) { return place.H(FormPlace::kGoldenLeft + h); };
+    const auto V = [&place](int32_t v) { return place.V(FormPlace::kGoldenTop + v); };
     const std::string shot = fFolder + "/drag.png";
     const std::string ready = fFolder + "/ready.png";
     // The list box's rows lie below its header (17 pixels), 17 pixels each.
@@ -84,13 +79,8 @@ TEST_F(FormDragDropTest, RowsDropOnTheFieldThatAcceptsThem)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     constexpr ImageTolerance kTolerance = kDrawingTolerance;
-    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-drag.png",
-        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-drag-actual.png", kTolerance);
-    EXPECT_TRUE(mismatch.empty()) << mismatch;
-    const std::string rowMismatch = CompareScreenshot(rowShot,
-        std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-drag-row.png",
-        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-drag-row-actual.png", kTolerance);
-    EXPECT_TRUE(rowMismatch.empty()) << rowMismatch;
+    ExpectFormGolden(shot, "kqclient-form-drag", place, kTolerance);
+    ExpectFormGolden(rowShot, "kqclient-form-drag-row", place, kTolerance);
 }
 
 // With a file "kq-drag-rows" the start-up shows the Customers "DragRows"
@@ -162,14 +152,15 @@ TEST_F(FormDragDropTest, TextAndArrayRowsDropWhereTheyAreTaken)
         std::string::npos)
         << output;
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    // The golden images show the list's content at (20, 60); the entry's
+    // window is where it opens, whatever the list's place.
+    FormPlace listPlace;
+    listPlace.dh = listLeft - 20;
+    listPlace.dv = listTop - 60;
+    const ScreenArea entryWindow = {397, 279, 743, 483};
     constexpr ImageTolerance kTolerance = kDrawingTolerance;
-    const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-drag-array.png",
-        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-drag-array-actual.png", kTolerance);
-    EXPECT_TRUE(mismatch.empty()) << mismatch;
-    const std::string listMismatch = CompareScreenshot(listShot,
-        std::string(KQ_TEST_DATA_DIR) + "/kqclient-form-drag-list.png",
-        std::string(KQ_TEST_OUTPUT_DIR) + "/kqclient-form-drag-list-actual.png", kTolerance);
-    EXPECT_TRUE(listMismatch.empty()) << listMismatch;
+    ExpectFormGolden(shot, "kqclient-form-drag-array", listPlace, kTolerance, {entryWindow});
+    ExpectFormGolden(listShot, "kqclient-form-drag-list", listPlace, kTolerance, {entryWindow});
 }
 
 } // namespace formdragdrop

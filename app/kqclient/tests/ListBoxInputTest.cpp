@@ -19,7 +19,11 @@
 
 namespace {
 
-class ListBoxInputTest : public ServedSampleTest {};
+// The list box shows the arrays the list box check fills.
+class ListBoxInputTest : public ServedSampleTest {
+protected:
+    ListBoxInputTest() { RunOnlyChecks({"ListBoxCheck"}); }
+};
 
 // Ctrl+U chooses Cities > People list.
 const std::string kPeopleList = kqtest::ControlLetter('u');

@@ -314,16 +314,45 @@ bool IsClientArchive(const std::string& path)
     return base.rfind("libkq_", 0) == 0 && base.size() > 2 && base.compare(base.size() - 2, 2, ".a") == 0;
 }
 
-// An object file by its source: the archive's folder in the build tree is
-// the library's folder in the source tree, and the member is named after
-// its source ("VString.cpp.o").
-std::string ObjectName(const std::string& archive, const std::string& member)
+// The sources of an object file, relative to the source tree. The archive's
+// folder in the build tree is the library's folder in the source tree, and
+// a member is named after its source ("VString.cpp.o"), but for a batch of
+// a unity build ("unity_0_cxx.cxx.o"): its sources are those the batch's
+// generated file includes, which the build keeps beside the library's
+// objects.
+std::vector<std::string> ObjectSources(const std::string& archive, const std::string& member)
 {
+    static std::map<std::string, std::vector<std::string>> known;
+    const std::string key = archive + "(" + member + ")";
+    const auto found = known.find(key);
+    if (found != known.end())
+        return found->second;
     std::string source = member;
     if (source.size() > 2 && source.compare(source.size() - 2, 2, ".o") == 0)
         source.resize(source.size() - 2);
-    const std::string folder = fs::path(archive).parent_path().string();
-    return folder.empty() ? source : folder + "/" + source;
+    const fs::path folder = fs::path(archive).parent_path();
+    std::vector<std::string> sources;
+    if (source.rfind("unity_", 0) == 0 && source.size() > 4 && source.compare(source.size() - 4, 4, ".cxx") == 0) {
+        const std::string base = fs::path(archive).stem().string();   // "libkq_x"
+        const fs::path batch = (folder.is_absolute() ? folder : fs::path(KQ_BUILD_ROOT) / folder) / "CMakeFiles" /
+            (base.substr(3) + ".dir") / "Unity" / source;
+        std::ifstream file(batch);
+        const std::string root = std::string(KQ_SOURCE_ROOT) + "/";
+        std::string line;
+        while (std::getline(file, line)) {
+            const size_t open = line.find("#include \"");
+            const size_t close = line.rfind('"');
+            if (open == std::string::npos || close <= open + 10)
+                continue;
+            const std::string path = line.substr(open + 10, close - open - 10);
+            sources.push_back(path.rfind(root, 0) == 0 ? path.substr(root.size()) : path);
+        }
+        EXPECT_FALSE(sources.empty()) << "no sources in the batch " << batch.string() << " of " << key;
+    }
+    if (sources.empty())
+        sources.push_back(folder.empty() ? source : (folder / source).string());
+    known[key] = sources;
+    return sources;
 }
 
 TEST(KqClientLink, TakesEveryClientObjectFileOrTheListNamesIt)
@@ -353,7 +382,8 @@ TEST(KqClientLink, TakesEveryClientObjectFileOrTheListNamesIt)
             if (!IsClientArchive(archive))
                 continue;
             const std::string member = line.substr(open + 3, close - open - 3);
-            taken.insert(ObjectName(RelativeToBuild(archive), member));
+            for (const std::string& source : ObjectSources(RelativeToBuild(archive), member))
+                taken.insert(source);
             takenByArchive[RelativeToBuild(archive)].insert(member);
         }
     }
@@ -395,8 +425,10 @@ TEST(KqClientLink, TakesEveryClientObjectFileOrTheListNamesIt)
         EXPECT_FALSE(members.empty()) << "cannot list " << path;
         for (const std::string& member : members) {
             // The build's stand-in source of a library without sources of its own.
-            if (member != "Empty.cpp.o")
-                all.insert(ObjectName(archive, member));
+            if (member != "Empty.cpp.o") {
+                for (const std::string& source : ObjectSources(archive, member))
+                    all.insert(source);
+            }
         }
     }
     std::set<std::string> unused;

@@ -222,6 +222,13 @@ method "Report formats"
     $none:=Report text property($area;3;1;2)
     Show alert("Format errors: "+Value to text($alignment)+" "+Value to text(Report text property($area;2;2;7))+" "+Value to text($set)+" "+Value to text(vReportError)+" "+Value to text($none))
     vReportError:=0
+    vReportError:=0
+    Insert report column($area;3;Char(34)+"open")
+    $noSource:=vReportError
+    vReportError:=0
+    Insert report column($area;3;"")
+    Show alert("Source errors: "+Value to text($noSource)+" "+Value to text(vReportError)+" "+Value to text(Count report columns($area)))
+    vReportError:=0
     Set report title($area;0;"Orders")
     Set report subtitle($area;0;"")
     Set report first column text($area;"Left")
@@ -723,6 +730,10 @@ TEST_F(QuickReportSampleTest, CellFormatsSetByAMethodReadBack)
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("kqclient: alert: Formats: 1 0 16711680 3 14 2 65280 1 0\n"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: alert: Format errors: 9855 0 9854 9852 0\n"), std::string::npos) << output;
+    // A source text that makes no column source is refused: a text that
+    // does not parse with the language's syntax error, an empty one as the
+    // source argument's; neither adds a column.
+    EXPECT_NE(output.find("kqclient: alert: Source errors: 15 9853 2\n"), std::string::npos) << output;
     // The values the area keeps for the report module read back; bad rows,
     // properties, option bits and editor commands are argument errors (the
     // statement stops, so a reader answers nothing); a

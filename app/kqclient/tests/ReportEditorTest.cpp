@@ -70,9 +70,17 @@ constexpr int32_t kAreaLeft = 14;
 constexpr int32_t kAreaTop = 34;
 constexpr int32_t kFieldList = 120;
 constexpr int32_t kFieldRow = 16;
-constexpr int32_t kLabelColumn = 90;
-constexpr int32_t kColumn = 100;
-constexpr int32_t kRow = 17;
+// The grid's cells measure by their fonts: a row is the interface font's
+// line (15) + 3, taller than the 9-point cells' 14 + 3; the row labels'
+// column is as wide as its widest label + 4: "Grand total" without a
+// break, "Total of [Orders]Customer" with the break on Customer; a column
+// of automatic width as wide as its source's name in the data font + 4
+// ("[Orders]Customer", "[Orders]Total").
+constexpr int32_t kLabelColumn = 64;
+constexpr int32_t kBreakLabelColumn = 145;
+constexpr int32_t kCustomerColumn = 100;
+constexpr int32_t kTotalColumn = 74;
+constexpr int32_t kRow = 18;
 // The formula editor's text and its OK button.
 constexpr int32_t kFormulaH = 490;
 constexpr int32_t kFormulaV = 50;
@@ -217,19 +225,21 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsSavedAndReadsBack)
             std::string steps;
             // Customer, then Total right of it.
             steps += DragField(w, 1, kLabelColumn + 20);
-            steps += DragField(w, 2, kLabelColumn + kColumn + 30);
+            steps += DragField(w, 2, kLabelColumn + kCustomerColumn + 30);
             // Customer's column (its source cell) selected, and a break on it.
-            steps += GridClick(w, kLabelColumn + kColumn / 2, kRow / 2);
+            steps += GridClick(w, kLabelColumn + kCustomerColumn / 2, kRow / 2);
             steps += At("click", w, 44, 303);   // Break
             // Total's subtotal cell, then Sum.
-            steps += GridClick(w, kLabelColumn + kColumn + kColumn / 2, 3 * kRow + kRow / 2);
+            // (The break's label widens the labels' column.)
+            constexpr int32_t totalLeft = kBreakLabelColumn + kCustomerColumn;
+            steps += GridClick(w, totalLeft + kTotalColumn / 2, 3 * kRow + kRow / 2);
             steps += At("click", w, 110, 303);   // Sum
             // Total's right edge taken and put 40 pixels further right.
-            steps += GridClick(w, kLabelColumn + 2 * kColumn - 1, kRow + kRow / 2);
-            steps += GridClick(w, kLabelColumn + 2 * kColumn + 39, kRow + kRow / 2);
+            steps += GridClick(w, totalLeft + kTotalColumn - 1, kRow + kRow / 2);
+            steps += GridClick(w, totalLeft + kTotalColumn + 39, kRow + kRow / 2);
             // Total's title clicked twice and typed over in place.
-            steps += GridClick(w, kLabelColumn + kColumn + kColumn / 2, kRow + kRow / 2);
-            steps += GridClick(w, kLabelColumn + kColumn + kColumn / 2, kRow + kRow / 2);
+            steps += GridClick(w, totalLeft + (kTotalColumn + 40) / 2, kRow + kRow / 2);
+            steps += GridClick(w, totalLeft + (kTotalColumn + 40) / 2, kRow + kRow / 2);
             for (int i = 0; i < 5; ++i)
                 steps += "key 8 8\n";
             steps += Typed("Amount") + "key 9 9\n";   // Tab ends the editing
@@ -282,7 +292,7 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsSavedAndReadsBack)
     EXPECT_EQ(loaded.ColumnAt(0)->title, "Customer");
     EXPECT_EQ(loaded.ColumnAt(1)->title, "Amount");
     EXPECT_EQ(loaded.ColumnAt(0)->width, -1);
-    EXPECT_EQ(loaded.ColumnAt(1)->width, kColumn + 40);
+    EXPECT_EQ(loaded.ColumnAt(1)->width, kTotalColumn + 40);
     EXPECT_FALSE(loaded.ColumnAt(1)->autoWidth);
     // The same document from either byte order.
     for (const bool bigEndian : {false, true}) {
@@ -328,8 +338,8 @@ TEST_F(ReportEditorTest, TheFormattingDialogsChangeTheSavedReportOnlyWhenAccepte
             editor = w;
             std::string steps;
             steps += DragField(w, 1, kLabelColumn + 20);
-            steps += DragField(w, 2, kLabelColumn + kColumn + 30);
-            steps += GridClick(w, kLabelColumn + kColumn / 2, kRow / 2);
+            steps += DragField(w, 2, kLabelColumn + kCustomerColumn + 30);
+            steps += GridClick(w, kLabelColumn + kCustomerColumn / 2, kRow / 2);
             steps += At("click", w, 44, 303);   // Break
             // The subtotal row by its label, then Spacing.
             steps += GridClick(w, 20, 3 * kRow + kRow / 2);
@@ -414,8 +424,8 @@ TEST_F(ReportEditorTest, TheBordersDialogSetsTheSelectedCellsLines)
             editor = w;
             std::string steps;
             steps += DragField(w, 1, kLabelColumn + 20);
-            steps += DragField(w, 2, kLabelColumn + kColumn + 30);
-            steps += GridClick(w, kLabelColumn + kColumn + kColumn / 2, 2 * kRow + kRow / 2);
+            steps += DragField(w, 2, kLabelColumn + kCustomerColumn + 30);
+            steps += GridClick(w, kLabelColumn + kCustomerColumn + kTotalColumn / 2, 2 * kRow + kRow / 2);
             return steps + At("click", w, 226, 362);   // Borders
         }
         if (name == "NQR_Dialog")
@@ -508,10 +518,10 @@ TEST_F(ReportEditorTest, AReportDesignedInTheEditorIsPreviewed)
             editor = w;
             std::string steps;
             steps += DragField(w, 1, kLabelColumn + 20);
-            steps += DragField(w, 2, kLabelColumn + kColumn + 30);
-            steps += GridClick(w, kLabelColumn + kColumn / 2, kRow / 2);
+            steps += DragField(w, 2, kLabelColumn + kCustomerColumn + 30);
+            steps += GridClick(w, kLabelColumn + kCustomerColumn / 2, kRow / 2);
             steps += At("click", w, 44, 303);   // Break
-            steps += GridClick(w, kLabelColumn + kColumn + kColumn / 2, 3 * kRow + kRow / 2);
+            steps += GridClick(w, kBreakLabelColumn + kCustomerColumn + kTotalColumn / 2, 3 * kRow + kRow / 2);
             steps += At("click", w, 110, 303);   // Sum
             steps += At("click", w, 398, 362);   // Formula: a formula column appended
             return steps;
@@ -623,7 +633,7 @@ TEST_F(ReportEditorTest, HiddenRowsAndColumnsAreMarkedInTheGrid)
         if (name == "OpenFile" && opens++ == 0)
             return Typed(path) + "key 13 13\n" + At("move", editor, 300, 20)
                 + kqtest::WithControl(GridClick(editor, 45, 2 * kRow + kRow / 2)) + "key 72 72\n"   // Hide rows
-                + kqtest::WithControl(GridClick(editor, kLabelColumn + kColumn + 50, kRow / 2))
+                + kqtest::WithControl(GridClick(editor, kBreakLabelColumn + kCustomerColumn + kTotalColumn / 2, kRow / 2))
                 + "key 72 72\n"   // Hide columns
                 + At("move", editor, 300, 20) + kqtest::kIdle + "screenshot " + shot + "\n"
                 + At("click", editor, 176, 332)   // Save: into the opened file

@@ -24,13 +24,11 @@
 
 namespace righttoleft {
 
-std::string Line(const char* verb, int h, int v)
-{
-    return std::string(verb) + " " + std::to_string(h) + " " + std::to_string(v) + "\n";
-}
-
+// The choices check is one of the context check's.
 class RightToLeftTest : public ServedSampleTest {
 protected:
+    RightToLeftTest() { RunOnlyChecks({"ContextCheck"}); }
+
     // Stops the server, stores the right-to-left setting in the served
     // structure, and serves it again.
     void ServeRightToLeft()
@@ -53,38 +51,38 @@ protected:
     }
 
     // Opens the fruits' list of the "Choices" form and takes a screenshot of
-    // it; the program's output.
-    std::string OpenFruitsList(const std::string& shot)
+    // it; the program's output, and where the form's window was.
+    std::string OpenFruitsList(const std::string& shot, FormPlace* place)
     {
         std::ofstream(fFolder + "/kq-choices-check") << "check\n";
         NativeChildProcess client;
         std::string output;
         if (!StartScripted(&client, &output, {"TMPDIR=" + fFolder}))
             return "<not started>";
-        if (!ReadUntil(&client, "kqclient: form ready: Salaries\n", &output))
+        if (!ReadUntilFormReady(&client, "Salaries", &output, place))
             return output;
         // The fruits' pop-up at (80, 60); Escape closes its list, then ends the
         // entry; Ctrl+Q ends the program.
-        SendInput(Line("click", 80, 60) + Line("move", 600, 500) + "screenshot " + shot + "\n" + "key 27 27\n"
-            + "key 27 27\n" + "keydown 17\nkey 81 113\nkeyup 17\n");
+        SendInput(place->Pointer("click", 80, 60) + place->Pointer("move", 600, 500) + "screenshot " + shot + "\n"
+            + "key 27 27\n" + "key 27 27\n" + "keydown 17\nkey 81 113\nkeyup 17\n");
         FinishScripted(&client, &output);
         return output;
     }
 };
 
 // The columns of the list's frame (the first and the last black pixel) on
-// a row through its items; -1 when there is none.
+// a row through its items, as on the golden screen; -1 when there is none.
 struct FrameColumns {
     int32_t left = -1;
     int32_t right = -1;
 };
-FrameColumns ListFrame(const std::string& shot)
+FrameColumns ListFrame(const std::string& shot, int32_t dv)
 {
     PngImage image;
     FrameColumns frame;
-    if (!LoadPng(shot, &image) || image.height <= 100 || image.width <= 200)
+    const int32_t kRow = 100 + dv;   // the "Apricot" row
+    if (!LoadPng(shot, &image) || image.height <= kRow || image.width <= 200)
         return frame;
-    constexpr int32_t kRow = 100;   // the "Apricot" row
     for (int32_t x = 25; x < 200; ++x) {
         if ((image.pixels[size_t(kRow) * size_t(image.width) + size_t(x)] & 0xFFFFFFu) != 0)
             continue;
@@ -95,56 +93,26 @@ FrameColumns ListFrame(const std::string& shot)
     return frame;
 }
 
-// Compares the screenshot with the golden image below the frame's menu
-// bar: an empty answer when no pixel there moves a channel by more than 48,
-// else how many differ (the screenshot kept at keptPath). The menu bar is
-// left out: the checking process that shows the list has no bar of its own,
-// and the frame shows either the application's bar or the User
-// environment's at the moment of the screenshot, whichever process came to
-// the front last. Which one it is, is not settled when the list opens
-// (two processes come to the front at start-up), and the program reports
-// nothing a test could wait on for it.
-std::string CompareBelowMenuBar(const std::string& shot, const std::string& golden, const std::string& keptPath)
-{
-    constexpr int32_t kMenuBarHeight = 19;
-    PngImage actual;
-    PngImage expected;
-    if (!LoadPng(shot, &actual))
-        return "no screenshot at " + shot;
-    if (!LoadPng(golden, &expected))
-        return "no golden image at " + golden;
-    for (PngImage* image : {&actual, &expected})
-        for (int32_t y = 0; y < std::min(kMenuBarHeight, image->height); ++y)
-            for (int32_t x = 0; x < image->width; ++x)
-                image->pixels[size_t(y) * size_t(image->width) + size_t(x)] = 0xFFFFFFFFu;
-    const ImageComparison comparison = CompareImages(actual, expected, kDrawingTolerance.channelDelta);
-    if (comparison.Within(kDrawingTolerance))
-        return {};
-    std::filesystem::create_directories(std::filesystem::path(keptPath).parent_path());
-    std::filesystem::copy_file(shot, keptPath, std::filesystem::copy_options::overwrite_existing);
-    return std::to_string(comparison.differing) + " of " + std::to_string(comparison.total)
-        + " pixels differ below the menu bar; the rendering is " + keptPath;
-}
-
 TEST_F(RightToLeftTest, ADropDownListOpensMirroredInTheRightToLeftLayout)
 {
     const std::string plain = fFolder + "/plain.png";
-    std::string output = OpenFruitsList(plain);
+    FormPlace plainPlace;
+    std::string output = OpenFruitsList(plain, &plainPlace);
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
     ServeRightToLeft();
     const std::string open = fFolder + "/open.png";
-    output = OpenFruitsList(open);
+    FormPlace place;
+    output = OpenFruitsList(open, &place);
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
 
-    const FrameColumns before = ListFrame(plain);
-    const FrameColumns mirrored = ListFrame(open);
+    const FrameColumns before = ListFrame(plain, plainPlace.dv);
+    const FrameColumns mirrored = ListFrame(open, place.dv);
     ASSERT_GE(before.left, 0);
     EXPECT_EQ(mirrored.left, before.left + 1);
     EXPECT_EQ(mirrored.right, before.right + 1);
-    const std::string name = "kqclient-form-choices-open-rtl";
-    const std::string mismatch = CompareBelowMenuBar(open, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
-        std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png");
-    EXPECT_TRUE(mismatch.empty()) << mismatch;
+    // The menu bar is left out: the checking process that shows the list has
+    // no bar of its own.
+    ExpectFormGolden(open, "kqclient-form-choices-open-rtl", place, kDrawingTolerance);
 }
 
 // The start-up method sets the right-to-left setting itself (database
@@ -154,12 +122,11 @@ TEST_F(RightToLeftTest, TheSettingSetByAMethodLaysTheListOutRightToLeft)
 {
     std::ofstream(fFolder + "/kq-choices-rtl") << "on\n";
     const std::string open = fFolder + "/open.png";
-    const std::string output = OpenFruitsList(open);
+    FormPlace place;
+    const std::string output = OpenFruitsList(open, &place);
     EXPECT_EQ(output.find("language error"), std::string::npos) << output;
-    const std::string name = "kqclient-form-choices-open-rtl";
-    const std::string mismatch = CompareBelowMenuBar(open, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
-        std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-by-parameter-actual.png");
-    EXPECT_TRUE(mismatch.empty()) << mismatch;
+    ExpectFormGolden(open, "kqclient-form-choices-open-rtl", place, kDrawingTolerance, {},
+        "kqclient-form-choices-open-rtl-by-parameter");
 }
 
 } // namespace righttoleft

@@ -8,6 +8,7 @@
 #include "net/tests/KqServerProcess.h"
 
 #include "platform/display/tests/PngTestSupport.h"
+#include "platform/native/NativeDC.h"
 #include "platform/native/NativeSpawn.h"
 
 #include <gtest/gtest.h>
@@ -385,6 +386,118 @@ protected:
         const std::string mismatch = CompareScreenshot(shot, std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png",
             std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png", tolerance);
         EXPECT_TRUE(mismatch.empty()) << mismatch;
+    }
+
+    // --- a form's window on the screen ---
+
+    // Where a form's window shows, against the place the tests' scripts
+    // and golden images give for it: its content's top left at (20, 40),
+    // where a form opens while the frame shows no menu bar yet. A form opens
+    // 40 pixels below the menu bar the frame shows at that moment: one a
+    // start-up process opens after the bar came up lies lower by the bar's
+    // height, and which comes first depends on how the start-up's processes
+    // take their turns. The places of a script move with the window.
+    struct FormPlace {
+        static constexpr int32_t kGoldenLeft = 20;
+        static constexpr int32_t kGoldenTop = 40;
+        int32_t dh = 0;
+        int32_t dv = 0;
+        int32_t H(int32_t h) const { return h + dh; }
+        int32_t V(int32_t v) const { return v + dv; }
+        // A pointer verb at the place given as on the golden screen.
+        std::string Pointer(const char* verb, int32_t h, int32_t v) const
+        {
+            return std::string(verb) + " " + std::to_string(H(h)) + " " + std::to_string(V(v)) + "\n";
+        }
+    };
+
+    // The place of the form's window from the "form window:" line before the
+    // first "form ready: NAME" line of the output; false when there is none.
+    static bool FormPlaceIn(const std::string& output, const std::string& form, FormPlace* place)
+    {
+        const size_t ready = output.find("kqclient: form ready: " + form + "\n");
+        const std::string line = "kqclient: form window: ";
+        const size_t at = ready == std::string::npos ? std::string::npos : output.rfind(line, ready);
+        int left = 0;
+        int top = 0;
+        if (at == std::string::npos || std::sscanf(output.c_str() + at + line.size(), "%d %d", &left, &top) != 2)
+            return false;
+        place->dh = left - FormPlace::kGoldenLeft;
+        place->dv = top - FormPlace::kGoldenTop;
+        return true;
+    }
+
+    // Reads the client's output until the form says it waits for input, and
+    // takes the place of its window; false (a failure added) when it does
+    // not get there.
+    static bool ReadUntilFormReady(NativeChildProcess* client, const std::string& form, std::string* output,
+        FormPlace* place)
+    {
+        if (!ReadUntil(client, "kqclient: form ready: " + form + "\n", output)) {
+            ADD_FAILURE() << "the form " << form << " did not wait for input\n" << *output;
+            return false;
+        }
+        if (!FormPlaceIn(*output, form, place)) {
+            ADD_FAILURE() << "no form window line before the form " << form << " was ready\n" << *output;
+            return false;
+        }
+        return true;
+    }
+
+    // Compares a screenshot of a form with the golden image tests/data/NAME.png
+    // as the window's place moves it: each pixel of the golden is compared
+    // with the screenshot's at the same place of the window, and the frame's
+    // menu bar is left out (which process's bar it shows depends on which
+    // came to the front last, not settled while the start-up's processes
+    // take turns). A window that opens at a place of its own, not the
+    // form's, lies in one of the fixed areas (screen rectangles, right and
+    // bottom outside), compared where it is. The golden's pixels that the
+    // moved screenshot does not cover (nor, moved, covers with a fixed area)
+    // count as the same. On a mismatch the moved screenshot and the
+    // difference image are written to the test output folder as
+    // KEPT-actual.png and KEPT-difference.png (KEPT is NAME unless given).
+    struct ScreenArea {
+        int32_t left = 0;
+        int32_t top = 0;
+        int32_t right = 0;
+        int32_t bottom = 0;
+        bool Holds(int32_t h, int32_t v) const { return h >= left && h < right && v >= top && v < bottom; }
+    };
+    static void ExpectFormGolden(const std::string& shot, const std::string& name, const FormPlace& place,
+        const ImageTolerance& tolerance, const std::vector<ScreenArea>& fixedAreas = {},
+        const std::string& kept = {})
+    {
+        const auto fixed = [&fixedAreas](int32_t h, int32_t v) {
+            for (const ScreenArea& area : fixedAreas)
+                if (area.Holds(h, v))
+                    return true;
+            return false;
+        };
+        constexpr int32_t kMenuBarHeight = 20;
+        const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png";
+        PngImage actual;
+        PngImage expected;
+        ASSERT_TRUE(LoadPng(shot, &actual)) << "no screenshot at " << shot;
+        ASSERT_TRUE(LoadPng(golden, &expected)) << "no golden image at " << golden;
+        NativeBitmapRef moved = NativeBitmapCreate(expected.width, expected.height);
+        ASSERT_NE(moved, nullptr);
+        for (int32_t y = 0; y < expected.height; ++y) {
+            for (int32_t x = 0; x < expected.width; ++x) {
+                const bool inFixed = fixed(x, y);
+                const int32_t h = inFixed ? x : place.H(x);
+                const int32_t v = inFixed ? y : place.V(y);
+                const bool covered = y >= kMenuBarHeight && v >= kMenuBarHeight && h >= 0 && h < actual.width
+                    && v < actual.height && (inFixed || !fixed(h, v));
+                NativeBitmapSetPixel(moved, x, y,
+                    covered ? actual.pixels[size_t(v) * size_t(actual.width) + size_t(h)]
+                            : expected.pixels[size_t(y) * size_t(expected.width) + size_t(x)]);
+            }
+        }
+        const std::string mismatch = CompareWithGolden(moved, golden, KQ_TEST_OUTPUT_DIR, kept.empty() ? name : kept,
+            tolerance);
+        NativeBitmapDelete(moved);
+        EXPECT_TRUE(mismatch.empty()) << mismatch << " (the window " << place.dh << ", " << place.dv
+                                      << " from the golden's place)";
     }
 
     // A variable's value as the program prints it ("variable NAME = VALUE").

@@ -16,10 +16,16 @@
 #include "app/kqclient/tests/WebServerFixture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -164,6 +170,39 @@ protected:
         return status == 0 ? output : output + "\nexit " + std::to_string(status);
     }
 };
+
+// The file's content once it reads as expected, watching its folder for
+// each write closed; what it holds after a minute otherwise (the plug-in
+// writes its log whole at every line).
+std::string ContentOnceWritten(const std::string& path, const std::string& expected)
+{
+    const auto read = [&path] {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const int watcher = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const bool watched = watcher >= 0 && inotify_add_watch(watcher, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) >= 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    // The read after the watch is set catches a write before it.
+    std::string content = read();
+    while (watched && content != expected) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd ready = {watcher, POLLIN, 0};
+        if (poll(&ready, 1, int(left)) > 0) {
+            char events[4096];
+            while (::read(watcher, events, sizeof events) > 0) {
+            }
+        }
+        content = read();
+    }
+    if (watcher >= 0)
+        close(watcher);
+    return content;
+}
 
 TEST_F(WebPluginAreasTest, AFormsPluginAreasShowTheirTextAndPictureTakeClicksAndAreReleasedOnce)
 {
@@ -358,9 +397,12 @@ TEST_F(WebPluginAreasTest, APluginsConnectionProviderGivesTheServerItsConnection
     const Reply page = Curl(Field(start, "Location"));
     EXPECT_EQ(page.status, 200) << page.head << page.body;
     EXPECT_NE(page.body.find("installed 0"), std::string::npos) << page.body;
-    std::ifstream in(fFolder + "/tmp/kq-web-provider");
-    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(log, "accept\nclose\naccept\nclose\naccept\nclose\naccept\nclose\n") << log;
+    // curl has its reply when the body is in, which may be before the
+    // server closes the connection: the log is awaited until it holds the
+    // last close.
+    const std::string expected = "accept\nclose\naccept\nclose\naccept\nclose\naccept\nclose\n";
+    const std::string log = ContentOnceWritten(fFolder + "/tmp/kq-web-provider", expected);
+    EXPECT_EQ(log, expected) << log;
 }
 
 } // namespace

@@ -795,3 +795,97 @@ TEST_F(ChartUndoTableTest, GridAndClipboardEditsAreUndoneAndRedone)
 }
 
 } // namespace plotwell
+
+#include "platform/toolbox/TbScrap.h"
+
+namespace plotwell {
+
+namespace {
+
+// A style scrap of one run: font, face, size and the colour's components.
+std::vector<uint8_t> StyleScrap(int16_t runs, int16_t font, uint8_t face, int16_t size, uint16_t red, uint16_t green,
+    uint16_t blue)
+{
+    std::vector<uint8_t> b = { uint8_t(runs >> 8), uint8_t(runs) };
+    const auto put16 = [&b](uint16_t v) {
+        b.push_back(uint8_t(v >> 8));
+        b.push_back(uint8_t(v));
+    };
+    put16(0);   // the run's start
+    put16(0);
+    put16(14);   // line height
+    put16(11);   // ascent
+    put16(uint16_t(font));
+    b.push_back(face);
+    b.push_back(0);
+    put16(uint16_t(size));
+    put16(red);
+    put16(green);
+    put16(blue);
+    return b;
+}
+
+} // namespace
+
+// The clipboard's styled text pasted with nothing in edit: a new text
+// object of the text in the style of its first run (a style the bytes do
+// not hold whole leaves the area's default), selected, a step the undo
+// takes away and the redo brings back.
+TEST_F(ChartUndoTableTest, AStyledTextPastedBecomesATextObjectInItsStyle)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> styles;
+        bool styled;
+    };
+    const Case cases[] = {
+        { "styled", StyleScrap(1, 4, 0x03, 18, 0xFFFF, 0x8000, 0x0000), true },
+        { "no style", {}, false },
+        { "a run cut short", [] {
+             std::vector<uint8_t> b = StyleScrap(1, 4, 0x03, 18, 0xFFFF, 0x8000, 0);
+             b.resize(b.size() - 1);
+             return b;
+         }(), false },
+        { "no runs", StyleScrap(0, 4, 0x03, 18, 0, 0, 0), false },
+        { "size out of range", StyleScrap(1, 4, 0x03, 0, 0, 0, 0), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(MakeSamplePageAgain());
+        const int16_t before = HandleListCount(fArea.objects);
+        const ChartTextAttributes defaults = AreaTextDefaults(fArea);
+        ASSERT_EQ(TbZeroScrap(), 0);
+        const std::string text = "Pasted\rstyled text";
+        ASSERT_EQ(TbPutScrap(int32_t(text.size()), 0x54455854, text.data()), 0);
+        if (!c.styles.empty())
+            ASSERT_EQ(TbPutScrap(int32_t(c.styles.size()), 0x7374796C, c.styles.data()), 0);
+        PasteCommand(fArea);
+        ASSERT_EQ(HandleListCount(fArea.objects), before + 1);
+        Handle pasted = HandleListAt(fArea.objects, HandleListCount(fArea.objects));
+        ASSERT_EQ(ObjectOf(pasted)->kind, kObjectText);
+        EXPECT_EQ(TextObjectText(pasted), text);
+        EXPECT_NE(ObjectOf(pasted)->flags & kObjectSelected, 0);
+        const ChartTextAttributes style = TextObjectAttributes(pasted);
+        if (c.styled) {
+            EXPECT_EQ(style.font, 4);
+            EXPECT_EQ(style.size, 18);
+            EXPECT_EQ(style.face, 0x03);
+            // Stored as the language's colour 0xFF8000 with its bytes reversed.
+            EXPECT_EQ(style.color, 0x0080FF00u);
+        } else {
+            EXPECT_EQ(style.font, defaults.font);
+            EXPECT_EQ(style.size, defaults.size);
+            EXPECT_EQ(style.face, defaults.face);
+        }
+        EXPECT_EQ(fArea.undoKind, kUndoAdded);
+        ASSERT_TRUE(UndoLastAction(fArea));
+        EXPECT_EQ(HandleListCount(fArea.objects), before);
+        ASSERT_TRUE(UndoLastAction(fArea));
+        EXPECT_EQ(HandleListCount(fArea.objects), before + 1);
+        ForgetUndo(fArea);
+        CloseAreaObjects(fArea);
+    }
+    (void)TbZeroScrap();   // the next test finds the clipboard empty
+}
+
+} // namespace plotwell

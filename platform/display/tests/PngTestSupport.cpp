@@ -32,6 +32,26 @@ bool Differs(uint32_t a, uint32_t b, int32_t delta)
     return false;
 }
 
+// Writes the difference image of width x height pixels: the differing
+// pixels red on a faded copy of the expected image.
+template <typename ActualPixel>
+void WriteDifference(int32_t width, int32_t height, ActualPixel actualPixel, const PngImage& expected,
+    int32_t channelDelta, const std::string& path)
+{
+    NativeBitmapRef difference = NativeBitmapCreate(width, height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t e = expected.pixels[size_t(y) * size_t(expected.width) + size_t(x)];
+            const uint32_t a = actualPixel(x, y);
+            // Faded expected pixel: each channel halfway to white.
+            const uint32_t faded = 0xFF000000u | (((e & 0xFEFEFE) >> 1) + 0x7F7F7F);
+            NativeBitmapSetPixel(difference, x, y, Differs(a, e, channelDelta) ? 0xFFFF0000u : faded);
+        }
+    }
+    SaveBitmapAsPng(difference, path.c_str());
+    NativeBitmapDelete(difference);
+}
+
 } // namespace
 
 bool LoadPng(const std::string& path, PngImage* out)
@@ -92,18 +112,8 @@ std::string WriteMismatch(NativeBitmap* actual, const PngImage& expected, int32_
     const int32_t height = std::min(NativeBitmapHeight(actual), expected.height);
     if (width <= 0 || height <= 0)
         return actualPath;
-    NativeBitmapRef difference = NativeBitmapCreate(width, height);
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t e = expected.pixels[size_t(y) * size_t(expected.width) + size_t(x)];
-            const uint32_t a = NativeBitmapGetPixel(actual, x, y);
-            // Faded expected pixel: each channel halfway to white.
-            const uint32_t faded = 0xFF000000u | (((e & 0xFEFEFE) >> 1) + 0x7F7F7F);
-            NativeBitmapSetPixel(difference, x, y, Differs(a, e, channelDelta) ? 0xFFFF0000u : faded);
-        }
-    }
-    SaveBitmapAsPng(difference, (folder + "/" + name + "-difference.png").c_str());
-    NativeBitmapDelete(difference);
+    WriteDifference(width, height, [&](int32_t x, int32_t y) { return NativeBitmapGetPixel(actual, x, y); }, expected,
+        channelDelta, folder + "/" + name + "-difference.png");
     return actualPath;
 }
 
@@ -143,6 +153,20 @@ std::string CompareScreenshot(const std::string& shot, const std::string& golden
     if (comparison.Within(tolerance))
         return {};
     keep();
+    // The difference image beside the kept screenshot: NAME-actual.png
+    // gives NAME-difference.png.
+    std::string differencePath = keptPath;
+    const size_t actualAt = differencePath.rfind("actual");
+    if (actualAt != std::string::npos)
+        differencePath.replace(actualAt, 6, "difference");
+    else
+        differencePath += ".difference.png";
+    const int32_t width = std::min(actual.width, expected.width);
+    const int32_t height = std::min(actual.height, expected.height);
+    if (width > 0 && height > 0)
+        WriteDifference(width, height,
+            [&](int32_t x, int32_t y) { return actual.pixels[size_t(y) * size_t(actual.width) + size_t(x)]; }, expected,
+            tolerance.channelDelta, differencePath);
     return std::to_string(comparison.differing) + " of " + std::to_string(comparison.total)
         + " pixels differ (same size: " + (comparison.sameSize ? "true" : "false") + "); the rendering is "
         + keptPath;

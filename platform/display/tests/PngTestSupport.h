@@ -63,6 +63,7 @@ ImageComparison CompareImages(const PngImage& actual, const PngImage& expected, 
 // Compares a screenshot file the program wrote with a golden image file: an
 // empty answer when they match within the tolerance, else what is wrong (no
 // screenshot, no golden image, or how many pixels differ). On a mismatch the
-// screenshot is kept at keptPath.
+// screenshot is kept at keptPath and a difference image beside it (the word
+// "actual" in its name made "difference").
 std::string CompareScreenshot(const std::string& shot, const std::string& golden, const std::string& keptPath,
     const ImageTolerance& tolerance);

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -235,6 +239,90 @@ TEST(NativePrintSurface, RunsOfOneLookKeepTheirOrderAndTheirCharacters)
     EXPECT_NE(text.find("C C"), std::string::npos) << text;
     EXPECT_LT(text.find('B'), text.find('A')) << text;
     EXPECT_LT(text.find('A'), text.find('C')) << text;
+    std::filesystem::remove_all(folder);
+}
+
+// The uncompressed content of the file (qpdf's QDF form).
+std::string Uncompressed(const std::string& pdf)
+{
+    const std::string qdf = pdf + ".qdf";
+    if (std::system(("qpdf --qdf --object-streams=disable '" + pdf + "' '" + qdf + "'").c_str()) != 0)
+        return {};
+    std::ifstream file(qdf, std::ios::binary);
+    std::ostringstream all;
+    all << file.rdbuf();
+    return all.str();
+}
+
+// A line laid out at the screen's whole-pixel advances is written at the
+// font's own advances, each glyph within half a pixel of where the layout
+// put it: one string, nothing told between its glyphs. A glyph the layout
+// put farther away (a gap of three pixels) stays where it was put.
+TEST(NativePrintSurface, GlyphsNearTheFontsOwnAdvancesAreWrittenAsOneString)
+{
+    if (!std::filesystem::exists(kFontFile))
+        GTEST_SKIP() << "no " << kFontFile;
+    constexpr int32_t kSize = 16;
+    constexpr uint32_t kGlyphN = 81;   // 'n' in the font
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, kFontFile, 0, &face), 0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, kSize), 0);
+    ASSERT_EQ(FT_Load_Glyph(face, kGlyphN, FT_LOAD_NO_HINTING), 0);
+    const double advance = double(face->glyph->linearHoriAdvance) / 65536.0;
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    ASSERT_NE(advance, std::round(advance)) << "a whole advance would need no rounding";
+
+    const std::string folder = std::filesystem::temp_directory_path() / ("kq-print-advance-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/advances.pdf";
+    std::string error;
+    NativePrintDocument* document = NativePrintDocumentCreate(path, NativePrintFormat::kPdf, 400, 100, &error);
+    ASSERT_NE(document, nullptr) << error;
+    NativeBitmapRef bitmap = NativeBitmapCreate(400, 100);
+    NativeBitmapFill(bitmap, 0xFFFFFF);
+    // Twenty glyphs each at its whole pixel; the second line with a gap of
+    // three pixels after the tenth.
+    constexpr int32_t kGlyphs = 20;
+    constexpr double kGap = 3;
+    std::vector<NativeCapturedRun> runs;
+    for (const double gap : {0.0, kGap}) {
+        NativeCapturedRun run;
+        run.fontFile = kFontFile;
+        run.pixelSize = kSize;
+        run.clipRight = 400;
+        run.clipBottom = 100;
+        for (int32_t i = 0; i < kGlyphs; ++i) {
+            run.glyphs.push_back(kGlyphN);
+            run.x.push_back(std::round(10 + i * advance) + (i >= kGlyphs / 2 ? gap : 0));
+            run.y.push_back(gap == 0 ? 40 : 80);
+            run.utf8 += 'n';
+            run.clusterBytes.push_back(1);
+            run.clusterGlyphs.push_back(1);
+        }
+        runs.push_back(run);
+    }
+    EXPECT_TRUE(NativePrintDocumentAddPage(document, bitmap, &runs));
+    NativeBitmapDelete(bitmap);
+    ASSERT_TRUE(NativePrintDocumentClose(document, &error)) << error;
+    const std::string content = Uncompressed(path);
+    ASSERT_FALSE(content.empty());
+    const std::string ten(kGlyphs / 2, 'n');
+    EXPECT_NE(content.find("(" + ten + ten + ")Tj"), std::string::npos) << "the first line as one string";
+    // The second: its two halves, the gap told between them in thousandths
+    // of the font's size (negative: to the right).
+    const size_t second = content.find("[(" + ten + ")");
+    ASSERT_NE(second, std::string::npos) << "the second line in two pieces";
+    const size_t after = content.find('(', second + 2 + ten.size());
+    ASSERT_NE(after, std::string::npos);
+    const std::string told = content.substr(second + 3 + ten.size(), after - second - 3 - ten.size());
+    EXPECT_EQ(content.compare(after, ten.size() + 4, "(" + ten + ")]T"), 0) << content.substr(second, 80);
+    // The glyph after the gap stands where the layout put it: the gap and
+    // the rounding of that glyph's own place, within half a pixel.
+    const double laid = std::round(10 + kGlyphs / 2 * advance) + kGap - std::round(10 + (kGlyphs / 2 - 1) * advance);
+    EXPECT_NEAR(-std::atof(told.c_str()) * kSize / 1000.0, laid - advance, 0.5 + 0.01) << told;
     std::filesystem::remove_all(folder);
 }
 

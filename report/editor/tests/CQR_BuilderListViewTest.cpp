@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -41,6 +42,19 @@ private:
         answers.erase(answers.begin());
         return !path->empty();
     }
+};
+
+// Measures by the font's size: a character a third of it wide, a line 5
+// more than it high; the interface font 5 a character and 13 a line.
+class SizeMeasurer final : public CQR_TextMeasurer {
+public:
+    int32_t TextWidth(const std::string& text, const CQR_FontInfo& font) override
+    {
+        return int32_t(text.size()) * (font.size / 3);
+    }
+    int32_t LineHeight(const CQR_FontInfo& font) override { return font.size + 5; }
+    int32_t InterfaceTextWidth(const std::string& text) override { return 5 * int32_t(text.size()); }
+    int32_t InterfaceLineHeight() override { return 13; }
 };
 
 class BuilderListViewTest : public testing::Test {
@@ -90,6 +104,7 @@ protected:
     ReportTestStructure fStructure;
     ScriptedChooser fChooser;
     std::string fFolder;
+    SizeMeasurer fMeasurer;
 };
 
 TEST_F(BuilderListViewTest, DesignedReportReadsBackInEitherByteOrder)
@@ -99,7 +114,7 @@ TEST_F(BuilderListViewTest, DesignedReportReadsBackInEitherByteOrder)
         CQR_Document doc(nullptr, 1);
         ReportDocumentFile file(&doc);
         file.SetBigEndian(bigEndian);
-        CQR_BuilderListView view(&doc, &file);
+        CQR_BuilderListView view(&doc, &file, &fMeasurer);
         Design(view);
         EXPECT_EQ(doc.GetBreakOperators(1, 0), kSummarySum);
         EXPECT_EQ(doc.GetBreakOperators(1, 1), kSummarySum);
@@ -137,7 +152,7 @@ TEST_F(BuilderListViewTest, SaveAsRevertAndCancelledChoices)
 {
     CQR_Document doc(nullptr, 1);
     ReportDocumentFile file(&doc);
-    CQR_BuilderListView view(&doc, &file);
+    CQR_BuilderListView view(&doc, &file, &fMeasurer);
     Design(view);
     const std::string first = fFolder + "/first.kqr";
     const std::string second = fFolder + "/second.kqr";
@@ -178,7 +193,7 @@ TEST_F(BuilderListViewTest, DamagedFileLeavesTheDocumentWhole)
 {
     CQR_Document doc(nullptr, 1);
     ReportDocumentFile file(&doc);
-    CQR_BuilderListView view(&doc, &file);
+    CQR_BuilderListView view(&doc, &file, &fMeasurer);
     Design(view);
     const std::string good = fFolder + "/good.kqr";
     fChooser.answers = {good};
@@ -202,7 +217,7 @@ TEST_F(BuilderListViewTest, DamagedFileLeavesTheDocumentWhole)
 TEST_F(BuilderListViewTest, GridRowsHitsAndDropPositions)
 {
     CQR_Document doc(nullptr, 1);
-    CQR_BuilderListView view(&doc, nullptr);
+    CQR_BuilderListView view(&doc, nullptr, &fMeasurer);
     // A new report: column 0 and rows 0 to 3.
     EXPECT_EQ(view.ColumnCount(), 1);
     EXPECT_EQ(view.RowCount(), 4);
@@ -257,10 +272,75 @@ TEST_F(BuilderListViewTest, GridRowsHitsAndDropPositions)
     EXPECT_EQ(view.RowLabel(3).rfind("Total of", 0), 0u);
 }
 
+// The cells measure by their fonts: the source and label cells by the
+// interface font's line + 3 (the labels' column as wide as its widest label
+// + 4), a title by its lines in the title font + 3, the detail row by the
+// data font's line + 3, a break row by its text's lines or its operators'
+// bands; a column of automatic width as wide as the widest of its title,
+// source name and format and its break lines' summary names beside the
+// icon, + 4; a fixed width as set.
+TEST_F(BuilderListViewTest, CellsMeasureByTheirFonts)
+{
+    CQR_Document doc(nullptr, 1);
+    CQR_BuilderListView view(&doc, nullptr, &fMeasurer);
+    ASSERT_TRUE(view.DropSource(view.ColumnCount(), new CQR_Data_Field_Ref(1, 1)));
+    ASSERT_TRUE(view.DropSource(view.ColumnCount(), new CQR_Data_Field_Ref(1, 2)));
+    doc.SetSortOrder({1});
+    ASSERT_EQ(view.RowCount(), 5);
+    // Nothing set: default fonts of 9 points (3 a character, 14 a line);
+    // the widest summary name is "Average" (7 characters).
+    const int32_t operators = 7 * 3 + 12 + 4;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int32_t row[5];
+        int32_t column1;
+    };
+    const Case cases[] = {
+        {"defaults", [] {}, {16, 17, 17, 17, 17}, operators},
+        {"a long title in 12 points",
+            [&doc] {
+                doc.SetColumnTitle(0, "A much longer title");
+                CQR_FontInfo font = doc.ColumnAt(0)->titleFont;
+                font.size = 12;
+                doc.ColumnAt(0)->titleFont = font;
+                doc.Changed();
+            },
+            {16, 20, 17, 17, 17}, 19 * 4 + 4},
+        {"a data font of 18 points",
+            [&doc] {
+                doc.ColumnAt(1)->dataFont.size = 18;
+                doc.Changed();
+            },
+            {16, 20, 26, 17, 17}, 19 * 4 + 4},
+        {"two operators on the subtotal, a two-line grand total text",
+            [&doc] {
+                doc.SetBreakOperators(0, 0, 1 | 2);
+                doc.SetBreakText(1, 1, "Total\rof all");
+                doc.Changed();
+            },
+            {16, 20, 26, 2 * 14 + 3, 2 * 14 + 3}, 19 * 4 + 4},
+        {"a fixed width",
+            [&doc] { doc.SetColumnWidth(0, 55); },
+            {16, 20, 26, 2 * 14 + 3, 2 * 14 + 3}, 55},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        for (int32_t r = 0; r < 5; ++r)
+            EXPECT_EQ(view.RowHeight(r), c.row[r]) << "row " << r;
+        EXPECT_EQ(view.GetColumnWidth(1), c.column1);
+        EXPECT_EQ(view.GetColumnWidth(2), operators);
+        // The labels' column: "Grand total" (11 characters) is the widest
+        // without a source name.
+        EXPECT_EQ(view.GetColumnWidth(0), 11 * 5 + 4);
+    }
+}
+
 TEST_F(BuilderListViewTest, ColumnStyleAndOperatorCommands)
 {
     CQR_Document doc(nullptr, 1);
-    CQR_BuilderListView view(&doc, nullptr);
+    CQR_BuilderListView view(&doc, nullptr, &fMeasurer);
     for (int16_t f = 1; f <= 3; ++f)
         ASSERT_TRUE(view.DropSource(view.ColumnCount(), new CQR_Data_Field_Ref(1, f)));
     doc.SetColumnTitle(0, "a");
@@ -304,7 +384,9 @@ TEST_F(BuilderListViewTest, ColumnStyleAndOperatorCommands)
     EXPECT_EQ(doc.GetBreakOperators(0, 0), 16 | 8 | 32);
     ASSERT_TRUE(view.DoCommand(kCmdMaximum, 0));
     EXPECT_EQ(doc.GetBreakOperators(0, 0), 16 | 32);
-    EXPECT_EQ(view.RowHeight(3), 2 * view.RowHeight(1));
+    // Two operators: two bands of the break font's line (14, above the
+    // icon's 12), + 3.
+    EXPECT_EQ(view.RowHeight(3), 2 * 14 + 3);
     // With whole rows selected the hide command hides the rows.
     view.SetSelection({0, 0, 2, 2});
     ASSERT_TRUE(view.DoCommand(kCmdHideColumns, 1));
@@ -329,7 +411,7 @@ namespace {
 TEST_F(BuilderListViewTest, BreakSpacingRowsAndHeightUnits)
 {
     CQR_Document doc(nullptr, 1);
-    CQR_BuilderListView view(&doc, nullptr);
+    CQR_BuilderListView view(&doc, nullptr, &fMeasurer);
     Design(view);
     struct Case {
         CQR_Selection selection;
@@ -379,7 +461,7 @@ namespace {
 TEST_F(BuilderListViewTest, SelectionBordersMergeAndKeepMixedLines)
 {
     CQR_Document doc(nullptr, 1);
-    CQR_BuilderListView view(&doc, nullptr);
+    CQR_BuilderListView view(&doc, nullptr, &fMeasurer);
     Design(view);
     doc.ColumnAt(0)->dataBorders.entries[kEdgeBottom] = {4, 0x0000FF};
     doc.ColumnAt(1)->dataBorders.entries[kEdgeBottom] = {2, 0};
@@ -443,7 +525,7 @@ namespace {
 TEST_F(BuilderListViewTest, CellsOfEachRowAndTheirDrawing)
 {
     CQR_Document doc(nullptr, 1);
-    CQR_BuilderListView view(&doc, nullptr);
+    CQR_BuilderListView view(&doc, nullptr, &fMeasurer);
     for (int16_t f = 1; f <= 2; ++f)
         ASSERT_TRUE(view.DropSource(view.ColumnCount(), new CQR_Data_Field_Ref(1, f)));
     doc.SetSortOrder({1});
