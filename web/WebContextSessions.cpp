@@ -308,7 +308,7 @@ void RunWebPostedMethod(WebSession& session)
     session.webCommandBody.clear();
     for (const WebPostedPair& pair : WebDecodeFormPost(body).pairs)
         if (pair.kind == WebPostedKind::kProcessVariable || pair.kind == WebPostedKind::kOther)
-            AssignPostedProcessVariable(pair.name, pair.value);
+            WebBindPostedVariable(pair.name, pair.value);
     WebCaller caller;
     (void)WebCallMethod(text, caller, /*fromUrl=*/true, nullptr, /*withArguments=*/false);
 }

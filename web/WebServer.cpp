@@ -14,6 +14,7 @@
 #include "web/WebHelpers.h"
 #include "web/WebPageCache.h"
 
+#include "language/commands/CommandFrame.h"
 #include "language/runtime/DatabaseMethodCalls.h"
 
 #include "process/LanguageProcess.h"
@@ -935,12 +936,16 @@ int16_t WebSendPageFile(WebProcess& wp, std::string path)
     return wp.readStatus;
 }
 
+// The form data of a post (or a method URL's query): OK is 0 unless the
+// form posts a value for it; COMPILER_WEB declares the types the posted
+// texts are read by.
 void BindPostedVariables(const std::string& body)
 {
+    SetOKStatus(0);
     RunCompilerWebMethod();
     for (const WebPostedPair& pair : WebDecodeFormPost(body).pairs)
         if (pair.kind == WebPostedKind::kProcessVariable || pair.kind == WebPostedKind::kOther)
-            AssignPostedProcessVariable(pair.target, pair.value);
+            WebBindPostedVariable(pair.target, pair.value);
 }
 
 int16_t WebReplyAfterMethod(WebProcess& wp);

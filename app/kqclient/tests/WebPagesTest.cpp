@@ -3,7 +3,8 @@
 // with curl give the values the sample's web methods set, loops over a
 // selection, an array and a method's answers, conditions both ways, method
 // tags with their access checks, includes, and the error texts of faulty
-// tags; a post to a method's URL stores its converted variables; a value
+// tags; a post to a method's URL stores its converted variables (numbers,
+// dates, times, OK); a value
 // with CR and LF stays in the body; 2,000 connections at once are bounded.
 #include "app/kqclient/tests/WebServerFixture.h"
 
@@ -154,6 +155,21 @@ TEST_F(WebPagesTest, PostedVariablesReachTheMethodOfTheURL)
         const std::string leak = Curl("/leak.shtml").body;
         EXPECT_EQ(leak.find("secret"), std::string::npos) << leak;
         EXPECT_NE(leak.find("leak=&lt;!--KQVAR vWebLeak--&gt; : "), std::string::npos) << leak;
+    }
+    // A posted OK sets the OK variable (0 for an empty value, and when the
+    // form posts none); dates and times are read as the language reads
+    // them from a text.
+    const struct {
+        const char* form;
+        const char* expected;
+    } kinds[] = {
+        {"OK=yes&vWebDay=12%2F25%2F2026&vWebHour=13%3A05%3A10", "ok=1 day=25/12/2026 hour=13:05:10"},
+        {"ok=&vWebDay=2%2F29%2F2004&vWebHour=0%3A00%3A01", "ok=0 day=29/2/2004 hour=00:00:01"},
+        {"vWebDay=&vWebHour=", "ok=0 day=0/0/0 hour=00:00:00"},
+    };
+    for (const auto& k : kinds) {
+        const Reply reply = Curl("/KQACTION/Web%20posted%20kinds", {"--data", k.form});
+        EXPECT_EQ(reply.body, std::string("<P>") + k.expected + "</P>") << k.form << "\n" << reply.head;
     }
     // A method not marked for the web never runs from a URL.
     EXPECT_EQ(Curl("/KQACTION/Web%20hidden").status, 404);
