@@ -3,6 +3,7 @@
 #include "web/WebContextSessions.h"
 #include "web/WebFormPost.h"
 #include "web/WebHelpers.h"
+#include "web/WebPageCache.h"
 #include "web/WebServer.h"
 #include "web/HTTPHeader.h"
 #include "web/VWebContext.h"
@@ -21,6 +22,7 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -64,6 +66,40 @@ void StoreTextArray(const CommandFrame* frame, int16_t n, const std::vector<std:
         ClearValue(&value);
     }
     StoreScratchArrayToVarArg(frame, n);
+}
+
+// 658: the page cache's entries from the most hit down, their names (the
+// files' paths in the web folder) and hit counts, and the percent of the
+// cache's room they use; empty arrays and 0 while the cache is off. The
+// cache is the program's: any process may ask.
+void CmdGetWebCacheStatistics(CommandFrame* frame)
+{
+    const WebPageCache& cache = TheWebPageCache();
+    const int32_t count = cache.Limit() > 0 ? cache.Count() : 0;
+    ValueCell hits;
+    ResetCell(&hits);
+    if (PrepareNumericArrayArg(frame, 2, count, &hits))
+        return;
+    PrepareStringArrayArg(frame, 1, count);
+    if (LastLanguageError != 0) {
+        ClearValue(&hits);
+        return;
+    }
+    int32_t i = 0;
+    for (const WebPageCache::Entry& entry : cache.Entries()) {
+        if (++i > count)
+            break;
+        const std::string text = entry.record.name.substr(0, 255);
+        unsigned char name[256];
+        name[0] = uint8_t(text.size());
+        std::memcpy(name + 1, text.data(), text.size());
+        SetScratchArrayString(i, name);
+        SetNumericArrayElement(&hits, i, int32_t(std::min<uint32_t>(entry.hits, INT32_MAX)));
+    }
+    StoreScratchArrayToVarArg(frame, 1);
+    StoreArrayToVarArg(frame, 2, &hits);
+    if (LastLanguageError == 0)
+        SetVarArgLong(frame, 3, count > 0 ? cache.CacheUsage() : 0);
 }
 
 // 657: true in a process that serves a session's requests (the contextual
@@ -258,4 +294,6 @@ void RegisterWebRequestCommands()
             *entry.outside = current;
         RegisterCommand(entry.command, entry.inside);
     }
+    if (CommandHandlerFor(kCommandGetWebCacheStatistics) != nullptr)
+        RegisterCommand(kCommandGetWebCacheStatistics, &CmdGetWebCacheStatistics);
 }
