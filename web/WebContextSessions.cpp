@@ -97,6 +97,10 @@ struct WebSession {
     int16_t webCommand = 0;
     int32_t webCommandNumber = 0;
     int16_t webCurrentMenuBar = 0;   // the bar the session shows; 0: bar 1
+    // The page of the web folder the session's home shows ("Set web home
+    // page" in its process); empty, or a page that is not there: its menu
+    // bar.
+    std::string homePage;
     std::string webCommandText;
     // The click of an image map (from the picture's top left).
     int16_t clickV = 0;
@@ -664,6 +668,7 @@ bool IsMethodKeyword(const std::string& keyword)
 // The reply after a command: a redirect, the page of the form the session
 // shows, or the session's plain page.
 void MenuBarReply(WebSession& session, WebContextReply* reply);
+void HomeReply(WebSession& session, WebContextReply* reply);
 
 // The page of the form the session shows, made in its process (commands
 // 16 and 17); false when the session ended meanwhile.
@@ -736,9 +741,9 @@ void ContextReply(WebSession& session, WebContextReply* reply, bool home)
         reply->status = 204;
         return;
     }
-    // Nothing to show: the session's home, its menu bar.
+    // Nothing to show: the session's home, its home page or its menu bar.
     if (!ended) {
-        MenuBarReply(session, reply);
+        HomeReply(session, reply);
         return;
     }
     // The context process has ended: the session's end page.
@@ -748,6 +753,21 @@ void ContextReply(WebSession& session, WebContextReply* reply, bool home)
     session.quit = true;
     session.webWaiting = 0;
     Wake(session.contextProcess);
+}
+
+// The session's home: its home page when it has one that can be sent,
+// made in the session's process as a "KQfile" page is (its tags, its links
+// led back to the session), else its menu bar's page.
+void HomeReply(WebSession& session, WebContextReply* reply)
+{
+    if (!session.homePage.empty() && WebFileExists(session.homePage)) {
+        session.webCommandText = session.homePage;
+        if (Post(session, kWebCommandSendPage) && session.webPendingBlobFlag) {
+            ContextReply(session, reply, /*home=*/true);
+            return;
+        }
+    }
+    MenuBarReply(session, reply);
 }
 
 // The method of the menu item a "bar-menu-item" segment names (decimal
@@ -1166,6 +1186,12 @@ int16_t WebMatchContextKeyword(WebSession& session, const WebContextRequest& req
         // bar, through the home keyword.
         const bool waiting = !session.webRedirectURL.empty() || session.webPendingBlobFlag || !session.webPendingPage.empty()
             || session.pendingNotFound || (session.form.kind != 0 && session.form.webWaitingForCommand);
+        const bool homePage = !session.homePage.empty() && WebFileExists(session.homePage);
+        if (!waiting && homePage) {
+            reply->status = 302;
+            reply->location = "/KQHome/%23%23" + MakeContextReference(session);
+            return 0;
+        }
         if (!waiting) {
             MenuBarListing listing;
             if (!ReadMenuBarListing(session.webCurrentMenuBar == 0 ? int16_t(1) : session.webCurrentMenuBar, &SecurityStructureResource,
@@ -1179,7 +1205,7 @@ int16_t WebMatchContextKeyword(WebSession& session, const WebContextRequest& req
             return 0;
         }
     } else if (EqualsNoCase(keyword, "KQHome")) {
-        MenuBarReply(session, reply);
+        HomeReply(session, reply);
         return 0;
     } else if (IsMethodKeyword(keyword)) {
         result = WebRunMethod(session, request, keyword, reply);
@@ -1382,6 +1408,15 @@ bool WebSessionSetTimeout(int32_t ticks)
     if (session == nullptr)
         return false;
     session->sessionTimeout = ticks;
+    return true;
+}
+
+bool WebSessionSetHomePage(const std::string& page)
+{
+    WebSession* session = RunningSession();
+    if (session == nullptr)
+        return false;
+    session->homePage = page.substr(0, 255);
     return true;
 }
 

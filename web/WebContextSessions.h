@@ -188,6 +188,9 @@ bool WebSessionSetListLimits(const WebListLimits& limits);
 // Sets how long the running session waits for its next request, in ticks;
 // false outside a context process.
 bool WebSessionSetTimeout(int32_t ticks);
+// The home page of the running process's session (at most 255
+// characters; empty: its menu bar); false outside a session's process.
+bool WebSessionSetHomePage(const std::string& page);
 // A list form with columns is laid out in the table layout inside a page
 // of HTML 4.0 for the browsers that take positioned blocks, else 3.2.
 // links: absolute links when null. areas: the live plug-in areas of the

@@ -123,6 +123,21 @@ void CmdSetWebTimeout(CommandFrame* frame)
         SetWebProcessDefaultTimeout(timeout);
 }
 
+// Set web home page(page): the page a session's home shows, in its
+// process; in a web process serving a request by itself nothing lasts (its
+// next request takes the server's); elsewhere the server's home page of
+// URLs ending in "/". At most 255 characters; an empty text: none.
+void CmdSetWebHomePage(CommandFrame* frame)
+{
+    const std::string page = frame->argumentCount >= 1 ? ArgText(frame, 1).substr(0, 255) : std::string();
+    if (LastLanguageError != 0)
+        return;
+    if (WebSessionSetHomePage(page) || IsWebProcessRunning())
+        return;
+    WebSetDefaultHomePage(page);
+}
+
+constexpr int16_t kCommandSetWebHomePage = 639;
 constexpr int16_t kCommandReplyWithBlob = 654;
 constexpr int16_t kCommandWebRootFolder = 715;
 constexpr int16_t kCommandGetWebRequestBody = 814;
@@ -226,6 +241,7 @@ void RegisterWebReplyCommands()
     RegisterCommand(kCommandReplyWithBlob, &CmdReplyWithBlob);
     RegisterCommand(kCommandSetWebListLimits, &SetSelectionPageLimitsCommand);
     RegisterCommand(kCommandSetWebTimeout, &CmdSetWebTimeout);
+    RegisterCommand(kCommandSetWebHomePage, &CmdSetWebHomePage);
     RegisterCommand(kCommandWebRootFolder, &CmdWebRootFolder);
     RegisterCommand(kCommandGetWebRequestBody, &CmdGetWebRequestBody);
     RegisterCommand(kCommandSendWebBlob, &CmdSendWebBlob);

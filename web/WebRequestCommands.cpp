@@ -75,7 +75,7 @@ void StoreTextArray(const CommandFrame* frame, int16_t n, const std::vector<std:
 void CmdGetWebCacheStatistics(CommandFrame* frame)
 {
     const WebPageCache& cache = TheWebPageCache();
-    const int32_t count = cache.Limit() > 0 ? cache.Count() : 0;
+    const int32_t count = cache.Limit() >= 1024 ? cache.Count() : 0;
     ValueCell hits;
     ResetCell(&hits);
     if (PrepareNumericArrayArg(frame, 2, count, &hits))

@@ -137,6 +137,10 @@ struct ServerState {
 };
 
 ServerState sServer;
+// The home page the language set outside the web's processes: it stands
+// for the settings' one from then on.
+std::string sDefaultHomePage;
+bool sDefaultHomePageSet = false;
 // The connection provider a plug-in installed, and the one the running
 // listener takes its connections from (fixed at its start, so that every
 // connection it gave is read, written and closed by the provider that gave
@@ -1798,6 +1802,8 @@ bool WebServerStart(const WebServerSettings& settings, const WebServerStartOptio
     if (atConnection && !settings.startAtOpening && options.portOverride < 0)
         return true;
     sServer.settings = settings;
+    if (sDefaultHomePageSet)
+        sServer.settings.homePage = sDefaultHomePage;
     sServer.options = options;
     SetWebCharSetIndex(settings.charSet);
     SetWebRealmName(options.structureName);
@@ -2011,6 +2017,21 @@ bool WebSendRawReply(const std::string& bytes, bool chunked)
         return false;
     WriteReply(wp, bytes, chunked);
     return true;
+}
+
+bool WebFileExists(const std::string& given)
+{
+    const std::string path = !given.empty() && given[0] == '/' ? given.substr(1) : given;
+    std::string real;
+    TbNativeInfo info = {};
+    return !path.empty() && ResolveURLToFile(path, &real, &info) == 0 && !info.isFolder;
+}
+
+void WebSetDefaultHomePage(const std::string& page)
+{
+    sDefaultHomePage = page.substr(0, 255);
+    sDefaultHomePageSet = true;
+    sServer.settings.homePage = sDefaultHomePage;
 }
 
 bool WebReadFolderFile(const std::string& given, std::string* bytes)
