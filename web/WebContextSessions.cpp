@@ -18,6 +18,7 @@
 #include "language/runtime/DatabaseMethodCalls.h"
 #include "platform/native/NativeSystem.h"
 #include "platform/toolbox/TbTime.h"
+#include "platform/toolbox/TbTypes.h"
 #include "process/LanguageProcess.h"
 #include "process/ProcessControl.h"
 #include "process/ProcessScheduler.h"
@@ -38,6 +39,9 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -101,6 +105,9 @@ struct WebSession {
     // page" in its process); empty, or a page that is not there: its menu
     // bar.
     std::string homePage;
+    // Its root folder below the web folder ("Set web root folder"), its
+    // files found from there; empty: the web folder.
+    std::string webFolder;
     std::string webCommandText;
     // The click of an image map (from the picture's top left).
     int16_t clickV = 0;
@@ -1277,6 +1284,7 @@ int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* r
         return -1;
     }
     const int16_t result = WebMatchContextKeyword(session, request, reply);
+    reply->folder = session.webFolder;
     DetachContextProcess(session);
     return result;
 }
@@ -1418,6 +1426,70 @@ bool WebSessionSetHomePage(const std::string& page)
         return false;
     session->homePage = page.substr(0, 255);
     return true;
+}
+
+bool WebSessionSetRootFolder(const std::string& path, int16_t* error)
+{
+    *error = 0;
+    WebSession* session = RunningSession();
+    if (session == nullptr)
+        return false;
+    std::vector<std::string> segments;
+    if (!path.empty() && path[0] != '/' && !session->webFolder.empty()) {
+        size_t start = 0;
+        while (start <= session->webFolder.size()) {
+            const size_t slash = session->webFolder.find('/', start);
+            segments.push_back(session->webFolder.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+            if (slash == std::string::npos)
+                break;
+            start = slash + 1;
+        }
+    }
+    std::string folder = WebFolderPath();
+    if (folder.empty()) {
+        *error = kTbDirNotFoundErr;
+        return true;
+    }
+    for (const std::string& segment : segments)
+        folder += "/" + segment;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        const std::string segment = path.substr(start, slash - start);
+        start = slash + 1;
+        if (segment.empty() || segment == ".")
+            continue;
+        if (segment == ".." || segment == "__") {
+            if (segments.empty()) {
+                *error = kTbDirNotFoundErr;   // the web folder is the top
+                return true;
+            }
+            segments.pop_back();
+            folder.erase(folder.rfind('/'));
+            continue;
+        }
+        struct stat entry = {};
+        if (segment.find('\\') != std::string::npos || lstat((folder + "/" + segment).c_str(), &entry) != 0
+            || !S_ISDIR(entry.st_mode)) {
+            *error = kTbDirNotFoundErr;
+            return true;
+        }
+        segments.push_back(segment);
+        folder += "/" + segment;
+    }
+    std::string joined;
+    for (const std::string& segment : segments)
+        joined += (joined.empty() ? "" : "/") + segment;
+    session->webFolder = joined;
+    return true;
+}
+
+std::string WebRunningSessionFolder()
+{
+    const WebSession* session = RunningSession();
+    return session == nullptr ? std::string() : session->webFolder;
 }
 
 bool IsContextProcessRunning()

@@ -95,6 +95,9 @@ struct WebProcess {
     int32_t pieces = 0;
     // The reply a method left: a file, a block with its type, a redirect.
     std::string replyFile;
+    // The root folder (below the web folder) of the session whose reply
+    // the process sends; empty: the web folder.
+    std::string sessionFolder;
     bool replyIsData = false;
     std::string replyType;
     std::string replyData;
@@ -464,6 +467,18 @@ bool NoLinkBelow(const std::string& folder, const std::vector<std::string>& segm
     return true;
 }
 
+WebProcess* CurrentWebProcess();
+
+// The root folder of the session whose files the running process finds:
+// the session's own in its process, the one of the session whose reply a
+// web process sends.
+std::string SessionFolderOfRequest()
+{
+    if (const WebProcess* wp = CurrentWebProcess())
+        return wp->sessionFolder;
+    return WebRunningSessionFolder();
+}
+
 int16_t ResolveURLToFile(const std::string& path, std::string* real, TbNativeInfo* info)
 {
     if (sServer.webFolder.empty() || path.empty() || path[0] == '/' || path[0] == '_')
@@ -488,6 +503,20 @@ int16_t ResolveURLToFile(const std::string& path, std::string* real, TbNativeInf
             segments.push_back(segment);
         }
         start = slash + 1;
+    }
+    // A session's files are found from its root folder.
+    const std::string root = SessionFolderOfRequest();
+    if (!root.empty()) {
+        std::vector<std::string> rooted;
+        size_t at = 0;
+        while (at <= root.size()) {
+            const size_t slash = root.find('/', at);
+            rooted.push_back(root.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
+            if (slash == std::string::npos)
+                break;
+            at = slash + 1;
+        }
+        segments.insert(segments.begin(), rooted.begin(), rooted.end());
     }
     std::string candidate = sServer.webFolder;
     for (const std::string& segment : segments)
@@ -1101,6 +1130,7 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     if (!reply.file.empty()) {
         wp.replyIsData = false;
         wp.replyFile = reply.file;
+        wp.sessionFolder = reply.folder;
         return WebReplyAfterMethod(wp);
     }
     VHTTPHeader& header = wp.webContext->ReplyHeader();
@@ -1488,6 +1518,7 @@ void ServeConnection(WebProcess& wp)
         wp.webContext->Reset();
     wp.replySent = false;
     wp.replyFile.clear();
+    wp.sessionFolder.clear();
     wp.replyIsData = false;
     wp.replyData.clear();
     wp.redirect.clear();
