@@ -111,9 +111,9 @@ void CmdIsContextualWebProcess(CommandFrame* frame)
     SetResultBooleanValue(frame, IsContextProcessRunning());
 }
 
-// 683: the variables a web process's request posted in its body. The
-// server's form decoder reads URL-encoded bodies; a multipart body gives
-// no variables.
+// 683: the variables a web process's request posted in its body, a
+// URL-encoded or a multipart/form-data one (a file's value holds the rest
+// of its part's header before its bytes).
 void CmdGetWebFormVariables(CommandFrame* frame)
 {
     WebRequestView request;
@@ -122,7 +122,7 @@ void CmdGetWebFormVariables(CommandFrame* frame)
     std::vector<std::string> names;
     std::vector<std::string> values;
     if (!request.body.empty()) {
-        for (const WebPostedPair& pair : WebDecodeFormPost(request.body).pairs) {
+        for (const WebPostedPair& pair : WebDecodePost(request.body, GetMultipartBoundary(request.headerText)).pairs) {
             names.push_back(pair.name.substr(0, kLongestFormText));
             values.push_back(pair.value.substr(0, kLongestFormText));
         }

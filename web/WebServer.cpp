@@ -972,11 +972,18 @@ int16_t WebSendPageFile(WebProcess& wp, std::string path)
 // The form data of a post (or a method URL's query): OK is 0 unless the
 // form posts a value for it; COMPILER_WEB declares the types the posted
 // texts are read by.
-void BindPostedVariables(const std::string& body)
+// The multipart boundary of the request a web process serves; empty for
+// any other body.
+std::string RequestBoundary(const WebProcess& wp)
+{
+    return GetMultipartBoundary(wp.requestBuffer.substr(0, std::min(wp.webContext->HeaderEnd(), wp.requestBuffer.size())));
+}
+
+void BindPostedVariables(const std::string& body, const std::string& boundary = std::string())
 {
     SetOKStatus(0);
     RunCompilerWebMethod();
-    for (const WebPostedPair& pair : WebDecodeFormPost(body).pairs)
+    for (const WebPostedPair& pair : WebDecodePost(body, boundary).pairs)
         if (pair.kind == WebPostedKind::kProcessVariable || pair.kind == WebPostedKind::kOther)
             WebBindPostedVariable(pair.target, pair.value);
 }
@@ -1202,7 +1209,7 @@ int16_t WebPostToMethod(WebProcess& wp, const std::string& url, const std::strin
 {
     wp.ranLanguageCode = true;
     if (body != nullptr)
-        BindPostedVariables(*body);
+        BindPostedVariables(*body, RequestBoundary(wp));
     else if (wp.webContext->HasQuery())
         BindPostedVariables(wp.webContext->RawQuery());
     const int16_t error = WebCallMethod(url, CallerOf(wp), true, nullptr);
@@ -1458,7 +1465,7 @@ int16_t WebDispatchPost(WebProcess& wp)
     if (IsContextualRequest(wp.webContext->Path(), wp.webContext->ContextNumber()))
         return ServeContextual(wp, true, body);
     wp.ranLanguageCode = true;
-    BindPostedVariables(body);
+    BindPostedVariables(body, RequestBoundary(wp));
     return kErrFileNotFound;
 }
 

@@ -9,6 +9,7 @@
 #include "app/kqclient/tests/WebServerFixture.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace webserver {
@@ -226,6 +227,21 @@ TEST_F(WebPagesTest, MethodsOfURLsReplyWithTextFilesAndRedirects)
     EXPECT_NE(parts.body.find("\nX-Probe=yes\n"), std::string::npos) << parts.body;
     EXPECT_NE(parts.body.find("\nform vWebPostA=1\nform vWebPostB=two words\n"), std::string::npos) << parts.body;
     EXPECT_NE(parts.body.find("\ntext POST  1310"), std::string::npos) << parts.body;
+
+    // A multipart/form-data body (curl -F): its fields' values as they
+    // came, a file's with the rest of its part's header first; a field
+    // named for a process variable is bound to it before the method runs.
+    const std::string upload = fFolder + "/upload.txt";
+    std::ofstream(upload, std::ios::binary) << "line 1\nline 2";
+    const Reply multipart = Curl("/KQACTION/Web%20request%20parts",
+        {"-F", "vWebPostA=first & second", "-F", "vWebFile=@" + upload + ";type=text/plain", "-F", "vWebPostB=last"});
+    EXPECT_EQ(multipart.status, 202) << multipart.head;
+    EXPECT_NE(multipart.body.find("\nform vWebPostA=first & second\nform vWebFile=; filename=\"upload.txt\"\r\n"
+                                  "Content-Type: text/plain\r\n\r\nline 1\nline 2\nform vWebPostB=last\n"),
+        std::string::npos)
+        << multipart.body;
+    const Reply posted = Curl("/KQACTION/Web%20posted%20kinds", {"-F", "OK=1", "-F", "vWebDay=2/29/2004"});
+    EXPECT_EQ(posted.body, "<P>ok=1 day=29/2/2004 hour=00:00:00</P>") << posted.head;
 }
 
 TEST_F(WebPagesTest, TwoThousandConnectionsAtOnceAreBounded)
