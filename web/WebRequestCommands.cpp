@@ -111,9 +111,9 @@ void CmdIsContextualWebProcess(CommandFrame* frame)
     SetResultBooleanValue(frame, IsContextProcessRunning());
 }
 
-// 683: the variables a web process's request posted in its body, a
-// URL-encoded or a multipart/form-data one (a file's value holds the rest
-// of its part's header before its bytes).
+// 683: the form data of a web process's request: a GET's query, else the
+// body, a URL-encoded or a multipart/form-data one (a file's value holds
+// the rest of its part's header before its bytes).
 void CmdGetWebFormVariables(CommandFrame* frame)
 {
     WebRequestView request;
@@ -121,8 +121,11 @@ void CmdGetWebFormVariables(CommandFrame* frame)
         return sOutsideFormVariables(frame);
     std::vector<std::string> names;
     std::vector<std::string> values;
-    if (!request.body.empty()) {
-        for (const WebPostedPair& pair : WebDecodePost(request.body, GetMultipartBoundary(request.headerText)).pairs) {
+    const bool query = request.kind == kRequestGet && request.hasQuery;
+    const std::string& data = query ? request.rawQuery : request.body;
+    if (!data.empty()) {
+        const std::string boundary = query ? std::string() : GetMultipartBoundary(request.headerText);
+        for (const WebPostedPair& pair : WebDecodePost(data, boundary).pairs) {
             names.push_back(pair.name.substr(0, kLongestFormText));
             values.push_back(pair.value.substr(0, kLongestFormText));
         }

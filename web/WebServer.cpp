@@ -1983,6 +1983,8 @@ bool WebCurrentRequest(WebRequestView* view)
     view->method = context.Method();
     view->version = context.Version();
     view->url = context.URL();
+    view->hasQuery = context.HasQuery();
+    view->rawQuery = context.RawQuery();
     view->headerText = wp->requestBuffer.substr(0, std::min(context.HeaderEnd(), wp->requestBuffer.size()));
     view->body = wp->body;
     view->names.clear();

@@ -139,6 +139,8 @@ struct WebRequestView {
     std::vector<std::string> values;
     std::string headerText;
     std::string body;
+    bool hasQuery = false;
+    std::string rawQuery;   // the URL's query as it came
 };
 bool WebCurrentRequest(WebRequestView* view);
 // The header of the reply the running web process will send (null outside

@@ -240,6 +240,9 @@ TEST_F(WebPagesTest, MethodsOfURLsReplyWithTextFilesAndRedirects)
                                   "Content-Type: text/plain\r\n\r\nline 1\nline 2\nform vWebPostB=last\n"),
         std::string::npos)
         << multipart.body;
+    // A GET's form data is its query.
+    const Reply queried = Curl("/KQACTION/Web%20request%20parts?vWebPostA=q1&vWebPostB=q+%32");
+    EXPECT_NE(queried.body.find("\nform vWebPostA=q1\nform vWebPostB=q 2\n"), std::string::npos) << queried.body;
     const Reply posted = Curl("/KQACTION/Web%20posted%20kinds", {"-F", "OK=1", "-F", "vWebDay=2/29/2004"});
     EXPECT_EQ(posted.body, "<P>ok=1 day=29/2/2004 hour=00:00:00</P>") << posted.head;
 }
