@@ -18,6 +18,7 @@
 #include "language/runtime/DatabaseMethodCalls.h"
 #include "platform/native/NativeSystem.h"
 #include "platform/toolbox/TbTime.h"
+#include "platform/toolbox/TbTypes.h"
 #include "process/LanguageProcess.h"
 #include "process/ProcessControl.h"
 #include "process/ProcessScheduler.h"
@@ -38,6 +39,9 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,6 +101,13 @@ struct WebSession {
     int16_t webCommand = 0;
     int32_t webCommandNumber = 0;
     int16_t webCurrentMenuBar = 0;   // the bar the session shows; 0: bar 1
+    // The page of the web folder the session's home shows ("Set web home
+    // page" in its process); empty, or a page that is not there: its menu
+    // bar.
+    std::string homePage;
+    // Its root folder below the web folder ("Set web root folder"), its
+    // files found from there; empty: the web folder.
+    std::string webFolder;
     std::string webCommandText;
     // The click of an image map (from the picture's top left).
     int16_t clickV = 0;
@@ -664,6 +675,7 @@ bool IsMethodKeyword(const std::string& keyword)
 // The reply after a command: a redirect, the page of the form the session
 // shows, or the session's plain page.
 void MenuBarReply(WebSession& session, WebContextReply* reply);
+void HomeReply(WebSession& session, WebContextReply* reply);
 
 // The page of the form the session shows, made in its process (commands
 // 16 and 17); false when the session ended meanwhile.
@@ -736,9 +748,9 @@ void ContextReply(WebSession& session, WebContextReply* reply, bool home)
         reply->status = 204;
         return;
     }
-    // Nothing to show: the session's home, its menu bar.
+    // Nothing to show: the session's home, its home page or its menu bar.
     if (!ended) {
-        MenuBarReply(session, reply);
+        HomeReply(session, reply);
         return;
     }
     // The context process has ended: the session's end page.
@@ -748,6 +760,21 @@ void ContextReply(WebSession& session, WebContextReply* reply, bool home)
     session.quit = true;
     session.webWaiting = 0;
     Wake(session.contextProcess);
+}
+
+// The session's home: its home page when it has one that can be sent,
+// made in the session's process as a "KQfile" page is (its tags, its links
+// led back to the session), else its menu bar's page.
+void HomeReply(WebSession& session, WebContextReply* reply)
+{
+    if (!session.homePage.empty() && WebFileExists(session.homePage)) {
+        session.webCommandText = session.homePage;
+        if (Post(session, kWebCommandSendPage) && session.webPendingBlobFlag) {
+            ContextReply(session, reply, /*home=*/true);
+            return;
+        }
+    }
+    MenuBarReply(session, reply);
 }
 
 // The method of the menu item a "bar-menu-item" segment names (decimal
@@ -1166,6 +1193,12 @@ int16_t WebMatchContextKeyword(WebSession& session, const WebContextRequest& req
         // bar, through the home keyword.
         const bool waiting = !session.webRedirectURL.empty() || session.webPendingBlobFlag || !session.webPendingPage.empty()
             || session.pendingNotFound || (session.form.kind != 0 && session.form.webWaitingForCommand);
+        const bool homePage = !session.homePage.empty() && WebFileExists(session.homePage);
+        if (!waiting && homePage) {
+            reply->status = 302;
+            reply->location = "/KQHome/%23%23" + MakeContextReference(session);
+            return 0;
+        }
         if (!waiting) {
             MenuBarListing listing;
             if (!ReadMenuBarListing(session.webCurrentMenuBar == 0 ? int16_t(1) : session.webCurrentMenuBar, &SecurityStructureResource,
@@ -1179,7 +1212,7 @@ int16_t WebMatchContextKeyword(WebSession& session, const WebContextRequest& req
             return 0;
         }
     } else if (EqualsNoCase(keyword, "KQHome")) {
-        MenuBarReply(session, reply);
+        HomeReply(session, reply);
         return 0;
     } else if (IsMethodKeyword(keyword)) {
         result = WebRunMethod(session, request, keyword, reply);
@@ -1251,6 +1284,7 @@ int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* r
         return -1;
     }
     const int16_t result = WebMatchContextKeyword(session, request, reply);
+    reply->folder = session.webFolder;
     DetachContextProcess(session);
     return result;
 }
@@ -1383,6 +1417,79 @@ bool WebSessionSetTimeout(int32_t ticks)
         return false;
     session->sessionTimeout = ticks;
     return true;
+}
+
+bool WebSessionSetHomePage(const std::string& page)
+{
+    WebSession* session = RunningSession();
+    if (session == nullptr)
+        return false;
+    session->homePage = page.substr(0, 255);
+    return true;
+}
+
+bool WebSessionSetRootFolder(const std::string& path, int16_t* error)
+{
+    *error = 0;
+    WebSession* session = RunningSession();
+    if (session == nullptr)
+        return false;
+    std::vector<std::string> segments;
+    if (!path.empty() && path[0] != '/' && !session->webFolder.empty()) {
+        size_t start = 0;
+        while (start <= session->webFolder.size()) {
+            const size_t slash = session->webFolder.find('/', start);
+            segments.push_back(session->webFolder.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+            if (slash == std::string::npos)
+                break;
+            start = slash + 1;
+        }
+    }
+    std::string folder = WebFolderPath();
+    if (folder.empty()) {
+        *error = kTbDirNotFoundErr;
+        return true;
+    }
+    for (const std::string& segment : segments)
+        folder += "/" + segment;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        const std::string segment = path.substr(start, slash - start);
+        start = slash + 1;
+        if (segment.empty() || segment == ".")
+            continue;
+        if (segment == ".." || segment == "__") {
+            if (segments.empty()) {
+                *error = kTbDirNotFoundErr;   // the web folder is the top
+                return true;
+            }
+            segments.pop_back();
+            folder.erase(folder.rfind('/'));
+            continue;
+        }
+        struct stat entry = {};
+        if (segment.find('\\') != std::string::npos || lstat((folder + "/" + segment).c_str(), &entry) != 0
+            || !S_ISDIR(entry.st_mode)) {
+            *error = kTbDirNotFoundErr;
+            return true;
+        }
+        segments.push_back(segment);
+        folder += "/" + segment;
+    }
+    std::string joined;
+    for (const std::string& segment : segments)
+        joined += (joined.empty() ? "" : "/") + segment;
+    session->webFolder = joined;
+    return true;
+}
+
+std::string WebRunningSessionFolder()
+{
+    const WebSession* session = RunningSession();
+    return session == nullptr ? std::string() : session->webFolder;
 }
 
 bool IsContextProcessRunning()
@@ -1929,7 +2036,7 @@ bool AssignPostedField(int16_t table, const VTableDef& definition, const WebPost
         value = value.substr(0, size_t(std::max<int16_t>(definition.AlphaLength(int16_t(f)), 0)));
     // The value reaches the field through a variable: posted text is
     // never read as code.
-    WebBindPostedVariable("vKQWebEntry", value);
+    AssignPostedProcessVariable("vKQWebEntry", value);
     const std::string reference = FieldReference(table, definition, int16_t(f));
     std::string source = "vKQWebEntry";
     switch (type) {
@@ -2267,7 +2374,7 @@ bool ApplyDialogPost(DialogRecord* record, const std::string& body)
         const FormObject& o = *it.Current();
         const std::string variable = DialogObjectVariable(o);
         if (!variable.empty() && (o.objectType == kDialogCheckBox || o.objectType == kDialogRadio))
-            WebBindPostedVariable(variable, "0");
+            AssignPostedProcessVariable(variable, "0");
     }
     for (const WebPostedPair& pair : post.pairs) {
         if (pair.kind != WebPostedKind::kVariableObject && pair.kind != WebPostedKind::kRadio)
@@ -2287,12 +2394,12 @@ bool ApplyDialogPost(DialogRecord* record, const std::string& body)
                 if (!record->secretVariable.empty() && EqualsNoCase(variable, record->secretVariable))
                     record->secretText = pair.value.substr(0, 255);   // a secret stays out of the variables
                 else
-                    WebBindPostedVariable(variable, pair.value);
+                    AssignPostedProcessVariable(variable, pair.value);
             }
             break;
         case kDialogCheckBox:
         case kDialogRadio:
-            WebBindPostedVariable(variable, "1");
+            AssignPostedProcessVariable(variable, "1");
             break;
         case kDialogButton:
         case kDialogDefaultButton:

@@ -89,6 +89,9 @@ struct WebContextReply {
     // A picture: sent with its date and type, an empty body when missing.
     bool picture = false;
     bool pictureExpires = false;
+    // The session's root folder (below the web folder) its files are
+    // found from; empty: the web folder.
+    std::string folder;
 };
 
 // True for the URLs a session serves: a reference, or a method keyword
@@ -188,6 +191,19 @@ bool WebSessionSetListLimits(const WebListLimits& limits);
 // Sets how long the running session waits for its next request, in ticks;
 // false outside a context process.
 bool WebSessionSetTimeout(int32_t ticks);
+// The home page of the running process's session (at most 255
+// characters; empty: its menu bar); false outside a session's process.
+bool WebSessionSetHomePage(const std::string& page);
+// Moves the root folder of the running process's session, from which the
+// files of its pages are found: from its root, or from the web folder for
+// a path that begins with "/"; ".." and "__" go up, never above the web
+// folder, and every other segment names a folder (not a link) below it.
+// An empty path: the web folder. A walk that fails leaves the root as it
+// was and gives the error. False outside a session's process.
+bool WebSessionSetRootFolder(const std::string& path, int16_t* error);
+// The root folder of the running process's session, relative to the web
+// folder; empty outside a session's process or for the web folder itself.
+std::string WebRunningSessionFolder();
 // A list form with columns is laid out in the table layout inside a page
 // of HTML 4.0 for the browsers that take positioned blocks, else 3.2.
 // links: absolute links when null. areas: the live plug-in areas of the

@@ -13,6 +13,7 @@
 #include "structure/FormChunkPictures.h"
 #include "structure/FormLoader.h"
 #include "structure/FormObjects.h"
+#include "structure/WebPictureNumbers.h"
 
 #include <algorithm>
 #include <climits>
@@ -132,7 +133,7 @@ int32_t CharsForWidth(int32_t pixels)
 }
 
 // The maximum input length of a field's or a value's type (0: none).
-int32_t MaximumLength(uint8_t type, int32_t alphaLength)
+int32_t DefaultInputSize(uint8_t type, int32_t alphaLength)
 {
     switch (type) {
     case kFieldAlpha:
@@ -294,6 +295,8 @@ std::string VariableCheckHandler(const WebFormPageInput& input, const FormObject
     return CheckHandler(o, numeric, false);
 }
 
+std::string PictureLink(const WebFormPageInput& input, const std::string& path, bool field = false);
+
 bool WriteFieldObject(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
 {
     const uint8_t tableNumber = Block8(o, kFieldObjectTable);
@@ -316,7 +319,7 @@ bool WriteFieldObject(const WebFormPageInput& input, const FormObject& o, std::s
             std::string link = "KQimg/" + Escaped(name);
             if (input.listRecordNumber)
                 link += Escaped("*" + std::to_string(input.listRecordNumber(table)));
-            *b += "<IMG Src=\"" + WebSessionLink(input.links, link, input.reference) + "\"";
+            *b += "<IMG Src=\"" + PictureLink(input, link, /*field=*/true) + "\"";
             AppendAlignAttribute(b, row, o, input.positioned);
             Line(b, " alt=\"Image Field\">");
         }
@@ -339,7 +342,7 @@ bool WriteFieldObject(const WebFormPageInput& input, const FormObject& o, std::s
         std::string element = "<INPUT Type=\"text\" Name=\"" + Escaped(name) + "\" Value=\"";
         WebAppendText(&element, value, false);
         element += "\" Size=\"" + std::to_string(columns) + "\"";
-        const int32_t maximum = MaximumLength(type, definition->AlphaLength(field));
+        const int32_t maximum = DefaultInputSize(type, definition->AlphaLength(field));
         if (maximum > 0)
             element += " Maxlength=\"" + std::to_string(maximum) + "\"";
         Line(b, element + AppendFieldCheckHandler(input, o, *definition, field) + ">");
@@ -362,7 +365,7 @@ bool WriteActiveObject(const WebFormPageInput& input, const FormObject& o, std::
     case kShowDisplayOnly: {
         // A picture: the session's picture link of the variable.
         if (input.variableIsPicture && input.variableIsPicture(variable)) {
-            *b += "<IMG Src=\"" + WebSessionLink(input.links, "KQimg/" + webName, input.reference) + "\"";
+            *b += "<IMG Src=\"" + PictureLink(input, "KQimg/" + webName) + "\"";
             AppendAlignAttribute(b, row, o, input.positioned);
             Line(b, " alt=\"Image Field\">");
             return true;
@@ -432,7 +435,7 @@ bool WriteActiveObject(const WebFormPageInput& input, const FormObject& o, std::
     case kShowChart:
         // A chart area: the session's picture link of its variable, which
         // the chart module answers with the area's chart.
-        *b += "<IMG Src=\"" + WebSessionLink(input.links, "KQimg/" + webName, input.reference) + "\"";
+        *b += "<IMG Src=\"" + PictureLink(input, "KQimg/" + webName) + "\"";
         AppendAlignAttribute(b, row, o, input.positioned);
         Line(b, " alt=\"Image Field\">");
         return true;
@@ -488,6 +491,23 @@ int32_t ObjectNumber(const WebFormPageInput& input, const FormObject& object)
 std::string SessionNumber(const WebFormPageInput& input)
 {
     return input.reference.substr(0, input.reference.find('.'));
+}
+
+// The link of a picture of the page (a picture field's, a variable's, a
+// chart area's): a new picture number right before the sequence number, so
+// that no browser shows a picture it kept from an earlier page; relative
+// (below the page's BASE) it carries the two numbers alone. A field's
+// picture keeps the whole reference and has the numbers after it.
+std::string PictureLink(const WebFormPageInput& input, const std::string& path, bool field)
+{
+    const size_t dot = input.reference.find('.');
+    const std::string sequence = dot == std::string::npos ? std::string() : input.reference.substr(dot + 1);
+    const std::string numbers = std::to_string(NextPictureNumber(nullptr)) + sequence;
+    if (input.links.relative)
+        return path + "/" + numbers;
+    if (field)
+        return "/" + path + "/%23%23" + input.reference + "/" + numbers;
+    return "/" + path + "/%23%23" + SessionNumber(input) + "." + numbers;
 }
 
 // The picture buttons: a click on the picture presses the first one under it.

@@ -19,9 +19,12 @@
 #include "language/runtime/ValueCells.h"
 #include "language/runtime/VarRef.h"
 #include "language/runtime/VariableReferences.h"
+#include "language/commands/CommandFrame.h"
 #include "framework/util/ValueCell.h"
 #include "protocol/VStructure.h"
 #include "protocol/VTableDef.h"
+#include "framework/core/Dates.h"
+#include "framework/core/VValue.h"
 #include "structure/WebPictureNumbers.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/OwnedHandle.h"
@@ -532,7 +535,7 @@ bool WebVariableLong(const std::string& name, int32_t* value)
     return true;
 }
 
-void WebBindPostedVariable(const std::string& given, const std::string& value)
+void AssignPostedProcessVariable(const std::string& given, const std::string& value)
 {
     std::string name = given;
     std::replace(name.begin(), name.end(), '.', '_');
@@ -549,7 +552,23 @@ void WebBindPostedVariable(const std::string& given, const std::string& value)
     ReadVarRef(&reference, &current);   // the variable's own storage: not cleared here
     LastLanguageError = 0;
     const std::string text = value.substr(0, kWebMaxCellText);
+    // Dates and times are read from the first 80 characters, as the
+    // language reads them from a text.
+    unsigned char shortText[256];
+    ToPascal(text.substr(0, 80), 255, shortText);
     switch (CellType(&current)) {
+    case kCellDate: {
+        VDateRecord date{0, 0, 0};
+        TextToDate(shortText, &date);
+        WriteVarRefDate(&reference, date.day, date.month, date.year);
+        break;
+    }
+    case kCellTime: {
+        int32_t seconds = 0;
+        TextToTime(shortText, &seconds);
+        WriteVarRefTime(&reference, seconds);
+        break;
+    }
     case kCellReal:
         WriteVarRefReal(&reference, std::strtod(text.c_str(), nullptr));
         break;
@@ -579,9 +598,18 @@ void WebBindPostedVariable(const std::string& given, const std::string& value)
         break;
     }
     default:
-        break;   // dates, times, pictures and arrays are not set from a post
+        break;   // pictures and arrays are not set from a post
     }
     LastLanguageError = 0;
+}
+
+void WebBindPostedVariable(const std::string& name, const std::string& value)
+{
+    if (EqualsNoCase(name, "OK")) {
+        SetOKStatus(value.empty() ? 0 : 1);
+        return;
+    }
+    AssignPostedProcessVariable(name, value);
 }
 
 bool WebEvaluateText(const std::string& expression, std::string* text)

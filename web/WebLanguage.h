@@ -88,6 +88,10 @@ void WebRunPlainMethod(const std::string& name);
 // Assigns a posted value to the process variable of that name ("." read
 // as "_"), converted to the variable's type; names that are not plain
 // variable names are ignored.
+void AssignPostedProcessVariable(const std::string& name, const std::string& value);
+// One posted name and value of a form sent to the web server: "OK" (in
+// any case) sets the OK variable, 1 for a value and 0 for an empty one;
+// any other name is assigned as above.
 void WebBindPostedVariable(const std::string& name, const std::string& value);
 // The picture a process variable of the running process holds (a plain
 // variable name, never an expression), without its placement trailer;

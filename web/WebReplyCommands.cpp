@@ -123,6 +123,39 @@ void CmdSetWebTimeout(CommandFrame* frame)
         SetWebProcessDefaultTimeout(timeout);
 }
 
+// The runtime error message of a web root folder that cannot be reached.
+constexpr int16_t kWebFolderRuntimeMessage = 104;
+
+// Set web home page(page): the page a session's home shows, in its
+// process; in a web process serving a request by itself nothing lasts (its
+// next request takes the server's); elsewhere the server's home page of
+// URLs ending in "/". At most 255 characters; an empty text: none.
+void CmdSetWebHomePage(CommandFrame* frame)
+{
+    const std::string page = frame->argumentCount >= 1 ? ArgText(frame, 1).substr(0, 255) : std::string();
+    if (LastLanguageError != 0)
+        return;
+    if (WebSessionSetHomePage(page) || IsWebProcessRunning())
+        return;
+    WebSetDefaultHomePage(page);
+}
+
+// Set web root folder(path): the root folder of a session's files, in
+// its process (a web process serving a request by itself and any other
+// process keep none); a path that does not lead to a folder below the web
+// folder is runtime error 104 with its code, the root unchanged.
+void CmdSetWebRootFolder(CommandFrame* frame)
+{
+    const std::string path = frame->argumentCount >= 1 ? ArgText(frame, 1) : std::string();
+    if (LastLanguageError != 0)
+        return;
+    int16_t error = 0;
+    if (WebSessionSetRootFolder(path, &error) && error != 0)
+        ReportRuntimeError(kWebFolderRuntimeMessage, error);
+}
+
+constexpr int16_t kCommandSetWebRootFolder = 634;
+constexpr int16_t kCommandSetWebHomePage = 639;
 constexpr int16_t kCommandReplyWithBlob = 654;
 constexpr int16_t kCommandWebRootFolder = 715;
 constexpr int16_t kCommandGetWebRequestBody = 814;
@@ -190,7 +223,10 @@ void CmdReplyWithBlob(CommandFrame* frame)
 void CmdWebRootFolder(CommandFrame* frame)
 {
     SetOK(0);
-    const std::string& folder = WebFolderPath();
+    std::string folder = WebFolderPath();
+    const std::string root = WebRunningSessionFolder();
+    if (!folder.empty() && !root.empty())
+        folder += "/" + root;   // a session's own root
     SetResultStringText(frame, folder.empty() ? std::string() : folder + "/");
     if (!folder.empty())
         SetOK(1);
@@ -226,6 +262,8 @@ void RegisterWebReplyCommands()
     RegisterCommand(kCommandReplyWithBlob, &CmdReplyWithBlob);
     RegisterCommand(kCommandSetWebListLimits, &SetSelectionPageLimitsCommand);
     RegisterCommand(kCommandSetWebTimeout, &CmdSetWebTimeout);
+    RegisterCommand(kCommandSetWebHomePage, &CmdSetWebHomePage);
+    RegisterCommand(kCommandSetWebRootFolder, &CmdSetWebRootFolder);
     RegisterCommand(kCommandWebRootFolder, &CmdWebRootFolder);
     RegisterCommand(kCommandGetWebRequestBody, &CmdGetWebRequestBody);
     RegisterCommand(kCommandSendWebBlob, &CmdSendWebBlob);

@@ -3,6 +3,7 @@
 #include "web/WebContextSessions.h"
 #include "web/WebFormPost.h"
 #include "web/WebHelpers.h"
+#include "web/WebPageCache.h"
 #include "web/WebServer.h"
 #include "web/HTTPHeader.h"
 #include "web/VWebContext.h"
@@ -21,6 +22,7 @@
 #include "platform/toolbox/TbMemory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -66,6 +68,40 @@ void StoreTextArray(const CommandFrame* frame, int16_t n, const std::vector<std:
     StoreScratchArrayToVarArg(frame, n);
 }
 
+// 658: the page cache's entries from the most hit down, their names (the
+// files' paths in the web folder) and hit counts, and the percent of the
+// cache's room they use; empty arrays and 0 while the cache is off. The
+// cache is the program's: any process may ask.
+void CmdGetWebCacheStatistics(CommandFrame* frame)
+{
+    const WebPageCache& cache = TheWebPageCache();
+    const int32_t count = cache.Limit() >= 1024 ? cache.Count() : 0;
+    ValueCell hits;
+    ResetCell(&hits);
+    if (PrepareNumericArrayArg(frame, 2, count, &hits))
+        return;
+    PrepareStringArrayArg(frame, 1, count);
+    if (LastLanguageError != 0) {
+        ClearValue(&hits);
+        return;
+    }
+    int32_t i = 0;
+    for (const WebPageCache::Entry& entry : cache.Entries()) {
+        if (++i > count)
+            break;
+        const std::string text = entry.record.name.substr(0, 255);
+        unsigned char name[256];
+        name[0] = uint8_t(text.size());
+        std::memcpy(name + 1, text.data(), text.size());
+        SetScratchArrayString(i, name);
+        SetNumericArrayElement(&hits, i, int32_t(std::min<uint32_t>(entry.hits, INT32_MAX)));
+    }
+    StoreScratchArrayToVarArg(frame, 1);
+    StoreArrayToVarArg(frame, 2, &hits);
+    if (LastLanguageError == 0)
+        SetVarArgLong(frame, 3, count > 0 ? cache.CacheUsage() : 0);
+}
+
 // 657: true in a process that serves a session's requests (the contextual
 // mode); a web process serving a request by itself is not contextual.
 void CmdIsContextualWebProcess(CommandFrame* frame)
@@ -75,9 +111,9 @@ void CmdIsContextualWebProcess(CommandFrame* frame)
     SetResultBooleanValue(frame, IsContextProcessRunning());
 }
 
-// 683: the variables a web process's request posted in its body. The
-// server's form decoder reads URL-encoded bodies; a multipart body gives
-// no variables.
+// 683: the form data of a web process's request: a GET's query, else the
+// body, a URL-encoded or a multipart/form-data one (a file's value holds
+// the rest of its part's header before its bytes).
 void CmdGetWebFormVariables(CommandFrame* frame)
 {
     WebRequestView request;
@@ -85,8 +121,11 @@ void CmdGetWebFormVariables(CommandFrame* frame)
         return sOutsideFormVariables(frame);
     std::vector<std::string> names;
     std::vector<std::string> values;
-    if (!request.body.empty()) {
-        for (const WebPostedPair& pair : WebDecodeFormPost(request.body).pairs) {
+    const bool query = request.kind == kRequestGet && request.hasQuery;
+    const std::string& data = query ? request.rawQuery : request.body;
+    if (!data.empty()) {
+        const std::string boundary = query ? std::string() : GetMultipartBoundary(request.headerText);
+        for (const WebPostedPair& pair : WebDecodePost(data, boundary).pairs) {
             names.push_back(pair.name.substr(0, kLongestFormText));
             values.push_back(pair.value.substr(0, kLongestFormText));
         }
@@ -258,4 +297,6 @@ void RegisterWebRequestCommands()
             *entry.outside = current;
         RegisterCommand(entry.command, entry.inside);
     }
+    if (CommandHandlerFor(kCommandGetWebCacheStatistics) != nullptr)
+        RegisterCommand(kCommandGetWebCacheStatistics, &CmdGetWebCacheStatistics);
 }

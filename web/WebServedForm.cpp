@@ -205,9 +205,9 @@ void WebServedForm::AssignPostedVariableObject(const std::string& name, const st
     const std::string variable = VariableOf(*object);
     if (object->objectType == kEnterableKind && !radio && object->block.size() > size_t(kActiveEntryByte)
         && object->block[kActiveEntryByte] != 0)
-        WebBindPostedVariable(variable, value);
+        AssignPostedProcessVariable(variable, value);
     else if (object->objectType == kCheckBoxKind || object->objectType == kRadioKind)
-        WebBindPostedVariable(variable, "1");
+        AssignPostedProcessVariable(variable, "1");
 }
 
 void WebServedForm::RunFormMethod(uint8_t event)

@@ -14,6 +14,7 @@
 #include "web/WebHelpers.h"
 #include "web/WebPageCache.h"
 
+#include "language/commands/CommandFrame.h"
 #include "language/runtime/DatabaseMethodCalls.h"
 
 #include "process/LanguageProcess.h"
@@ -94,6 +95,9 @@ struct WebProcess {
     int32_t pieces = 0;
     // The reply a method left: a file, a block with its type, a redirect.
     std::string replyFile;
+    // The root folder (below the web folder) of the session whose reply
+    // the process sends; empty: the web folder.
+    std::string sessionFolder;
     bool replyIsData = false;
     std::string replyType;
     std::string replyData;
@@ -136,6 +140,10 @@ struct ServerState {
 };
 
 ServerState sServer;
+// The home page the language set outside the web's processes: it stands
+// for the settings' one from then on.
+std::string sDefaultHomePage;
+bool sDefaultHomePageSet = false;
 // The connection provider a plug-in installed, and the one the running
 // listener takes its connections from (fixed at its start, so that every
 // connection it gave is read, written and closed by the provider that gave
@@ -459,6 +467,18 @@ bool NoLinkBelow(const std::string& folder, const std::vector<std::string>& segm
     return true;
 }
 
+WebProcess* CurrentWebProcess();
+
+// The root folder of the session whose files the running process finds:
+// the session's own in its process, the one of the session whose reply a
+// web process sends.
+std::string SessionFolderOfRequest()
+{
+    if (const WebProcess* wp = CurrentWebProcess())
+        return wp->sessionFolder;
+    return WebRunningSessionFolder();
+}
+
 int16_t ResolveURLToFile(const std::string& path, std::string* real, TbNativeInfo* info)
 {
     if (sServer.webFolder.empty() || path.empty() || path[0] == '/' || path[0] == '_')
@@ -483,6 +503,20 @@ int16_t ResolveURLToFile(const std::string& path, std::string* real, TbNativeInf
             segments.push_back(segment);
         }
         start = slash + 1;
+    }
+    // A session's files are found from its root folder.
+    const std::string root = SessionFolderOfRequest();
+    if (!root.empty()) {
+        std::vector<std::string> rooted;
+        size_t at = 0;
+        while (at <= root.size()) {
+            const size_t slash = root.find('/', at);
+            rooted.push_back(root.substr(at, slash == std::string::npos ? std::string::npos : slash - at));
+            if (slash == std::string::npos)
+                break;
+            at = slash + 1;
+        }
+        segments.insert(segments.begin(), rooted.begin(), rooted.end());
     }
     std::string candidate = sServer.webFolder;
     for (const std::string& segment : segments)
@@ -935,10 +969,21 @@ int16_t WebSendPageFile(WebProcess& wp, std::string path)
     return wp.readStatus;
 }
 
-void BindPostedVariables(const std::string& body)
+// The form data of a post (or a method URL's query): OK is 0 unless the
+// form posts a value for it; COMPILER_WEB declares the types the posted
+// texts are read by.
+// The multipart boundary of the request a web process serves; empty for
+// any other body.
+std::string RequestBoundary(const WebProcess& wp)
 {
+    return GetMultipartBoundary(wp.requestBuffer.substr(0, std::min(wp.webContext->HeaderEnd(), wp.requestBuffer.size())));
+}
+
+void BindPostedVariables(const std::string& body, const std::string& boundary = std::string())
+{
+    SetOKStatus(0);
     RunCompilerWebMethod();
-    for (const WebPostedPair& pair : WebDecodeFormPost(body).pairs)
+    for (const WebPostedPair& pair : WebDecodePost(body, boundary).pairs)
         if (pair.kind == WebPostedKind::kProcessVariable || pair.kind == WebPostedKind::kOther)
             WebBindPostedVariable(pair.target, pair.value);
 }
@@ -1012,20 +1057,33 @@ void WebFilterRequest(const WebProcess& wp)
     sReplyFilter.request(header.data(), int32_t(std::min<size_t>(header.size(), INT32_MAX)));
 }
 
-// Sends a session's reply, header and body, through the plug-in's reply
-// filter when one is installed: bytes it answers go out instead and are
-// handed back to it once sent.
-int16_t WebSendFilteredReply(WebProcess& wp, const std::string& body)
+// A session's reply (header and body) shown to the plug-in's reply filter:
+// the bytes it answers instead, or null (none, or no filter).
+char* WebFilterContextReply(const std::string& bytes, int32_t* count)
+{
+    char* given = nullptr;
+    *count = 0;
+    if (sReplyFilter.reply != nullptr && bytes.size() <= size_t(INT32_MAX))
+        sReplyFilter.reply(bytes.data(), int32_t(bytes.size()), &given, count);
+    if (given != nullptr && *count < 0) {
+        if (sReplyFilter.release != nullptr)
+            sReplyFilter.release(given, *count);
+        return nullptr;
+    }
+    return given;
+}
+
+// The send step of a session's reply: its header and body, or the bytes
+// the plug-in's reply filter answers instead, handed back to it once sent.
+int16_t WebSendReply(WebProcess& wp, const std::string& body)
 {
     std::string bytes;
     wp.webContext->ReplyHeader().WriteHeader(&bytes);
     if (wp.webContext->Kind() != kRequestHead)
         bytes += body;
-    char* given = nullptr;
     int32_t givenCount = 0;
-    if (sReplyFilter.reply != nullptr && bytes.size() <= size_t(INT32_MAX))
-        sReplyFilter.reply(bytes.data(), int32_t(bytes.size()), &given, &givenCount);
-    if (given != nullptr && givenCount >= 0)
+    char* given = WebFilterContextReply(bytes, &givenCount);
+    if (given != nullptr)
         (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(given), size_t(givenCount));   // the send state holds the error
     else
         (void)WebSendBuffered(wp, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());   // the same
@@ -1079,6 +1137,7 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     if (!reply.file.empty()) {
         wp.replyIsData = false;
         wp.replyFile = reply.file;
+        wp.sessionFolder = reply.folder;
         return WebReplyAfterMethod(wp);
     }
     VHTTPHeader& header = wp.webContext->ReplyHeader();
@@ -1098,7 +1157,7 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     else
         header.SetField("Content-Type", reply.type, true);
     header.SetContentLength(int64_t(reply.body.size()));
-    return WebSendFilteredReply(wp, reply.body);
+    return WebSendReply(wp, reply.body);
 }
 
 // The reply the method left: a redirect, a block of data, or a file (a
@@ -1150,7 +1209,7 @@ int16_t WebPostToMethod(WebProcess& wp, const std::string& url, const std::strin
 {
     wp.ranLanguageCode = true;
     if (body != nullptr)
-        BindPostedVariables(*body);
+        BindPostedVariables(*body, RequestBoundary(wp));
     else if (wp.webContext->HasQuery())
         BindPostedVariables(wp.webContext->RawQuery());
     const int16_t error = WebCallMethod(url, CallerOf(wp), true, nullptr);
@@ -1406,7 +1465,7 @@ int16_t WebDispatchPost(WebProcess& wp)
     if (IsContextualRequest(wp.webContext->Path(), wp.webContext->ContextNumber()))
         return ServeContextual(wp, true, body);
     wp.ranLanguageCode = true;
-    BindPostedVariables(body);
+    BindPostedVariables(body, RequestBoundary(wp));
     return kErrFileNotFound;
 }
 
@@ -1466,6 +1525,7 @@ void ServeConnection(WebProcess& wp)
         wp.webContext->Reset();
     wp.replySent = false;
     wp.replyFile.clear();
+    wp.sessionFolder.clear();
     wp.replyIsData = false;
     wp.replyData.clear();
     wp.redirect.clear();
@@ -1780,6 +1840,8 @@ bool WebServerStart(const WebServerSettings& settings, const WebServerStartOptio
     if (atConnection && !settings.startAtOpening && options.portOverride < 0)
         return true;
     sServer.settings = settings;
+    if (sDefaultHomePageSet)
+        sServer.settings.homePage = sDefaultHomePage;
     sServer.options = options;
     SetWebCharSetIndex(settings.charSet);
     SetWebRealmName(options.structureName);
@@ -1921,6 +1983,8 @@ bool WebCurrentRequest(WebRequestView* view)
     view->method = context.Method();
     view->version = context.Version();
     view->url = context.URL();
+    view->hasQuery = context.HasQuery();
+    view->rawQuery = context.RawQuery();
     view->headerText = wp->requestBuffer.substr(0, std::min(context.HeaderEnd(), wp->requestBuffer.size()));
     view->body = wp->body;
     view->names.clear();
@@ -1993,6 +2057,21 @@ bool WebSendRawReply(const std::string& bytes, bool chunked)
         return false;
     WriteReply(wp, bytes, chunked);
     return true;
+}
+
+bool WebFileExists(const std::string& given)
+{
+    const std::string path = !given.empty() && given[0] == '/' ? given.substr(1) : given;
+    std::string real;
+    TbNativeInfo info = {};
+    return !path.empty() && ResolveURLToFile(path, &real, &info) == 0 && !info.isFolder;
+}
+
+void WebSetDefaultHomePage(const std::string& page)
+{
+    sDefaultHomePage = page.substr(0, 255);
+    sDefaultHomePageSet = true;
+    sServer.settings.homePage = sDefaultHomePage;
 }
 
 bool WebReadFolderFile(const std::string& given, std::string* bytes)

@@ -139,6 +139,8 @@ struct WebRequestView {
     std::vector<std::string> values;
     std::string headerText;
     std::string body;
+    bool hasQuery = false;
+    std::string rawQuery;   // the URL's query as it came
 };
 bool WebCurrentRequest(WebRequestView* view);
 // The header of the reply the running web process will send (null outside
@@ -159,6 +161,13 @@ std::string WebProcessTagsOfText(const std::string& text);
 // The bytes of a file of the web folder (a path relative to it; false when
 // it resolves to no file inside the folder or cannot be read).
 bool WebReadFolderFile(const std::string& path, std::string* bytes);
+// True when the path (relative to the web folder, a leading "/" allowed)
+// names a file inside the folder, not a folder.
+bool WebFileExists(const std::string& path);
+// The server-wide home page that a URL ending in "/" gets (at most 255
+// characters, empty for none), as the language sets it outside the web's
+// processes: the running server takes it at once, a later start keeps it.
+void WebSetDefaultHomePage(const std::string& page);
 // The port the listener is bound to, 0 when none.
 uint16_t WebServerPort();
 // The URL of the server's own root page on the loopback host: the port

@@ -4,6 +4,7 @@
 #include "web/tests/FormChain.h"
 
 #include "structure/FormObjects.h"
+#include "structure/WebPictureNumbers.h"
 
 #include "platform/native/NativeSpawn.h"
 
@@ -337,10 +338,14 @@ TEST(WebFormPagesTest, TabControlsLinkToTheFormsOtherPagesAndPicturesToTheirLink
     EXPECT_EQ(Element(*tabs, input),
         "<A HREF=\"/KQTAB/KQVar.aPages=1/%23%2377.3\">Main</A>  2  "
         "<A HREF=\"/KQTAB/KQVar.aPages=3/%23%2377.3\">A &#38; B</A>  <BR><HR><BR>\r\n");
-    // A variable that holds a picture is shown by its picture link.
+    // A variable that holds a picture is shown by its picture link: a new
+    // picture number (42) right before the sequence number, so that no
+    // browser shows what it kept of an earlier page.
     input.variableIsPicture = [](const std::string& name) { return name == "vLogo"; };
     FormObject* logo = chain.Active({80, 0, 120, 100}, "vLogo", 1, "");
-    EXPECT_EQ(Element(*logo, input), "<IMG Src=\"/KQimg/KQVar.vLogo/%23%2377.3\" alt=\"Image Field\">\r\n");
+    SetLastPictureNumber(41);
+    EXPECT_EQ(Element(*logo, input), "<IMG Src=\"/KQimg/KQVar.vLogo/%23%2377.423\" alt=\"Image Field\">\r\n");
+    EXPECT_EQ(Element(*logo, input), "<IMG Src=\"/KQimg/KQVar.vLogo/%23%2377.433\" alt=\"Image Field\">\r\n");
     // Without an array to label them, no tabs.
     FormObject* other = chain.Active({40, 0, 70, 300}, "vPages", 16, "");
     EXPECT_EQ(Element(*other, input), "");
@@ -405,8 +410,8 @@ TEST(WebFormPagesTest, InCookieModeTheLinksAreRelativeToThePagesBase)
     } cases[] = {
         {tabs, "<A HREF=\"/KQTAB/KQVar.aPages=1/%23%2377.3\">Main</A>  Next  <BR><HR><BR>\r\n",
             "<A HREF=\"KQTAB/KQVar.aPages=1/\">Main</A>  Next  <BR><HR><BR>\r\n"},
-        {logo, "<IMG Src=\"/KQimg/KQVar.vLogo/%23%2377.3\" Align=\"middle\" alt=\"Image Field\">\r\n",
-            "<IMG Src=\"KQimg/KQVar.vLogo/\" Align=\"middle\" alt=\"Image Field\">\r\n"},
+        {logo, "<IMG Src=\"/KQimg/KQVar.vLogo/%23%2377.423\" Align=\"middle\" alt=\"Image Field\">\r\n",
+            "<IMG Src=\"KQimg/KQVar.vLogo/423\" Align=\"middle\" alt=\"Image Field\">\r\n"},
         {area,
             "<A HREF=\"/KQmap/KQVar.vArea/4242/%23%2377.3/\"><IMG ISMAP Src=\"/KQimg/KQVar.vArea/4242/%23%2377.3\"  "
             "Align=\"middle\" alt=\"Image Field\"></A>\r\n",
@@ -420,7 +425,9 @@ TEST(WebFormPagesTest, InCookieModeTheLinksAreRelativeToThePagesBase)
     cookie.links.base = "http://h:81/%23%2377.3/";
     cookie.first = input.first = chain.first;
     for (const auto& c : cases) {
+        SetLastPictureNumber(41);
         EXPECT_EQ(Element(*c.object, input), c.absolute);
+        SetLastPictureNumber(41);
         EXPECT_EQ(Element(*c.object, cookie), c.relative);
     }
     std::string page;

@@ -186,4 +186,55 @@ TEST(WebFormPostTest, PairsByKind)
     EXPECT_EQ(bounded.pairs[0].value.size(), kWebPostMaxValue);
 }
 
+TEST(WebFormPostTest, TheMultipartBoundaryComesFromTheContentType)
+{
+    const struct {
+        const char* header;
+        const char* boundary;
+    } cases[] = {
+        {"POST / HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=--xy\r\n\r\n", "--xy"},
+        {"POST / HTTP/1.1\r\ncontent-type: MULTIPART/form-data; boundary=ab\r\n", "ab"},
+        {"POST / HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n", ""},
+        {"POST / HTTP/1.1\r\nContent-Type: multipart/form-data\r\n", ""},    // none given
+        {"POST / HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=ab", ""},   // no CR after it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetMultipartBoundary(c.header), c.boundary) << c.header;
+    EXPECT_EQ(GetMultipartBoundary("x\nContent-Type: multipart/form-data; b=" + std::string(255, 'b') + "\r\n").size(), 255u);
+    EXPECT_EQ(GetMultipartBoundary("x\nContent-Type: multipart/form-data; b=" + std::string(256, 'b') + "\r\n"), "");
+}
+
+TEST(WebFormPostTest, MultipartPartsByTheirNamesUntilOneIsNoField)
+{
+    const std::string b = "--kq";
+    const std::string field = "\r\nContent-Disposition: form-data; name=\"";
+    const struct {
+        std::string body;
+        std::vector<std::string> pairs;   // name=value, file parts marked with "@"
+    } cases[] = {
+        {"--" + b + field + "vA\"\r\n\r\none\r\n--" + b + field + "KQVar.vB\"\r\n\r\ntwo\r\n--" + b + "--\r\n",
+            {"vA=one", "KQVar.vB=two"}},
+        {"--" + b + field + "f\"; filename=\"a.txt\"\r\nContent-Type: text/plain\r\n\r\nx\r\ny\r\n--" + b + "--",
+            {"@f=; filename=\"a.txt\"\r\nContent-Type: text/plain\r\n\r\nx\r\ny"}},
+        // Without a boundary after it, a part is not taken.
+        {"--" + b + field + "vA\"\r\n\r\none", {}},
+        // A part that is no form field ends the decoding.
+        {"--" + b + "\r\nContent-Type: text/plain\r\n\r\nx\r\n--" + b + field + "vA\"\r\n\r\none\r\n--" + b + "--", {}},
+        {"--" + b + field + "vA\r\n\r\none\r\n--" + b + "--", {}},   // no closing quotation mark
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        const WebDecodedPost post = WebDecodeMultipartPost(c.body, b);
+        std::vector<std::string> pairs;
+        for (const WebPostedPair& pair : post.pairs)
+            pairs.push_back((pair.file ? "@" : "") + pair.name + "=" + pair.value);
+        EXPECT_EQ(pairs, c.pairs) << c.body;
+    }
+    const WebDecodedPost kinds = WebDecodePost("--" + b + field + "KQVar.vB\"\r\n\r\ntwo\r\n--" + b + "--", b);
+    ASSERT_EQ(kinds.pairs.size(), 1u);
+    EXPECT_EQ(kinds.pairs[0].kind, WebPostedKind::kVariableObject);
+    EXPECT_EQ(kinds.pairs[0].target, "vB");
+    EXPECT_EQ(WebDecodePost("a=1", "").pairs.size(), 1u);
+}
+
 } // namespace

@@ -37,3 +37,32 @@ TEST(WebPicturesTest, APictureLinkNamesItsSourceAndNumber)
     // Only the first 80 characters are read.
     EXPECT_EQ(WebSegmentNumber(std::string(80, 'x') + "5"), 0);
 }
+
+// The picture tags of pages, in both modes: the picture's name escaped,
+// the picture number right before the sequence number.
+TEST(WebPicturesTest, PictureTagsNameThePictureTheSessionAndANewNumber)
+{
+    const WebImageTagSession linked{false, 123456, 7};
+    const WebImageTagSession cookies{true, 123456, 7};
+    const struct {
+        std::string tag;
+        const char* expected;
+    } cases[] = {
+        {MakeVariableImageTag("vPhoto", false, 42, linked),
+            "<IMG Src=\"/KQimg/KQVar.vPhoto/%23%23123456.427\" alt=\"Image Variable\">"},
+        {MakeVariableImageTag("<>vShared", true, 42, linked),
+            "<IMG Src=\"/KQimg/KQVar-%3C%3EvShared/%23%23123456.427\" alt=\"Image Variable\">"},
+        {MakeVariableImageTag("vPhoto", false, 42, cookies),
+            "<IMG Src=\"KQimg/KQVar.vPhoto/427\" alt=\"Image Variable\">"},
+        {MakeContextFieldImageTag(3, 2, 15, 9, linked),
+            "<IMG Src=\"/KQimg/KQField-3-2*15/%23%23123456.97\" alt=\"Image Field\">"},
+        {MakeContextFieldImageTag(3, 2, 15, 9, cookies), "<IMG Src=\"KQimg/KQField-3-2*15/97\" alt=\"Image Field\">"},
+        {MakeFieldImageTag(3, 2, 15, 9), "<IMG SRC=\"/KQImgField/3.2.15-9\" alt=\"Image Field\">"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.tag, c.expected);
+    EXPECT_EQ(WebVariableName("vA", false), "KQVar.vA");
+    EXPECT_EQ(WebVariableName("vA", true), "KQVar-vA");
+    EXPECT_EQ(WebVariableName("vA", true, /*copyOnly=*/true), "vA");
+    EXPECT_EQ(WebVariableName(std::string(100, 'x'), false).size(), 80u);
+}

@@ -5,6 +5,7 @@
 #include "web/tests/FormChain.h"
 
 #include "structure/FormObjects.h"
+#include "structure/WebPictureNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -154,8 +155,9 @@ TEST(WebSelectionListsTest, APictureLinesUpWithItsRowOrTheNextObject)
     input.reference = "77.3";
     input.variableIsPicture = [](const std::string& name) { return name == "vLogo"; };
     std::string html;
+    SetLastPictureNumber(41);
     ASSERT_TRUE(WriteFormObjectElement(input, *logo, &html));
-    EXPECT_EQ(html, "<IMG Src=\"/KQimg/KQVar.vLogo/%23%2377.3\" Align=\"top\" alt=\"Image Field\">\r\n");
+    EXPECT_EQ(html, "<IMG Src=\"/KQimg/KQVar.vLogo/%23%2377.423\" Align=\"top\" alt=\"Image Field\">\r\n");
 }
 
 } // namespace selectionlists

@@ -3,11 +3,13 @@
 // with curl give the values the sample's web methods set, loops over a
 // selection, an array and a method's answers, conditions both ways, method
 // tags with their access checks, includes, and the error texts of faulty
-// tags; a post to a method's URL stores its converted variables; a value
+// tags; a post to a method's URL stores its converted variables (numbers,
+// dates, times, OK); a value
 // with CR and LF stays in the body; 2,000 connections at once are bounded.
 #include "app/kqclient/tests/WebServerFixture.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace webserver {
@@ -155,6 +157,21 @@ TEST_F(WebPagesTest, PostedVariablesReachTheMethodOfTheURL)
         EXPECT_EQ(leak.find("secret"), std::string::npos) << leak;
         EXPECT_NE(leak.find("leak=&lt;!--KQVAR vWebLeak--&gt; : "), std::string::npos) << leak;
     }
+    // A posted OK sets the OK variable (0 for an empty value, and when the
+    // form posts none); dates and times are read as the language reads
+    // them from a text.
+    const struct {
+        const char* form;
+        const char* expected;
+    } kinds[] = {
+        {"OK=yes&vWebDay=12%2F25%2F2026&vWebHour=13%3A05%3A10", "ok=1 day=25/12/2026 hour=13:05:10"},
+        {"ok=&vWebDay=2%2F29%2F2004&vWebHour=0%3A00%3A01", "ok=0 day=29/2/2004 hour=00:00:01"},
+        {"vWebDay=&vWebHour=", "ok=0 day=0/0/0 hour=00:00:00"},
+    };
+    for (const auto& k : kinds) {
+        const Reply reply = Curl("/KQACTION/Web%20posted%20kinds", {"--data", k.form});
+        EXPECT_EQ(reply.body, std::string("<P>") + k.expected + "</P>") << k.form << "\n" << reply.head;
+    }
     // A method not marked for the web never runs from a URL.
     EXPECT_EQ(Curl("/KQACTION/Web%20hidden").status, 404);
     EXPECT_EQ(Curl("/KQACTION/Web%20hidden", {"--data", "x=1"}).status, 404);
@@ -210,6 +227,24 @@ TEST_F(WebPagesTest, MethodsOfURLsReplyWithTextFilesAndRedirects)
     EXPECT_NE(parts.body.find("\nX-Probe=yes\n"), std::string::npos) << parts.body;
     EXPECT_NE(parts.body.find("\nform vWebPostA=1\nform vWebPostB=two words\n"), std::string::npos) << parts.body;
     EXPECT_NE(parts.body.find("\ntext POST  1310"), std::string::npos) << parts.body;
+
+    // A multipart/form-data body (curl -F): its fields' values as they
+    // came, a file's with the rest of its part's header first; a field
+    // named for a process variable is bound to it before the method runs.
+    const std::string upload = fFolder + "/upload.txt";
+    std::ofstream(upload, std::ios::binary) << "line 1\nline 2";
+    const Reply multipart = Curl("/KQACTION/Web%20request%20parts",
+        {"-F", "vWebPostA=first & second", "-F", "vWebFile=@" + upload + ";type=text/plain", "-F", "vWebPostB=last"});
+    EXPECT_EQ(multipart.status, 202) << multipart.head;
+    EXPECT_NE(multipart.body.find("\nform vWebPostA=first & second\nform vWebFile=; filename=\"upload.txt\"\r\n"
+                                  "Content-Type: text/plain\r\n\r\nline 1\nline 2\nform vWebPostB=last\n"),
+        std::string::npos)
+        << multipart.body;
+    // A GET's form data is its query.
+    const Reply queried = Curl("/KQACTION/Web%20request%20parts?vWebPostA=q1&vWebPostB=q+%32");
+    EXPECT_NE(queried.body.find("\nform vWebPostA=q1\nform vWebPostB=q 2\n"), std::string::npos) << queried.body;
+    const Reply posted = Curl("/KQACTION/Web%20posted%20kinds", {"-F", "OK=1", "-F", "vWebDay=2/29/2004"});
+    EXPECT_EQ(posted.body, "<P>ok=1 day=29/2/2004 hour=00:00:00</P>") << posted.head;
 }
 
 TEST_F(WebPagesTest, TwoThousandConnectionsAtOnceAreBounded)

@@ -3,7 +3,8 @@
 // 404, 401 and the statistics behind a password), the traversal attacks
 // are refused, and Python's http.client sends malformed and hostile
 // requests (tests/data/web-requests.py): limits, a slow client, the crowd
-// past the process maximum that gets the 503 page.
+// past the process maximum that gets the 503 page; a method lists the
+// page cache.
 #include "app/kqclient/tests/WebServerFixture.h"
 
 #include <filesystem>
@@ -117,6 +118,47 @@ TEST_F(WebServerBoundsTest, MalformedAndHostileRequestsAreBounded)
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("FAIL"), std::string::npos) << output;
     EXPECT_NE(output.find("ok holders-served"), std::string::npos) << output;
+}
+
+// The structure allows the page cache (of 512 KB): the pictures the server
+// sent are kept, and a method's "Get web cache statistics" lists them from
+// the most asked for, with their hits and the room they use.
+class WebPageCacheTest : public WebServerTest {
+protected:
+    WebPageCacheTest()
+    {
+        fStructureOptions = R"(web-setting wpgo 1
+method "Web cache" web
+    Get web cache statistics(aWebCached;aWebHits;vWebUsed)
+    $text:=""
+    For($i;1;Array size(aWebCached))
+        $text:=$text+aWebCached{$i}+"="+Value to text(aWebHits{$i})+";"
+    End for
+    Reply with HTML text("<P>"+$text+" used="+Value to text(vWebUsed)+"</P>")
+end method
+)";
+    }
+};
+
+TEST_F(WebPageCacheTest, AMethodListsTheCachedPagesByTheirHits)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    EXPECT_EQ(Curl("/KQACTION/Web%20cache").body, "<P> used=0</P>");
+    // Two files of 30,000 bytes (below the 32,000 of a file sent in
+    // pieces, which is never kept) and a small one, with their entries'
+    // headers: 11 percent of the 524,288 bytes.
+    WriteFile("a.gif", std::string(30000, 'a'));
+    WriteFile("b.gif", "GIF89a");
+    WriteFile("c.gif", std::string(30000, 'c'));
+    const struct {
+        const char* path;
+        int asked;
+    } pictures[] = {{"/a.gif", 1}, {"/b.gif", 3}, {"/c.gif", 2}};
+    for (const auto& p : pictures)
+        for (int i = 0; i < p.asked; ++i)
+            EXPECT_EQ(Curl(p.path).status, 200) << p.path;
+    // The first request of each kept it; each later one is a hit.
+    EXPECT_EQ(Curl("/KQACTION/Web%20cache").body, "<P>b.gif=2;c.gif=1;a.gif=0; used=11</P>");
 }
 
 } // namespace webserver

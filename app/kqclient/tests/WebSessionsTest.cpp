@@ -394,6 +394,16 @@ method "Menu visits"
     Reply with HTML text("<P>menu visits="+Value to text(vMenuVisits)+"</P>")
 end method
 
+method "Web home" web
+    Set web home page("home.shtml")
+    Reply with HTML text("<P>home set</P>")
+end method
+
+method "Web root" web
+    Set web root folder($1)
+    Reply with HTML text("<P>root="+Web root folder+"</P>")
+end method
+
 menu-bar 9 "Web"
 menu-item "Visits" method "Web visits"
 menu-item "-"
@@ -481,6 +491,83 @@ TEST_F(WebMenuItemsTest, TheMenuKeywordRunsTheItemsMethodInTheSession)
     EXPECT_EQ(Lint("cookie-menubar.html", cookieBar.body), "") << cookieBar.body;
     const Reply followed = Curl("/%23%23" + cookieNumber + ".1/KQmenu/9-1-3/", host);
     EXPECT_EQ(followed.body, "<P>menu visits=1</P>") << followed.head;
+}
+
+// A session's method sets its home page ("Set web home page"): the
+// session's root and home show that page of the web folder with its tags,
+// in the session's process; without the page, the menu bar again.
+TEST_F(WebMenuItemsTest, ASessionsHomeIsTheHomePageItsMethodSet)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    std::string path;
+    std::string number;
+    ASSERT_TRUE(OpenVisitsSession(&path, &number));
+    ASSERT_EQ(Curl(path + "%23%23" + number + ".0").body, "<P>visits=1</P>");
+    WriteFile("home.shtml", "<P>home of visits=<!--KQVAR vWebVisits--></P>");
+    EXPECT_EQ(Curl("/KQMethod/Web%20home/%23%23" + number + ".1").body, "<P>home set</P>");
+    const Reply root = Curl("/%23%23" + number + ".2");
+    ASSERT_EQ(root.status, 302) << root.head << root.body;
+    const std::string home = Field(root, "Location");
+    EXPECT_EQ(home, "/KQHome/%23%23" + number + ".2");
+    const Reply page = Curl(home);
+    ASSERT_EQ(page.status, 200) << page.head << page.body;
+    EXPECT_EQ(page.body, "<P>home of visits=1</P>");
+    std::filesystem::remove(std::filesystem::path(fWebFolder) / "home.shtml");
+    const Reply bar = Curl(home);
+    ASSERT_EQ(bar.status, 200) << bar.head << bar.body;
+    EXPECT_NE(bar.body.find("<TITLE>Menu Bar 1</TITLE>"), std::string::npos) << bar.body;
+    // Another session's home is its menu bar still.
+    std::string otherPath;
+    std::string other;
+    ASSERT_TRUE(OpenVisitsSession(&otherPath, &other));
+    WriteFile("home.shtml", "<P>home</P>");
+    const Reply otherHome = Curl("/KQHome/%23%23" + other + ".0");
+    EXPECT_NE(otherHome.body.find("<TITLE>Menu Bar 1</TITLE>"), std::string::npos) << otherHome.body;
+}
+
+// A session's method moves its root folder ("Set web root folder", the
+// rest of the URL as the path): the session's files are found from there,
+// and "Web root folder" names it; an empty path is the web folder again.
+TEST_F(WebMenuItemsTest, ASessionsFilesAreFoundFromTheRootFolderItsMethodSet)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    std::string path;
+    std::string number;
+    ASSERT_TRUE(OpenVisitsSession(&path, &number));
+    ASSERT_EQ(Curl(path + "%23%23" + number + ".0").body, "<P>visits=1</P>");
+    WriteFile("page.shtml", "<P>top</P>");
+    WriteFile("docs/inner/page.shtml", "<P>inner visits=<!--KQVAR vWebVisits--></P>");
+    const struct {
+        const char* root;
+        const char* folder;   // below the web folder
+        const char* page;
+    } cases[] = {
+        {"/docs/inner", "docs/inner/", "<P>inner visits=1</P>"},
+        {"", "", "<P>top</P>"},
+        {"/docs/./inner/../inner", "docs/inner/", "<P>inner visits=1</P>"},
+    };
+    int sequence = 1;
+    for (const auto& c : cases) {
+        const Reply set = Curl("/KQMethod/Web%20root" + std::string(c.root) + "/%23%23" + number + "." + std::to_string(sequence++));
+        EXPECT_EQ(set.body, "<P>root=" + fWebFolder + "/" + c.folder + "</P>") << c.root << "\n" << set.head;
+        const Reply page = Curl("/KQfile/page.shtml/%23%23" + number + "." + std::to_string(sequence++));
+        EXPECT_EQ(page.body, c.page) << c.root << "\n" << page.head;
+    }
+    // A path out of the web folder or to no folder is the method's runtime
+    // error: it replies nothing (the session shows its menu bar) and the
+    // root stays.
+    for (const char* wrong : {"/..", "/docs/inner/../../..", "/docs/missing", "/page.shtml"}) {
+        const Reply refused = Curl("/KQMethod/Web%20root" + std::string(wrong) + "/%23%23" + number + "." + std::to_string(sequence++));
+        EXPECT_EQ(refused.body.find("<P>root="), std::string::npos) << wrong << "\n" << refused.body;
+        EXPECT_NE(refused.body.find("<TITLE>Menu Bar 1</TITLE>"), std::string::npos) << wrong << "\n" << refused.body;
+        const Reply page = Curl("/KQfile/page.shtml/%23%23" + number + "." + std::to_string(sequence++));
+        EXPECT_EQ(page.body, "<P>inner visits=1</P>") << wrong << "\n" << page.head;
+    }
+    // Another session finds its files from the web folder.
+    std::string otherPath;
+    std::string other;
+    ASSERT_TRUE(OpenVisitsSession(&otherPath, &other));
+    EXPECT_EQ(Curl("/KQfile/page.shtml/%23%23" + other + ".0").body, "<P>top</P>");
 }
 
 } // namespace webserver
