@@ -2,8 +2,9 @@
 //   BM_ProcessSwitch_Ours/<n>: one scheduler step over n processes that each
 //     yield at once (YieldNow): n round trips main fiber -> process -> main
 //     fiber, with the readiness test, the process's globals made current and
-//     put back, the clock read and the run time charged, and the rest of the
-//     bookkeeping of every switch.
+//     put back, the run started and charged at the scheduler's tick (the
+//     clock is read once a step, and by a run that passes a time-slice
+//     check), and the rest of the bookkeeping of every switch.
 //   BM_ProcessSwitchWithLanguage_Ours/<n>: the same with n language
 //     processes, each with its process context (its language context, the
 //     last error, the current method frame and the interpreter's other
