@@ -10,7 +10,9 @@
 //     last error, the current method frame and the interpreter's other
 //     words) made current at every switch and the language's note of the
 //     switch, as kqclient makes its processes (NewLanguageProcess) and
-//     hands the scheduler the language (LanguageProcessGlobals).
+//     wires the language into the process layer (the scheduler's hooks, the
+//     language's words and the process's call chain, registered as the
+//     program registers them).
 //   BM_ProcessSwitch_Peer/<n>, BM_ProcessSwitchWithLanguage_Peer/<n>: n bare
 //     round trips into n fcontexts with stacks of their own (Boost.Context,
 //     the layer our fibers stand on).
@@ -20,8 +22,10 @@
 // Each side counts the round trips its fibers made and compares the count
 // with the iterations; a difference fails the benchmark.
 #include "process/ProcessScheduler.h"
-#include "language/runtime/LanguageProcessGlobals.h"
+#include "app/kqclient/CallChainWiring.h"
+#include "app/kqclient/ProcessGlobalsWiring.h"
 #include "process/LanguageProcess.h"
+#include "process/ShellSchedulerHooks.h"
 #include "platform/native/NativeFiberSwitch.h"
 
 #include <benchmark/benchmark.h>
@@ -46,10 +50,12 @@ void YieldForever(void* argument)
 void RunProcessSwitch(benchmark::State& state, bool withLanguage)
 {
     const auto count = static_cast<int32_t>(state.range(0));
-    LanguageProcessGlobals language;
     InitProcessScheduler();
-    if (withLanguage)
-        SetProcessGlobalsDelegate(language);
+    if (withLanguage) {
+        RegisterSchedulerHooks();
+        RegisterLanguageProcessGlobals();
+        RegisterCallChainHooks();
+    }
     // Each process counts its turns; a step before the timed ones has
     // started every one of them.
     std::vector<int64_t> turns(static_cast<size_t>(count), 0);
@@ -70,8 +76,12 @@ void RunProcessSwitch(benchmark::State& state, bool withLanguage)
         RunSchedulerStep(/*pollEvents=*/false);
     state.SetItemsProcessed(state.iterations() * count);
     DisposeSchedulerTables();
-    if (withLanguage)
+    if (withLanguage) {
         DisposeLanguageContexts();
+        UnregisterCallChainHooks();
+        UnregisterLanguageProcessGlobals();
+        UnregisterSchedulerHooks();
+    }
     ResetProcessGlobalsDelegate();
     for (size_t i = 0; i < turns.size(); ++i) {
         const int64_t made = turns[i] - started[i];
