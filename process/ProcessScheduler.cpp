@@ -1189,8 +1189,10 @@ int64_t TicksUntilReady(int16_t n, const ProcessRecord& record)
     return delayLeft();
 }
 
-// The event polling of a step (its first part).
-[[gnu::noinline]] void PollEventsOfTheStep()
+// The event polling of a step (its first part). True when the last thing
+// it did was to read the clock into the scheduler's tick (it found no poll
+// due): the step's turns start from that reading.
+[[gnu::noinline]] bool PollEventsOfTheStep()
 {
     const SchedulerSettings& settings = sState.settings;
     // One step takes a bounded number of events, so that a window whose
@@ -1212,9 +1214,9 @@ int64_t TicksUntilReady(int16_t n, const ProcessRecord& record)
             if (sState.sleep >= settings.maxTime)
                 sState.sleep = settings.maxTime;
         }
-        const uint32_t now = SchedulerTicks();
+        const uint32_t now = AdvanceTick();
         if (now - sState.lastPollTick < interval)
-            break;
+            return true;
         sState.lastPollTick = now;
         int32_t waitTicks = sState.sleep >> 8;
         // Idle at the longest sleep: nothing can change before a process's
@@ -1226,6 +1228,7 @@ int64_t TicksUntilReady(int16_t n, const ProcessRecord& record)
         if (!PollToolboxEvent(waitTicks))
             break;
     }
+    return false;
 }
 
 // The end of a turn that disposed of its process or created one.
@@ -1393,14 +1396,13 @@ void RunSchedulerStep(bool pollEvents)
 {
     if (!NativeOnMainFiber())
         return;
-    if (pollEvents)
-        PollEventsOfTheStep();
-
-    // The scheduler's tick as the last turn left it, while the loop has
-    // done nothing since but test readiness: the step reads the clock once
-    // before its first turn, not at every switch.
-    uint32_t now = 0;
-    bool nowValid = false;
+    // The scheduler's tick as the polling or the last turn left it, while
+    // the loop has done nothing since but test readiness: the step reads
+    // the clock once before its first turn (or takes the polling's
+    // reading), not at every switch.
+    const bool polledTick = pollEvents && PollEventsOfTheStep();
+    uint32_t now = sState.tick;
+    bool nowValid = polledTick;
     StepLanguageWords mainLanguage;
     for (int32_t next = 1; next <= CountProcesses(); ++next) {
         const auto i = static_cast<int16_t>(next);

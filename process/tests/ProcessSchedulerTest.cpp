@@ -160,6 +160,12 @@ TEST_F(ProcessSchedulerTest, AStepReadsTheClockOnceWhateverItsSwitches)
         RunSchedulerStep(/*pollEvents=*/false);
         EXPECT_EQ(sTickReadings, 2 * c.readings) << "the next step likewise";
     }
+    // A polling step whose poll is not due (the clock has not moved since
+    // the last one) starts its turns from the polling's reading.
+    RunSchedulerStep(/*pollEvents=*/true);
+    sTickReadings = 0;
+    RunSchedulerStep(/*pollEvents=*/true);
+    EXPECT_EQ(sTickReadings, 3) << "the polling's, and the checking process's two";
 }
 
 TEST_F(ProcessSchedulerTest, FreedSlotsAreTakenLowestFirst)
