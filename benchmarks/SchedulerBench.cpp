@@ -2,14 +2,17 @@
 //   BM_ProcessSwitch_Ours/<n>: one scheduler step over n processes that each
 //     yield at once (YieldNow): n round trips main fiber -> process -> main
 //     fiber, with the readiness test, the process's globals made current and
-//     put back, the clock read and the run time charged, and the rest of the
-//     bookkeeping of every switch.
+//     put back, the run started and charged at the scheduler's tick (the
+//     clock is read once a step, and by a run that passes a time-slice
+//     check), and the rest of the bookkeeping of every switch.
 //   BM_ProcessSwitchWithLanguage_Ours/<n>: the same with n language
 //     processes, each with its process context (its language context, the
 //     last error, the current method frame and the interpreter's other
 //     words) made current at every switch and the language's note of the
 //     switch, as kqclient makes its processes (NewLanguageProcess) and
-//     hands the scheduler the language (LanguageProcessGlobals).
+//     wires the language into the process layer (the scheduler's hooks, the
+//     language's words and the process's call chain, registered as the
+//     program registers them).
 //   BM_ProcessSwitch_Peer/<n>, BM_ProcessSwitchWithLanguage_Peer/<n>: n bare
 //     round trips into n fcontexts with stacks of their own (Boost.Context,
 //     the layer our fibers stand on).
@@ -19,8 +22,10 @@
 // Each side counts the round trips its fibers made and compares the count
 // with the iterations; a difference fails the benchmark.
 #include "process/ProcessScheduler.h"
-#include "language/runtime/LanguageProcessGlobals.h"
+#include "app/kqclient/CallChainWiring.h"
+#include "app/kqclient/ProcessGlobalsWiring.h"
 #include "process/LanguageProcess.h"
+#include "process/ShellSchedulerHooks.h"
 #include "platform/native/NativeFiberSwitch.h"
 
 #include <benchmark/benchmark.h>
@@ -45,10 +50,12 @@ void YieldForever(void* argument)
 void RunProcessSwitch(benchmark::State& state, bool withLanguage)
 {
     const auto count = static_cast<int32_t>(state.range(0));
-    LanguageProcessGlobals language;
     InitProcessScheduler();
-    if (withLanguage)
-        SetProcessGlobalsDelegate(language);
+    if (withLanguage) {
+        RegisterSchedulerHooks();
+        RegisterLanguageProcessGlobals();
+        RegisterCallChainHooks();
+    }
     // Each process counts its turns; a step before the timed ones has
     // started every one of them.
     std::vector<int64_t> turns(static_cast<size_t>(count), 0);
@@ -69,8 +76,12 @@ void RunProcessSwitch(benchmark::State& state, bool withLanguage)
         RunSchedulerStep(/*pollEvents=*/false);
     state.SetItemsProcessed(state.iterations() * count);
     DisposeSchedulerTables();
-    if (withLanguage)
+    if (withLanguage) {
         DisposeLanguageContexts();
+        UnregisterCallChainHooks();
+        UnregisterLanguageProcessGlobals();
+        UnregisterSchedulerHooks();
+    }
     ResetProcessGlobalsDelegate();
     for (size_t i = 0; i < turns.size(); ++i) {
         const int64_t made = turns[i] - started[i];

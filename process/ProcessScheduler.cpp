@@ -113,6 +113,19 @@ struct alignas(64) SchedulerState {
     SchedulerSettings settings;
     ProcessGlobalsDelegate* globals = &sNullGlobals;
     uint32_t sliceDeadline = 0;
+    // The scheduler's tick: the clock as it was last read, at the start of
+    // a step's turns and by the time-slice checks. A switch takes its time
+    // from it and reads no clock of its own.
+    uint32_t tick = 0;
+    // Whether nothing has run since the tick was read but readiness tests
+    // and runs that read the clock at their end.
+    bool tickFresh = false;
+    // The process whose run is under way (null between runs), whether a
+    // time-slice check of that run has read the clock yet and whether the
+    // run started at a tick that was not fresh.
+    ProcessRecord* running = nullptr;
+    bool clockReadInRun = false;
+    bool runStartedStale = false;
     int16_t programResFile = -1;
     bool exclusiveTimerRunning = false;
     bool quitRequested = false;
@@ -335,19 +348,47 @@ uint32_t Elapsed(uint32_t since)
     return SchedulerTicks() - since;
 }
 
-void AddRunTime(ProcessRecord& record)
-{
-    const uint32_t ran = Elapsed(record.runStartTick);
-    record.totalRunTicks += ran;
-    record.recentRunTicks += ran;
-}
-
-// The same at a reading of the clock taken at the end of the run.
+// Charges the process the ticks of its run, which ended at now.
 void AddRunTimeAt(ProcessRecord& record, uint32_t now)
 {
     const uint32_t ran = now - record.runStartTick;
     record.totalRunTicks += ran;
     record.recentRunTicks += ran;
+}
+
+// Reads the clock into the scheduler's tick.
+uint32_t AdvanceTick()
+{
+    sState.tick = SchedulerTicks();
+    sState.tickFresh = true;
+    return sState.tick;
+}
+
+// A run of the process starts at the scheduler's tick, and so does its
+// slice. When the tick is not fresh (runs that read no clock ran since it
+// was read), the run's first time-slice check starts both again at the
+// clock (CheckTimeSlice), so that the process is neither charged what ran
+// before it nor given a slice that ended before it ran.
+[[gnu::always_inline]] inline void StartRun(ProcessRecord& record)
+{
+    record.runStartTick = sState.tick;
+    sState.sliceDeadline = sState.tick + record.timeSlice;
+    sState.running = &record;
+    sState.clockReadInRun = false;
+    sState.runStartedStale = !sState.tickFresh;
+}
+
+// The tick that ends the run. A run that read the clock (it ran lines, and
+// its slice was measured) reads it again at its end, so that it is charged
+// the time it ran; a run that read none (code of the program's own that
+// only yields) ends at the tick, charged nothing, and costs no reading.
+[[gnu::always_inline]] inline uint32_t EndRun()
+{
+    sState.running = nullptr;
+    if (sState.clockReadInRun)
+        return AdvanceTick();
+    sState.tickFresh = false;
+    return sState.tick;
 }
 
 bool AbortRequested(const ProcessRecord& record)
@@ -483,7 +524,14 @@ void RunMainFiberCall(ProcessRecord& record)
         if (!sState.mainCall.pending)
             return;
         BeginTimedSection(3);
+        // What the call runs may run other processes' turns.
+        ProcessRecord* const running = sState.running;
+        const bool clockRead = sState.clockReadInRun;
+        const bool startedStale = sState.runStartedStale;
         RunMainFiberCall(record);
+        sState.running = running;
+        sState.clockReadInRun = clockRead;
+        sState.runStartedStale = startedStale;
         (void)EndTimedSection();   // its length is not needed here
     }
 }
@@ -519,6 +567,10 @@ void ResetState(const SchedulerSettings& settings)
     sState.sleep = 0;
     sState.lastPollTick = 0;
     sState.sliceDeadline = 0;
+    sState.tick = 0;
+    sState.tickFresh = false;
+    sState.running = nullptr;
+    sState.clockReadInRun = false;
     sState.exclusiveTimerRunning = false;
     sState.creation = CreationRequest();
     sState.mainCall = MainFiberCall();
@@ -637,7 +689,8 @@ uint32_t SchedulerTicks()
     if (sState.settings.tickCount != nullptr)
         return sState.settings.tickCount();
     // The scheduler counts in ticks (a sixtieth of a second) and reads the
-    // clock at every switch and before every interpreted line: the coarse
+    // clock once a step, in the time-slice checks and at the end of a run
+    // that read it: the coarse
     // clock (a few milliseconds' resolution, well under a tick) answers
     // from memory where the precise one may cost a system call. It is the
     // same monotonic clock the toolbox's tick count reads, at most one
@@ -712,11 +765,13 @@ int16_t CreateProcessFiber(ProcessEntry entry, int32_t timeSlice, int32_t stackS
     MainFiberGlobals main;
     EnterProcessGlobals(record, main);
     SwitchCurrentProcess(n);
-    sState.sliceDeadline = SchedulerTicks() + record.timeSlice;
+    (void)AdvanceTick();   // the tick starts the run below
+    StartRun(record);
     RunSlice(record);
+    const uint32_t end = EndRun();
     if (!record.finished) {
         record.inUse = true;
-        AddRunTime(record);
+        AddRunTimeAt(record, end);
     }
     LeaveProcessGlobals(record, main);
     SwitchCurrentProcess(0);
@@ -734,17 +789,10 @@ namespace {
 // into the step, so that the main fiber's side of a switch is one frame
 // deep: every frame between the step and the fiber switch is a return the
 // processor mispredicts once the stacks have changed.
-// The clock is read once at each end of the run. A step that switches from
-// one process straight to the next, with only the readiness tests between,
-// passes the reading that ended the first run as the start of the second
-// (startTick); endTick receives the reading that ended this run when
-// nothing ran after it (no process created or disposed of), else nothing.
-[[gnu::always_inline]] inline int16_t SwitchInto(int16_t n, ProcessRecord& record,
-    const uint32_t* startTick = nullptr, uint32_t* endTick = nullptr, bool* endTickSet = nullptr)
+// The clock is read once before the run; the run ends as EndRun says.
+[[gnu::always_inline]] inline int16_t SwitchInto(int16_t n, ProcessRecord& record)
 {
-    // One reading of the clock starts the run and its slice.
-    const uint32_t now = startTick != nullptr ? *startTick : SchedulerTicks();
-    record.runStartTick = now;
+    (void)AdvanceTick();   // the tick starts the run below
     if (record.waitingForEvent && !record.inUpdateCallIn) {
         record.waitingForEvent = false;
         record.delayTicks = 0;
@@ -754,20 +802,15 @@ namespace {
     MainFiberGlobals main;
     EnterProcessGlobals(record, main);
     SwitchCurrentProcess(n);
-    sState.sliceDeadline = now + record.timeSlice;
+    StartRun(record);
     RunSlice(record);
+    const uint32_t end = EndRun();
     LeaveProcessGlobalsForTheStep(record, main);
     SwitchCurrentProcess(0);
-    const uint32_t end = SchedulerTicks();
     AddRunTimeAt(record, end);
     const int16_t created = ServePendingCreation();
-    const bool finished = record.finished;
-    if (finished)
+    if (record.finished)
         DisposeProcessFiber(n);
-    if (endTickSet != nullptr) {
-        *endTickSet = created == 0 && !finished;
-        *endTick = end;
-    }
     if (ExclusiveProcessNumber == 0)
         sState.exclusiveTimerRunning = false;
     // A disposal may have run code with a context.
@@ -858,7 +901,19 @@ void CheckTimeSlice()
         RunSchedulerStep(true);
         return;
     }
-    if (static_cast<int32_t>(SchedulerTicks() - sState.sliceDeadline) >= 0) {
+    const uint32_t now = AdvanceTick();
+    if (!sState.clockReadInRun) [[unlikely]] {
+        // The run's first reading. A run started at a tick that was not
+        // fresh has its slice and its run time start here: what ran since
+        // the tick was read is no part of them.
+        sState.clockReadInRun = true;
+        ProcessRecord* const record = sState.running;
+        if (sState.runStartedStale && record != nullptr) {
+            record->runStartTick = now;
+            sState.sliceDeadline = now + record->timeSlice;
+        }
+    }
+    if (static_cast<int32_t>(now - sState.sliceDeadline) >= 0) {
         YieldToScheduler();
         return;
     }
@@ -1134,8 +1189,10 @@ int64_t TicksUntilReady(int16_t n, const ProcessRecord& record)
     return delayLeft();
 }
 
-// The event polling of a step (its first part).
-[[gnu::noinline]] void PollEventsOfTheStep()
+// The event polling of a step (its first part). True when the last thing
+// it did was to read the clock into the scheduler's tick (it found no poll
+// due): the step's turns start from that reading.
+[[gnu::noinline]] bool PollEventsOfTheStep()
 {
     const SchedulerSettings& settings = sState.settings;
     // One step takes a bounded number of events, so that a window whose
@@ -1157,9 +1214,9 @@ int64_t TicksUntilReady(int16_t n, const ProcessRecord& record)
             if (sState.sleep >= settings.maxTime)
                 sState.sleep = settings.maxTime;
         }
-        const uint32_t now = SchedulerTicks();
+        const uint32_t now = AdvanceTick();
         if (now - sState.lastPollTick < interval)
-            break;
+            return true;
         sState.lastPollTick = now;
         int32_t waitTicks = sState.sleep >> 8;
         // Idle at the longest sleep: nothing can change before a process's
@@ -1171,6 +1228,7 @@ int64_t TicksUntilReady(int16_t n, const ProcessRecord& record)
         if (!PollToolboxEvent(waitTicks))
             break;
     }
+    return false;
 }
 
 // The end of a turn that disposed of its process or created one.
@@ -1235,9 +1293,9 @@ private:
 // A turn of process n in the step: what SwitchInto does, with the common
 // case inline and lean: the main fiber keeps only its words and context
 // pointers and its resource file across the run (the step leaves it
-// without a language context). The clock reading that ended the last run
-// starts this one while nowValid; the reading that ends this run is left
-// in now. The number of a process created meanwhile, else 0. kPlain: the
+// without a language context). The scheduler's tick starts the run; it is
+// read from the clock first unless nowValid (a turn of this step before
+// this one ran, and nothing but readiness tests since). The number of a process created meanwhile, else 0. kPlain: the
 // process was found plainly ready (it waits for no event). kNoted: the
 // language's delegate is the one whose switch note the scheduler moves and
 // its save keeps nothing.
@@ -1246,8 +1304,7 @@ template <bool kWithLanguage, bool kPlain, bool kNoted>
     StepLanguageWords& mainLanguage)
 {
     if (!nowValid)
-        now = SchedulerTicks();
-    record.runStartTick = now;
+        now = AdvanceTick();
     // A turn that hands a wait its null event runs an idle step; any other
     // turn is something happening.
     bool idleTurn = false;
@@ -1284,8 +1341,9 @@ template <bool kWithLanguage, bool kPlain, bool kNoted>
             RestoreLanguageThrough(language, record.context);
     }
     SwitchCurrentProcess(n);
-    sState.sliceDeadline = now + record.timeSlice;
+    StartRun(record);
     RunSlice(record);
+    const uint32_t end = EndRun();
     record.context.resourceFile = TbCurResFile();
     if (sGlobalsSave) [[unlikely]]
         sGlobals->SaveLanguageGlobals(record.context);
@@ -1297,7 +1355,6 @@ template <bool kWithLanguage, bool kPlain, bool kNoted>
     else if (withLanguage && sGlobals != &sNullGlobals) [[unlikely]]
         RestoreLanguageThrough(sGlobals, mainLanguage.Main());
     SwitchCurrentProcess(0);
-    const uint32_t end = SchedulerTicks();
     AddRunTimeAt(record, end);
     now = end;
     if (sState.creation.pending || record.finished) [[unlikely]] {
@@ -1339,13 +1396,13 @@ void RunSchedulerStep(bool pollEvents)
 {
     if (!NativeOnMainFiber())
         return;
-    if (pollEvents)
-        PollEventsOfTheStep();
-
-    // The reading of the clock that ended the last run, while the loop has
-    // done nothing since but test readiness.
-    uint32_t now = 0;
-    bool nowValid = false;
+    // The scheduler's tick as the polling or the last turn left it, while
+    // the loop has done nothing since but test readiness: the step reads
+    // the clock once before its first turn (or takes the polling's
+    // reading), not at every switch.
+    const bool polledTick = pollEvents && PollEventsOfTheStep();
+    uint32_t now = sState.tick;
+    bool nowValid = polledTick;
     StepLanguageWords mainLanguage;
     for (int32_t next = 1; next <= CountProcesses(); ++next) {
         const auto i = static_cast<int16_t>(next);

@@ -2029,10 +2029,10 @@ int64_t sKeptCalls = 0;
     ++ProjectMethodCalls;
     // The result moves out of cell 0. The arguments own nothing to
     // release: they were Reals, and the line writes only a Real.
+    // Cell 0 is left as it is: the next call makes it undefined first.
     ValueCell* first = reinterpret_cast<ValueCell*>(*cells);
     CopyCellFields(result, first);
     result->bytes[kCellArgumentKindOffset] = 0;
-    ResetCellFields(first);
     ProjectCallRanInPlace = true;
     ++sKeptCalls;
     return true;
@@ -2163,13 +2163,15 @@ bool RunCallAssignment(EvalContext* context, LinePlan* plan, int32_t stackLeft, 
         NoteVariableTarget(call->toParameter ? uint8_t(kProcessVariable) : call->kind);
     if (fixedType >= 0)
         sets.Variables()->fixedTypeFlag = uint8_t(fixedType);
+    // The result is written whole by a kept call that runs in one step,
+    // else made undefined before the ordinary way takes it.
     ValueCell result;
-    ResetCellFields(&result);
     context->errorPosition = call->callPosition;
     // The method's name is read only before the method's first line runs
     // (its lookup and its call-chain entry).
     const CallLineFound found{stackLeft, callSets};
     if (!kept || !RunKeptParameterLineCall(context, &call->kept, &result, &found)) {
+        ResetCellFields(&result);
         lock.Take();
         use.Take();
         // The arguments read into the kept cells are Reals: they move to a

@@ -68,16 +68,21 @@ TEST_F(ProcessSchedulerTest, ProcessesTakeTurnsAtEveryYieldAndEnd)
 }
 
 // Spends its ticks in every slice (the test clock moves only inside it),
-// three slices, then notes the run time the scheduler counted for it.
+// after a time-slice check as a line of a method passes one, three slices,
+// then notes the run time the scheduler counted for it. A quiet one spends
+// them without a check.
 struct TickSpender {
     uint32_t ticksPerSlice = 0;
     uint32_t counted = 0;
+    bool quiet = false;
 };
 
 void SpendTicks(void* argument)
 {
     auto* spender = static_cast<TickSpender*>(argument);
     for (int slice = 0; slice < 3; ++slice) {
+        if (!spender->quiet)
+            CheckTimeSlice();
         gTestTicks += spender->ticksPerSlice;
         YieldNow();
     }
@@ -86,16 +91,18 @@ void SpendTicks(void* argument)
 
 TEST_F(ProcessSchedulerTest, EachProcessIsChargedTheTicksOfItsOwnSlices)
 {
-    // The step takes the clock reading that ended one run as the start of
-    // the next; SwitchToProcess reads it at both ends. Either way a process
-    // is charged its own ticks only, and the ticks between steps belong to
-    // nobody.
+    // The step reads the clock before its first turn and at the end of a
+    // run that read it; SwitchToProcess before each run. Either way a
+    // process is charged its own ticks only, and the ticks between steps
+    // belong to nobody, nor do those of a run that read no clock (a quiet
+    // process between the others).
     for (const bool throughStep : {true, false}) {
         SCOPED_TRACE(throughStep ? "the step" : "SwitchToProcess");
-        TickSpender one{1, 0}, ten{10, 0}, hundred{100, 0};
+        TickSpender one{1, 0}, quiet{1000, 0, true}, ten{10, 0}, hundred{100, 0};
         ASSERT_EQ(CreateProcessFiber(&SpendTicks, 1, 0, false, &one), 1);
-        ASSERT_EQ(CreateProcessFiber(&SpendTicks, 1, 0, false, &ten), 2);
-        ASSERT_EQ(CreateProcessFiber(&SpendTicks, 1, 0, false, &hundred), 3);
+        ASSERT_EQ(CreateProcessFiber(&SpendTicks, 1, 0, false, &quiet), 2);
+        ASSERT_EQ(CreateProcessFiber(&SpendTicks, 1, 0, false, &ten), 3);
+        ASSERT_EQ(CreateProcessFiber(&SpendTicks, 1, 0, false, &hundred), 4);
         for (int round = 0; round < 10 && AnyInUse(); ++round) {
             gTestTicks += 1000;
             if (throughStep) {
@@ -112,7 +119,53 @@ TEST_F(ProcessSchedulerTest, EachProcessIsChargedTheTicksOfItsOwnSlices)
         EXPECT_EQ(one.counted, 3u);
         EXPECT_EQ(ten.counted, 30u);
         EXPECT_EQ(hundred.counted, 300u);
+        EXPECT_EQ(quiet.counted, 0u);
     }
+}
+
+// The clock as the tests move it, counting its readings.
+int sTickReadings = 0;
+uint32_t CountedTicks()
+{
+    ++sTickReadings;
+    return gTestTicks;
+}
+
+TEST_F(ProcessSchedulerTest, AStepReadsTheClockOnceWhateverItsSwitches)
+{
+    // Processes that only yield switch without a reading of their own; one
+    // that passes a time-slice check reads it there and at its run's end.
+    SchedulerSettings settings = CurrentSchedulerSettings();
+    settings.tickCount = &CountedTicks;
+    SetSchedulerSettings(settings);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_GT(CreateProcessFiber(&WaitForever, 1, 0, false), 0);
+    struct Case {
+        bool checking;
+        int readings;
+    };
+    for (const Case& c : {Case{false, 1}, Case{true, 3}}) {
+        SCOPED_TRACE(c.checking ? "with a process that checks" : "yielding only");
+        int16_t checker = 0;
+        if (c.checking)
+            ASSERT_GT(checker = CreateProcessFiber([](void*) {
+                for (;;) {
+                    CheckTimeSlice();
+                    YieldNow();
+                }
+            }, 1000, 0, false), 0);
+        sTickReadings = 0;
+        RunSchedulerStep(/*pollEvents=*/false);
+        EXPECT_EQ(sTickReadings, c.readings);
+        RunSchedulerStep(/*pollEvents=*/false);
+        EXPECT_EQ(sTickReadings, 2 * c.readings) << "the next step likewise";
+    }
+    // A polling step whose poll is not due (the clock has not moved since
+    // the last one) starts its turns from the polling's reading.
+    RunSchedulerStep(/*pollEvents=*/true);
+    sTickReadings = 0;
+    RunSchedulerStep(/*pollEvents=*/true);
+    EXPECT_EQ(sTickReadings, 3) << "the polling's, and the checking process's two";
 }
 
 TEST_F(ProcessSchedulerTest, FreedSlotsAreTakenLowestFirst)
@@ -210,6 +263,57 @@ TEST_F(ProcessSchedulerTest, CheckTimeSliceYieldsWhenTheSliceIsUsedUp)
         EXPECT_EQ(calls, 1);
     for (int calls : three.perSlice)
         EXPECT_EQ(calls, 3);
+}
+
+// Spends a hundred ticks in every run without a time-slice check.
+void SpendQuietly(void*)
+{
+    for (;;) {
+        gTestTicks += 100;
+        YieldNow();
+    }
+}
+
+// Counts the checks of each run, a tick of work before each.
+void CountChecksPerRun(void* argument)
+{
+    auto* perRun = static_cast<std::vector<int>*>(argument);
+    const ProcessRecord* record = GetProcessRecord(CurrentProcessNumber());
+    uint32_t slices = record->slices;
+    int checks = 0;
+    for (;;) {
+        ++gTestTicks;
+        ++checks;
+        CheckTimeSlice();
+        if (record->slices != slices) {
+            perRun->push_back(checks);
+            checks = 0;
+            slices = record->slices;
+        }
+    }
+}
+
+TEST_F(ProcessSchedulerTest, ASliceAfterARunThatReadNoClockStartsAtItsFirstCheck)
+{
+    // The quiet process's hundred ticks pass without a reading of the
+    // clock: the next process's slice is measured from its own first
+    // check (which the tick of work before it precedes), not from the
+    // tick read before the quiet run.
+    std::vector<int> one, three;
+    ASSERT_EQ(CreateProcessFiber(&SpendQuietly, 1, 0, false), 1);
+    ASSERT_EQ(CreateProcessFiber(&CountChecksPerRun, 1, 0, false, &one), 2);
+    ASSERT_EQ(CreateProcessFiber(&SpendQuietly, 1, 0, false), 3);
+    ASSERT_EQ(CreateProcessFiber(&CountChecksPerRun, 3, 0, false, &three), 4);
+    for (int i = 0; i < 4; ++i)
+        RunSchedulerStep(false);
+    ASSERT_GE(one.size(), 3u);
+    ASSERT_GE(three.size(), 3u);
+    for (const auto& [perRun, slice] : {std::pair{&one, 1}, std::pair{&three, 3}}) {
+        for (size_t run = 0; run < perRun->size(); ++run) {
+            EXPECT_GE((*perRun)[run], slice) << "run " << run << " of the slice of " << slice;
+            EXPECT_LE((*perRun)[run], slice + 1) << "run " << run << " of the slice of " << slice;
+        }
+    }
 }
 
 TEST_F(ProcessSchedulerTest, IdleSleepGrowsByStepTimeUpToMaxTime)
