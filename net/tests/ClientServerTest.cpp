@@ -431,6 +431,10 @@ int16_t sOtherError = 0;
 
 TEST_F(ClientServerTest, AnotherProcessDoesNotSendWhilePostedRequestsAreWritten)
 {
+    // Each run counts its own turns (a repeated run starts from nothing).
+    sTurnsWhileWriting = 0;
+    sOtherSent = false;
+    sOtherError = 0;
     KqServer server({});
     ASSERT_NE(server.Port(), 0);
     ASSERT_EQ(Connect(server.Port()), 0);
