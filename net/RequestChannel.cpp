@@ -25,6 +25,7 @@
 #include "protocol/RequestFrames.h"
 #include "protocol/ResourceRequests.h"
 #include "protocol/SessionRequests.h"
+#include "transport/TcpComponent.h"
 #include "platform/native/NativeSocket.h"
 #include "platform/toolbox/HandleLockGuard.h"
 #include "platform/toolbox/HookRegistry.h"
@@ -48,6 +49,12 @@ constexpr int32_t kBusyWaitTicks = 120;
 constexpr int16_t kIdentityReplyDescription = 144;
 constexpr int32_t kIdentityReplySize = 29;
 constexpr int16_t kAttempts = 2;
+// The most posted requests outstanding on a link; past them a request takes
+// the ordinary way. The peer's side keeps at most kTcpMaxChunksPerLink
+// frames of a link unread and ends a connection that sends more: the
+// posted requests (a header and a payload frame each), the request after
+// them and a held answer stay within that.
+constexpr size_t kMostPosted = size_t(kTcpMaxChunksPerLink - 3) / 2;
 
 const char* const RequestNameTable[kRequestCodeCount] = {
     "pasreq",
@@ -1059,7 +1066,6 @@ bool PostOnNetwork(int16_t code, const void* payload, int32_t length, int16_t se
     // the ordinary way (the latter keeps the order of its releases against
     // the requests of the other links); so does a logged request, whose
     // return the log shows, and a link with many replies outstanding.
-    constexpr size_t kMostPosted = 64;
     if (&record != &sMainRecord || record.link == nullptr || record.reserved || record.inConnectionAlert
         || (sLogger && sLogger->IsActive()) || record.postedRequests.size() >= kMostPosted)
         return false;
@@ -1104,8 +1110,6 @@ uint64_t PostServerRequestBytesForLater(int16_t code, const void* payload, int32
     if (sInterceptor != nullptr || sTransport != nullptr || length < 0 || (length > 0 && payload == nullptr))
         return 0;
     ConnectionRecord& record = CurrentConnectionRecord();
-    // Replies outstanding beyond this many are not worth a request ahead.
-    constexpr size_t kMostPosted = 64;
     if (record.link == nullptr || record.reserved || record.inConnectionAlert || (sLogger && sLogger->IsActive())
         || record.postedRequests.size() >= kMostPosted)
         return 0;

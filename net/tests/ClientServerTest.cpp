@@ -431,6 +431,10 @@ int16_t sOtherError = 0;
 
 TEST_F(ClientServerTest, AnotherProcessDoesNotSendWhilePostedRequestsAreWritten)
 {
+    // Each run counts its own turns (a repeated run starts from nothing).
+    sTurnsWhileWriting = 0;
+    sOtherSent = false;
+    sOtherError = 0;
     KqServer server({});
     ASSERT_NE(server.Port(), 0);
     ASSERT_EQ(Connect(server.Port()), 0);
@@ -461,6 +465,33 @@ TEST_F(ClientServerTest, AnotherProcessDoesNotSendWhilePostedRequestsAreWritten)
     EXPECT_EQ(GetClientError(), 0);
     EXPECT_TRUE(MainConnectionRecord().postedRequests.empty());
     EXPECT_EQ(server.Stop(), 0) << server.Log();
+}
+
+// Many posted requests in a row: past the most a link carries ahead, a
+// request takes the ordinary way, so the server never holds more of the
+// link's frames unread than it keeps (it ends a connection that sends
+// more); every request is answered on the one connection.
+TEST_F(ClientServerTest, ManyPostedRequestsStayWithinWhatTheServerHolds)
+{
+    KqServer server({});
+    ASSERT_EQ(Connect(server.Port()), 0);
+    int16_t one = 1;
+    constexpr size_t kPosts = 64;
+    for (size_t i = 0; i < kPosts; ++i)
+        PostServerRequestBytes(req_currenttime, &one, 2, 0);
+    EXPECT_EQ(GetClientError(), 0);
+    EXPECT_LT(MainConnectionRecord().postedRequests.size(), kPosts) << "some went the ordinary way";
+    // Those still waiting on the client leave together.
+    SendWaitingToServer();
+    OwnedHandle time(sendxrequest(req_currenttime, &one, 2, 0, 0));
+    EXPECT_EQ(GetClientError(), 0);
+    ASSERT_TRUE(time);
+    EXPECT_EQ(TbGetHandleSize(time.Get()), 4);
+    EXPECT_TRUE(MainConnectionRecord().postedRequests.empty());
+    EXPECT_EQ(server.Stop(), 0) << server.Log();
+    // The identity, the posts and the last request, on the link still open.
+    EXPECT_NE(server.Log().find(": " + std::to_string(kPosts + 2) + " requests, server stopped\n"), std::string::npos)
+        << server.Log();
 }
 
 // A posted request's reply is read and dropped by the next exchange, a

@@ -611,8 +611,14 @@ void TcpServer::Step(int32_t milliseconds)
         }
         if (link.outbox.size() != before)
             moved = true;
-        if (!waiting)
+        if (!waiting) {
+            // Its rounds ran out with work left (requests that arrived whole
+            // while the write before them ended): the next step goes on at
+            // once. A wait here would wait for bytes the client has sent
+            // already, and it waits for the replies.
             MarkDue(link);
+            moved = true;
+        }
     }
     // Work the dispatcher left for a quiet moment (a reply worked out ahead
     // of its request) comes before the wait; the links are looked at again

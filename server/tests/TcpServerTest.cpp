@@ -3,10 +3,14 @@
 // test decides how the bytes arrive: whole, a byte at a time, two requests
 // in one write, cut by a close, or larger than every buffer on the way; a
 // client that reads a large reply slowly leaves the server's writes partial.
-// Malformed requests still end their link.
+// Malformed requests still end their link. A server of the test's own
+// process, stepped by the test, shows what happens between two steps.
 #include "net/RequestChannel.h"
+#include "transport/SockGen.h"
 #include "transport/TcpComponent.h"
 #include "net/tests/KqServerProcess.h"
+#include "server/tcp/TcpServer.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include "framework/files/ServerRequests.h"
 #include "platform/native/NativeSocket.h"
@@ -14,9 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -678,6 +684,139 @@ TEST_F(TcpServerBoundsTest, AnIdleServerDoesNotWake)
         ASSERT_GE(before, 0);
         EXPECT_LE(after - before, 2);
     }
+}
+
+// The server of the test's own process, stepped by the test: what it reads,
+// answers and writes in a step is then known, and a client's bytes arrive
+// between two steps.
+class TcpServerStepsTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        TcpServerOptions options;
+        options.port = 0;
+        options.answerSearches = false;
+        fServer = std::make_unique<TcpServer>(*fDispatcher, options);
+        ASSERT_EQ(fServer->Start(), 0);
+    }
+    void TearDown() override
+    {
+        if (fSocket != kNativeNoSocket)
+            NativeSocketAbort(fSocket);
+        fServer.reset();
+        ServerTest::TearDown();
+    }
+
+    // Steps the server without waiting until the client has received
+    // count bytes more (appended to *got), at most a bounded number of
+    // steps; false when they did not come.
+    bool StepUntilReceived(size_t count, Bytes* got)
+    {
+        const size_t target = got->size() + count;
+        uint8_t buffer[4096];
+        for (int32_t step = 0; step < 1000 && got->size() < target; ++step) {
+            fServer->Step(0);
+            for (;;) {
+                int32_t n = NativeSocketRead(fSocket, buffer, int32_t(std::min(sizeof buffer, target - got->size())));
+                if (n <= 0)
+                    break;
+                got->insert(got->end(), buffer, buffer + n);
+            }
+        }
+        return got->size() == target;
+    }
+
+    // Connects, takes the greeting, opens link 1 and takes the byte-order
+    // answer, the server stepped between.
+    void Open()
+    {
+        fSocket = NativeSocketOpenStream();
+        int32_t r = kNativeSocketWouldBlock;
+        for (int32_t i = 0; i < 1000 && r == kNativeSocketWouldBlock; ++i) {
+            r = NativeSocketConnect(fSocket, 0x7F000001u, fServer->Port());
+            fServer->Step(0);
+        }
+        ASSERT_EQ(r, 0);
+        Bytes greeting;
+        ASSERT_TRUE(StepUntilReceived(kTcpGreetingSize, &greeting));
+        ASSERT_TRUE(ReadTcpGreeting(greeting.data(), kTcpGreetingSize, nullptr));
+        Write(Frame(kTcpFrameOpen, {}));
+        Bytes answer;
+        ASSERT_TRUE(StepUntilReceived(kTcpFrameHeaderSize + 2, &answer));
+    }
+
+    void Write(const Bytes& bytes)
+    {
+        ASSERT_EQ(NativeSocketWrite(fSocket, bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
+    }
+
+    std::unique_ptr<TcpServer> fServer;
+    int32_t fSocket = kNativeNoSocket;
+};
+
+// A burst of requests that the server finds whole as the write of the
+// replies before it ends is answered to its end, by steps that wait for
+// traffic as the program's loop does: the server's turns on a link ran out
+// with the burst answered but its replies not yet written, and the next
+// step waited for traffic from a client that waited for those replies
+// (a client's posted requests, written in batches of eight, met it).
+TEST_F(TcpServerStepsTest, ABurstAnsweredAsTheWriteBeforeItEndsIsWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    constexpr int32_t kBurst = 8;
+    constexpr size_t kReplyBytes = 2 * kTcpFrameHeaderSize + 6 + 4;   // the final header and the time
+    Bytes burst;
+    for (int32_t i = 0; i < kBurst; ++i) {
+        Bytes request = Request(req_currenttime, { 1, 0 });
+        burst.insert(burst.end(), request.begin(), request.end());
+    }
+    // The first burst's replies come in one write: the step that wrote them
+    // has not yet seen the write end when the second burst arrives.
+    Write(burst);
+    Bytes replies;
+    ASSERT_TRUE(StepUntilReceived(kBurst * kReplyBytes, &replies));
+    Write(burst);
+    // The component takes a socket it found empty for empty a moment
+    // longer; past that moment the next step reads the second burst before
+    // the server looks at its link.
+    std::this_thread::sleep_for(std::chrono::milliseconds(SockGen::kDrainedHintMilliseconds + 1));
+
+    // The loop's steps wait as long as they like; a watch wakes the server
+    // when the replies do not come, and the test fails.
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    bool late = false;
+    std::thread watch([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!answered.wait_for(lock, std::chrono::milliseconds(kWaitMilliseconds), [&] { return done; })) {
+            late = true;
+            while (!done) {
+                fServer->Wake();
+                answered.wait_for(lock, std::chrono::milliseconds(10), [&] { return done; });
+            }
+        }
+    });
+    replies.clear();
+    uint8_t buffer[4096];
+    while (replies.size() < kBurst * kReplyBytes) {
+        fServer->Step(TcpServer::kWaitForTimers);
+        int32_t n;
+        while ((n = NativeSocketRead(fSocket, buffer, int32_t(sizeof buffer))) > 0)
+            replies.insert(replies.end(), buffer, buffer + n);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (late)
+            break;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    answered.notify_all();
+    watch.join();
+    EXPECT_FALSE(late) << "the server waited with the replies unwritten";
+    EXPECT_EQ(replies.size(), kBurst * kReplyBytes);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -286,20 +287,61 @@ protected:
             std::filesystem::copy_file(from, to);
     }
 
+    // The processor time the process has used so far, in seconds (-1 when
+    // it cannot be read).
+    static double ProcessorSeconds(int32_t pid)
+    {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t name = text.rfind(')');
+        if (name == std::string::npos)
+            return -1;
+        // The fields after the name start with the third; user and system
+        // time are the 14th and 15th, in clock ticks.
+        std::istringstream fields(text.substr(name + 1));
+        std::string field;
+        int64_t ticks = 0;
+        for (int32_t i = 3; i <= 15 && fields >> field; ++i) {
+            if (i >= 14)
+                ticks += std::stoll(field);
+        }
+        return double(ticks) / double(sysconf(_SC_CLK_TCK));
+    }
+
     // Reads the client's output until it has the line given (true), or its
-    // output ends or it has been silent for a minute in all (false: the
-    // caller fails; the limit only guards against a client that hangs);
-    // appends what it read.
+    // output ends or it has been silent for a minute without working
+    // (false: the caller fails; the limit only guards against a client that
+    // hangs); appends what it read. A silent client that works (a long step
+    // of a method, slower on a loaded machine) is waited for, up to ten
+    // minutes of silence in all.
     static bool ReadUntil(NativeChildProcess* client, const std::string& line, std::string* output, size_t from = 0)
     {
+        // Processor seconds per silent minute that count as work: an idle
+        // client uses far less.
+        constexpr double kWorkPerMinute = 5;
         char buffer[4096];
         int32_t waited = 0;
+        int32_t silent = 0;
+        double worked = ProcessorSeconds(client->ProcessId());
         while (output->find(line, from) == std::string::npos) {
             const int32_t n = client->Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
-            if (n < 0 || (n == 0 && ++waited >= 60))
+            if (n < 0)
                 return false;
-            if (n > 0)
+            if (n > 0) {
                 output->append(buffer, size_t(n));
+                waited = silent = 0;
+                worked = ProcessorSeconds(client->ProcessId());
+                continue;
+            }
+            if (++silent >= 600)
+                return false;
+            if (++waited < 60)
+                continue;
+            const double now = ProcessorSeconds(client->ProcessId());
+            if (worked < 0 || now - worked < kWorkPerMinute)
+                return false;
+            waited = 0;
+            worked = now;
         }
         return true;
     }
