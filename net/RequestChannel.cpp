@@ -1371,8 +1371,9 @@ void CloseRecordLink(ConnectionRecord& record)
 {
     if (record.link == nullptr || ConnectionComponent() == 0)
         return;
-    if (record.reserved)
-        // An exchange stopped halfway: nothing more is read or written on it.
+    if (record.reserved && &record != &sMainRecord)
+        // A process's exchange stopped halfway (the process ended by force):
+        // nothing more is read or written on its link.
         NetAbandonLink(record.link, ConnectionComponent());
     else
         (void)NetCloseLink(record.link, ConnectionComponent());   // the link is forgotten either way
@@ -1439,14 +1440,6 @@ bool ProcessHasOwnLink(int16_t process)
 {
     auto found = sProcessRecords.find(process);
     return found != sProcessRecords.end() && found->second->link != nullptr;
-}
-
-int32_t CountProcessLinks()
-{
-    int32_t count = 0;
-    for (const auto& entry : sProcessRecords)
-        count += entry.second->link != nullptr ? 1 : 0;
-    return count;
 }
 
 void CloseProcessLink(int16_t process)

@@ -331,8 +331,6 @@ void CloseServerConnection();
 int16_t OpenProcessLink(const unsigned char* processName);
 // True while process n has a link of its own.
 bool ProcessHasOwnLink(int16_t process);
-// How many processes have a link of their own.
-int32_t CountProcessLinks();
 // Closes process n's own link, if any, and forgets its record (the end of
 // the process, normal or by force); the server lets go of what the link
 // held: its locks, its selections, its semaphores.
