@@ -7,8 +7,11 @@
 // the city locked by that process's link, logged in as the same user, ends
 // it, and then takes the lock itself once the process's link is gone; a
 // process named with "$" then finds the lock its own, on the same link.
-// With the server taking a single client, the process's link is refused:
-// the process ends without running its method.
+// A session that quits while its process still holds the city ends the
+// process by force (the quit sequence gives up waiting for it): its link
+// closes and the next session's process takes the lock. With the server
+// taking a single client, the process's link is refused: the process ends
+// without running its method.
 #include "app/kqclient/tests/ServedSampleTest.h"
 
 #include <gtest/gtest.h>
@@ -97,14 +100,28 @@ method "Link holder"
     End while
 end method
 
+method "Link keeper start"
+    vLinkHeld:=""
+    $me:=Current process
+    $keeper:=New process("Link holder";32000;"Link keeper";$me)
+    $guard:=0
+    While((vLinkHeld="") & (Process state($keeper)>=0) & ($guard<200000))
+        Delay process(Current process;1)
+        $guard:=$guard+1
+    End while
+    ` The session quits with the keeper still holding the city.
+    Quit
+end method
+
 method "Link catch"
     vLinkError:=ERROR
 end method
 
 access Customers Linkers
-group Linkers members Lin
+group Linkers members Lin Kep
 user Lin password )") + kHash + R"( startup "Link start"
 user Nox password )" + kHash + R"( startup "Link start"
+user Kep password )" + kHash + R"( startup "Link keeper start"
 )";
 }
 
@@ -170,6 +187,20 @@ TEST_F(ProcessLinksTest, AProcessLocksOverItsOwnLinkAsTheSameUserAndItsEndFreesT
          at = log.find("requests, closed\n", at + 1))
         ++processLinks;
     EXPECT_EQ(processLinks, 2u) << log;
+}
+
+TEST_F(ProcessLinksTest, TheLinkOfAProcessEndedAtQuitIsClosedAndItsLockFreeForTheNextSession)
+{
+    int32_t status = -1;
+    const std::string kept = RunClient("Kep", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << kept;
+    EXPECT_EQ(Variable(kept, "vLinkHeld").rfind("Kep / Link keeper / links 2 / ", 0), 0u) << kept;
+    // The keeper, still waiting, was ended by force at the quit; the next
+    // session's process takes the city's lock itself.
+    const std::string next = RunClient("Lin", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << next;
+    EXPECT_EQ(Variable(next, "vLinkHeld").rfind("Lin / Link holder / links 2 / ", 0), 0u) << next;
+    EXPECT_EQ(Variable(next, "vLinkSeenByMain"), "Lin / Link holder") << next;
 }
 
 TEST_F(ProcessLinksTest, AProcessWhoseLinkIsRefusedEndsWithoutRunningItsMethod)

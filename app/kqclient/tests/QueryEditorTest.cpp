@@ -975,21 +975,28 @@ TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
         return first != std::string::npos && sofar.find(ran, first + 1) != std::string::npos;
     });
     EXPECT_EQ(output.find("no method"), std::string::npos) << output;
-    // The new process's run and the user environment's own, each once.
+    // The new process's run and the user environment's own, each once, in
+    // either order (the new process opens its link first): its line names
+    // the new process.
     std::vector<int32_t> processes;
-    for (size_t at = output.find(ran); at != std::string::npos; at = output.find(ran, at + 1))
+    std::vector<bool> named;
+    for (size_t at = output.find(ran); at != std::string::npos; at = output.find(ran, at + 1)) {
         processes.push_back(std::stoi(output.substr(at + ran.size())));
+        named.push_back(output.substr(at, output.find('\n', at) - at).find(" P_1 of ") != std::string::npos);
+    }
     ASSERT_EQ(processes.size(), 2u) << output;
     EXPECT_NE(processes[0], processes[1]) << output;
+    ASSERT_NE(named[0], named[1]) << output;
+    const int32_t ownProcess = named[0] ? processes[1] : processes[0];
     EXPECT_NE(output.find("kqclient: user environment started process P_1 for method UM ran\n"), std::string::npos)
         << output;
     EXPECT_EQ(output.find("process P_2"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: user environment command 1703/3 done\n"), std::string::npos) << output;
     // The user environment's own process keeps its windows and delimiters.
-    const size_t own = output.find(ran + std::to_string(processes[1]) + " ");
+    const size_t own = output.find(ran + std::to_string(ownProcess) + " ");
     ASSERT_NE(own, std::string::npos) << output;
     EXPECT_EQ(output.find(" delimiters 9 13 ", own), std::string::npos) << output;
-    const int32_t n = processes[0];
+    const int32_t n = named[0] ? processes[0] : processes[1];
     const std::string screen = " on ";
     const size_t at = output.find(screen, output.find(ran));
     ASSERT_NE(at, std::string::npos) << output;
