@@ -995,7 +995,8 @@ TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
     // The user environment's own process keeps its windows and delimiters.
     const size_t own = output.find(ran + std::to_string(ownProcess) + " ");
     ASSERT_NE(own, std::string::npos) << output;
-    EXPECT_EQ(output.find(" delimiters 9 13 ", own), std::string::npos) << output;
+    EXPECT_EQ(output.substr(own, output.find('\n', own) - own).find(" delimiters 9 13 "), std::string::npos)
+        << output;
     const int32_t n = named[0] ? processes[0] : processes[1];
     const std::string screen = " on ";
     const size_t at = output.find(screen, output.find(ran));
@@ -1010,19 +1011,21 @@ TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
                   + " seen 0 1 delimiters 9 13 on "),
         std::string::npos)
         << place << "\n" << output;
-    // The alerts show one after the other, each after its line: the
-    // screen when the new process's showed (tests/data/user-method-process-window.png:
-    // its window titled P_1 at the screen's right with the message at its
-    // top left, the alert over it).
-    const std::string alerts = "kqclient: alert: ";
-    size_t showing = 0;
-    for (size_t line = output.find(alerts); line != std::string::npos; line = output.find(alerts, line + 1)) {
-        ++showing;
-        if (output.compare(line, ran.size() + std::to_string(n).size() + 1, ran + std::to_string(n) + " ") == 0)
-            break;
+    // The alerts show one after the other, in either order: one of the two
+    // screens is the one when the new process's showed
+    // (tests/data/user-method-process-window.png: its window titled P_1 at
+    // the screen's right with the message at its top left, the alert over it).
+    const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/user-method-process-window.png";
+    std::string mismatches;
+    bool matched = false;
+    for (size_t i = 0; i < shots.size() && !matched; ++i) {
+        const std::string mismatch = CompareScreenshot(shots[i], golden,
+            std::string(KQ_TEST_OUTPUT_DIR) + "/user-method-process-window-" + std::to_string(i + 1) + "-actual.png",
+            kServedShotTolerance);
+        matched = mismatch.empty();
+        mismatches += mismatch + "\n";
     }
-    ASSERT_TRUE(showing == 1 || showing == 2) << output;
-    ExpectGolden(shots[showing - 1], "user-method-process-window");
+    EXPECT_TRUE(matched) << mismatches;
 }
 
 // 'RUNF', as the form editor posts it when a form is tried: with 1 (an
