@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -273,6 +274,9 @@ ConnectionShellDelegate* sShell = &sNullShell;
 uint64_t sTotalRequests = 0;
 void* sServerAddress = nullptr;
 ConnectionRecord sMainRecord;
+// The records of the processes that have a link of their own, by process
+// number, from the opening of the link to the process's end.
+std::map<int16_t, std::unique_ptr<ConnectionRecord>> sProcessRecords;
 // Set while notices are being handed on, so that a request made by a
 // notice's handler does not start a second, nested delivery.
 bool sDeliveringNotices = false;
@@ -1349,13 +1353,106 @@ ConnectionRecord& MainConnectionRecord()
     return sMainRecord;
 }
 
+namespace {
+
+// The running process's own record, whether or not it has a link now;
+// null for the main process, the scheduler's own fiber and every process
+// that shares the main link.
+ConnectionRecord* OwnConnectionRecord()
+{
+    if (ConnectionRecord* record = sShell->CurrentRecord())
+        return record;
+    const int16_t process = SchedulerCurrentProcess();
+    if (process <= 0)
+        return nullptr;
+    auto found = sProcessRecords.find(process);
+    return found != sProcessRecords.end() ? found->second.get() : nullptr;
+}
+
+// Closes a record's link; the request log goes with the main link only,
+// since every link writes to the one log.
+void CloseRecordLink(ConnectionRecord& record)
+{
+    if (record.link == nullptr || ConnectionComponent() == 0)
+        return;
+    if (record.reserved && &record != &sMainRecord)
+        // A process's exchange stopped halfway (the process ended by force):
+        // nothing more is read or written on its link.
+        NetAbandonLink(record.link, ConnectionComponent());
+    else
+        (void)NetCloseLink(record.link, ConnectionComponent());   // the link is forgotten either way
+    record.link = nullptr;
+    record.reserved = false;
+    record.inRequest = false;
+    record.holder = 0;
+    record.yieldRequest = 0;
+    record.postedRequests.clear();
+    record.unsentPosted = 0;
+    record.answerHeld = false;
+    if (&record == &sMainRecord)
+        sLogger.reset();
+}
+
+} // namespace
+
 ConnectionRecord& CurrentConnectionRecord()
 {
-    ConnectionRecord* record = sShell->CurrentRecord();
+    ConnectionRecord* record = OwnConnectionRecord();
     // A process without a link of its own uses the main process's.
     if (record != nullptr && record->link != nullptr)
         return *record;
     return sMainRecord;
+}
+
+int16_t OpenProcessLink(const unsigned char* processName)
+{
+    const int16_t process = SchedulerCurrentProcess();
+    // Requests carried by a transport in this program have no links, and a
+    // program that has no server has nothing to connect to: the process
+    // shares what the others use.
+    if (sTransport != nullptr || sServerAddress == nullptr)
+        return 0;
+    if (process <= 0 || ConnectionComponent() == 0) {
+        gTbProcessWords->clientError = kRequestErrNotConnected;
+        return kRequestErrNotConnected;
+    }
+    auto& slot = sProcessRecords[process];
+    if (slot && slot->link != nullptr)
+        CloseRecordLink(*slot);
+    slot = std::make_unique<ConnectionRecord>();
+    slot->processNumber = process;
+    if (processName != nullptr)
+        std::memcpy(slot->processName, processName, std::min<size_t>(size_t(processName[0]) + 1, sizeof slot->processName));
+    slot->processName[0] = std::min<uint8_t>(slot->processName[0], uint8_t(sizeof slot->processName - 1));
+    slot->opening = true;
+    const int16_t err = ConnectToServer(sServerAddress);
+    if (auto found = sProcessRecords.find(process); found != sProcessRecords.end())
+        found->second->opening = false;
+    if (err != 0) {
+        // A link kept after a failed check is of no use to the process.
+        auto found = sProcessRecords.find(process);
+        if (found != sProcessRecords.end()) {
+            CloseRecordLink(*found->second);
+            sProcessRecords.erase(found);
+        }
+        gTbProcessWords->clientError = gTbProcessWords->secondClientError = err;
+    }
+    return err;
+}
+
+bool ProcessHasOwnLink(int16_t process)
+{
+    auto found = sProcessRecords.find(process);
+    return found != sProcessRecords.end() && found->second->link != nullptr;
+}
+
+void CloseProcessLink(int16_t process)
+{
+    auto found = sProcessRecords.find(process);
+    if (found == sProcessRecords.end())
+        return;
+    CloseRecordLink(*found->second);
+    sProcessRecords.erase(found);
 }
 
 // --- opening ---
@@ -1387,7 +1484,10 @@ int16_t ConnectToServer(void* address)
 {
     // What the last server said of its restores is not this connection's.
     ClearRestoreInfo();
-    ConnectionRecord& record = CurrentConnectionRecord();
+    // The process's own record when it has one (its link opens there),
+    // else the main process's.
+    ConnectionRecord* own = OwnConnectionRecord();
+    ConnectionRecord& record = own != nullptr ? *own : sMainRecord;
     int16_t index = ConnectionComponent();
     void* link = nullptr;
     void* second = nullptr;
@@ -1462,16 +1562,10 @@ bool SendClientIdentity()
 
 void CloseServerConnection()
 {
-    ConnectionRecord& record = CurrentConnectionRecord();
-    if (record.link == nullptr || ConnectionComponent() == 0)
-        return;
-    (void)NetCloseLink(record.link, ConnectionComponent());   // the link is forgotten either way
-    record.link = nullptr;
-    record.reserved = false;
-    record.postedRequests.clear();
-    record.unsentPosted = 0;
-    record.answerHeld = false;
-    sLogger.reset();
+    // A process with a record of its own closes only its own link (none
+    // when it has none now); any other closes the main one.
+    ConnectionRecord* own = OwnConnectionRecord();
+    CloseRecordLink(own != nullptr ? *own : sMainRecord);
 }
 
 // --- used by the component calls ---
@@ -1483,6 +1577,10 @@ void RequestChannelYield()
 
 void ReleaseRecordsHeldBy(int16_t process)
 {
+    // The process's own link goes with the process: an exchange cut short
+    // leaves it out of step, so it is closed now.
+    if (auto found = sProcessRecords.find(process); found != sProcessRecords.end() && found->second->reserved)
+        CloseRecordLink(*found->second);
     ConnectionRecord& record = sMainRecord;
     if (process <= 0 || !record.reserved || record.holder != process)
         return;
@@ -1502,6 +1600,8 @@ void ReleaseRecordsHeldBy(int16_t process)
 bool ShowConnectionErrorAlert(int16_t error)
 {
     if (error == kNetErrReconnected)
+        return false;
+    if (const ConnectionRecord* own = OwnConnectionRecord(); own != nullptr && own->opening)
         return false;
     ConnectionRecord& record = CurrentConnectionRecord();
     if (record.inConnectionAlert)

@@ -58,6 +58,9 @@ struct ConnectionRecord {
     unsigned char processName[32] = {};
     int16_t yieldRequest = 0;      // kYieldRequested: a process waits for the record
     bool inConnectionAlert = false;
+    // A process's own link being opened: the process shows no alert for
+    // its failures, which its opener reports.
+    bool opening = false;
     int32_t receiveTimeout = -1;   // seconds handed to the component's read; -1 none
     // Requests posted on the link whose replies are still to come, oldest
     // first, each as it went out (header and payload): every reply is read
@@ -312,8 +315,26 @@ void* ServerAddress();
 int16_t ConnectToServer(void* address);
 // Sends this client's identity (request 196) on the current link; true on success.
 bool SendClientIdentity();
-// Closes the current process's link.
+// Closes the current process's link: a process with a link of its own
+// closes only that one.
 void CloseServerConnection();
+
+// --- a process's link of its own ---
+
+// Opens a link of its own for the running process (processName: its
+// Pascal name, sent with its identity) and checks the versions on it; its
+// requests go over it from then on. Answers the result (also in both
+// client error words); on a failure the process has no link and keeps
+// using the main one. With a transport installed, or no server address
+// set, every process shares what the main one uses: nothing is opened and
+// the answer is 0.
+int16_t OpenProcessLink(const unsigned char* processName);
+// True while process n has a link of its own.
+bool ProcessHasOwnLink(int16_t process);
+// Closes process n's own link, if any, and forgets its record (the end of
+// the process, normal or by force); the server lets go of what the link
+// held: its locks, its selections, its semaphores.
+void CloseProcessLink(int16_t process);
 
 // Compares two versions, low 16 bits first: <0, 0, >0.
 int32_t CompareVersions(uint32_t a, uint32_t b);

@@ -96,6 +96,19 @@ public:
     {
         fLogged.erase(client);
         fAddresses.erase(client);
+        fNames.erase(client);
+    }
+    // The station's and the process's names a link gave with its identity
+    // (request 196), as the lock owner's question answers them.
+    struct LinkNames {
+        std::string station;
+        std::string process;
+    };
+    void SetClientNames(int16_t client, const LinkNames& names) { fNames[client] = names; }
+    LinkNames ClientNames(int16_t client) const
+    {
+        auto it = fNames.find(client);
+        return it == fNames.end() ? LinkNames() : it->second;
     }
     // The address a link comes from (IPv4, this machine's order; 0 for a
     // link that has none, as the dispatcher's tests make them).
@@ -112,5 +125,6 @@ private:
     unsigned char fKey[256] = {};
     std::map<int16_t, int16_t> fLogged;
     std::map<int16_t, uint32_t> fAddresses;
+    std::map<int16_t, LinkNames> fNames;
     LogInThrottle fLogIns;
 };

@@ -127,9 +127,9 @@ void FieldAggregate(RequestDispatcher& dispatcher, const RequestCall& call, Disp
     SetReply(result, writer);
 }
 
-// 101 and 102, no payload: a 16-bit count of the connected clients. Each
-// client is one user's session; the server sees a client's processes
-// through its one link, so the processes count the same.
+// 101 and 102, no payload: a 16-bit count of the connected links: a
+// session's main link and each of its processes' own links (a process
+// named with "$" shares the main one), so both count the same.
 void CountConnected(RequestDispatcher& dispatcher, const RequestCall&, DispatchResult* result)
 {
     WireWriter writer = dispatcher.NewReply();
@@ -257,8 +257,8 @@ void ScanIndex(RequestDispatcher& dispatcher, const RequestCall& call, DispatchR
 
 // 46: {s16 link}: who works through the link, 66 bytes: the station's
 // name (a 32-byte Pascal string), s16 the user logged in on it (0 none),
-// the process's name (32 bytes). This server knows its clients by link
-// only: both names are empty.
+// the process's name (32 bytes), both names as the link's identity gave
+// them (empty for a link that gave none).
 void LinkUserInfo(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)
 {
     LinkUserInfoRequest request;
@@ -266,6 +266,11 @@ void LinkUserInfo(RequestDispatcher& dispatcher, const RequestCall& call, Dispat
         return;
     LinkUserInfoReply reply;
     reply.user = request.link > 0 ? dispatcher.Users().LoggedUser(request.link) : int16_t(0);
+    if (request.link > 0) {
+        const ServedUsers::LinkNames names = dispatcher.Users().ClientNames(request.link);
+        reply.station = names.station;
+        reply.process = names.process;
+    }
     WireWriter writer = dispatcher.NewReply();
     WriteLinkUserInfoReply(reply, writer);
     SetReply(result, writer);

@@ -5,6 +5,7 @@
 
 #include "server/RecordStore.h"
 #include "server/RequestHandlerSupport.h"
+#include "server/ServedUsers.h"
 #include "server/ServerRecordRequests.h"
 #include "server/ServerResourceStore.h"
 #include "protocol/WireBuffer.h"
@@ -42,6 +43,9 @@ void Identity(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
         }
         dispatcher.SetIdentified(call.client);
     }
+    // Who works through the link: each process of a client that has a link
+    // of its own names itself here.
+    dispatcher.Users().SetClientNames(call.client, {identity.owner, identity.process});
     WireWriter writer = dispatcher.NewReply();
     writer.PutS16(0);
     writer.PutU32(dispatcher.ServerVersion());

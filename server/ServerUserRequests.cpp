@@ -331,8 +331,9 @@ void GroupsAndUsers(RequestDispatcher& dispatcher, const RequestCall& call, Disp
 
 // 196: a user name with its scrambled password logs the link in; a wrong
 // password is refused and the link keeps the user it had. Without a
-// password the request only identifies the link (its first identification
-// and the process links send no password) and logs nobody in. The link's
+// password the request only identifies the link (a link's first
+// identification sends none; a process's own link sends its session
+// user's next) and logs nobody in. The link's
 // own check of the payload comes first: a link's first identification
 // carries the client's marker, not a user, and logs nobody in.
 void Identity(RequestDispatcher& dispatcher, const RequestCall& call, DispatchResult* result)

@@ -8,6 +8,7 @@
 #include "language/commands/WindowCommands.h"
 
 #include "language/commands/ProcessCommands.h"
+#include "language/commands/ProcessLinks.h"
 #include "language/runtime/CodeCalls.h"
 #include "language/runtime/DeveloperToolsHooks.h"
 #include "language/runtime/FieldValues.h"
@@ -55,6 +56,8 @@ constexpr int32_t kProcessWindowType = 8;
 constexpr int16_t kProcessWindowLayer = 1;
 // Every table, for the selection states.
 constexpr int16_t kEveryTable = -1;
+// The turns a process that could not connect gives the others before it ends.
+constexpr int kTurnsBeforeEnding = 3;
 
 // Processes started by ExecuteMethod since the program started.
 int32_t sStarted = 0;
@@ -101,7 +104,12 @@ bool StartMethodProcess(int32_t method, const MethodEntry& entry, bool debug)
 
 bool NameBeginsWithDollar(const taskuser* self)
 {
-    return self != nullptr && self->name[0] != 0 && self->name[1] == '$';
+    return self != nullptr && SharesMainLink(self->name);
+}
+
+std::string PascalName(const unsigned char* name)
+{
+    return std::string(reinterpret_cast<const char*>(name + 1), std::min<uint8_t>(name[0], 31));
 }
 
 // The process's own window, titled with its name, hidden until the method
@@ -193,8 +201,21 @@ void MethodProcessBody(void*)
     // The start parameters are this process's from here on.
     const MethodProcessStart start = sStart;
     sStart = MethodProcessStart();
-    const taskuser* self = CurrentLanguageContext();
+    taskuser* self = CurrentLanguageContext();
     const bool shared = NameBeginsWithDollar(self);
+    // A process of its own name talks to the server over a link of its own,
+    // as the session's user. Without one it cannot work: it ends as it is
+    // (its method not run), giving the others a few turns first.
+    if (!ConnectProcessOfItsOwn(self != nullptr ? self->name : nullptr)) {
+        ReportLine("user environment: process " + (self != nullptr ? PascalName(self->name) : std::string())
+            + " could not connect to the server; its method does not run");
+        if (self != nullptr)
+            self->quitRequested = true;
+        for (int turn = 0; turn < kTurnsBeforeEnding; ++turn)
+            YieldNow();
+        ReleaseMethodParameters(start.parameters, start.parameterCount);
+        return;
+    }
     const bool open = IsDatabaseOpenForMethods();
     if (open) {
         // The starter goes on first.
@@ -204,7 +225,7 @@ void MethodProcessBody(void*)
             ReportLine("user environment: no window for the process of method code " + std::to_string(start.methodId));
     }
     // A process on the main process's link sees the selections as that
-    // process left them; any other reads where each table stands.
+    // process left them; any other reads where each table stands on its own.
     if (!shared && open)
         SyncSelectionStates(kEveryTable);
     if (start.methodId > 0)
@@ -218,6 +239,8 @@ void MethodProcessBody(void*)
     // this one's number later starts with none of its tables' states.
     ReleaseProcessTableStates(CurrentDatabaseProcess().process);
     ReleaseMethodParameters(start.parameters, start.parameterCount);
+    // Its link goes last: the server drops whatever the link still held.
+    CloseOwnProcessLink();
     LastLanguageError = 0;
 }
 

@@ -66,8 +66,11 @@ Rect MethodProcessWindowPlace(const Rect& kept, int16_t processNumber, int16_t t
 // and current: it shows once the method shows something in it (a message
 // written, a form), and an alert or a window the method opens comes with
 // nothing of it in sight before. A process whose name begins with "$" runs
-// without fetching the tables' selection states; any other reads them
-// first. The window goes with the process.
+// on the main process's link without fetching the tables' selection
+// states; any other first opens a link of its own, logged in as the
+// session's user, and reads them there; when that link cannot be opened
+// the process ends without running its method. The window and the link go
+// with the process (the server then lets go of the link's locks).
 void MethodProcessBody(void* argument);
 
 // The Execute Method dialog: the user picks a method and where it runs,

@@ -46,6 +46,8 @@
 namespace {
 
 constexpr uint32_t kAttachWaitTicks = 18000;
+// How long a window's page waits for its process to come to its first page.
+constexpr uint32_t kFirstPageWaitTicks = 600;
 constexpr int16_t kContextStackClass = 8;
 constexpr size_t kMaxMethodText = 255;
 constexpr size_t kMaxFieldValue = 32767;
@@ -1158,6 +1160,16 @@ int16_t WebResync(WebSession& session, const WebContextRequest& request, const s
 int16_t WebClosePage(WebSession& session, const WebContextRequest& request, const std::string& keyword,
     WebContextReply* reply)
 {
+    // A window's process that has not come to its first page yet (it
+    // opens its own link to the server first) is given the time to.
+    const uint32_t start = SchedulerTicks();
+    while (session.contextProcess > 0 && session.form.kind == 0 && session.webWaiting == 0 && !session.ended
+        && session.webRedirectURL.empty() && !session.webPendingBlobFlag && session.webPendingPage.empty()
+        && SchedulerTicks() - start < kFirstPageWaitTicks && !AskedToQuit()) {
+        DelayProcess(CurrentProcessNumber(), 1);
+        YieldNow();
+        DelayProcess(CurrentProcessNumber(), 0);
+    }
     // What it shows or has waiting follows: a session a process of another
     // started opens its window so.
     if (session.form.kind != 0 || !session.webRedirectURL.empty() || session.webPendingBlobFlag

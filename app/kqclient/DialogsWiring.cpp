@@ -12,6 +12,7 @@
 #include "importexport/odbc/ODBCCommands.h"
 #include "language/commands/CommandDialogs.h"
 #include "net/ConnectionDialog.h"
+#include "net/RequestChannel.h"
 #include "plugins/ProcessDisposal.h"
 #include "process/ProcessScheduler.h"
 #include "process/WindowLayerDelegate.h"
@@ -21,14 +22,17 @@
 namespace {
 
 // A process disposed of takes its dialogs and plug-in windows with it,
-// closes the data source connection it opened, and, as a web process ended
-// by force, no longer counts among the web server's.
+// closes the data source connection it opened and its own link to the
+// server (whose locks and selections the server then lets go of, even for
+// a process ended by force), and, as a web process ended by force, no
+// longer counts among the web server's.
 class ProgramProcessDisposal final : public ProcessDisposalDelegate {
 public:
     void ProcessDisposing(int16_t n) override
     {
         DialogAndWindowDisposal().ProcessDisposing(n);
         ReleaseODBCContextOf(n);
+        CloseProcessLink(n);
         WebProcessDisposed(n);
     }
 };

@@ -4,6 +4,7 @@
 #include "language/commands/CommandFrame.h"
 #include "language/commands/CommandHandlers.h"
 #include "language/commands/ProcessCommands.h"
+#include "language/commands/ProcessLinks.h"
 
 #include "language/runtime/FieldValues.h"
 #include "language/runtime/LanguageErrors.h"
@@ -32,6 +33,8 @@ unsigned char sMethod[32] = {};
 int16_t sProcess = 0;
 
 constexpr uint8_t kFunctionKeyCharacter = 16;
+// The turns a watcher that could not connect gives the others before it ends.
+constexpr int kTurnsBeforeEnding = 3;
 const unsigned char kDefaultProcessName[] = "\x0d" "Event watcher";
 
 bool StillWatching()
@@ -126,8 +129,24 @@ void GiveWaySharedLink()
 // replaced, or the session quits.
 void EventCallProcessBody(void*)
 {
+    // The watch starts at once: the events that come while the process
+    // connects wait for it.
     sProcess = CurrentProcessNumber();
     SetEventWatcher(sProcess);
+    // Its own link, as the method processes have, unless its name shares
+    // the main one; without one it watches nothing and ends.
+    taskuser* self = CurrentLanguageContext();
+    if (!ConnectProcessOfItsOwn(self != nullptr ? self->name : nullptr)) {
+        if (self != nullptr)
+            self->quitRequested = true;
+        if (EventWatcher() == CurrentProcessNumber())
+            SetEventWatcher(0);
+        for (int turn = 0; turn < kTurnsBeforeEnding; ++turn)
+            YieldNow();
+        if (sProcess == CurrentProcessNumber())
+            sProcess = 0;
+        return;
+    }
     // The method reads and writes texts with the usual delimiters.
     SetDelimiterVariables(kDefaultFieldDelimiter, kDefaultRecordDelimiter);
     WindowPtr window = OpenWatcherWindow();
@@ -159,6 +178,7 @@ void EventCallProcessBody(void*)
         SetEventWatcher(0);
     if (sProcess == CurrentProcessNumber())
         sProcess = 0;
+    CloseOwnProcessLink();
 }
 
 } // namespace

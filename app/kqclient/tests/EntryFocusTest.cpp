@@ -274,6 +274,8 @@ method "Pairs start"
         [Pairs]Code:="C1"
         [Pairs]Word:="One"
         Save record([Pairs])
+        ` Its lock goes: the lists' processes change it.
+        Unload record([Pairs])
     End if
     $one:=New process("Pairs one";32000;"Pairs one")
 )" + std::string(together ? "    $two:=New process(\"Pairs two\";32000;\"Pairs two\")\n" : "") + R"(end method
@@ -291,6 +293,8 @@ end method
 method "PairsList"
     Select all records([Pairs])
     Show selection for entry([Pairs];1;True;*)
+    ` Read without its lock: the other process's list may still change it.
+    Make table read only([Pairs])
     Select all records([Pairs])
     First record([Pairs])
     Show alert("Pairs "+vWhich+" ended; code: "+[Pairs]Code+"; word: "+[Pairs]Word)

@@ -975,21 +975,29 @@ TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
         return first != std::string::npos && sofar.find(ran, first + 1) != std::string::npos;
     });
     EXPECT_EQ(output.find("no method"), std::string::npos) << output;
-    // The new process's run and the user environment's own, each once.
+    // The new process's run and the user environment's own, each once, in
+    // either order (the new process opens its link first): its line names
+    // the new process.
     std::vector<int32_t> processes;
-    for (size_t at = output.find(ran); at != std::string::npos; at = output.find(ran, at + 1))
+    std::vector<bool> named;
+    for (size_t at = output.find(ran); at != std::string::npos; at = output.find(ran, at + 1)) {
         processes.push_back(std::stoi(output.substr(at + ran.size())));
+        named.push_back(output.substr(at, output.find('\n', at) - at).find(" P_1 of ") != std::string::npos);
+    }
     ASSERT_EQ(processes.size(), 2u) << output;
     EXPECT_NE(processes[0], processes[1]) << output;
+    ASSERT_NE(named[0], named[1]) << output;
+    const int32_t ownProcess = named[0] ? processes[1] : processes[0];
     EXPECT_NE(output.find("kqclient: user environment started process P_1 for method UM ran\n"), std::string::npos)
         << output;
     EXPECT_EQ(output.find("process P_2"), std::string::npos) << output;
     EXPECT_NE(output.find("kqclient: user environment command 1703/3 done\n"), std::string::npos) << output;
     // The user environment's own process keeps its windows and delimiters.
-    const size_t own = output.find(ran + std::to_string(processes[1]) + " ");
+    const size_t own = output.find(ran + std::to_string(ownProcess) + " ");
     ASSERT_NE(own, std::string::npos) << output;
-    EXPECT_EQ(output.find(" delimiters 9 13 ", own), std::string::npos) << output;
-    const int32_t n = processes[0];
+    EXPECT_EQ(output.substr(own, output.find('\n', own) - own).find(" delimiters 9 13 "), std::string::npos)
+        << output;
+    const int32_t n = named[0] ? processes[0] : processes[1];
     const std::string screen = " on ";
     const size_t at = output.find(screen, output.find(ran));
     ASSERT_NE(at, std::string::npos) << output;
@@ -1003,19 +1011,21 @@ TEST_F(UserEnvironmentTest, TheExecuteEventsRunTheMethodTheyNumber)
                   + " seen 0 1 delimiters 9 13 on "),
         std::string::npos)
         << place << "\n" << output;
-    // The alerts show one after the other, each after its line: the
-    // screen when the new process's showed (tests/data/user-method-process-window.png:
-    // its window titled P_1 at the screen's right with the message at its
-    // top left, the alert over it).
-    const std::string alerts = "kqclient: alert: ";
-    size_t showing = 0;
-    for (size_t line = output.find(alerts); line != std::string::npos; line = output.find(alerts, line + 1)) {
-        ++showing;
-        if (output.compare(line, ran.size() + std::to_string(n).size() + 1, ran + std::to_string(n) + " ") == 0)
-            break;
+    // The alerts show one after the other, in either order: one of the two
+    // screens is the one when the new process's showed
+    // (tests/data/user-method-process-window.png: its window titled P_1 at
+    // the screen's right with the message at its top left, the alert over it).
+    const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/user-method-process-window.png";
+    std::string mismatches;
+    bool matched = false;
+    for (size_t i = 0; i < shots.size() && !matched; ++i) {
+        const std::string mismatch = CompareScreenshot(shots[i], golden,
+            std::string(KQ_TEST_OUTPUT_DIR) + "/user-method-process-window-" + std::to_string(i + 1) + "-actual.png",
+            kServedShotTolerance);
+        matched = mismatch.empty();
+        mismatches += mismatch + "\n";
     }
-    ASSERT_TRUE(showing == 1 || showing == 2) << output;
-    ExpectGolden(shots[showing - 1], "user-method-process-window");
+    EXPECT_TRUE(matched) << mismatches;
 }
 
 // 'RUNF', as the form editor posts it when a form is tried: with 1 (an
