@@ -3,6 +3,7 @@
 // in use is the main one (the one with the menu bar). Layer: chart.
 #pragma once
 
+#include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstdint>
