@@ -1355,6 +1355,25 @@ void ReadPluginArguments(EvalContext* context, const PluginCommandEntry& entry, 
     }
 }
 
+// An array the plug-in was given whole comes back whole: the variable
+// takes the array as the plug-in left it (an assignment would only set its
+// current element). False when the variable or the value is no array; the
+// value is the variable's own afterwards.
+bool ReplaceArrayVariable(uint8_t kind, const unsigned char* name, ValueCell* value)
+{
+    if (!IsArrayCellType(CellType(value)))
+        return false;
+    ValueCell current;
+    bool fixedType = false;
+    GetVariableOfLevel(kind, 0, name, &fixedType, &current);
+    if (!IsArrayCellType(CellType(&current)))
+        return false;
+    SetVariableOfLevel(kind, 0, value, name);
+    ResetCellFields(value);
+    ClearValue(&current);
+    return true;
+}
+
 void RunPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* result, bool asStatement)
 {
     PluginCommandEntry entry;
@@ -1400,7 +1419,8 @@ void RunPluginCommand(const uint8_t* token, EvalContext* context, ValueCell* res
         if (buffers[i].byReference && LastLanguageError == 0) {
             ValueCell back;
             BufferToValue(&buffers[i], buffers[i].kind, &back);
-            AssignToVariable(buffers[i].variableKind, buffers[i].name, 0, &back, context);
+            if (!ReplaceArrayVariable(buffers[i].variableKind, buffers[i].name, &back))
+                AssignToVariable(buffers[i].variableKind, buffers[i].name, 0, &back, context);
             ClearValue(&back);
         }
         ReleaseBuffer(&buffers[i]);

@@ -26,9 +26,10 @@ const char* const kTypes[] = { "6", "8", "80", "4", "5", "1", "7" };
 
 std::string Structure(const std::string& folder)
 {
-    std::string structure = "\n" + kqtest::ChartPluginLine(27,
+    std::string structure = "\n" + kqtest::ChartPluginLine(87,
                { { 2, "ChartOpenDocument" }, { 3, "ChartSaveDocument" }, { 10, "ChartNewOffscreenArea" },
-                   { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 27, "ChartFromArrays" } }) + R"(
+                   { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 27, "ChartFromArrays" },
+                   { 86, "ChartGetOptions" }, { 87, "ChartSetOptions" } }) + R"(
 method "Chart of type"
     vTypeArea:=ChartNewOffscreenArea
     vTypeChart:=ChartFromArrays(vTypeArea;$1;1;aTypeMonths;aTypeSeries;aTypeValues)
@@ -90,6 +91,15 @@ method "Chart types check"
     Real array(aTypeSingle;6)
     vTypeChart:=ChartFromArrays(vTypeArea;80;1;aTypeNames;aTypeOne;aTypeSingle)
     vTypeShown:=vTypeShown+" 80:"+Value to text(ChartLastError(vTypeText))
+    vTypeChart:=ChartFromArrays(vTypeArea;6;1;aTypeMonths;aTypeSeries;aTypeValues)
+    Integer array(aTypeOptions;0)
+    ChartGetOptions(vTypeArea;vTypeChart;aTypeOptions)
+    vTypeShown:=vTypeShown+"; options "+Value to text(ChartLastError(vTypeText))+" "+Value to text(Array size(aTypeOptions))+" "+Value to text(aTypeOptions{1})
+    aTypeOptions{1}:=1
+    ChartSetOptions(vTypeArea;vTypeChart;aTypeOptions)
+    Integer array(aTypeOptions;0)
+    ChartGetOptions(vTypeArea;vTypeChart;aTypeOptions)
+    vTypeShown:=vTypeShown+" "+Value to text(Array size(aTypeOptions))+" "+Value to text(aTypeOptions{1})
     ChartDeleteOffscreenArea(vTypeArea)
     Show alert(vTypeShown)
 end method
@@ -130,7 +140,9 @@ TEST_F(ChartTypesWiringTest, EveryTypeIsMadeFromArraysAndReadsBackFromItsDocumen
     const std::string output = RunClient("Carla", "alice-pw", &status);
     EXPECT_EQ(status, 0) << output;
     ExpectLinesAndNoError(output,
-        { "alert: Types: 6:0000 8:0000 80:0000 4:0000 5:0000 1:0000 7:0000 8:29 1:27 80:66" });
+        // The column chart's options come back whole into the method's
+        // array, and the option set there reads back.
+        { "alert: Types: 6:0000 8:0000 80:0000 4:0000 5:0000 1:0000 7:0000 8:29 1:27 80:66; options 0 1 0 1 1" });
     for (const char* type : kTypes) {
         const std::string stem = fDocuments + "/type" + type;
         const std::vector<char> first = Contents(stem + "-first.ctdc");
