@@ -1369,6 +1369,19 @@ ConnectionRecord* OwnConnectionRecord()
     return found != sProcessRecords.end() ? found->second.get() : nullptr;
 }
 
+// The record without its link: no exchange reserved, held or posted.
+void ForgetRecordLink(ConnectionRecord& record)
+{
+    record.link = nullptr;
+    record.reserved = false;
+    record.inRequest = false;
+    record.holder = 0;
+    record.yieldRequest = 0;
+    record.postedRequests.clear();
+    record.unsentPosted = 0;
+    record.answerHeld = false;
+}
+
 // Closes a record's link; the request log goes with the main link only,
 // since every link writes to the one log.
 void CloseRecordLink(ConnectionRecord& record)
@@ -1381,14 +1394,7 @@ void CloseRecordLink(ConnectionRecord& record)
         NetAbandonLink(record.link, ConnectionComponent());
     else
         (void)NetCloseLink(record.link, ConnectionComponent());   // the link is forgotten either way
-    record.link = nullptr;
-    record.reserved = false;
-    record.inRequest = false;
-    record.holder = 0;
-    record.yieldRequest = 0;
-    record.postedRequests.clear();
-    record.unsentPosted = 0;
-    record.answerHeld = false;
+    ForgetRecordLink(record);
     if (&record == &sMainRecord)
         sLogger.reset();
 }
@@ -1587,14 +1593,7 @@ void ReleaseRecordsHeldBy(int16_t process)
     // The exchange stopped somewhere between its request and the end of its
     // reply: what the link reads next is no longer known.
     NetAbandonLink(record.link, ConnectionComponent());
-    record.link = nullptr;
-    record.reserved = false;
-    record.inRequest = false;
-    record.holder = 0;
-    record.yieldRequest = 0;
-    record.postedRequests.clear();
-    record.unsentPosted = 0;
-    record.answerHeld = false;
+    ForgetRecordLink(record);
 }
 
 bool ShowConnectionErrorAlert(int16_t error)

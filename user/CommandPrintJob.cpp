@@ -12,6 +12,17 @@
 
 namespace {
 
+// The settings take the request's paper, orientation, copies and file.
+void TakeRequestPaper(const PrintJobRequest& request, PrintSettings* settings)
+{
+    settings->paperName = request.paperName;
+    settings->paperWidth = request.paperWidth;
+    settings->paperHeight = request.paperHeight;
+    settings->orientation = request.orientation;
+    settings->copies = request.copies;
+    settings->fileName = request.fileName;
+}
+
 class CommandPrintJob : public PrintJobDelegate {
 public:
     bool OpenJob(const PrintJobRequest& request, std::string* reason) override
@@ -26,12 +37,7 @@ public:
         PrintSettings& settings = CurrentPrintSettings();
         fSaved = settings;
         fSavedKept = true;
-        settings.paperName = request.paperName;
-        settings.paperWidth = request.paperWidth;
-        settings.paperHeight = request.paperHeight;
-        settings.orientation = request.orientation;
-        settings.copies = request.copies;
-        settings.fileName = request.fileName;
+        TakeRequestPaper(request, &settings);
         // The commands keep their own margins and page range.
         settings.firstPage = 1;
         settings.lastPage = 9999;
@@ -114,12 +120,7 @@ public:
             return false;
         PrintSettings& settings = CurrentPrintSettings();
         const PrintSettings saved = settings;
-        settings.paperName = request.paperName;
-        settings.paperWidth = request.paperWidth;
-        settings.paperHeight = request.paperHeight;
-        settings.orientation = request.orientation;
-        settings.copies = request.copies;
-        settings.fileName = request.fileName;
+        TakeRequestPaper(request, &settings);
         settings.firstPage = 1;
         settings.lastPage = 9999;
         int32_t width = 0;

@@ -70,6 +70,9 @@ void AbandonWebServer();
 // listening socket closed, so that the server's stop does not wait for it.
 void WebProcessDisposed(int16_t process);
 
+// The routines below are a plug-in's own, as its interface record gives
+// them to the host: plain C functions, none of this program's objects.
+//
 // A plug-in's reply filter (all null: none). request sees each request of
 // a browser session as it came (its header) before the session serves it;
 // reply sees each page or data reply of a session, header and body, as it

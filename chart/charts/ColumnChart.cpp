@@ -270,6 +270,37 @@ bool RectsIntersect(const Rect& a, const Rect& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// The value axis's major steps from its minimum, as its labels stand: the
+// value, and the day on a date scale.
+struct ValueAxisSteps {
+    explicit ValueAxisSteps(const ChartRecord& c) : chart(c), v(c.axisMinimum), day(FirstDay(c.axisMinimum)) {}
+    // Where the step stands on the scale.
+    double Position() const { return chart.scaleKind == kScaleDate ? double(day) : v; }
+    // True once the step is past the axis's maximum.
+    bool PastMaximum() const
+    {
+        return Position() > chart.axisMaximum + 1e-9 * std::max(1.0, std::fabs(chart.axisMaximum));
+    }
+    // On to the next step; false when the scale has none.
+    bool Next()
+    {
+        if (chart.scaleKind == kScaleDate) {
+            const int32_t next = AddDateUnits(day, chart.majorUnit, int32_t(chart.majorStep));
+            if (next <= day)
+                return false;
+            day = next;
+        } else {
+            if (chart.majorStep <= 0)
+                return false;
+            v = TidyValue(v + chart.majorStep);
+        }
+        return true;
+    }
+    const ChartRecord& chart;
+    double v;
+    int32_t day;
+};
+
 // The value-axis labels: laid out, drawn when asked, and the overlap
 // callback of the scaling.
 void DrawValueAxisLabels(bool draw, bool* tooDense, Rect* bounds, ChartRecord& chart)
@@ -284,17 +315,14 @@ void DrawValueAxisLabels(bool draw, bool* tooDense, Rect* bounds, ChartRecord& c
     ApplyTextStyle(labels.text);
     const ChartFontMetrics metrics = CurrentFontMetrics();
     const Rect& plot = chart.plotFrame;
-    double v = chart.axisMinimum;
-    int32_t day = FirstDay(chart.axisMinimum);
+    ValueAxisSteps step(chart);
     Rect previous = {};
     for (int guard = 0; guard < 10000; ++guard) {
-        const double position = chart.scaleKind == kScaleDate ? double(day) : v;
-        const int16_t y = ValuePosition(chart, position);
-        if (position > chart.axisMaximum + 1e-9 * std::max(1.0, std::fabs(chart.axisMaximum)) || y < plot.top
-            || y > plot.bottom)
+        const int16_t y = ValuePosition(chart, step.Position());
+        if (step.PastMaximum() || y < plot.top || y > plot.bottom)
             break;
         unsigned char text[256];
-        StepLabelText(chart, v, day, text);
+        StepLabelText(chart, step.v, step.day, text);
         const Rect rect = PlaceLabel(labels, labels.rect, nullptr, &y, metrics, text, draw);
         if (!EmptyRect(rect) && bounds != nullptr)
             UnionNonEmpty(bounds, rect);
@@ -304,16 +332,8 @@ void DrawValueAxisLabels(bool draw, bool* tooDense, Rect* bounds, ChartRecord& c
                 break;
         }
         previous = rect;
-        if (chart.scaleKind == kScaleDate) {
-            const int32_t next = AddDateUnits(day, chart.majorUnit, int32_t(chart.majorStep));
-            if (next <= day)
-                break;
-            day = next;
-        } else {
-            if (chart.majorStep <= 0)
-                break;
-            v = TidyValue(v + chart.majorStep);
-        }
+        if (!step.Next())
+            break;
     }
 }
 
@@ -695,17 +715,14 @@ void DrawValueAxisLabelsHorizontal(bool draw, bool* tooDense, Rect* bounds, Char
     const unsigned char blank = ' ';
     const int16_t space = ChartTextWidth(&blank, 1);
     const Rect& plot = chart.plotFrame;
-    double v = chart.axisMinimum;
-    int32_t day = FirstDay(chart.axisMinimum);
+    ValueAxisSteps step(chart);
     Rect previous = {};
     for (int guard = 0; guard < 10000; ++guard) {
-        const double position = chart.scaleKind == kScaleDate ? double(day) : v;
-        const int16_t x = ValuePositionAcross(chart, position);
-        if (position > chart.axisMaximum + 1e-9 * std::max(1.0, std::fabs(chart.axisMaximum)) || x < plot.left
-            || x > plot.right)
+        const int16_t x = ValuePositionAcross(chart, step.Position());
+        if (step.PastMaximum() || x < plot.left || x > plot.right)
             break;
         unsigned char text[256];
-        StepLabelText(chart, v, day, text);
+        StepLabelText(chart, step.v, step.day, text);
         Rect reference = labels.rect;
         if (draw && labels.style == kStaggeredLabels && (guard % 2) == 0)
             reference.top = int16_t(reference.top + lineHeight);
@@ -722,16 +739,8 @@ void DrawValueAxisLabelsHorizontal(bool draw, bool* tooDense, Rect* bounds, Char
                 break;
         }
         previous = rect;
-        if (chart.scaleKind == kScaleDate) {
-            const int32_t next = AddDateUnits(day, chart.majorUnit, int32_t(chart.majorStep));
-            if (next <= day)
-                break;
-            day = next;
-        } else {
-            if (chart.majorStep <= 0)
-                break;
-            v = TidyValue(v + chart.majorStep);
-        }
+        if (!step.Next())
+            break;
     }
 }
 
@@ -1815,15 +1824,8 @@ constexpr int16_t kOptionsListCount = 4;
 
 int16_t ColumnOptionsList(const ColumnChartRecord& column, Handle* out)
 {
-    if (out == nullptr)
-        return 0;
-    Handle list = ChartNewHandle(int32_t(sizeof(int16_t)) * (kOptionsListCount + 1));
-    if (list == nullptr)
-        return TbMemError() != 0 ? TbMemError() : kTbMemFullErr;
-    const int16_t words[] = { kOptionsListCount, column.horizontal, column.stacking, column.overlap, column.gap };
-    std::memcpy(*list, words, sizeof words);
-    *out = list;
-    return 0;
+    return NewChartOptionsList(
+        { int16_t(column.horizontal), int16_t(column.stacking), column.overlap, column.gap }, out);
 }
 
 // Values out of range keep their option; stacking on a date scale is refused.

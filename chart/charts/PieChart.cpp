@@ -510,34 +510,6 @@ void PieChartTip(PieChartRecord& pie, ChartTipMessage& m)
     ComposeDataTip(pie.common, 1, wedge, m.text);
 }
 
-// The options list of messages 8 and 9: a 16-bit count, then the words.
-int16_t NewPieOptionsList(std::initializer_list<int16_t> words, Handle* out)
-{
-    if (out == nullptr)
-        return 0;
-    Handle list = ChartNewHandle(int32_t(sizeof(int16_t) * (words.size() + 1)));
-    if (list == nullptr)
-        return TbMemError() != 0 ? TbMemError() : kTbMemFullErr;
-    const auto count = int16_t(words.size());
-    std::memcpy(*list, &count, sizeof count);
-    std::memcpy(*list + sizeof count, words.begin(), sizeof(int16_t) * words.size());
-    *out = list;
-    return 0;
-}
-
-// Word n (from 1) of an options list; the fallback when the list has none.
-int16_t PieOptionsWord(Handle list, int16_t n, int16_t fallback)
-{
-    const int32_t size = list != nullptr && *list != nullptr ? TbGetHandleSize(list) : 0;
-    int16_t count = 0;
-    if (size >= 2)
-        std::memcpy(&count, *list, 2);
-    if (n < 1 || n > count || (n + 1) * 2 > size)
-        return fallback;
-    int16_t word = 0;
-    std::memcpy(&word, *list + 2 * n, 2);
-    return word;
-}
 
 } // namespace
 
@@ -799,9 +771,9 @@ int16_t PieTypeProc(ChartArea* area, int16_t message, intptr_t parameter, int32_
         }
         break;
     // The options: the start angle, taken in 0 to 359.
-    case kChartMsgGetOptions: err = NewPieOptionsList({ pie.startAngle }, reinterpret_cast<Handle*>(parameter)); break;
+    case kChartMsgGetOptions: err = NewChartOptionsList({ pie.startAngle }, reinterpret_cast<Handle*>(parameter)); break;
     case kChartMsgSetOptions:
-        if (const int16_t angle = PieOptionsWord(reinterpret_cast<Handle>(parameter), 1, -1); angle >= 0 && angle <= 359)
+        if (const int16_t angle = ChartOptionsWord(reinterpret_cast<Handle>(parameter), 1, -1); angle >= 0 && angle <= 359)
             err = SetPieStartAngle(chart, angle);
         break;
     case kChartMsgTip:

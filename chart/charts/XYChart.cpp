@@ -1053,34 +1053,6 @@ void XYDataTip(const XYChartRecord& xy, ChartTipMessage& m)
     m.part = (int32_t(kPartSeries) << 16) | curve;
 }
 
-// The options list of messages 8 and 9: a 16-bit count, then the words.
-int16_t NewXYOptionsList(std::initializer_list<int16_t> words, Handle* out)
-{
-    if (out == nullptr)
-        return 0;
-    Handle list = ChartNewHandle(int32_t(sizeof(int16_t) * (words.size() + 1)));
-    if (list == nullptr)
-        return TbMemError() != 0 ? TbMemError() : kTbMemFullErr;
-    const auto count = int16_t(words.size());
-    std::memcpy(*list, &count, sizeof count);
-    std::memcpy(*list + sizeof count, words.begin(), sizeof(int16_t) * words.size());
-    *out = list;
-    return 0;
-}
-
-// Word n (from 1) of an options list; the fallback when the list has none.
-int16_t XYOptionsWord(Handle list, int16_t n, int16_t fallback)
-{
-    const int32_t size = list != nullptr && *list != nullptr ? TbGetHandleSize(list) : 0;
-    int16_t count = 0;
-    if (size >= 2)
-        std::memcpy(&count, *list, 2);
-    if (n < 1 || n > count || (n + 1) * 2 > size)
-        return fallback;
-    int16_t word = 0;
-    std::memcpy(&word, *list + 2 * n, 2);
-    return word;
-}
 
 } // namespace
 
@@ -1186,12 +1158,12 @@ int16_t XYTypeProc(ChartArea* area, int16_t message, intptr_t parameter, int32_t
         break;
     // The options: the marker, the connecting line and the regression lines.
     case kChartMsgGetOptions:
-        err = NewXYOptionsList({ xy.marker, xy.line, xy.regressionShown }, reinterpret_cast<Handle*>(parameter));
+        err = NewChartOptionsList({ xy.marker, xy.line, xy.regressionShown }, reinterpret_cast<Handle*>(parameter));
         break;
     case kChartMsgSetOptions: {
         const auto list = reinterpret_cast<Handle>(parameter);
-        err = SetXYOptions(chart, XYOptionsWord(list, 1, xy.marker), XYOptionsWord(list, 2, xy.line),
-            int16_t(XYOptionsWord(list, 3, xy.regressionShown) & 0xFF));
+        err = SetXYOptions(chart, ChartOptionsWord(list, 1, xy.marker), ChartOptionsWord(list, 2, xy.line),
+            int16_t(ChartOptionsWord(list, 3, xy.regressionShown) & 0xFF));
         break;
     }
     case kChartMsgTip:

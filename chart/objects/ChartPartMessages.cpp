@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace plotwell {
@@ -423,6 +424,33 @@ int16_t CommonPartMessage(ChartArea*, int16_t message, intptr_t parameter, int32
     }
     default: return kChartErrUnsupported;
     }
+}
+
+int16_t NewChartOptionsList(std::initializer_list<int16_t> words, Handle* out)
+{
+    if (out == nullptr)
+        return 0;
+    Handle list = ChartNewHandle(int32_t(sizeof(int16_t) * (words.size() + 1)));
+    if (list == nullptr)
+        return TbMemError() != 0 ? TbMemError() : kTbMemFullErr;
+    const auto count = int16_t(words.size());
+    std::memcpy(*list, &count, sizeof count);
+    std::memcpy(*list + sizeof count, words.begin(), sizeof(int16_t) * words.size());
+    *out = list;
+    return 0;
+}
+
+int16_t ChartOptionsWord(Handle list, int16_t n, int16_t fallback)
+{
+    const int32_t size = list != nullptr && *list != nullptr ? TbGetHandleSize(list) : 0;
+    int16_t count = 0;
+    if (size >= 2)
+        std::memcpy(&count, *list, 2);
+    if (n < 1 || n > count || (n + 1) * 2 > size)
+        return fallback;
+    int16_t word = 0;
+    std::memcpy(&word, *list + 2 * n, 2);
+    return word;
 }
 
 } // namespace plotwell

@@ -11,6 +11,7 @@
 #include "platform/toolbox/TbTypes.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace plotwell {
 
@@ -18,6 +19,10 @@ struct ChartArea;
 
 constexpr int16_t kChartMsgGetOptions = 8;
 constexpr int16_t kChartMsgSetOptions = 9;
+// The options list of messages 8 and 9: a 16-bit count, then the words.
+int16_t NewChartOptionsList(std::initializer_list<int16_t> words, Handle* out);
+// Word n (from 1) of an options list; the fallback when the list has none.
+int16_t ChartOptionsWord(Handle list, int16_t n, int16_t fallback);
 constexpr int16_t kChartMsgGetPartPen = 17;
 constexpr int16_t kChartMsgSetPartPen = 18;
 constexpr int16_t kChartMsgGetPartFill = 19;

@@ -177,6 +177,22 @@ ProcessPrinting& Process()
     return sProcesses[context != nullptr ? context->creationSerial : 0];
 }
 
+// A print run of the table begins: its accumulators start again, no record
+// counted yet.
+void StartPrintRun(ProcessPrinting& process, int16_t table)
+{
+    for (Accumulator& accumulator : process.accumulators) {
+        std::fill(std::begin(accumulator.levels), std::end(accumulator.levels), 0.0);
+        accumulator.sumOfSquares = 0;
+        accumulator.minimum = 1e50;
+        accumulator.maximum = 0;
+        accumulator.count = 0;
+    }
+    process.printedCount = 0;
+    process.printTable = table;
+    process.printing = true;
+}
+
 // The print job: one for the program, owned by the process that opened it.
 struct PrintJob {
     bool open = false;
@@ -739,16 +755,7 @@ void PrintSelectionWithForm(int16_t table, const std::string& formName, bool sta
         return;
     }
     const int32_t saved = state->selectionPosition;
-    for (Accumulator& accumulator : process.accumulators) {
-        std::fill(std::begin(accumulator.levels), std::end(accumulator.levels), 0.0);
-        accumulator.sumOfSquares = 0;
-        accumulator.minimum = 1e50;
-        accumulator.maximum = 0;
-        accumulator.count = 0;
-    }
-    process.printedCount = 0;
-    process.printTable = table;
-    process.printing = true;
+    StartPrintRun(process, table);
     bool printed = true;
     for (int32_t i = 0; i < state->selectionSize && printed; ++i) {
         // A failed load is reported by the load.
@@ -1345,16 +1352,7 @@ FormBreakSettings BeginFormBreaks(int16_t table)
     settings.pageBreakLevel = settings.setByLanguage ? process.pageBreakLevel : int16_t(0);
     if (!settings.setByLanguage)
         process.pageBreakLevel = 0;
-    for (Accumulator& accumulator : process.accumulators) {
-        std::fill(std::begin(accumulator.levels), std::end(accumulator.levels), 0.0);
-        accumulator.sumOfSquares = 0;
-        accumulator.minimum = 1e50;
-        accumulator.maximum = 0;
-        accumulator.count = 0;
-    }
-    process.printedCount = 0;
-    process.printTable = table;
-    process.printing = true;
+    StartPrintRun(process, table);
     process.breakLevel = 0;
     return settings;
 }

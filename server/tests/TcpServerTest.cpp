@@ -778,9 +778,11 @@ TEST_F(TcpServerStepsTest, ABurstAnsweredAsTheWriteBeforeItEndsIsWritten)
     ASSERT_TRUE(StepUntilReceived(kBurst * kReplyBytes, &replies));
     Write(burst);
     // The component takes a socket it found empty for empty a moment
-    // longer; past that moment the next step reads the second burst before
-    // the server looks at its link.
-    std::this_thread::sleep_for(std::chrono::milliseconds(SockGen::kDrainedHintMilliseconds + 1));
+    // longer, on its own clock; once that clock has passed the moment the
+    // next step reads the second burst before the server looks at its link.
+    const uint64_t drained = NativeMonotonicMilliseconds();
+    while (NativeMonotonicMilliseconds() - drained <= SockGen::kDrainedHintMilliseconds)
+        std::this_thread::yield();
 
     // The loop's steps wait as long as they like; a watch wakes the server
     // when the replies do not come, and the test fails.

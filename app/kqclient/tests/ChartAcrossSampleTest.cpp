@@ -15,6 +15,7 @@
 #include "app/kqclient/tests/ChartBars.h"
 #include "app/kqclient/tests/ChartSaveQuestion.h"
 #include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/SampleOrderTotals.h"
 
 #include "chart/charts/ColumnChart.h"
 #include "chart/module/ChartArea.h"
@@ -32,8 +33,6 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,31 +41,7 @@ namespace chart_across_sample_test {
 using namespace plotwell;
 using kqtest::Bar;
 
-// The orders' totals per customer, in the customers' order, from the
-// sample's records.
-std::vector<double> TotalsPerCustomer()
-{
-    std::ifstream in(std::string(KQ_TEST_DATA_DIR) + "/../../../../samples/sample.records");
-    std::map<std::string, double> totals;
-    bool orders = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("table ", 0) == 0) {
-            orders = line.rfind("table Orders ", 0) == 0;
-            continue;
-        }
-        if (!orders || line.empty() || line[0] != '"')
-            continue;
-        const size_t close = line.find('"', 1);
-        std::istringstream rest(line.substr(close + 1));
-        double total = 0;
-        rest >> total;
-        totals[line.substr(1, close - 1)] += total;
-    }
-    std::vector<double> values;
-    for (const auto& [name, total] : totals)
-        values.push_back(total);
-    return values;
-}
+using kqtest::TotalsPerCustomer;
 
 // The bars lying across: the runs of rows whose first run of the series'
 // colour starts at the same place, from the bottom of the image upward;

@@ -17,6 +17,7 @@
 #include "app/kqclient/tests/ChartBars.h"
 #include "app/kqclient/tests/ChartSaveQuestion.h"
 #include "app/kqclient/tests/HeadlessInput.h"
+#include "app/kqclient/tests/SampleOrderTotals.h"
 
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartMemory.h"
@@ -34,8 +35,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,31 +46,7 @@ using kqtest::BarsOf;
 
 namespace fs = std::filesystem;
 
-// The orders' totals per customer, in the customers' order, from the
-// sample's records.
-std::vector<double> TotalsPerCustomer()
-{
-    std::ifstream in(std::string(KQ_TEST_DATA_DIR) + "/../../../../samples/sample.records");
-    std::map<std::string, double> totals;
-    bool orders = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("table ", 0) == 0) {
-            orders = line.rfind("table Orders ", 0) == 0;
-            continue;
-        }
-        if (!orders || line.empty() || line[0] != '"')
-            continue;
-        const size_t close = line.find('"', 1);
-        std::istringstream rest(line.substr(close + 1));
-        double total = 0;
-        rest >> total;
-        totals[line.substr(1, close - 1)] += total;
-    }
-    std::vector<double> values;
-    for (const auto& [name, total] : totals)
-        values.push_back(total);
-    return values;
-}
+using kqtest::TotalsPerCustomer;
 
 // The drag of the chart, in pixels.
 constexpr int32_t kDragH = 30;
