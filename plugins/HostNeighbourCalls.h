@@ -58,9 +58,9 @@ public:
     virtual void DeleteReport(void* report) = 0;
     // A column for field `field` of `table` appended.
     virtual void AddFieldColumn(void* report, int16_t table, int16_t field) = 0;
-    // Runs the report over the table's current selection into a text (the
-    // cells of a line separated by tabs, each line ended by a carriage
-    // return); false when it did not run.
+    // Runs the report over the table's current selection into the SYLK
+    // text of a Gridwell output (each record ended by a carriage return);
+    // false when it did not run.
     virtual bool RunToText(void* report, int16_t table, std::string* text) = 0;
     // One setting of selector 530 ('SHOW', 'HIDE', 'REPT', 'STAT', 'TITL');
     // false for anything out of range.

@@ -131,3 +131,22 @@ static_assert(offsetof(PluginWebConnectionProvider, send) == 24);
 static_assert(offsetof(PluginWebConnectionProvider, idle) == 32);
 static_assert(offsetof(PluginWebConnectionProvider, noContext) == 40);
 static_assert(sizeof(PluginWebConnectionProvider) == 48);
+
+// The Gridwell plug-in (number 13000) shows a SYLK text in an area of
+// its own: the entry is called with kGridwellSelectorShowText and this
+// block, which names the area (the window and the area's private data)
+// and a copy of the text (the ANSI character set) the host disposes of
+// after the call.
+constexpr int16_t kGridwellPluginId = 13000;
+constexpr int32_t kGridwellSelectorShowText = 2000;
+struct PluginGridwellText {
+    void* window;
+    int32_t areaPrivateData;
+    int32_t length;
+    char** text;
+};
+static_assert(offsetof(PluginGridwellText, window) == 0);
+static_assert(offsetof(PluginGridwellText, areaPrivateData) == 8);
+static_assert(offsetof(PluginGridwellText, length) == 12);
+static_assert(offsetof(PluginGridwellText, text) == 16);
+static_assert(sizeof(PluginGridwellText) == 24);

@@ -1,64 +1,18 @@
 #include "report/AreaReports.h"
 
-#include "report/CGenValueArray.h"
 #include "report/CQR_Data_Ref.h"
 #include "report/CQR_Document.h"
-#include "report/CQR_Output.h"
-#include "report/ReportText.h"
-
-#include "framework/core/VValue.h"
+#include "report/CQR_GridwellOutput.h"
 
 #include <memory>
 
-namespace {
-
-// The text a plug-in area's report runs into: the cells of a line separated by
-// tabs, each line (title row, detail and break lines) ended by a carriage
-// return, the values' texts in the program's character set.
-class TextOutput final : public CQR_Output {
-public:
-    explicit TextOutput(CQR_Document* document) : CQR_Output(document) {}
-    bool Open() override
-    {
-        fText.clear();
-        return true;
-    }
-    void StartTitleRow() override { fFirst = true; }
-    void PutTitleCell(VValueSingle* value, CQR_Column*, int16_t, bool, bool) override
-    {
-        Cell(value != nullptr ? ValueMacText(*value, std::string()) : std::string());
-        delete value;
-    }
-    void EndTitleRow() override { fText += '\r'; }
-    void StartLine(int16_t) override { fFirst = true; }
-    void PutCell(CGenValueArray* values, CQR_Column* column, int16_t kind, bool repeated) override
-    {
-        const VValueSingle* value = values != nullptr && !repeated ? values->ValueAt(0) : nullptr;
-        Cell(value != nullptr && column != nullptr ? fNumbers.Text(*value, CellFormat(*column, kind)) : std::string());
-        delete values;
-    }
-    void EndLine() override { fText += '\r'; }
-    int32_t GetKind() const override { return kOutputTextFile; }
-    const std::string& Text() const { return fText; }
-
-private:
-    void Cell(const std::string& text)
-    {
-        if (!fFirst)
-            fText += '\t';
-        fFirst = false;
-        fText += text;
-    }
-    std::string fText;
-    bool fFirst = true;
-    ReportNumberTexts fNumbers{/*ansi=*/false};
-};
-
-} // namespace
 
 struct AreaReport {
     explicit AreaReport(int16_t table) : document(&owner, table) {}
     CQR_DocumentOwner owner;
+    // Where the Gridwell output of a run leaves its SYLK text: it lives as
+    // long as the document that holds the output.
+    std::string sylk;
     CQR_Document document;
 };
 
@@ -118,10 +72,10 @@ bool RunAreaReportToText(AreaReport* report, int16_t table, std::string* text)
         return false;
     if (table != doc.GetTableNumber())
         doc.SetTableNumber(table);
-    auto* output = new TextOutput(&doc);
-    doc.SetOutput(output);
+    report->sylk.clear();
+    doc.SetOutput(new CQR_GridwellOutput(&doc, &report->sylk));
     const bool ran = doc.Run();
-    *text = output->Text();
+    *text = report->sylk;
     return ran;
 }
 

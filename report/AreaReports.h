@@ -16,8 +16,9 @@ AreaReport* NewAreaReport(int16_t table, const std::vector<uint8_t>* document);
 void DeleteAreaReport(AreaReport* report);
 // A column of the field at the end.
 void AddAreaReportFieldColumn(AreaReport* report, int16_t table, int16_t field);
-// Runs the report over the table's selection; false when it is running
-// already or the run failed (the text holds what was written).
+// Runs the report over the table's selection into its SYLK text; false
+// when it is running already or the run failed (the text holds what was
+// written).
 bool RunAreaReportToText(AreaReport* report, int16_t table, std::string* text);
 // 'SHOW' and 'HIDE' a row (1 the titles, 2 the details, 3 on the break
 // levels, -3 the grand total), 'REPT' a column's repeated values, 'STAT' a

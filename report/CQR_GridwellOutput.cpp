@@ -2,9 +2,34 @@
 
 #include "report/CGenValueArray.h"
 #include "report/CQR_Document.h"
+#include "report/GridwellHost.h"
 #include "report/ReportText.h"
 
 #include "framework/core/VValue.h"
+#include "platform/toolbox/HookRegistry.h"
+
+namespace {
+
+class NullGridwellHost : public GridwellHost {};
+
+NullGridwellHost sNullGridwell;
+GridwellHost* sGridwell = &sNullGridwell;
+
+// Listed with the program's delegate slots: unset while the null one holds it.
+const bool kGridwellSlotListed = (RegisterDelegateSlot("GridwellHost",
+    [](const void*) { return sGridwell != &sNullGridwell; }, nullptr), true);
+
+} // namespace
+
+void SetGridwellHost(GridwellHost* host)
+{
+    sGridwell = host != nullptr ? host : &sNullGridwell;
+}
+
+GridwellHost& CurrentGridwellHost()
+{
+    return *sGridwell;
+}
 
 char SylkAlignmentLetter(int16_t justification)
 {
@@ -102,9 +127,12 @@ void CQR_GridwellOutput::Close()
     if (!fReport)
         return;
     fReport->End();
+    // The report object is done with either way: its text goes to the
+    // destination, or to a window of the Gridwell plug-in (none shows
+    // without that plug-in; the run is not affected).
+    const std::unique_ptr<SylkReport> report = std::move(fReport);
     if (fDestination != nullptr)
-        *fDestination = fReport->Text();
-    // Without a destination the text goes to the Gridwell plug-in's
-    // window; that plug-in is not part of this program, so nothing shows.
-    fReport.reset();
+        *fDestination = report->Text();
+    else
+        CurrentGridwellHost().ShowSylkInGridwellWindow(report->Text());
 }

@@ -4,9 +4,11 @@
 #include "report/CQR_Document.h"
 #include "report/CQR_FileOutput.h"
 #include "report/CQR_Graph_Output.h"
+#include "report/CQR_GridwellOutput.h"
 #include "report/CQR_HTML_Output.h"
 #include "report/CQR_Output.h"
 #include "report/CQR_Printer_Output.h"
+#include "report/GridwellHost.h"
 
 #include "language/commands/ArrayArguments.h"
 #include "language/commands/BlobCommands.h"
@@ -308,7 +310,8 @@ void CmdSetDestination(CommandFrame* frame)
         output = new CQR_Graph_Output(doc);
     else if (kind == 5)
         output = new CQR_HTML_Output(doc, text);
-    // The Gridwell destination is not in this program.
+    else if (kind == 3 && CurrentGridwellHost().IsGridwellPresent())
+        output = new CQR_GridwellOutput(doc);
     if (output == nullptr)
         return ArgumentError(frame, 2);
     if (const auto kept = sValues.find(doc); kept != sValues.end() && kept->second.hasTemplate)

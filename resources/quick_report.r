@@ -17,3 +17,14 @@ resource 'STR#' 138 "Quick report graph"
     "The report cannot be graphed: it is not sorted."
     "The report cannot be graphed: it has no break level."
 end
+
+# The titles of windows the quick report opens; item 6: a Gridwell window
+# for a report's SYLK text, its number following.
+resource 'STR#' 659 "Quick report windows"
+    ""
+    ""
+    ""
+    ""
+    ""
+    "Report spreadsheet "
+end

@@ -12,6 +12,7 @@
 // GROUP BY gives over the server's store. The documents go into BLOBs and
 // back in the document file's bytes, and run again to the same files.
 #include "app/kqclient/tests/ServedSampleTest.h"
+#include "app/kqclient/tests/TestPluginSample.h"
 
 #include <gtest/gtest.h>
 
@@ -393,6 +394,55 @@ method "Report master"
     Delete report area($master)
 end method
 
+method "Catch sylk error"
+    vSylkError:=ERROR
+end method
+
+method "Sylk first"
+    $area:=New report area
+    Install error handler("Catch sylk error")
+    vSylkError:=0
+    Set report destination($area;3;"")
+    Install error handler("")
+    Get report destination($area;$kind;$where)
+    Show alert("Without Gridwell: "+Value to text(vSylkError)+" "+Value to text($kind))
+    Delete report area($area)
+end method
+
+method "Report sylk"
+    Select all records([Orders])
+    $area:=New report area
+    Set report table($area;3)
+    Insert report column($area;1;"[Orders]Customer")
+    Insert report column($area;2;"[Orders]Total")
+    Insert report column($area;3;"[Orders]Total")
+    Longint array(aRptSorts;1)
+    aRptSorts{1}:=1
+    Set report sorts($area;aRptSorts)
+    Set report cell value($area;1;1;"Customer")
+    Set report cell value($area;2;1;"Sum")
+    Set report cell value($area;3;1;"Average")
+    Set report cell value($area;1;3;"Total #")
+    Set report cell value($area;1;-3;"All")
+    Set report cell value($area;2;3;1)
+    Set report cell value($area;3;3;2)
+    Set report cell value($area;2;-3;1)
+    Set report cell value($area;3;-3;2)
+    Report to BLOB($area;$blob)
+    Delete report area($area)
+    BLOB to document(Temporary folder+"orders-sylk.kqr";$blob)
+    $answer:=KqtSylk(Temporary folder+"orders-sylk.kqr";Temporary folder+"orders.slk")
+    Show alert("Sylk: "+Value to text($answer>0)+" "+Value to text(Records in selection([Orders])))
+    $shown:=New report area
+    BLOB to report($shown;$blob)
+    Set report destination($shown;3;"")
+    Get report destination($shown;$kind;$where)
+    Run report($shown)
+    Show alert("Gridwell: "+Value to text($kind)+" "+Value to text(OK))
+    Delete report area($shown)
+end method
+
+plugin 13000 KqtReport KqtRecords KqtStructure KqtLanguage KqtProcesses KqtDialogs KqtResources KqtTable KqtText KqtUtilities KqtEntry KqtAdd KqtSets KqtCode KqtModelessOpen KqtModelessPoll KqtDialogArrays KqtModalAsk KqtArea KqtAreaLog KqtAreaClose KqtAreaWatch KqtAreaBroadcast KqtAreaUnwatch KqtDialogDrag KqtAreaTakeDrops KqtDialogLinked KqtDialogChoices KqtWebFilter KqtSylk
 user Nia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report check"
 user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report print"
 user Cia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report chunks"
@@ -401,6 +451,8 @@ user Fia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287
 user Gia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report pictures"
 user Mia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report master"
 user Ria password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report cross"
+user Sya password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Sylk first"
+user Syl password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report sylk"
 )";
 
 int Shell(const std::string& command)
@@ -716,6 +768,62 @@ TEST_F(QuickReportSampleTest, OrdersByCustomerIntoHtmlPages)
         EXPECT_EQ(custom[r], (std::vector<std::string>{"*" + row[1], row[0], row[2]})) << r;
     }
     EXPECT_EQ(Slurp(customPath).find("none"), std::string::npos);
+}
+
+// A plug-in asks for the SYLK text of a quick report (host selector 520
+// loads the report document a method stored, 522 runs it over the orders
+// into its SYLK text) and writes it to a file. Gnumeric's ssconvert reads
+// the file back to the titles, the customers in order, each customer's
+// sum and average and the grand total SQLite's GROUP BY gives over the
+// server's store; LibreOffice Calc reads the same numbers in the same
+// cells (it takes the unquoted cell texts the records carry for
+// formulas, which show as 0). Without the Gridwell plug-in a method
+// cannot choose the Gridwell destination; with it, the report run there
+// shows the same text in a window of the plug-in's area.
+TEST_F(QuickReportSampleTest, APluginGetsTheSylkOfAReportAndSpreadsheetsReadItsTotals)
+{
+    kqtest::OfferTestPluginArchives(fFolder);
+    int32_t status = -1;
+    std::string output = RunClient("Sya", "alice-pw", &status);
+    ASSERT_EQ(status, 0) << output;
+    // Without the Gridwell plug-in its destination is refused (the area
+    // keeps the printer).
+    EXPECT_NE(output.find("kqclient: alert: Without Gridwell: 9852 1\n"), std::string::npos) << output;
+    kqtest::InstallTestPluginIn(fFolder);
+    output = RunClient("Syl", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqclient: alert: Sylk: 1 "), std::string::npos) << output;
+    const std::string path = fFolder + "/tmp/orders.slk";
+    const std::string sylk = Slurp(path);
+    ASSERT_EQ(sylk.rfind("ID;PKQREPORT;N;E\r", 0), 0u) << sylk;
+    const std::string converted = fFolder + "/orders-gnumeric.csv";
+    ASSERT_EQ(Shell("ssconvert --import-encoding=MACINTOSH '" + path + "' '" + converted + "' > /dev/null 2>&1"), 0);
+    const std::string readCsv = "import csv,sys\n"
+                                "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                "    for row in csv.reader(f):\n"
+                                "        print('\\x1f'.join(row))\n";
+    const std::vector<std::vector<std::string>> rows = PythonRows(converted, readCsv);
+    CheckOrdersByCustomer(rows, sylk);
+    // The test plug-in is plug-in 13000, the Gridwell plug-in: a method's
+    // report into the Gridwell destination opens a window holding its
+    // area "_Gridwell", which gets the same SYLK text.
+    EXPECT_NE(output.find("kqclient: alert: Gridwell: 3 1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("kqtgridwell: area " + std::to_string(sylk.size()) + "\n"), std::string::npos) << output;
+    EXPECT_EQ(Slurp(fFolder + "/tmp/kq-gridwell.slk"), sylk);
+
+    ASSERT_EQ(Shell("cd '" + fFolder + "' && soffice -env:UserInstallation=file://" + fFolder
+                  + "/profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" + fFolder
+                  + "/calc' '" + path + "' > /dev/null 2>&1"),
+        0);
+    const std::vector<std::vector<std::string>> calc = PythonRows(fFolder + "/calc/orders.csv", readCsv);
+    ASSERT_EQ(calc.size(), rows.size());
+    for (size_t r = 1; r < rows.size(); ++r) {
+        ASSERT_EQ(calc[r].size(), rows[r].size()) << r;
+        for (size_t c = 1; c < rows[r].size(); ++c)
+            EXPECT_NEAR(Number(calc[r][c]), Number(rows[r][c]), 0.005) << r << " " << c;
+    }
 }
 
 // A cell's text properties and borders set by a method read back, through

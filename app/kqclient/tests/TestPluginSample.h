@@ -48,7 +48,7 @@ inline void WriteTestPluginResources(const std::string& path)
         "KqtEntry:T", "KqtAdd(&L;&L):L", "KqtSets:T", "KqtCode:T", "KqtModelessOpen:L", "KqtModelessPoll:T",
         "KqtDialogArrays:T", "KqtModalAsk:T", "%KqtArea", "KqtAreaLog:T", "KqtAreaClose:L", "KqtAreaWatch:L",
         "KqtAreaBroadcast:L", "KqtAreaUnwatch:L", "KqtDialogDrag:T", "KqtAreaTakeDrops:L",
-        "KqtDialogLinked:T", "KqtDialogChoices:T", "KqtWebFilter:L" };
+        "KqtDialogLinked:T", "KqtDialogChoices:T", "KqtWebFilter:L", "KqtSylk(&T;&T):L", "%_Gridwell" };
     std::string list = PluginBe16(int32_t(commands.size()));
     for (const std::string& command : commands)
         list += PluginPascal(command);

@@ -62,6 +62,8 @@ enum TourCommand : int32_t {
     kDialogLinked = 27,
     kDialogChoices = 28,
     kWebFilter = 29,
+    kSylk = 30,
+    kGridwellArea = 31,   // %_Gridwell
 };
 
 // A fresh block for one call: the block and the room for its lines.
@@ -699,7 +701,8 @@ std::string WebServer()
 }
 
 // A quick-report area for Cities: a column of its first field titled, the
-// report run into a text, the area disposed; what is out of range refused.
+// report run into its SYLK text (its cells' texts told), the area
+// disposed; what is out of range refused.
 std::string QuickReportArea()
 {
     Call call;
@@ -764,10 +767,19 @@ std::string QuickReportArea()
     std::string text;
     if (b.dataHandle != nullptr)
         text.assign(*b.dataHandle, size_t(b.dataLength));
-    for (char& c : text)
-        if (c == '\r')
-            c = '|';
-    out += ";ran=" + Num(b.param1) + "/" + text;
+    // The SYLK text: its header, then the text of each cell record.
+    std::string cells = text.rfind("ID;PKQREPORT;N;E\r", 0) == 0 ? "sylk:" : "?:";
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\r', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string record = text.substr(at, end - at);
+        const size_t k = record.find(";K");
+        if (record.rfind("C;", 0) == 0 && k != std::string::npos)
+            cells += record.substr(k + 2) + "|";
+        at = end + 1;
+    }
+    out += ";ran=" + Num(b.param1) + "/" + cells;
     void* result = b.dataHandle;
     Fresh(call);
     b.param1 = 2;
@@ -2437,6 +2449,101 @@ int32_t WebFilter()
     return b.error;
 }
 
+// A text argument: its handle and its length.
+std::string TextArgument(void* argument)
+{
+    struct Text {
+        char** handle;
+        int32_t length;
+    };
+    const auto* text = static_cast<const Text*>(argument);
+    if (text == nullptr || text->handle == nullptr || *text->handle == nullptr || text->length <= 0)
+        return {};
+    return std::string(*text->handle, size_t(text->length));
+}
+
+constexpr int32_t kGridwellData = 0x4B475744;   // 'KGWD'
+
+// The Gridwell plug-in's text for its area (entry selector 2000): written
+// to the temporary folder's "kq-gridwell.slk", the area's private data
+// and the length told on the output.
+void ShowGridwellText(const PluginGridwellText* block)
+{
+    if (block == nullptr || block->text == nullptr || *block->text == nullptr)
+        return;
+    if (FILE* file = std::fopen(TemporaryPath("kq-gridwell.slk").c_str(), "wb")) {
+        std::fwrite(*block->text, 1, size_t(block->length), file);
+        std::fclose(file);
+    }
+    std::printf("kqtgridwell: %s %d\n", block->areaPrivateData == kGridwellData ? "area" : "no area",
+        int(block->length));
+    std::fflush(stdout);
+}
+
+// KqtSylk(document; out): the report document in the file `document` (a
+// quick report's document bytes) loaded into an area block of [Orders]
+// (host selector 520), run over the table's selection into its SYLK text
+// (522), the text written to the file `out`, the block and the handles
+// given back. Answers the text's length, or minus the first error.
+int32_t SylkOfReport(const std::string& documentPath, const std::string& outPath)
+{
+    std::string bytes;
+    if (FILE* file = std::fopen(documentPath.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            bytes.append(buffer, n);
+        std::fclose(file);
+    }
+    if (bytes.empty())
+        return -43;
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    b.param1 = 1;   // a new handle of the document's size
+    b.param2 = int32_t(bytes.size());
+    Host(434, b);
+    void* document = b.pointer;
+    if (document == nullptr)
+        return -108;
+    std::memcpy(*static_cast<char**>(document), bytes.data(), bytes.size());
+    Fresh(call);
+    b.pointer = document;
+    b.param1 = int32_t(bytes.size());
+    b.table = 3;
+    Host(520, b);
+    void* area = b.pointer;
+    int32_t answer = b.error != 0 ? -std::abs(b.error) : 0;
+    Fresh(call);
+    b.param1 = 2;
+    b.pointer = document;
+    Host(434, b);
+    if (answer != 0)
+        return answer;
+    Fresh(call);
+    b.pointer = area;
+    b.table = 3;
+    Host(522, b);
+    if (b.error != 0 || b.param1 != 1 || b.dataHandle == nullptr) {
+        answer = b.error != 0 ? -std::abs(b.error) : -1;
+    } else {
+        const std::string text(*b.dataHandle, size_t(b.dataLength));
+        if (FILE* file = std::fopen(outPath.c_str(), "wb")) {
+            answer = std::fwrite(text.data(), 1, text.size(), file) == text.size() ? int32_t(text.size()) : -36;
+            std::fclose(file);
+        } else {
+            answer = -43;
+        }
+        void* result = b.dataHandle;
+        Fresh(call);
+        b.param1 = 2;
+        b.pointer = result;
+        Host(434, b);
+    }
+    Fresh(call);
+    b.pointer = area;
+    Host(521, b);
+    return answer;
+}
+
 void Tour(int32_t selector, PluginCommandParameters* call)
 {
     switch (selector) {
@@ -2466,6 +2573,21 @@ void Tour(int32_t selector, PluginCommandParameters* call)
     case kCode: ReturnText(call->result, Code()); break;
     case kWebFilter: {
         const int32_t answer = WebFilter();
+        if (call->result != nullptr)
+            std::memcpy(call->result, &answer, sizeof answer);
+        break;
+    }
+    case kGridwellArea: {
+        // The Gridwell area of a report's window: it takes the window
+        // (private data of its own) and lets it close.
+        if (call->count == 4 && static_cast<const int16_t*>(call->arguments[0])[0] == 16)
+            *static_cast<int32_t*>(call->arguments[3]) = kGridwellData;
+        break;
+    }
+    case kSylk: {
+        const int32_t answer = call->count == 2
+            ? SylkOfReport(TextArgument(call->arguments[0]), TextArgument(call->arguments[1]))
+            : -50;
         if (call->result != nullptr)
             std::memcpy(call->result, &answer, sizeof answer);
         break;
@@ -2525,6 +2647,10 @@ extern "C" __attribute__((visibility("default"))) void VexoPack(int32_t selector
                 }
             }
         }
+        return;
+    }
+    if (selector == kGridwellSelectorShowText) {
+        ShowGridwellText(static_cast<const PluginGridwellText*>(parameters));
         return;
     }
     ++sData.commandCalls;
