@@ -28,3 +28,21 @@ resource 'STR#' 659 "Quick report windows"
     ""
     "Report spreadsheet "
 end
+
+# The labels of a quick report area on a form being designed, by the state
+# of its binding to a field ("$": the field's name, or the name it would
+# need): 1 bound, 2 to 4 a field of the wrong type, 5 to 7 no field.
+resource 'STR#' 11000 "Design labels"
+    "saved in $"
+    "$ cannot hold it"
+    "$ is no picture field"
+    "$ is no BLOB field"
+    "no field $"
+    "no picture field $"
+    "no BLOB field $"
+end
+
+# The message for the properties of a quick report area.
+resource 'STR ' 14901 "NoProperties"
+    "A quick report area has no properties to set here."
+end
