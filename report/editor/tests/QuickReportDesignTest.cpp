@@ -180,6 +180,20 @@ TEST_F(QuickReportDesignTest, EachDesignEventGetsItsAnswer)
         EXPECT_EQ(Answer(record), answer);
         EXPECT_EQ(ResultFlag(record), 0);
     }
+    // The events the package's own areas see (not routed to a design
+    // plug-in by the package): drawn into a rectangle (102), asked again
+    // (no answer), the second properties event.
+    for (const auto& [code, answer] : {std::pair<int16_t, int32_t>{kDesignEventDrawInRect, kDesignAnswerDrawn},
+             {kDesignEventQueryToo, 0}, {kDesignEventPropertiesToo, 0}}) {
+        SCOPED_TRACE(code);
+        QuickReportDesignRecord record = Record(code, "qr", 1, 30, 40);
+        CQR_BuilderDP plugIn(Record(kDesignEventDraw, "qr", 1));
+        plugIn.HandleDesignEvent(record);
+        EXPECT_EQ(Answer(record), answer);
+        EXPECT_EQ(ResultFlag(record), 0);
+    }
+    fAlerts.messages.clear();
+
     // The properties: the program's message, no result.
     QuickReportDesignRecord properties = Record(kDesignEventProperties, "qr", 1);
     properties.resultFlag = 7;
