@@ -13,8 +13,8 @@
 // offsets, the tips, a three-dimensional chart's viewing angles (typed, its
 // rulers following, and a ruler dragged, its entry following) and value
 // axis, the line width and the alignment of both charts take what was
-// typed and pressed; the grid lines of an axis and an XY chart's tips
-// change only on OK. Every dialog
+// typed and pressed; the grid lines of an axis, an XY chart's tips and
+// the options of every type that has them change only on OK. Every dialog
 // after its answers matches its golden image; a code of a menu the module
 // does not run is refused (3).
 #include "app/kqclient/tests/ChartPluginLine.h"
