@@ -26,6 +26,7 @@
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartEntry.h"
 #include "chart/module/ChartGlobals.h"
+#include "chart/module/ChartMemory.h"
 #include "chart/module/ChartMenus.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartEdits.h"
