@@ -93,7 +93,19 @@ Rect GrowByPen(const Rect& rect, const ChartPen& pen)
 // Fixed 16.16 to the nearest integer, halves away from zero.
 int32_t RoundFixed(int32_t value)
 {
-    return value >= 0 ? (value + 0x8000) >> 16 : -((-value + 0x8000) >> 16);
+    const int64_t wide = value;
+    return int32_t(wide >= 0 ? (wide + 0x8000) >> 16 : -((-wide + 0x8000) >> 16));
+}
+
+// A 16.16 width computed in reals, within what the bar arithmetic holds: a
+// gap and an overlap read from damaged data can make it endless or no
+// number at all.
+int32_t SaturatedFixed(double value)
+{
+    constexpr double kMost = 0x3FFFFFFF;
+    if (std::isnan(value))
+        return 0;
+    return int32_t(std::clamp(value, -kMost, kMost));
 }
 
 int32_t FixRatio(int32_t numerator, int32_t denominator)
@@ -1061,9 +1073,9 @@ void LayoutVerticalBars(ColumnChartRecord& column)
     const Rect& plot = chart.plotFrame;
     int32_t groupWidth = FixRatio(plot.right - plot.left, categories);
     const double barWidthF = groupWidth / ((seriesCount - 1) * (1 - o) + g + 1);
-    int32_t halfGap = int32_t(barWidthF * g * 0.5);
-    const int32_t barWidth = int32_t(barWidthF);
-    int32_t step = int32_t(barWidth - barWidthF * o);
+    int32_t halfGap = SaturatedFixed(barWidthF * g * 0.5);
+    const int32_t barWidth = SaturatedFixed(barWidthF);
+    int32_t step = SaturatedFixed(barWidth - barWidthF * o);
     const bool reversed = chart.axisLines[0].reversed != 0;
     int64_t start = int64_t(plot.left) << 16;
     if (reversed) {
@@ -1133,9 +1145,9 @@ void LayoutHorizontalBars(ColumnChartRecord& column)
     const Rect& plot = chart.plotFrame;
     int32_t groupWidth = FixRatio(plot.bottom - plot.top, categories);
     const double barWidthF = groupWidth / ((seriesCount - 1) * (1 - o) + g + 1);
-    int32_t halfGap = int32_t(barWidthF * g * 0.5);
-    const int32_t barWidth = int32_t(barWidthF);
-    int32_t step = int32_t(barWidth - barWidthF * o);
+    int32_t halfGap = SaturatedFixed(barWidthF * g * 0.5);
+    const int32_t barWidth = SaturatedFixed(barWidthF);
+    int32_t step = SaturatedFixed(barWidth - barWidthF * o);
     const bool reversed = chart.axisLines[0].reversed != 0;
     int64_t start = int64_t(plot.top) << 16;
     if (!reversed) {
