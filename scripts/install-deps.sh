@@ -84,6 +84,7 @@ packages=(
     perl
     coreutils
     procps
+    stress-ng
 )
 
 missing=()

@@ -20,7 +20,6 @@ namespace plotwell {
 namespace {
 
 constexpr int16_t kRecordVersion = 2;
-constexpr int16_t kLeastPlotSide = 10;
 constexpr int16_t kErrTooFewCategories = 27;
 constexpr uint8_t kManyCategoriesLayout = 3;
 constexpr int32_t kManyCategories = 10;
@@ -120,7 +119,7 @@ void RelayoutAreaChart(AreaChartRecord& area)
 
 void RelayoutAreaChartInFrame(AreaChartRecord& area)
 {
-    FitPlotFrame(area.common, kLeastPlotSide, 3, [&](int16_t w, int16_t h) { LayoutAreaChart(area, w, h); });
+    LayOutInChartRect(area.common, area.horizontal != 0, [&](int16_t w, int16_t h) { LayoutAreaChart(area, w, h); });
 }
 
 void DrawAreaChart(AreaChartRecord& area)

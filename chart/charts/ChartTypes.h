@@ -121,27 +121,41 @@ bool PointInOutline(Point point, const std::vector<Point>& outline);
 [[nodiscard]] OSErr SizeSeriesTables(ChartRecord& chart, int16_t count, bool valueLabels);
 // The toolbox layer's memory error, or "out of memory" when it has none.
 OSErr ChartMemoryError();
-// Lays a chart out at the size of its chart rectangle less the room its
-// parts take around the plot: first at the whole rectangle (so that the
-// result does not depend on the layout before), then again until the
-// plot's size settles (the parts' room depends on the plot's size).
+// The plot size that fits a two-dimensional chart into its chart rectangle
+// (+8): when the rectangle's height or width differs from that of the last
+// layout (+16), that dimension of the plot becomes the rectangle's less the
+// room the parts took around the plot in the last layout (at least 10);
+// changed when the plot's size would change. Horizontal: the category axis
+// runs up the side.
+struct PlotFrameFit {
+    bool changed;
+    int16_t height;
+    int16_t width;
+};
+PlotFrameFit FitPlotFrame(ChartRecord& chart, bool horizontal);
+// The extent of the parts around the plot that the fitting measures: the
+// plot with its depth and pen, the value labels, the category labels and
+// both titles on their sides, the axis lines across them, the legend.
+Rect PlotFrameExtent(ChartRecord& chart, bool horizontal);
+// The plot size that brings a layout larger than its chart rectangle back
+// inside it (the room around a plot can grow with the plot: more value
+// steps, wider labels); changed when the layout overflows.
+PlotFrameFit BoundPlotFrame(const ChartRecord& chart);
+// Message 11 of the two-dimensional types: lays the chart out at the fitted
+// plot size only when the fitting reports a change; then, when the layout
+// (that one or the last) is larger than the chart rectangle, shrinks the
+// plot by what overflows (twice at most: the parts settle at once).
 template <typename Layout>
-void FitPlotFrame(ChartRecord& chart, int16_t leastSide, int passes, Layout layout)
+void LayOutInChartRect(ChartRecord& chart, bool horizontal, Layout layout)
 {
-    const Rect r = chart.chartRect;
-    if (r.right <= r.left || r.bottom <= r.top)
-        return;
-    layout(int16_t(std::max<int32_t>(leastSide, r.right - r.left)), int16_t(std::max<int32_t>(leastSide, r.bottom - r.top)));
-    for (int pass = 0; pass < passes; ++pass) {
-        const Rect plot = chart.plotFrame;
-        const Rect extent = chart.layoutRect;
-        const int32_t marginH = (extent.right - extent.left) - (plot.right - plot.left);
-        const int32_t marginV = (extent.bottom - extent.top) - (plot.bottom - plot.top);
-        const auto width = int16_t(std::max<int32_t>(leastSide, r.right - r.left - marginH));
-        const auto height = int16_t(std::max<int32_t>(leastSide, r.bottom - r.top - marginV));
-        if (pass > 0 && width == plot.right - plot.left && height == plot.bottom - plot.top)
+    const PlotFrameFit fit = FitPlotFrame(chart, horizontal);
+    if (fit.changed)
+        layout(fit.width, fit.height);
+    for (int pass = 0; pass < 2; ++pass) {
+        const PlotFrameFit bound = BoundPlotFrame(chart);
+        if (!bound.changed)
             break;
-        layout(width, height);
+        layout(bound.width, bound.height);
     }
 }
 

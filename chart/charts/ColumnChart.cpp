@@ -93,7 +93,19 @@ Rect GrowByPen(const Rect& rect, const ChartPen& pen)
 // Fixed 16.16 to the nearest integer, halves away from zero.
 int32_t RoundFixed(int32_t value)
 {
-    return value >= 0 ? (value + 0x8000) >> 16 : -((-value + 0x8000) >> 16);
+    const int64_t wide = value;
+    return int32_t(wide >= 0 ? (wide + 0x8000) >> 16 : -((-wide + 0x8000) >> 16));
+}
+
+// A 16.16 width computed in reals, within what the bar arithmetic holds: a
+// gap and an overlap read from damaged data can make it endless or no
+// number at all.
+int32_t SaturatedFixed(double value)
+{
+    constexpr double kMost = 0x3FFFFFFF;
+    if (std::isnan(value))
+        return 0;
+    return int32_t(std::clamp(value, -kMost, kMost));
 }
 
 int32_t FixRatio(int32_t numerator, int32_t denominator)
@@ -1061,9 +1073,9 @@ void LayoutVerticalBars(ColumnChartRecord& column)
     const Rect& plot = chart.plotFrame;
     int32_t groupWidth = FixRatio(plot.right - plot.left, categories);
     const double barWidthF = groupWidth / ((seriesCount - 1) * (1 - o) + g + 1);
-    int32_t halfGap = int32_t(barWidthF * g * 0.5);
-    const int32_t barWidth = int32_t(barWidthF);
-    int32_t step = int32_t(barWidth - barWidthF * o);
+    int32_t halfGap = SaturatedFixed(barWidthF * g * 0.5);
+    const int32_t barWidth = SaturatedFixed(barWidthF);
+    int32_t step = SaturatedFixed(barWidth - barWidthF * o);
     const bool reversed = chart.axisLines[0].reversed != 0;
     int64_t start = int64_t(plot.left) << 16;
     if (reversed) {
@@ -1133,9 +1145,9 @@ void LayoutHorizontalBars(ColumnChartRecord& column)
     const Rect& plot = chart.plotFrame;
     int32_t groupWidth = FixRatio(plot.bottom - plot.top, categories);
     const double barWidthF = groupWidth / ((seriesCount - 1) * (1 - o) + g + 1);
-    int32_t halfGap = int32_t(barWidthF * g * 0.5);
-    const int32_t barWidth = int32_t(barWidthF);
-    int32_t step = int32_t(barWidth - barWidthF * o);
+    int32_t halfGap = SaturatedFixed(barWidthF * g * 0.5);
+    const int32_t barWidth = SaturatedFixed(barWidthF);
+    int32_t step = SaturatedFixed(barWidth - barWidthF * o);
     const bool reversed = chart.axisLines[0].reversed != 0;
     int64_t start = int64_t(plot.top) << 16;
     if (!reversed) {
@@ -1331,11 +1343,11 @@ void RelayoutColumnChart(ColumnChartRecord& column)
     LayoutColumnChart(column, int16_t(plot.right - plot.left), int16_t(plot.bottom - plot.top));
 }
 
-// The plot size that lets the chart's parts fill the chart rectangle, the
-// same whatever the layout before.
+// Message 11 and the changes that move the parts around the plot: the plot
+// fitted to the chart rectangle from the room the last layout took.
 void RelayoutColumnChartInFrame(ColumnChartRecord& column)
 {
-    FitPlotFrame(column.common, kLeastPlotSide, 3,
+    LayOutInChartRect(column.common, column.horizontal != 0,
         [&](int16_t w, int16_t h) { LayoutColumnChart(column, w, h); });
 }
 
@@ -2035,6 +2047,115 @@ void DrawBarValueLabels(const ColumnChartRecord& column)
 {
     if (column.common.valueLabels.position != 0)
         (void)ProcessBarValueLabels(column, 0, {}, 0, nullptr);   // drawing finds nothing
+}
+
+namespace {
+
+// A side of the extent pushed out to a part beside the plot: code 1 the
+// bottom of a part along a horizontal axis, the left of one along a
+// vertical axis; code 2 the opposite side.
+void ExtendBySide(Rect* extent, const Rect& part, uint8_t code, bool axisHorizontal)
+{
+    if (EmptyRect(part) || (code != 1 && code != 2))
+        return;
+    if (axisHorizontal) {
+        if (code == 1)
+            extent->bottom = std::max(extent->bottom, part.bottom);
+        else
+            extent->top = std::min(extent->top, part.top);
+    } else if (code == 1) {
+        extent->left = std::min(extent->left, part.left);
+    } else {
+        extent->right = std::max(extent->right, part.right);
+    }
+}
+
+// A line's covered rectangle widens the extent across the line only.
+void ExtendAcrossLine(Rect* extent, const AxisLineRecord& line, bool lineHorizontal)
+{
+    if (line.pen.fill.kind == 0 || EmptyRect(line.hit))
+        return;
+    if (lineHorizontal) {
+        extent->top = std::min(extent->top, line.hit.top);
+        extent->bottom = std::max(extent->bottom, line.hit.bottom);
+    } else {
+        extent->left = std::min(extent->left, line.hit.left);
+        extent->right = std::max(extent->right, line.hit.right);
+    }
+}
+
+} // namespace
+
+Rect PlotFrameExtent(ChartRecord& chart, bool horizontal)
+{
+    Rect extent = ChartPartsBounds(kBoundsPlot, chart);
+    // The category axis (0) runs along the bottom, the value axis (1) up
+    // the side; a horizontal chart exchanges them.
+    const bool categoryHorizontal = !horizontal;
+    if (chart.axisLabels[1].position != 0)
+        UnionNonEmpty(&extent, chart.axisLabels[1].rect);
+    ExtendBySide(&extent, chart.axisLabels[0].rect, chart.axisLabels[0].position, categoryHorizontal);
+    ExtendBySide(&extent, chart.axisTitles[0].rect, chart.axisTitles[0].position, categoryHorizontal);
+    ExtendBySide(&extent, chart.axisTitles[1].rect, chart.axisTitles[1].position, !categoryHorizontal);
+    ExtendAcrossLine(&extent, chart.axisLines[0], categoryHorizontal);
+    ExtendAcrossLine(&extent, chart.axisLines[1], !categoryHorizontal);
+    if (chart.legend.shown != 0) {
+        // Measured and placed as a layout places it; the legend itself
+        // keeps the place of the last layout.
+        const Rect kept = chart.legend.rect;
+        LayoutOrDrawLegend(false, chart);
+        PlaceLegend(extent, chart);
+        UnionNonEmpty(&extent, GrowByPen(LegendAbsolute(chart), chart.legend.framePen));
+        chart.legend.rect = kept;
+    }
+    return extent;
+}
+
+PlotFrameFit FitPlotFrame(ChartRecord& chart, bool horizontal)
+{
+    const Rect& plot = chart.plotFrame;
+    const int32_t plotHeight = plot.bottom - plot.top;
+    const int32_t plotWidth = plot.right - plot.left;
+    PlotFrameFit fit = { false, int16_t(plotHeight), int16_t(plotWidth) };
+    const Rect& r = chart.chartRect;
+    if (EmptyRect(r))
+        return fit;
+    const Rect& last = chart.layoutRect;
+    const int32_t height = r.bottom - r.top;
+    const int32_t width = r.right - r.left;
+    const bool heightChanged = height != last.bottom - last.top;
+    const bool widthChanged = width != last.right - last.left;
+    if (!heightChanged && !widthChanged)
+        return fit;
+    const Rect extent = PlotFrameExtent(chart, horizontal);
+    const int32_t marginV = (extent.bottom - extent.top) - plotHeight;
+    const int32_t marginH = (extent.right - extent.left) - plotWidth;
+    if (heightChanged)
+        fit.height = int16_t(std::clamp<int32_t>(height - marginV, kLeastPlotSide, INT16_MAX));
+    if (widthChanged)
+        fit.width = int16_t(std::clamp<int32_t>(width - marginH, kLeastPlotSide, INT16_MAX));
+    fit.changed = fit.height != plotHeight || fit.width != plotWidth;
+    return fit;
+}
+
+PlotFrameFit BoundPlotFrame(const ChartRecord& chart)
+{
+    const Rect& plot = chart.plotFrame;
+    const Rect& r = chart.chartRect;
+    const Rect& extent = chart.layoutRect;
+    const int32_t plotHeight = plot.bottom - plot.top;
+    const int32_t plotWidth = plot.right - plot.left;
+    PlotFrameFit bound = { false, int16_t(plotHeight), int16_t(plotWidth) };
+    if (EmptyRect(r))
+        return bound;
+    const int32_t overV = (extent.bottom - extent.top) - (r.bottom - r.top);
+    const int32_t overH = (extent.right - extent.left) - (r.right - r.left);
+    if (overV > 0)
+        bound.height = int16_t(std::max<int32_t>(kLeastPlotSide, plotHeight - overV));
+    if (overH > 0)
+        bound.width = int16_t(std::max<int32_t>(kLeastPlotSide, plotWidth - overH));
+    bound.changed = bound.height != plotHeight || bound.width != plotWidth;
+    return bound;
 }
 
 } // namespace plotwell

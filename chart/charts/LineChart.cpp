@@ -22,7 +22,6 @@ namespace plotwell {
 namespace {
 
 constexpr int16_t kRecordVersion = 2;
-constexpr int16_t kLeastPlotSide = 10;
 constexpr int16_t kPointHalf = 4;
 constexpr uint8_t kManyCategoriesLayout = 3;
 constexpr int32_t kManyCategories = 10;
@@ -196,7 +195,7 @@ void RelayoutLineChart(LineChartRecord& line)
 
 void RelayoutLineChartInFrame(LineChartRecord& line)
 {
-    FitPlotFrame(line.common, kLeastPlotSide, 3, [&](int16_t w, int16_t h) { LayoutLineChart(line, w, h); });
+    LayOutInChartRect(line.common, line.horizontal != 0, [&](int16_t w, int16_t h) { LayoutLineChart(line, w, h); });
 }
 
 ChartPen StandardPen()

@@ -330,7 +330,23 @@ void RelayoutPieChart(PieChartRecord& pie)
 // the margins depend on the pie's size, so a second pass settles them.
 void RelayoutPieChartInFrame(PieChartRecord& pie)
 {
-    FitPlotFrame(pie.common, kLeastSide, 2, [&](int16_t w, int16_t h) { LayOutPieChart(pie, w, h); });
+    ChartRecord& chart = pie.common;
+    const Rect r = chart.chartRect;
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    LayOutPieChart(pie, int16_t(std::max<int32_t>(kLeastSide, r.right - r.left)),
+        int16_t(std::max<int32_t>(kLeastSide, r.bottom - r.top)));
+    for (int pass = 0; pass < 2; ++pass) {
+        const Rect plot = chart.plotFrame;
+        const Rect extent = chart.layoutRect;
+        const int32_t marginH = (extent.right - extent.left) - (plot.right - plot.left);
+        const int32_t marginV = (extent.bottom - extent.top) - (plot.bottom - plot.top);
+        const auto width = int16_t(std::max<int32_t>(kLeastSide, r.right - r.left - marginH));
+        const auto height = int16_t(std::max<int32_t>(kLeastSide, r.bottom - r.top - marginV));
+        if (pass > 0 && width == plot.right - plot.left && height == plot.bottom - plot.top)
+            break;
+        LayOutPieChart(pie, width, height);
+    }
 }
 
 void DrawWedges(const PieChartRecord& pie)

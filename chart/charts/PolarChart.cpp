@@ -397,7 +397,7 @@ void RelayoutPolarChart(ChartRecord& chart)
 
 void RelayoutPolarChartInFrame(ChartRecord& chart)
 {
-    FitPlotFrame(chart, kLeastSide, 2, [&](int16_t w, int16_t h) { LayOutPolarChart(chart, w, h); });
+    LayOutInChartRect(chart, false, [&](int16_t w, int16_t h) { LayOutPolarChart(chart, w, h); });
 }
 
 void DrawPolarChart(ChartRecord& chart)

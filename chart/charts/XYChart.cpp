@@ -27,7 +27,6 @@ namespace {
 constexpr int16_t kRecordVersion = 2;
 constexpr int16_t kErrNotNumbers = 66;
 constexpr int16_t kErrNoCurve = 29;
-constexpr int16_t kLeastPlotSide = 10;
 constexpr int16_t kLabelGap = 5;
 constexpr int16_t kValueSpacing = 16;
 constexpr int16_t kHitSlop = 3;
@@ -755,7 +754,7 @@ void RelayoutXYChart(XYChartRecord& xy)
 
 void RelayoutXYChartInFrame(XYChartRecord& xy)
 {
-    FitPlotFrame(xy.common, kLeastPlotSide, 3, [&](int16_t w, int16_t h) { LayOutXYChart(xy, w, h); });
+    LayOutInChartRect(xy.common, false, [&](int16_t w, int16_t h) { LayOutXYChart(xy, w, h); });
 }
 
 void RecomputeXYChart(XYChartRecord& xy)

@@ -4,6 +4,10 @@
 #include "chart/charts/ChartData.h"
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/ChartTypes.h"
+#include "chart/charts/AreaChart.h"
+#include "chart/charts/ColumnChart.h"
+#include "chart/charts/LineChart.h"
+#include "chart/charts/PictureChart.h"
 #include "chart/charts/PieChart.h"
 #include "chart/charts/XYChart.h"
 #include "chart/commands/ChartAxisCommands.h"
@@ -22,12 +26,14 @@
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartEntry.h"
 #include "chart/module/ChartGlobals.h"
+#include "chart/module/ChartMemory.h"
 #include "chart/module/ChartMenus.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartEdits.h"
 #include "chart/objects/ChartPictures.h"
 #include "chart/objects/ChartGeometry.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartPartMessages.h"
 
 #include "framework/graphics/PictureHeader.h"
 #include "framework/graphics/PictWriter.h"
@@ -36,6 +42,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -49,6 +56,18 @@ constexpr int16_t kTitleCategoryAxis = 5;
 constexpr int16_t kTitleChartType = 18;
 constexpr int16_t kTitlePieOptions = 32;
 constexpr int16_t kTitleXYOptions = 41;
+constexpr int16_t kTitleArea3DOptions = 9;
+constexpr int16_t kTitleColumn3DOptions = 10;
+constexpr int16_t kTitleLine3DOptions = 11;
+constexpr int16_t kTitleSpikeOptions = 12;
+constexpr int16_t kTitleSurfaceOptions = 13;
+constexpr int16_t kTitleTriangleOptions = 14;
+constexpr int16_t kTitleAreaOptions = 17;
+constexpr int16_t kTitleColumnOptions = 19;
+constexpr int16_t kTitleLineOptions = 27;
+// The picture chart's options have a title of their own: item 31 names the
+// choice of a publication.
+constexpr int16_t kTitlePictureOptions = 43;
 constexpr int16_t kTitleLegend = 26;
 constexpr int16_t kTitleValueLabels = 35;
 constexpr int16_t kTitleView = 15;
@@ -1074,6 +1093,359 @@ bool RunXYOptionsDialog(Handle chart)
         == 0;
 }
 
+// The words of a chart's options list (after its count); empty when the
+// type gives none.
+std::vector<int16_t> OptionWords(ChartArea& area, Handle chart)
+{
+    Handle list = nullptr;
+    int32_t ignored = 0;
+    std::vector<int16_t> words;
+    if (SendChartMessage(&area, kChartMsgGetOptions, reinterpret_cast<intptr_t>(&list), &ignored, chart) != 0
+        || list == nullptr)
+        return words;
+    const int32_t size = TbGetHandleSize(list);
+    int16_t count = 0;
+    if (size >= 2)
+        std::memcpy(&count, *list, 2);
+    words.resize(size_t(std::clamp<int32_t>(count, 0, size / 2 - 1)));
+    if (!words.empty())
+        std::memcpy(words.data(), *list + 2, words.size() * 2);
+    ChartDisposeHandle(list);
+    return words;
+}
+
+// Hands the words to the chart as its options list; whether it took them.
+bool TakeOptionWords(ChartArea& area, Handle chart, const std::vector<int16_t>& words)
+{
+    Handle list = ChartNewHandle(int32_t(2 * (words.size() + 1)));
+    if (list == nullptr)
+        return false;
+    const auto count = int16_t(words.size());
+    std::memcpy(*list, &count, 2);
+    std::memcpy(*list + 2, words.data(), words.size() * 2);
+    int32_t ignored = 0;
+    const int16_t err = SendChartMessage(&area, kChartMsgSetOptions, reinterpret_cast<intptr_t>(list), &ignored, chart);
+    ChartDisposeHandle(list);
+    return err == 0;
+}
+
+// A percentage typed into an entry, held to 0..100.
+int16_t EntryPercent(ChartDialog& dialog, const char* name, int16_t shown)
+{
+    return int16_t(std::clamp(std::trunc(dialog.EntryReal(name, shown)), 0.0, 100.0));
+}
+
+// Radio buttons whose names are their own (not a prefix and a character):
+// the one named on, the others off.
+void SetNamedRadios(ChartDialog& dialog, const std::vector<const char*>& names, const std::string& on)
+{
+    for (const char* name : names) {
+        dialog.DlgSetNumber(name, on == name ? 1 : 0);
+        dialog.DlgRedrawObject(name);
+    }
+}
+
+bool IsNamed(const std::vector<const char*>& names, const std::string& hit)
+{
+    return std::any_of(names.begin(), names.end(), [&](const char* name) { return hit == name; });
+}
+
+// The stacking check boxes of the column, picture and area charts: "vStack"
+// switched off takes "vProp" (100 percent) with it; "vProp" is offered only
+// while "vStack" is on.
+void StackingPressed(ChartDialog& dialog)
+{
+    const bool stacked = dialog.DlgGetNumber("vStack") != 0;
+    if (!stacked) {
+        dialog.DlgSetNumber("vProp", 0);
+        dialog.DlgRedrawObject("vProp");
+    }
+    dialog.DlgEnable("vProp", stacked);
+}
+
+int16_t StackingChosen(ChartDialog& dialog)
+{
+    return dialog.DlgGetNumber("vProp") != 0 ? int16_t(2) : dialog.DlgGetNumber("vStack") != 0 ? int16_t(1) : int16_t(0);
+}
+
+void ShowStacking(ChartDialog& dialog, uint8_t stacking, uint8_t horizontal)
+{
+    dialog.DlgSetNumber("vStack", stacking != 0 ? 1 : 0);
+    dialog.DlgSetNumber("vProp", stacking == 2 ? 1 : 0);
+    dialog.DlgSetNumber("vHoriz", horizontal != 0 ? 1 : 0);
+}
+
+// The column chart's stacking ("vStack", "vProp" for 100 percent; dates do
+// not stack), its bars across ("vHoriz"), the overlap of the bars of a
+// category ("vOver") and the gap between categories ("vGap"), both in
+// percent of a bar's width (0 to 100). Stacking switched on overlaps the
+// bars wholly, switched off not at all.
+bool RunColumnOptionsDialog(ChartArea& area, Handle chart)
+{
+    const ColumnChartRecord& column = *reinterpret_cast<const ColumnChartRecord*>(*chart);
+    const bool dates = column.common.scaleKind == kScaleDate;
+    const int16_t overlap = column.overlap;
+    const int16_t gap = column.gap;
+    ChartDialog dialog;
+    if (!dialog.DlgOpen("ct_ColumnOptions", Title(kTitleColumnOptions)))
+        return false;
+    dialog.DlgSetNumber("vOver", overlap);
+    dialog.DlgSetNumber("vGap", gap);
+    ShowStacking(dialog, column.stacking, column.horizontal);
+    dialog.DlgEnable("vStack", !dates);
+    dialog.DlgEnable("vProp", !dates && column.stacking != 0);
+    const bool accepted = RunUntilDone(dialog, { "vStack", "vProp", "vHoriz" }, {}, [&](const std::string& hit) {
+        if (hit != "vStack")
+            return;
+        StackingPressed(dialog);
+        dialog.DlgSetNumber("vOver", dialog.DlgGetNumber("vStack") != 0 ? 100 : 0);
+        dialog.DlgRedrawObject("vOver");
+    });
+    if (!accepted)
+        return false;
+    return TakeOptionWords(area, chart,
+        { int16_t(dialog.DlgGetNumber("vHoriz") != 0 ? 1 : 0), StackingChosen(dialog),
+            EntryPercent(dialog, "vOver", overlap), EntryPercent(dialog, "vGap", gap) });
+}
+
+// The picture chart: the column chart's stacking, bars across, overlap and
+// gap, and where the pictures lie in their bars: their alignment across
+// ("vLiAlign") and their width ("vLiHoriz") and height ("vLiVert"): their
+// own, the bar's, or repeated as tiles.
+const std::vector<std::string> kPictureAlignItems = { "Left", "Centred", "Right" };
+const std::vector<std::string> kPictureWidthItems = { "The picture's width", "The bar's width", "Repeated across" };
+const std::vector<std::string> kPictureHeightItems = { "The picture's height", "The bar's height", "Repeated up" };
+
+bool RunPictureOptionsDialog(ChartArea& area, Handle chart)
+{
+    const PictureChartRecord& picture = *reinterpret_cast<const PictureChartRecord*>(*chart);
+    const int16_t overlap = picture.column.overlap;
+    const int16_t gap = picture.column.gap;
+    const int16_t hAlign = picture.hAlign;
+    const int16_t vAlign = picture.vAlign;
+    const int16_t widthMode = picture.widthMode;
+    const int16_t heightMode = picture.heightMode;
+    ChartDialog dialog;
+    if (!dialog.DlgOpen("ct_PictureChartOptions", Title(kTitlePictureOptions)))
+        return false;
+    dialog.DlgSetNumber("vOver", overlap);
+    dialog.DlgSetNumber("vGap", gap);
+    dialog.SetLines("vLiAlign", kPictureAlignItems);
+    dialog.DlgSetNumber("vLiAlign", hAlign + 1);
+    dialog.SetLines("vLiVert", kPictureHeightItems);
+    dialog.DlgSetNumber("vLiVert", heightMode + 1);
+    dialog.SetLines("vLiHoriz", kPictureWidthItems);
+    dialog.DlgSetNumber("vLiHoriz", widthMode + 1);
+    ShowStacking(dialog, picture.column.stacking, picture.column.horizontal);
+    dialog.DlgEnable("vProp", picture.column.stacking != 0);
+    const bool accepted = RunUntilDone(dialog, { "vStack", "vProp", "vHoriz" }, {}, [&](const std::string& hit) {
+        if (hit != "vStack")
+            return;
+        StackingPressed(dialog);
+        dialog.DlgSetNumber("vOver", dialog.DlgGetNumber("vStack") != 0 ? 100 : 0);
+        dialog.DlgRedrawObject("vOver");
+    });
+    if (!accepted)
+        return false;
+    // Item 1 to 3 of a pop-up is mode 0 to 2; another keeps the mode.
+    const auto mode = [&](const char* popup, int16_t kept) {
+        const int32_t item = dialog.DlgGetNumber(popup);
+        return item >= 1 && item <= 3 ? int16_t(item - 1) : kept;
+    };
+    const int16_t newAlign = mode("vLiAlign", hAlign);
+    const int16_t newWidth = mode("vLiHoriz", widthMode);
+    const int16_t newHeight = mode("vLiVert", heightMode);
+    if (!TakeOptionWords(area, chart,
+            { int16_t(dialog.DlgGetNumber("vHoriz") != 0 ? 1 : 0), StackingChosen(dialog),
+                EntryPercent(dialog, "vOver", overlap), EntryPercent(dialog, "vGap", gap) }))
+        return false;
+    return SetPictureOptions(chart, newAlign, vAlign, newWidth, newHeight) == 0;
+}
+
+// The line chart: stacked ("vStack"; dates do not stack), lying across
+// ("vHoriz"), and what shows the values: markers alone ("vRb1", the marker
+// chart), lines ("vRb2") or lines with markers ("vRb3").
+bool RunLineOptionsDialog(Handle chart)
+{
+    const LineChartRecord& line = *reinterpret_cast<const LineChartRecord*>(*chart);
+    char shows = line.common.type == kChartMarkers ? '1' : line.markers != 0 ? '3' : '2';
+    ChartDialog dialog;
+    if (!dialog.DlgOpen("ct_LineChartOptions", Title(kTitleLineOptions)))
+        return false;
+    dialog.DlgSetNumber("vStack", line.stacking != 0 ? 1 : 0);
+    dialog.DlgSetNumber("vHoriz", line.horizontal != 0 ? 1 : 0);
+    dialog.DlgEnable("vStack", line.common.scaleKind != kScaleDate);
+    SetRadios(dialog, "vRb", "123", shows);
+    const bool accepted = RunUntilDone(dialog, { "vStack", "vHoriz" }, { "vRb" }, [&](const std::string& hit) {
+        if (const char c = RadioHit(hit, "vRb", "123"); c != 0)
+            SetRadios(dialog, "vRb", "123", shows = c);
+    });
+    if (!accepted)
+        return false;
+    LineChartRecord& changed = *reinterpret_cast<LineChartRecord*>(*chart);
+    changed.horizontal = dialog.DlgGetNumber("vHoriz") != 0 ? 1 : 0;
+    return SetLineOptions(chart, dialog.DlgGetNumber("vStack") != 0 ? 1 : 0, shows == '3', shows == '1') == 0;
+}
+
+// The area chart: stacked ("vStack", "vProp" for 100 percent; dates do not
+// stack) and lying across ("vHoriz").
+bool RunAreaOptionsDialog(Handle chart)
+{
+    const AreaChartRecord& record = *reinterpret_cast<const AreaChartRecord*>(*chart);
+    const bool dates = record.common.scaleKind == kScaleDate;
+    ChartDialog dialog;
+    if (!dialog.DlgOpen("ct_AreaChartOptions", Title(kTitleAreaOptions)))
+        return false;
+    ShowStacking(dialog, record.stacking, record.horizontal);
+    dialog.DlgEnable("vStack", !dates);
+    dialog.DlgEnable("vProp", !dates && record.stacking != 0);
+    const bool accepted = RunUntilDone(dialog, { "vStack", "vProp", "vHoriz" }, {}, [&](const std::string& hit) {
+        if (hit == "vStack")
+            StackingPressed(dialog);
+    });
+    if (!accepted)
+        return false;
+    AreaChartRecord& changed = *reinterpret_cast<AreaChartRecord*>(*chart);
+    changed.horizontal = dialog.DlgGetNumber("vHoriz") != 0 ? 1 : 0;
+    return SetAreaStacking(chart, StackingChosen(dialog)) == 0;
+}
+
+// A gap mode's pair of radio buttons: the gap between the solids (mode 1)
+// or their width (mode 0), each in percent ("...Val").
+struct GapButtons {
+    const char* gap;
+    const char* width;
+};
+
+void ShowGapMode(ChartDialog& dialog, const GapButtons& buttons, int16_t mode)
+{
+    SetNamedRadios(dialog, { buttons.gap, buttons.width }, mode != 0 ? buttons.gap : buttons.width);
+}
+
+// Runs a three-dimensional chart's options dialog: the words of its options
+// list shown by show, pressed buttons of its own radio sets switched, and
+// on OK the words take builds handed back (the value range recomputed when
+// asked).
+bool Run3DOptionsDialog(ChartArea& area, Handle chart, const char* form, int16_t title,
+    const std::vector<std::vector<const char*>>& radioSets, const std::vector<std::string>& checkBoxes,
+    const std::function<void(ChartDialog&, const std::vector<int16_t>&)>& show,
+    const std::function<std::vector<int16_t>(ChartDialog&, const std::vector<int16_t>&)>& take, bool recompute)
+{
+    const std::vector<int16_t> words = OptionWords(area, chart);
+    ChartDialog dialog;
+    if (!dialog.DlgOpen(form, Title(title)))
+        return false;
+    show(dialog, words);
+    std::vector<std::string> buttons;
+    for (const auto& set : radioSets)
+        buttons.insert(buttons.end(), set.begin(), set.end());
+    const bool accepted = RunUntilDone(dialog, checkBoxes, {}, [&](const std::string& hit) {
+        for (const auto& set : radioSets)
+            if (IsNamed(set, hit) && dialog.IsEnabled(hit.c_str()))
+                SetNamedRadios(dialog, set, hit);
+    }, buttons);
+    if (!accepted || !TakeOptionWords(area, chart, take(dialog, words)))
+        return false;
+    int32_t ignored = 0;
+    return !recompute || SendChartMessage(&area, kChartMsgRecompute, 0, &ignored, chart) == 0;
+}
+
+int16_t Word(const std::vector<int16_t>& words, size_t n)
+{
+    return n < words.size() ? words[n] : int16_t(0);
+}
+
+int16_t Checked(ChartDialog& dialog, const char* name)
+{
+    return dialog.DlgGetNumber(name) != 0 ? int16_t(1) : int16_t(0);
+}
+
+// The 3D column chart: the gap between the categories' columns or their
+// width ("CatGap", "CatWidth", in percent "vCatVal"), the same between the
+// series' rows ("SerGap", "SerWidth", "vSerVal"), and tops only ("vTops").
+bool RunColumn3DOptionsDialog(ChartArea& area, Handle chart)
+{
+    constexpr GapButtons kCategory = { "CatGap", "CatWidth" };
+    constexpr GapButtons kSeries = { "SerGap", "SerWidth" };
+    return Run3DOptionsDialog(area, chart, "ct_3DColumnOptions", kTitleColumn3DOptions,
+        { { kCategory.gap, kCategory.width }, { kSeries.gap, kSeries.width } }, { "vTops" },
+        [&](ChartDialog& dialog, const std::vector<int16_t>& words) {
+            dialog.DlgSetNumber("vCatVal", Word(words, 2));
+            dialog.DlgSetNumber("vSerVal", Word(words, 3));
+            ShowGapMode(dialog, kCategory, Word(words, 0));
+            ShowGapMode(dialog, kSeries, Word(words, 1));
+            dialog.DlgSetNumber("vTops", Word(words, 4) != 0 ? 1 : 0);
+        },
+        [&](ChartDialog& dialog, const std::vector<int16_t>& words) {
+            return std::vector<int16_t> { Checked(dialog, kCategory.gap), Checked(dialog, kSeries.gap),
+                EntryPercent(dialog, "vCatVal", Word(words, 2)), EntryPercent(dialog, "vSerVal", Word(words, 3)),
+                Checked(dialog, "vTops") };
+        },
+        true);
+}
+
+// The 3D spike chart: its markers oval ("vOval") or square ("vSquare").
+bool RunSpikeOptionsDialog(ChartArea& area, Handle chart)
+{
+    return Run3DOptionsDialog(area, chart, "ct_3DSpikeOptions", kTitleSpikeOptions, { { "vOval", "vSquare" } }, {},
+        [](ChartDialog& dialog, const std::vector<int16_t>& words) {
+            SetNamedRadios(dialog, { "vOval", "vSquare" }, Word(words, 0) == 1 ? "vSquare" : "vOval");
+        },
+        [](ChartDialog& dialog, const std::vector<int16_t>&) {
+            return std::vector<int16_t> { int16_t(dialog.DlgGetNumber("vOval") != 0 ? 0 : 1) };
+        },
+        false);
+}
+
+// The 3D triangle chart: the gap between the series' rows or their depth
+// ("vSerGap", "vSerWidth", in percent "vSerVal"), the triangles upside down
+// ("vFlip") and zero values drawn flat ("vPlot").
+bool RunTriangleOptionsDialog(ChartArea& area, Handle chart)
+{
+    constexpr GapButtons kSeries = { "vSerGap", "vSerWidth" };
+    return Run3DOptionsDialog(area, chart, "ct_3DTriangleOptions", kTitleTriangleOptions,
+        { { kSeries.gap, kSeries.width } }, { "vFlip", "vPlot" },
+        [&](ChartDialog& dialog, const std::vector<int16_t>& words) {
+            dialog.DlgSetNumber("vSerVal", Word(words, 3));
+            ShowGapMode(dialog, kSeries, Word(words, 2));
+            dialog.DlgSetNumber("vFlip", Word(words, 0) != 0 ? 1 : 0);
+            dialog.DlgSetNumber("vPlot", Word(words, 1) != 0 ? 1 : 0);
+        },
+        [&](ChartDialog& dialog, const std::vector<int16_t>& words) {
+            return std::vector<int16_t> { Checked(dialog, "vFlip"), Checked(dialog, "vPlot"),
+                Checked(dialog, kSeries.gap), EntryPercent(dialog, "vSerVal", Word(words, 3)) };
+        },
+        true);
+}
+
+// The 3D line and area charts: the gap between the series' ribbons or
+// slabs, or their depth ("vSerGap", "vSerWidth", in percent "vSerVal").
+bool RunRibbonOptionsDialog(ChartArea& area, Handle chart, bool areas)
+{
+    constexpr GapButtons kSeries = { "vSerGap", "vSerWidth" };
+    return Run3DOptionsDialog(area, chart, areas ? "ct_3DAreaOptions" : "ct_3DLineOptions",
+        areas ? kTitleArea3DOptions : kTitleLine3DOptions, { { kSeries.gap, kSeries.width } }, {},
+        [&](ChartDialog& dialog, const std::vector<int16_t>& words) {
+            dialog.DlgSetNumber("vSerVal", Word(words, 1));
+            ShowGapMode(dialog, kSeries, Word(words, 0));
+        },
+        [&](ChartDialog& dialog, const std::vector<int16_t>& words) {
+            return std::vector<int16_t> { Checked(dialog, kSeries.gap), EntryPercent(dialog, "vSerVal", Word(words, 1)) };
+        },
+        true);
+}
+
+// The 3D surface chart: the surface alone, without its walls ("vTops").
+bool RunSurfaceOptionsDialog(ChartArea& area, Handle chart)
+{
+    return Run3DOptionsDialog(area, chart, "ct_3DSurfaceOptions", kTitleSurfaceOptions, {}, { "vTops" },
+        [](ChartDialog& dialog, const std::vector<int16_t>& words) {
+            dialog.DlgSetNumber("vTops", Word(words, 0) != 0 ? 1 : 0);
+        },
+        [](ChartDialog& dialog, const std::vector<int16_t>&) { return std::vector<int16_t> { Checked(dialog, "vTops") }; },
+        false);
+}
+
 } // namespace
 
 bool RunChartOptionsDialog(ChartArea& area, Handle object)
@@ -1081,10 +1453,22 @@ bool RunChartOptionsDialog(ChartArea& area, Handle object)
     Handle chart = ChartOfObject(object);
     if (chart == nullptr)
         return false;
-    const uint8_t type = RecordOf(chart).type;
-    const bool changed = type == kChartPie ? RunPieOptionsDialog(chart)
-        : type == kChartXY                 ? RunXYOptionsDialog(chart)
-                                           : false;
+    bool changed = false;
+    switch (RecordOf(chart).type) {
+    case kChartPie: changed = RunPieOptionsDialog(chart); break;
+    case kChartXY: changed = RunXYOptionsDialog(chart); break;
+    case kChartColumn: changed = RunColumnOptionsDialog(area, chart); break;
+    case kChartPicture: changed = RunPictureOptionsDialog(area, chart); break;
+    case kChartLine: case kChartMarkers: changed = RunLineOptionsDialog(chart); break;
+    case kChartArea: changed = RunAreaOptionsDialog(chart); break;
+    case kChart3DColumn: changed = RunColumn3DOptionsDialog(area, chart); break;
+    case kChart3DSpike: changed = RunSpikeOptionsDialog(area, chart); break;
+    case kChart3DTriangle: changed = RunTriangleOptionsDialog(area, chart); break;
+    case kChart3DLine: changed = RunRibbonOptionsDialog(area, chart, false); break;
+    case kChart3DArea: changed = RunRibbonOptionsDialog(area, chart, true); break;
+    case kChart3DSurface: changed = RunSurfaceOptionsDialog(area, chart); break;
+    default: break;
+    }
     if (changed)
         RefreshAfterOk(area, object);
     return changed;

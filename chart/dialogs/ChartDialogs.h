@@ -40,8 +40,10 @@ void RunViewDialog(ChartArea& area, Handle object);
 void RunTipDialog(ChartArea& area, Handle object);
 // The option dialog of the selected chart's type (the Chart menu's
 // Options): a pie's start angle, an XY chart's markers, connecting lines
-// and regression lines; the other types offer none here. Whether the chart
-// changed (a cancel changes nothing).
+// and regression lines, the stacking and bars across of the column, picture,
+// line and area charts, the gaps and shapes of the three-dimensional ones;
+// the polar chart offers none. Whether the chart changed (a cancel changes
+// nothing).
 bool RunChartOptionsDialog(ChartArea& area, Handle object);
 void RunGridLinesDialog(ChartArea& area, int16_t axis, Handle object);
 void RunAxisTitleDialog(ChartArea& area, int16_t axis, Handle object);

@@ -30,6 +30,8 @@
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbMenuTracking.h"
 #include "platform/toolbox/TbMenus.h"
+#include "platform/toolbox/TbOffscreen.h"
+#include "platform/toolbox/TbPalette.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
 #include "platform/toolbox/TbScrap.h"
@@ -47,6 +49,16 @@
 namespace plotwell {
 
 ChartGlobals* gChart = nullptr;
+
+namespace {
+
+constexpr int32_t kMostPaletteColours = 256;
+constexpr int16_t kTrueColourDepth = 32;
+// The module's port is for measuring and drawing nothing that is shown: a
+// world of a few pixels is enough.
+constexpr Rect kModulePortBounds = { 0, 0, 8, 8 };
+
+} // namespace
 
 namespace {
 
@@ -228,6 +240,8 @@ int16_t ChartModuleStartUp()
     LoadDefaultTextStyle(gChart->defaultTextStyle);
     gChart->offscreenDepth = 1;
     gChart->modulePort = nullptr;
+    gChart->moduleWorld = nullptr;
+    OpenModulePort();
     gChart->currentArea = nullptr;
     gChart->firstArea = nullptr;
     gChart->defaultArea = nullptr;
@@ -261,8 +275,9 @@ void ChartModuleRelease()
             tool.data = nullptr;
         }
     }
-    // The palette resource and the module's port come with the module's
-    // resources; the stock palette made in its place goes with the module.
+    CloseModulePort();
+    // The palette resource comes with the module's resources; the stock
+    // palette made in its place goes with the module.
     if (gChart->palette != nullptr) {
         ChartDisposeHandle(gChart->palette);
         gChart->palette = nullptr;
@@ -770,6 +785,38 @@ uint16_t BigEndianWord(const uint8_t* p)
 }
 
 } // namespace
+
+int16_t DeepestScreenDepth()
+{
+    const int32_t colours = TbDeviceColorCount(nullptr);
+    if (colours < 0 || colours > kMostPaletteColours)
+        return kTrueColourDepth;
+    return colours > 2 ? int16_t(8) : int16_t(1);
+}
+
+void CloseModulePort()
+{
+    if (gChart->moduleWorld != nullptr)
+        TbDisposeGWorld(gChart->moduleWorld);
+    gChart->moduleWorld = nullptr;
+    gChart->modulePort = nullptr;
+}
+
+void OpenModulePort()
+{
+    CloseModulePort();
+    GrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    TbGetGWorld(&port, &device);
+    const int16_t depth = gChart->useColor != 0 ? DeepestScreenDepth() : gChart->offscreenDepth;
+    GWorldPtr world = nullptr;
+    if (TbNewGWorld(&world, depth, kModulePortBounds, 0) == 0) {
+        gChart->moduleWorld = world;
+        gChart->modulePort = TbGWorldPort(world);
+        gChart->offscreenDepth = depth;
+    }
+    TbSetGWorld(port, device);
+}
 
 void SetCursorById(int16_t id)
 {

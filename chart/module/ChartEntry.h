@@ -54,6 +54,16 @@ constexpr int16_t kCursorIBeam = 1;
 constexpr int32_t kSleepForever = 0x7FFFFFFF;
 constexpr int32_t kSleepWithoutRegion = 2;
 
+// The module's drawing port: an offscreen world of its own made while the
+// current port and device are kept; with colour drawing at the pixel depth
+// of the deepest screen, which offscreenDepth then takes. An older world is
+// disposed first. Without memory for it the module has no port of its own.
+void OpenModulePort();
+void CloseModulePort();
+// The pixel depth of the deepest screen as the toolbox layer makes worlds:
+// 32 for true colour (or more than 256 colours), 8 for a palette of more
+// than 2 colours, else 1.
+int16_t DeepestScreenDepth();
 // Loads and shows a cursor; nothing when it does not exist.
 void SetCursorById(int16_t id);
 // Busy phases nest across areas: the watch shows from the outermost begin

@@ -5,6 +5,7 @@
 // handles and ports are the machine's width. Layer: chart.
 #pragma once
 
+#include "platform/toolbox/TbOffscreen.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbTypes.h"
 
@@ -86,6 +87,8 @@ struct ChartGlobals {
     // The language sees an area as a 32-bit number, which a 64-bit handle
     // does not fit: each area gets the next of these numbers at its birth.
     int32_t nextAreaReference;
+    // The offscreen world whose port is modulePort, made at offscreenDepth.
+    GWorldPtr moduleWorld;
 };
 
 // The record of the call in progress (null outside the module's calls).

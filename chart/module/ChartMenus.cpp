@@ -13,6 +13,7 @@
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaMouse.h"
 #include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartEntry.h"
 #include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/module/ChartPalettes.h"
@@ -21,6 +22,7 @@
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartEdits.h"
 #include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartPictureObjects.h"
 #include "chart/objects/ChartTextObjects.h"
 #include "chart/objects/ChartPartMessages.h"
 
@@ -646,8 +648,36 @@ void AdaptMenusToDepth(ChartArea* area, int32_t colours)
     }
 }
 
+namespace {
+
+// The cached images of the objects of a list and of their groups' members.
+void ReleaseCachedImages(Handle list)
+{
+    for (int16_t n = 1; n <= HandleListCount(list); ++n) {
+        Handle object = HandleListAt(list, n);
+        if (object == nullptr)
+            continue;
+        if (ObjectOf(object)->kind == kObjectGroup)
+            ReleaseCachedImages(reinterpret_cast<ChartGroupObject*>(*object)->members);
+        else
+            ReleasePictureCache(object);
+    }
+}
+
+} // namespace
+
 void CheckScreenDepth(ChartArea& area)
 {
+    // Images cached at the depth of the module's port are made again at the
+    // new depth of the deepest screen.
+    if (gChart->useColor != 0 && DeepestScreenDepth() != gChart->offscreenDepth) {
+        BeginBusy();
+        OpenModulePort();
+        for (Handle listed = gChart->firstArea; listed != nullptr; listed = AreaOf(listed)->nextArea)
+            ReleaseCachedImages(AreaOf(listed)->objects);
+        ReleaseCachedImages(area.objects);
+        EndBusy();
+    }
     const int16_t colours = MainScreenColours();
     if (colours == gChart->normalDepth)
         return;

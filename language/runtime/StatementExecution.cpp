@@ -498,8 +498,10 @@ TargetStep ParseStatementTarget(EvalContext* context, const uint8_t* token, Stat
     }
     // A parenthesised expression that designates nothing was evaluated
     // once already: reading its tokens again would run its calls twice.
+    // The statement goes on after it, so a target parsed before it still
+    // wants its assignment ("x (1)" is refused as "x" alone is).
     if (kind == TokOpenParen && context->position != before)
-        return TargetStep::Ended;
+        return TargetStep::Parsed;
     context->position = before;
     return TargetStep::NotATarget;
 }

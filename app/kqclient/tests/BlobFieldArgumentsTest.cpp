@@ -33,7 +33,7 @@ method "Blob fields"
     vSize2:=BLOB size([Papers]Scan)
     Longint to BLOB(258;[Papers]Scan;1)
     Save record([Papers])
-    Query([Papers];[Papers]Title="first")
+    Select by formula([Papers];[Papers]Title="first")
     $at:=0
     vNumber:=BLOB to longint([Papers]Scan;1;$at)
     vAfter:=$at

@@ -13,8 +13,8 @@
 // offsets, the tips, a three-dimensional chart's viewing angles (typed, its
 // rulers following, and a ruler dragged, its entry following) and value
 // axis, the line width and the alignment of both charts take what was
-// typed and pressed; the grid lines of an axis and an XY chart's tips
-// change only on OK. Every dialog
+// typed and pressed; the grid lines of an axis, an XY chart's tips and
+// the options of every type that has them change only on OK. Every dialog
 // after its answers matches its golden image; a code of a menu the module
 // does not run is refused (3).
 #include "app/kqclient/tests/ChartPluginLine.h"
@@ -38,7 +38,7 @@ using kqtest::DialogWindow;
 std::string PluginLine()
 {
     return kqtest::ChartPluginLine(116, { { 10, "ChartNewOffscreenArea" },
-        { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 19, "ChartDoCommand" }, { 27, "ChartFromArrays" },
+        { 11, "ChartDeleteOffscreenArea" }, { 13, "ChartLastError" }, { 19, "ChartDoCommand" }, { 86, "ChartGetOptions" }, { 27, "ChartFromArrays" },
         { 33, "ChartGetAxisLine" }, { 40, "ChartGetValueScale" }, { 42, "ChartGetDateScale" }, { 77, "ChartResizeObject" }, { 112, "ChartGetXScale" }, { 46, "ChartGetOffsets" },
         { 48, "ChartGetViewAngles" }, { 38, "ChartGetLegend" }, { 44, "ChartGetAxisTitle" }, { 60, "ChartNewRectangle" }, { 68, "ChartGetObjectBounds" }, { 71, "ChartGetPen" }, { 72, "ChartSetPen" },
         { 64, "ChartGetObjectID" }, { 75, "ChartSelectObjects" }, { 88, "ChartCountObjects" },
@@ -371,6 +371,53 @@ method "Chart options check"
 end method
 
 user Jana password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart options check"
+method "Chart type options check"
+    Real array(aToX;4)
+    String array(20;aToSeries;2)
+    aToSeries{1}:="Sales"
+    aToSeries{2}:="Costs"
+    Real array(aToValues;8)
+    For($i;1;4)
+        aToX{$i}:=$i
+        aToValues{$i}:=10*$i
+        aToValues{$i+4}:=5*$i
+    End for
+    Integer array(aToTypes;10)
+    aToTypes{1}:=2
+    aToTypes{2}:=4
+    aToTypes{3}:=1
+    aToTypes{4}:=3
+    aToTypes{5}:=100
+    aToTypes{6}:=105
+    aToTypes{7}:=104
+    aToTypes{8}:=101
+    aToTypes{9}:=102
+    aToTypes{10}:=103
+    vToArea:=ChartNewOffscreenArea
+    vToText:=""
+    For($t;1;10)
+        vToChart:=ChartFromArrays(vToArea;aToTypes{$t};1;aToX;aToSeries;aToValues)
+        ChartSelectObjects(vToArea;-1;0)
+        ChartSelectObjects(vToArea;vToChart;1)
+        $r:="Options "+Value to text(aToTypes{$t})+":"
+        For($n;1;2)
+            ChartDoCommand(vToArea;4010)
+            $r:=$r+" "+Value to text(ChartLastError(vToText))
+            Integer array(aToOptions;0)
+            ChartGetOptions(vToArea;vToChart;aToOptions)
+            For($k;1;Array size(aToOptions))
+                $r:=$r+","+Value to text(aToOptions{$k})
+            End for
+            ChartGetValueScale(vToArea;vToChart;$autoMin;$autoMax;$autoMajor;$autoMinor;$min;$max;$major;$minor)
+            $r:=$r+" type "+Value to text(ChartGetType(vToArea;vToChart))+" max "+Value to text($max)
+        End for
+        Show alert($r)
+    End for
+    ChartDeleteOffscreenArea(vToArea)
+    Quit
+end method
+
+user Kira password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart type options check"
 user Hana password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart date axis check"
 user Gwen password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart link dialogs check"
 user Faye password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart dialog edges check"
@@ -619,6 +666,132 @@ TEST_F(ChartDialogsTest, TheOptionsOfAPieAndAnXYChartChangeOnlyOnOk)
     ExpectGolden(fFolder + "/xy.png", "dialog-CT_XYOptions");
     ExpectGolden(fFolder + "/xy-kept.png", "dialog-CT_XYOptions");
     ExpectGolden(fFolder + "/xy-nothing.png", "dialog-CT_XYOptions-nothing");
+}
+
+// The Chart menu's Options of the other types, each opened twice: the first
+// time changed and confirmed, the second shown as the chart keeps it,
+// changed and cancelled; the options lists the method reads after each
+// (and the type, and the value axis's maximum) show the first change only.
+// A column chart stacked to 100 percent across with a gap of 25; a line
+// chart of markers alone, stacked, across (the marker chart); an area
+// chart stacked to 100 percent across; a picture chart stacked across
+// with a gap of 10 and its pictures as wide as their bars; a 3D column
+// chart of 60 percent wide categories, tops only; square spikes; upside
+// down triangles drawn at zero, their rows 40 percent deep; 3D lines and
+// areas 30 and 50 percent deep; a surface with its walls.
+TEST_F(ChartDialogsTest, TheOptionsOfEveryOtherTypeChangeOnlyOnOk)
+{
+    const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
+    const auto shot = [&](const std::string& name) { return kqtest::kIdle + "screenshot " + fFolder + "/" + name + ".png\n"; };
+    const auto typed = [&](const std::string& line, int32_t h, int32_t v, const char* text) {
+        return kqtest::kIdle + at(line, h, v) + kqtest::kEndKey + kqtest::Repeated(kqtest::kBackspaceKey, 4)
+            + kqtest::TypedKeys(text) + kqtest::kIdle;
+    };
+    // Presses one after the other, each taken before the next.
+    const auto presses = [&](const std::string& line, std::vector<std::pair<int32_t, int32_t>> points) {
+        std::string input;
+        for (const auto& [h, v] : points)
+            input += kqtest::kIdle + at(line, h, v);
+        return input + kqtest::kIdle;
+    };
+    using Input = std::function<std::string(const DialogWindow&, const std::string&)>;
+    const auto step = [&](const char* form, Input input) { return Step { Shown(form), std::move(input) }; };
+    std::vector<Step> steps = {
+        step("ct_ColumnOptions",
+            [&](const DialogWindow&, const std::string& l) {
+                return presses(l, { { 40, 47 }, { 60, 69 }, { 40, 91 } }) + typed(l, 220, 152, "25") + at(l, 268, 188);
+            }),
+        step("ct_ColumnOptions",
+            [&](const DialogWindow&, const std::string& l) {
+                return shot("column") + presses(l, { { 40, 47 } }) + at(l, 175, 188);
+            }),
+        step("ct_LineChartOptions",
+            [&](const DialogWindow&, const std::string& l) {
+                return presses(l, { { 40, 47 }, { 40, 121 }, { 40, 143 } }) + at(l, 268, 176);
+            }),
+        step("ct_LineChartOptions",
+            [&](const DialogWindow&, const std::string& l) {
+                return shot("line") + presses(l, { { 40, 69 }, { 40, 121 } }) + at(l, 175, 176);
+            }),
+        step("ct_AreaChartOptions",
+            [&](const DialogWindow&, const std::string& l) {
+                return presses(l, { { 40, 47 }, { 60, 69 }, { 40, 91 } }) + at(l, 268, 124);
+            }),
+        step("ct_AreaChartOptions",
+            [&](const DialogWindow&, const std::string& l) {
+                return shot("area") + presses(l, { { 40, 47 } }) + at(l, 175, 124);
+            }),
+        step("ct_PictureChartOptions",
+            [&](const DialogWindow&, const std::string& l) {
+                return presses(l, { { 40, 47 }, { 40, 91 } }) + typed(l, 220, 152, "10") + at(l, 273, 245)
+                    + kqtest::Repeated(kqtest::kDownKey, 2) + kqtest::kReturnKey + kqtest::kIdle + at(l, 368, 312);
+            }),
+        step("ct_PictureChartOptions",
+            [&](const DialogWindow&, const std::string& l) {
+                return shot("picture") + presses(l, { { 40, 47 } }) + at(l, 275, 312);
+            }),
+        step("ct_3DColumnOptions",
+            [&](const DialogWindow&, const std::string& l) {
+                return presses(l, { { 40, 89 } }) + typed(l, 150, 114, "60") + presses(l, { { 40, 145 } })
+                    + at(l, 368, 178);
+            }),
+        step("ct_3DColumnOptions",
+            [&](const DialogWindow&, const std::string& l) {
+                return shot("column3d") + presses(l, { { 240, 89 }, { 40, 145 } }) + at(l, 275, 178);
+            }),
+        step("ct_3DSpikeOptions",
+            [&](const DialogWindow&, const std::string& l) { return presses(l, { { 40, 69 } }) + at(l, 248, 102); }),
+        step("ct_3DSpikeOptions",
+            [&](const DialogWindow&, const std::string& l) {
+                return shot("spike") + presses(l, { { 40, 47 } }) + at(l, 155, 102);
+            }),
+        step("ct_3DTriangleOptions",
+            [&](const DialogWindow&, const std::string& l) {
+                return presses(l, { { 40, 69 } }) + typed(l, 276, 50, "40") + presses(l, { { 40, 101 }, { 40, 123 } })
+                    + at(l, 268, 158);
+            }),
+        step("ct_3DTriangleOptions",
+            [&](const DialogWindow&, const std::string& l) {
+                return shot("triangle") + presses(l, { { 40, 101 } }) + at(l, 175, 158);
+            }),
+        step("ct_3DLineOptions",
+            [&](const DialogWindow&, const std::string& l) {
+                return presses(l, { { 40, 69 } }) + typed(l, 276, 50, "30") + at(l, 268, 102);
+            }),
+        step("ct_3DLineOptions",
+            [&](const DialogWindow&, const std::string& l) {
+                return shot("line3d") + presses(l, { { 40, 47 } }) + at(l, 175, 102);
+            }),
+        step("ct_3DAreaOptions",
+            [&](const DialogWindow&, const std::string& l) {
+                return presses(l, { { 40, 69 } }) + typed(l, 276, 50, "50") + at(l, 268, 102);
+            }),
+        step("ct_3DAreaOptions",
+            [&](const DialogWindow&, const std::string& l) {
+                return shot("area3d") + presses(l, { { 40, 47 } }) + at(l, 175, 102);
+            }),
+        step("ct_3DSurfaceOptions",
+            [&](const DialogWindow&, const std::string& l) { return presses(l, { { 40, 47 } }) + at(l, 248, 80); }),
+        step("ct_3DSurfaceOptions",
+            [&](const DialogWindow&, const std::string& l) {
+                return shot("surface") + presses(l, { { 40, 47 } }) + at(l, 155, 80);
+            }),
+    };
+    const std::string output = RunAnswering({}, "ct_ColumnOptions", std::move(steps), "Kira");
+    // Per type: the command's error, the options list, the type and the
+    // value axis's maximum, after OK and after the cancel.
+    for (const char* shown : { "2: 0,1,2,100,25 type 2 max 100 0,1,2,100,25 type 2 max 100",
+             "4: 0 type 5 max 60 0 type 5 max 60", "1: 0 type 1 max 100 0 type 1 max 100",
+             "3: 0,1,1,100,10 type 3 max 60 0,1,1,100,10 type 3 max 60",
+             "100: 0,0,1,60,75,1 type 100 max 40 0,0,1,60,75,1 type 100 max 40",
+             "105: 0,1 type 105 max 40 0,1 type 105 max 40", "104: 0,1,1,0,40 type 104 max 40 0,1,1,0,40 type 104 max 40",
+             "101: 0,0,30 type 101 max 40 0,0,30 type 101 max 40", "102: 0,0,50 type 102 max 40 0,0,50 type 102 max 40",
+             "103: 0,0 type 103 max 40 0,0 type 103 max 40" })
+        EXPECT_NE(output.find(std::string("kqclient: alert: Options ") + shown + "\n"), std::string::npos)
+            << shown << "\n" << output;
+    for (const char* name : { "column", "line", "area", "picture", "column3d", "spike", "triangle", "line3d", "area3d",
+             "surface" })
+        ExpectGolden(fFolder + "/" + name + ".png", std::string("dialog-options-") + name);
 }
 
 // The creation dialog: cancelled, nothing is made; then the orders' table

@@ -73,7 +73,7 @@ end method
 method "Fbc check"
     vFbcSeen:=""
     Add record([Fbc])
-    All records([Fbc])
+    Select all records([Fbc])
     First record([Fbc])
     Show alert("Seen: "+vFbcSeen+"| saved "+Value to text(Records in selection([Fbc]))+" with "+Value to text(Count subrecords([Fbc]Items)))
 end method

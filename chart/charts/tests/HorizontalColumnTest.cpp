@@ -215,5 +215,37 @@ TEST_F(HorizontalColumnTest, AChartReadBackKeepsItsLabelsLayoutAndLegendTexts)
     EXPECT_EQ(reinterpret_cast<const ColumnChartRecord*>(*copy)->horizontal, 1);
 }
 
+// Overlaps and gaps that a damaged chart data block can hold (the bar's
+// width endless or no number at all) still lay the bars out in either form,
+// their value sides within the plot.
+TEST_F(HorizontalColumnTest, BarsOfAnyOverlapAndGapAreLaidOut)
+{
+    struct Case {
+        int16_t overlap;
+        int16_t gap;
+    };
+    const Case cases[] = { { 200, 0 }, { 0, -200 }, { 32767, 32767 }, { -32768, -32768 }, { 32767, -32768 } };
+    Handle chart = MakeColumns();
+    ColumnChartRecord& column = *reinterpret_cast<ColumnChartRecord*>(*chart);
+    for (const uint8_t horizontal : { uint8_t(0), uint8_t(1) }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(horizontal) + " " + std::to_string(c.overlap) + " " + std::to_string(c.gap));
+            column.horizontal = horizontal;
+            column.overlap = c.overlap;
+            column.gap = c.gap;
+            ASSERT_EQ(SendChartMessage(fArea, kChartMsgRecompute, 0, nullptr, chart), 0);
+            const Rect& plot = ChartOf(chart)->plotFrame;
+            const Rect bar = Bar(chart, 2, 1);
+            if (horizontal != 0) {
+                EXPECT_GE(bar.left, plot.left);
+                EXPECT_LE(bar.right, plot.right);
+            } else {
+                EXPECT_GE(bar.top, plot.top);
+                EXPECT_LE(bar.bottom, plot.bottom);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace plotwell

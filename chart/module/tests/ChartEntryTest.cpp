@@ -457,3 +457,95 @@ TEST_F(ChartEntryTest, TheColourMenusFollowTheColoursOfTheScreen)
     TbCloseResFile(program);
     TbUseResFile(saved);
 }
+
+// The module's own port is an offscreen world at the depth of the deepest
+// screen. When that depth changes between two updates the world is made
+// again at the new depth and the images cached at the old one are released
+// (the next drawing makes them again); the chart on the page still draws
+// the same pixels (one golden for every depth: a channel may move by 48).
+#include "chart/charts/ChartPens.h"
+#include "chart/objects/ChartPictureObjects.h"
+#include "chart/objects/ChartPixelImages.h"
+#include "platform/toolbox/TbOffscreen.h"
+
+TEST_F(ChartEntryTest, ADepthChangeMakesTheModulesWorldAgainAndTheChartDrawsTheSame)
+{
+    const int16_t saved = TbCurResFile();
+    const int16_t program = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+    ASSERT_NE(program, -1);
+    TbSetDeviceColorCount(-1);
+    ASSERT_EQ(ChartEntryPoint(kChartInitialise, nullptr, &fCell, nullptr), kChartStartOk);
+    EXPECT_EQ(Globals().offscreenDepth, 32);
+    ASSERT_NE(Globals().moduleWorld, nullptr);
+    EXPECT_EQ(Globals().modulePort, TbGWorldPort(Globals().moduleWorld));
+    EXPECT_EQ(TbGetGWorldPixMap(Globals().moduleWorld)->pixelSize, 32);
+
+    // An area of the module's with a picture object whose image is cached.
+    const int32_t made = Command(10, {});
+    ASSERT_GT(made, 0);
+    ChartArea* listed = nullptr;
+    for (Handle a = Globals().firstArea; a != nullptr; a = AreaOf(a)->nextArea)
+        if (AreaOf(a)->reference == made)
+            listed = AreaOf(a);
+    ASSERT_NE(listed, nullptr);
+    if (listed->objects == nullptr)
+        ASSERT_EQ(NewObjectList(0, &listed->objects), 0);
+    Handle picture = nullptr;
+    ASSERT_EQ(NewObject(*listed, kObjectPicture, &picture), 0);
+    ASSERT_EQ(AppendObject(*listed, picture, listed->objects), 0);
+    auto cache = [&]() -> PixelBuffer& { return reinterpret_cast<ChartPictureObject*>(*picture)->imageCache; };
+
+    // The page drawn: the sample's column chart.
+    ChartArea page;
+    PrepareSampleArea(page);
+    ASSERT_NE(AddSampleChart(page, { { 97.0, 12.5, 0.003 }, { -4.0, 33.25, 60.0 } }), nullptr);
+    const auto expectSamePixels = [&](int32_t colours) {
+        MemoryBitmapDC bitmap;
+        ASSERT_TRUE(bitmap.Create(400, 300, /*white=*/true));
+        {
+            ChartCanvas canvas(&page, page.formRect, bitmap.DC());
+            DrawAreaPage(page);
+        }
+        const std::string name = "chart-screen-depth";
+        const std::string mismatch = CompareWithGolden(bitmap.Bitmap(),
+            std::string(KQ_CHART_GOLDEN_DIR) + "/" + name + ".png", KQ_TEST_OUTPUT_DIR, name, kDrawingTolerance);
+        EXPECT_TRUE(mismatch.empty()) << colours << ": " << mismatch;
+    };
+    expectSamePixels(-1);
+
+    struct Screen {
+        int32_t colours;   // as the device tells them (-1: true colour)
+        int16_t depth;
+    };
+    for (const Screen s : { Screen{ 256, 8 }, Screen{ 2, 1 }, Screen{ 16, 8 }, Screen{ 256, 8 }, Screen{ -1, 32 } }) {
+        SCOPED_TRACE(s.colours);
+        ASSERT_EQ(NewPixelBuffer(false, 32, { 0, 0, 4, 4 }, &cache()), 0);
+        const GWorldPtr before = Globals().moduleWorld;
+        const int16_t depthBefore = Globals().offscreenDepth;
+        GrafPtr port = nullptr;
+        GDHandle device = nullptr;
+        TbGetGWorld(&port, &device);
+        TbSetDeviceColorCount(s.colours);
+        CheckScreenDepth(page);
+        EXPECT_EQ(Globals().offscreenDepth, s.depth);
+        ASSERT_NE(Globals().moduleWorld, nullptr);
+        EXPECT_EQ(TbGetGWorldPixMap(Globals().moduleWorld)->pixelSize, s.depth);
+        EXPECT_EQ(Globals().modulePort, TbGWorldPort(Globals().moduleWorld));
+        GrafPtr portAfter = nullptr;
+        GDHandle deviceAfter = nullptr;
+        TbGetGWorld(&portAfter, &deviceAfter);
+        EXPECT_EQ(portAfter, port) << "the current port is kept";
+        if (s.depth != depthBefore) {
+            EXPECT_EQ(cache().pixels, nullptr) << "the image cached at the old depth is released";
+        } else {
+            EXPECT_EQ(Globals().moduleWorld, before) << "the same depth keeps the world";
+            EXPECT_NE(cache().pixels, nullptr);
+            DisposePixelBuffer(&cache());
+        }
+        expectSamePixels(s.colours);
+    }
+    TbSetDeviceColorCount(-1);
+    DisposeObjectList(page, &page.objects);
+    TbCloseResFile(program);
+    TbUseResFile(saved);
+}

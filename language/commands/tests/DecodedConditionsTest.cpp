@@ -83,7 +83,7 @@ TEST_F(DecodedConditionsTest, ConditionLinesOfLoopsLeaveWhatTheOrdinaryWayLeaves
                 "End while"},
             {"n", "s"}, true},
         {"a While on a Longint counter",
-            {"C_LONGINT(c)", "c:=0", "While(c<300)", "c:=c+7", "End while"}, {"c"}, true},
+            {"Longint variables(c)", "c:=0", "While(c<300)", "c:=c+7", "End while"}, {"c"}, true},
     };
     for (const Case& c : cases) {
         struct Result {

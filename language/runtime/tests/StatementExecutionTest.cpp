@@ -31,6 +31,11 @@ TEST_F(StatementExecutionTest, RuntimeErrorsStopTheMethodWithTheirCodes)
     const std::vector<ErrorCase> cases = {
         {"a target without an assignment", {Trace("a"), {Var("x")}, Trace("b")}, kErrStatementTarget, "a"},
         {"a call after a target", {{Var("x"), Call("Nothing")}}, kErrStatementTarget, ""},
+        {"a name no command has, called like one",
+            {Trace("a"), {Var("ChartGetOption"), Simple(TokOpenParen), Long(1), Simple(TokSemicolon), Long(2),
+                             Simple(TokCloseParen)},
+                Trace("b")},
+            kErrStatementTarget, "a"},
         {"an unresolved name", {Trace("a"), {Unknown("zork")}, Trace("b")}, kErrUnknownName, "a"},
         {"an unknown method", {{Call("Missing")}}, kErrUnknownMethod, ""},
         {"an unknown plug-in command", {{Name(TokPluginCommand, "Plug")}}, kErrUnknownPluginCommand, ""},
