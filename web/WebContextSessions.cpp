@@ -1518,6 +1518,12 @@ bool WebRunningSessionReference(std::string* reference)
     return true;
 }
 
+int16_t WebRunningSessionOwner()
+{
+    const WebSession* session = RunningSession();
+    return session != nullptr ? session->webOwner : int16_t(0);
+}
+
 // --- forms served to the browser ---
 
 namespace {

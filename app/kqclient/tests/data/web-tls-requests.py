@@ -1,0 +1,161 @@
+"""Hostile and crowded TLS connections against kqclient's web server:
+prints "ok NAME" for each check that holds and "FAIL NAME: why" for each
+that does not; exits 1 when one failed. The page /page.html holds "hello".
+
+usage: web-tls-requests.py PORT SECURE_PORT CA_FILE
+"""
+import http.client
+import socket
+import ssl
+import sys
+import time
+
+PORT = int(sys.argv[1])
+SECURE_PORT = int(sys.argv[2])
+CONTEXT = ssl.create_default_context(cafile=sys.argv[3])
+HOST = "127.0.0.1"
+failures = 0
+
+
+def check(name, condition, why=""):
+    global failures
+    if condition:
+        print("ok " + name)
+    else:
+        failures += 1
+        print("FAIL %s: %s" % (name, why))
+    sys.stdout.flush()
+
+
+def get(path, secure=True, timeout=30):
+    if secure:
+        conn = http.client.HTTPSConnection(HOST, SECURE_PORT, timeout=timeout, context=CONTEXT)
+    else:
+        conn = http.client.HTTPConnection(HOST, PORT, timeout=timeout)
+    conn.request("GET", path)
+    reply = conn.getresponse()
+    body = reply.read()
+    conn.close()
+    return reply.status, body
+
+
+def tls_connection(timeout=60):
+    raw = socket.create_connection((HOST, SECURE_PORT), timeout=timeout)
+    return CONTEXT.wrap_socket(raw, server_hostname=HOST)
+
+
+def read_to_end(sock):
+    """Everything the peer sends until it ends the connection; None when it
+    does not end it within the socket's time-out."""
+    data = b""
+    while True:
+        try:
+            piece = sock.recv(65536)
+        except (ConnectionResetError, ssl.SSLError):
+            return data
+        except socket.timeout:
+            return None
+        if not piece:
+            return data
+        data += piece
+
+
+def served(status_body):
+    status, body = status_body
+    return status == 200 and b"hello" in body
+
+
+# --- bytes that are no TLS hello: the connection is dropped without an
+# HTTP reply, and the server goes on serving both ports ---
+for name, data in [
+    ("plain-http", b"GET /page.html HTTP/1.0\r\n\r\n"),
+    ("garbage", bytes(range(256)) * 4),
+    ("bad-record", b"\x16\x03\x01\x00\x05\x01\x00\x00\x01\x00"),
+]:
+    sock = socket.create_connection((HOST, SECURE_PORT), timeout=60)
+    try:
+        sock.sendall(data)
+    except (BrokenPipeError, ConnectionResetError):
+        pass
+    got = read_to_end(sock)
+    sock.close()
+    check("dropped-" + name, got is not None and b"HTTP/" not in got, repr(got)[:80])
+    check("served-after-" + name, served(get("/page.html")) and served(get("/page.html", secure=False)))
+
+# --- a peer that connects and says nothing is closed at the time-out; a
+# slow one holds its own process only ---
+silent = socket.create_connection((HOST, SECURE_PORT), timeout=60)
+check("served-beside-a-silent-peer", served(get("/page.html")))
+check("silent-peer-closed", read_to_end(silent) is not None)
+silent.close()
+
+slow = tls_connection()
+slow.sendall(b"GET /page.html HTTP/1.0\r\n")
+check("served-beside-a-slow-request", served(get("/page.html")))
+slow.sendall(b"\r\n")
+reply = http.client.HTTPResponse(slow)
+reply.begin()
+check("slow-request-served", reply.status == 200 and b"hello" in reply.read(), str(reply.status))
+slow.close()
+
+# --- one byte a second over TLS: ended at the request's time bound, and
+# others are answered meanwhile ---
+trickle = tls_connection()
+trickle.settimeout(1.0)   # the pace: a byte, then a second's wait for the end
+data = b"GET /page.html HTTP/1.0\r\nX-Slow: " + b"a" * 4096
+sent = 0
+ended = False
+others_served = False
+began = time.monotonic()
+while sent < len(data) and time.monotonic() - began < 300:
+    try:
+        trickle.send(data[sent:sent + 1])
+        sent += 1
+    except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+        ended = True
+        break
+    try:
+        trickle.recv(4096)   # a reply or the end: either way the server gave up
+        ended = True
+        break
+    except socket.timeout:
+        pass
+    except (ConnectionResetError, ssl.SSLError):
+        ended = True
+        break
+    if sent == 3:
+        others_served = served(get("/page.html"))
+trickle.close()
+check("trickle-ended", ended and sent < len(data), "%d bytes sent, ended=%s" % (sent, ended))
+check("trickle-others-served", others_served)
+
+# --- TLS connections up to the process maximum (100) hold every web
+# process: one more TLS connection is closed without a reply, a plain one
+# gets the 503 page; once the holders are served both ports serve ---
+holders = []
+for _ in range(100):
+    s = tls_connection()
+    s.sendall(b"GET /page.html HTTP/1.1\r\n")
+    holders.append(s)
+try:
+    extra = tls_connection()
+    extra.sendall(b"GET /page.html HTTP/1.0\r\n\r\n")
+    got = read_to_end(extra)
+    extra.close()
+    refused = got is not None and b"HTTP/" not in got
+except (ssl.SSLError, ConnectionResetError, BrokenPipeError, socket.timeout) as error:
+    got = repr(error)
+    refused = not isinstance(error, socket.timeout)
+check("tls-closed-past-the-maximum", refused, repr(got)[:80])
+status, body = get("/page.html", secure=False, timeout=60)
+check("plain-503-past-the-maximum", status == 503, str(status))
+answered = 0
+for s in holders:
+    s.sendall(b"\r\n")
+for s in holders:
+    answered += (read_to_end(s) or b"").split(b"\r\n", 1)[0].endswith(b" 200 OK")
+    s.close()
+check("holders-served", answered == 100, str(answered))
+check("answers-after-the-crowd", served(get("/page.html")) and served(get("/page.html", secure=False)))
+
+sys.exit(1 if failures else 0)
