@@ -244,7 +244,9 @@ WebLinkMode LinkModeOf(WebSession& session)
         return mode;
     }
     mode.relative = true;
-    mode.base = "http://" + session.host + "/%23%23" + MakeContextReference(session) + "/";
+    // The scheme of the connection the page goes out on.
+    mode.base = std::string(IsSecureWebConnection() ? "https://" : "http://") + session.host + "/%23%23"
+        + MakeContextReference(session) + "/";
     return mode;
 }
 

@@ -115,7 +115,26 @@ TEST_F(WebSecureTest, TheSecurePortServesThePagesOfThePlainOne)
     // The language knows which port a request came to.
     EXPECT_EQ(SecureCurl("/KQACTION/Web%20secure").body, "<P>secure</P>");
     EXPECT_EQ(Curl("/KQACTION/Web%20secure").body, "<P>plain</P>");
+    // The services the WSDL describes are reached the way it was read.
+    const std::string secureAddress = "location=\"https://127.0.0.1:" + std::to_string(SecurePort()) + "/KQSOAP/\"";
+    EXPECT_NE(SecureCurl("/KQWSDL").body.find(secureAddress), std::string::npos) << SecureCurl("/KQWSDL").body;
+    EXPECT_NE(Curl("/KQWSDL").body.find("location=\"http://127.0.0.1:" + std::to_string(fPort) + "/KQSOAP/\""),
+        std::string::npos);
     EXPECT_EQ(WebLog().find("secure connections are not served"), std::string::npos) << WebLog();
+
+    // A session opened over TLS in cookie mode (curl names the host): its
+    // pages link below an https BASE.
+    const Reply opened = SecureCurl("/KQMethod/Web%20visits");
+    ASSERT_EQ(opened.status, 302) << opened.head;
+    const std::string location = Field(opened, "Location");
+    EXPECT_EQ(SecureCurl(location).body, "<P>visits=1</P>");
+    const std::string number = location.substr(location.find("%23%23") + 6,
+        location.rfind('.') - location.find("%23%23") - 6);
+    const Reply root = SecureCurl("/%23%23" + number + ".1/");
+    ASSERT_EQ(root.status, 302) << root.head << root.body;
+    const Reply bar = SecureCurl(Field(root, "Location"));
+    const std::string base = "https://127.0.0.1:" + std::to_string(SecurePort()) + "/%23%23" + number + ".1/";
+    EXPECT_NE(bar.body.find("<BASE HREF=\"" + base + "\">"), std::string::npos) << bar.body;
 }
 
 TEST_F(WebSecureTest, HostileAndCrowdedTlsPeersAreBounded)
