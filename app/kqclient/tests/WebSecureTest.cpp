@@ -143,6 +143,7 @@ TEST_F(WebSecureTest, HostileAndCrowdedTlsPeersAreBounded)
     ASSERT_TRUE(StartWithWebServer());
     ASSERT_NE(SecurePort(), 0) << fOutput;
     WriteFile("page.html", "<HTML>hello</HTML>");
+    WriteFile("big.bin", std::string(16 << 20, 'b'));
     int32_t status = -1;
     const std::string output = Run({"python3", std::string(KQ_TEST_DATA_DIR) + "/web-tls-requests.py",
         std::to_string(fPort), std::to_string(SecurePort()), fCertificate}, &status);

@@ -7,6 +7,7 @@ usage: web-tls-requests.py PORT SECURE_PORT CA_FILE
 import http.client
 import socket
 import ssl
+import struct
 import sys
 import time
 
@@ -81,6 +82,18 @@ for name, data in [
     sock.close()
     check("dropped-" + name, got is not None and b"HTTP/" not in got, repr(got)[:80])
     check("served-after-" + name, served(get("/page.html")) and served(get("/page.html", secure=False)))
+
+# --- peers that go away in the middle of a long reply (/big.bin), with a
+# reset or an orderly close: the server stops sending and serves on ---
+for name, linger in [("reset", True), ("close", False)]:
+    sock = tls_connection()
+    sock.sendall(b"GET /big.bin HTTP/1.0\r\n\r\n")
+    first = sock.recv(4096)
+    if linger:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    sock.close()
+    check("long-reply-began-" + name, first.startswith(b"HTTP/"), repr(first[:40]))
+    check("served-after-a-" + name, served(get("/page.html")) and served(get("/page.html", secure=False)))
 
 # --- a peer that connects and says nothing is closed at the time-out; a
 # slow one holds its own process only ---
