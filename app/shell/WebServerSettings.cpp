@@ -259,6 +259,8 @@ bool WriteWebSettings(const WebServerSettings& settings, const WebServerSettings
             return false;
         }
     }
+    // The binding's switch is the stored one from now on.
+    SetSslForWeb(settings.sslEnabled);
     return true;
 }
 

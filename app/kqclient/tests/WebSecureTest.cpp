@@ -194,4 +194,20 @@ TEST_P(WebSecureFilesTest, ACertificateThatCannotServeLeavesOnlyThePlainPort)
 
 INSTANTIATE_TEST_SUITE_P(Files, WebSecureFilesTest, ::testing::Range(0, 4));
 
+// Secure connections off in the structure ('eSSL' 0): no secure port, even
+// with a certificate that would serve, and nothing to complain about.
+class WebSecureOffTest : public WebSecureTest {
+protected:
+    WebSecureOffTest() { fStructureOptions += "web-setting eSSL 0\n"; }
+};
+
+TEST_F(WebSecureOffTest, NoSecurePortOpens)
+{
+    ASSERT_TRUE(MakeCertificate());
+    ASSERT_TRUE(StartWithWebServer());
+    EXPECT_EQ(SecurePort(), 0) << fOutput;
+    EXPECT_EQ(fOutput.find("secure connections are not served"), std::string::npos) << fOutput;
+    EXPECT_EQ(Curl("/KQACTION/Web%20secure").body, "<P>plain</P>");
+}
+
 } // namespace webserver
