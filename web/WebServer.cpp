@@ -1685,25 +1685,99 @@ void WebProcessMain(void* argument)
     EndCurrentProcess();
 }
 
-// The literal 503 reply on a connection no web process takes; never waits.
-void WebSend503(int32_t socket, intptr_t provided)
+// The literal 503 reply on a connection no web process takes.
+std::string Reply503()
 {
     bool found = false;
     std::string body = ResourceText(FourCC("Html"), 56, &found);
     if (!found)
         body = "<H1>HTTP/1.0 503 Service Unavailable<H1>";
-    const std::string reply = "HTTP/1.0 503 Service Unavailable\r\n" + GetServerName(true) + "\r\nContent-Length: "
+    return "HTTP/1.0 503 Service Unavailable\r\n" + GetServerName(true) + "\r\nContent-Length: "
         + std::to_string(body.size()) + "\r\nContent-Type: text/html\r\n\r\n" + body;
+}
+
+// Never waits.
+void WebSend503(int32_t socket, intptr_t provided)
+{
+    const std::string reply = Reply503();
     // One try: the listener never waits for a connection it refuses.
     (void)ConnectionWrite(socket, provided, reinterpret_cast<const uint8_t*>(reply.data()), int32_t(reply.size()));
 }
 
-// A connection no web process takes: the 503 page, except on a TLS
-// connection, whose handshake the listener does not wait for: it is closed.
+// TLS connections no web process took: the listener goes on with their
+// handshakes and 503 pages at each of its turns, never waiting, at most
+// kRefusedTlsLimit at a time and each for one connection time-out.
+struct RefusedTls {
+    int32_t socket = kNativeNoSocket;
+    NativeTlsSession* tls = nullptr;
+    std::string reply;
+    size_t sent = 0;
+    uint64_t since = 0;
+};
+constexpr size_t kRefusedTlsLimit = 64;
+std::vector<RefusedTls> sRefusedTls;
+
+void CloseRefused(RefusedTls& refused)
+{
+    ConnectionClose(refused.socket, 0, refused.tls);
+    refused.socket = kNativeNoSocket;
+    refused.tls = nullptr;
+}
+
+// One step of each: the handshake and the page as far as the socket takes
+// them now; a connection whose page went, failed or timed out is closed.
+void ServeRefusedTls()
+{
+    const uint64_t now = Now();
+    for (RefusedTls& refused : sRefusedTls) {
+        bool done = int64_t(now - refused.since) > ConnectionTimeoutMs();
+        while (!done && refused.sent < refused.reply.size()) {
+            const int32_t n = NativeTlsWrite(refused.tls,
+                refused.reply.data() + refused.sent, int32_t(refused.reply.size() - refused.sent));
+            if (n == kNativeSocketWouldBlock)
+                break;
+            if (n <= 0)
+                done = true;
+            else
+                refused.sent += size_t(n);
+        }
+        if (refused.sent == refused.reply.size()) {
+            // The request that came is read and dropped: a close with bytes
+            // unread would reset the connection before the peer read the page.
+            char scratch[4096];
+            while (NativeTlsRead(refused.tls, scratch, sizeof scratch) > 0) {
+            }
+            done = true;
+        }
+        if (done)
+            CloseRefused(refused);
+    }
+    std::erase_if(sRefusedTls, [](const RefusedTls& refused) { return refused.tls == nullptr; });
+}
+
+void CloseRefusedTls()
+{
+    for (RefusedTls& refused : sRefusedTls)
+        CloseRefused(refused);
+    sRefusedTls.clear();
+}
+
+// A connection no web process takes: the 503 page (on a TLS connection
+// once its handshake is through, which the listener does not wait for;
+// closed at once when too many wait for theirs).
 void RefuseConnection(int32_t socket, intptr_t provided, NativeTlsSession* tls)
 {
-    if (tls == nullptr)
+    if (tls == nullptr) {
         WebSend503(socket, provided);
+    } else if (sRefusedTls.size() < kRefusedTlsLimit) {
+        RefusedTls refused;
+        refused.socket = socket;
+        refused.tls = tls;
+        refused.reply = Reply503();
+        refused.since = Now();
+        sRefusedTls.push_back(std::move(refused));
+        return;
+    }
     ConnectionClose(socket, provided, tls);
 }
 
@@ -1901,6 +1975,7 @@ void WebListenerProcess(void*)
                 }
                 WebAcceptConnection(socket, 0, peer, tls);
             }
+            ServeRefusedTls();
             if (!accepted)
                 WaitTurn();
             else
@@ -1912,6 +1987,7 @@ void WebListenerProcess(void*)
     sServer.listenSocket = kNativeNoSocket;
     sServer.boundPort = 0;
     CloseSecureListener();
+    CloseRefusedTls();
     // A listener that ends on its own (the program quits, or its process
     // was asked to) lets the idle web processes go with it: none is left
     // waiting in the pool for a connection that can no longer come.
@@ -2014,6 +2090,7 @@ void AbandonWebServer()
         NativeSocketClose(sServer.listenSocket);
     sServer.listenSocket = kNativeNoSocket;
     CloseSecureListener();
+    CloseRefusedTls();
 }
 
 void WebProcessDisposed(int16_t process)
@@ -2034,6 +2111,7 @@ void WebProcessDisposed(int16_t process)
         sServer.listenSocket = kNativeNoSocket;
         sServer.boundPort = 0;
         CloseSecureListener();
+        CloseRefusedTls();
         sServer.listener = 0;
         sServer.stopping = false;
         sServer.stopped = false;

@@ -15,7 +15,9 @@
 // listener closed with the reason in the web log; the plain one serves on.
 // The handshake runs within the request's reading, under the same time
 // bounds; a peer that sends no TLS hello is dropped. A TLS connection that
-// no web process can take is closed without a reply.
+// no web process can take gets the 503 page once the listener, never
+// waiting, has gone through its handshake; at most 64 wait for theirs at a
+// time, one more is closed without a reply.
 //
 // Bounds: a request header above kWebHeaderLimit bytes, a body above the
 // smaller of the 'rmax' setting and kWebBodyLimit, or a connection silent

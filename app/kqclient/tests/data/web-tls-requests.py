@@ -143,23 +143,24 @@ check("trickle-ended", ended and sent < len(data), "%d bytes sent, ended=%s" % (
 check("trickle-others-served", others_served)
 
 # --- TLS connections up to the process maximum (100) hold every web
-# process: one more TLS connection is closed without a reply, a plain one
-# gets the 503 page; once the holders are served both ports serve ---
+# process: more TLS connections, at once, get the 503 page after their
+# handshake, a plain one too; once the holders are served both ports serve ---
 holders = []
 for _ in range(100):
     s = tls_connection()
     s.sendall(b"GET /page.html HTTP/1.1\r\n")
     holders.append(s)
-try:
-    extra = tls_connection()
-    extra.sendall(b"GET /page.html HTTP/1.0\r\n\r\n")
-    got = read_to_end(extra)
-    extra.close()
-    refused = got is not None and b"HTTP/" not in got
-except (ssl.SSLError, ConnectionResetError, BrokenPipeError, socket.timeout) as error:
-    got = repr(error)
-    refused = not isinstance(error, socket.timeout)
-check("tls-closed-past-the-maximum", refused, repr(got)[:80])
+extras = []
+for _ in range(20):
+    s = tls_connection()
+    s.sendall(b"GET /page.html HTTP/1.0\r\n\r\n")
+    extras.append(s)
+refused = 0
+for s in extras:
+    got = read_to_end(s) or b""
+    refused += got.startswith(b"HTTP/1.0 503") and b"503" in got.split(b"\r\n\r\n", 1)[-1]
+    s.close()
+check("tls-503-past-the-maximum", refused == 20, str(refused))
 status, body = get("/page.html", secure=False, timeout=60)
 check("plain-503-past-the-maximum", status == 503, str(status))
 answered = 0
