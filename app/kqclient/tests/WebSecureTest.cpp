@@ -115,6 +115,11 @@ TEST_F(WebSecureTest, TheSecurePortServesThePagesOfThePlainOne)
     // The language knows which port a request came to.
     EXPECT_EQ(SecureCurl("/KQACTION/Web%20secure").body, "<P>secure</P>");
     EXPECT_EQ(Curl("/KQACTION/Web%20secure").body, "<P>plain</P>");
+    // So do CGI programs.
+    WriteFile("cgi-bin/port.pl", "print \"Content-Type: text/plain\\r\\n\\r\\n"
+        "secure=$ENV{SERVER_PORT_SECURE} port=$ENV{SERVER_PORT}\";\n");
+    EXPECT_EQ(SecureCurl("/cgi-bin/port.pl").body, "secure=1 port=" + std::to_string(SecurePort()));
+    EXPECT_EQ(Curl("/cgi-bin/port.pl").body, "secure=0 port=" + std::to_string(fPort));
     // The services the WSDL describes are reached the way it was read.
     const std::string secureAddress = "location=\"https://127.0.0.1:" + std::to_string(SecurePort()) + "/KQSOAP/\"";
     EXPECT_NE(SecureCurl("/KQWSDL").body.find(secureAddress), std::string::npos) << SecureCurl("/KQWSDL").body;
