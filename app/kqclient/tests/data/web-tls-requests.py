@@ -10,6 +10,7 @@ import ssl
 import struct
 import sys
 import time
+import warnings
 
 PORT = int(sys.argv[1])
 SECURE_PORT = int(sys.argv[2])
@@ -65,6 +66,23 @@ def served(status_body):
     status, body = status_body
     return status == 200 and b"hello" in body
 
+
+# --- a client that offers TLS 1.1 at most (its own checks relaxed so that
+# it can) is refused with the protocol version alert ---
+old = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+old.check_hostname = False
+old.verify_mode = ssl.CERT_NONE
+old.set_ciphers("DEFAULT@SECLEVEL=0")
+with warnings.catch_warnings():
+    warnings.simplefilter("ignore", DeprecationWarning)
+    old.minimum_version = ssl.TLSVersion.TLSv1
+    old.maximum_version = ssl.TLSVersion.TLSv1_1
+try:
+    old.wrap_socket(socket.create_connection((HOST, SECURE_PORT), timeout=60)).close()
+    answer = "connected"
+except ssl.SSLError as error:
+    answer = str(error)
+check("tls-1.1-refused", "ALERT_PROTOCOL_VERSION" in answer, answer)
 
 # --- bytes that are no TLS hello: the connection is dropped without an
 # HTTP reply, and the server goes on serving both ports ---
