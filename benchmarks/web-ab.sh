@@ -8,6 +8,10 @@
 # server with its requests per second (the median of the repetitions) and
 # the ratio ours / nginx.
 #
+# With KQ_AB_TLS=1 (benchmarks/web-ab-tls.sh) both serve the file over TLS
+# instead, with the same self-signed certificate the openssl program makes
+# (one handshake per request, as the connections are not kept).
+#
 # With KQ_AB_TAGS=1 (benchmarks/web-tags.sh) it measures a page with tags
 # instead, alone: 50 KQVAR tags and one KQLOOP of 100 rows over an array
 # the sample's method "Web rows" fills; the page must read as expected.
@@ -39,6 +43,13 @@ finish() {
 trap finish EXIT
 
 mkdir -p "$work/served" "$work/data" "$work/config" "$work/tmp" "$work/nginx/html" "$work/nginx/logs"
+tls=${KQ_AB_TLS:-0}
+client_tls=()
+if [ "$tls" = 1 ]; then
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$work/key.pem" \
+        -out "$work/cert.pem" -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 2>/dev/null
+    client_tls=(--web-secure-port 0 --web-certificate "$work/cert.pem" --web-key "$work/key.pem")
+fi
 cp -a "$build/sample/." "$work/served/"
 "$build/kqserver" --port 0 --folder "$work/served" --files "$work/served/files" --files-base Sample \
     >"$work/server.out" 2>"$work/server.err" &
@@ -53,15 +64,19 @@ done
 
 printf 'design-pw\n' | XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work" \
     TMPDIR="$work/tmp" KQ_HEADLESS_INPUT="$work/input" "$build/kqclient" --headless --server "127.0.0.1:$port" \
-    --user Designer --password-stdin --web-port 0 >"$work/client.out" 2>&1 &
+    --user Designer --password-stdin --web-port 0 "${client_tls[@]}" >"$work/client.out" 2>&1 &
 client_pid=$!
-web_port=
+web_port= secure_port=
 for _ in $(seq 1 600); do
     web_port=$(sed -n 's/.*web server listens on port \([0-9]*\),.*/\1/p' "$work/client.out")
-    [ -n "$web_port" ] && break
+    secure_port=$(sed -n 's/.*web server listens for TLS connections on port \([0-9]*\)$/\1/p' "$work/client.out")
+    [ -n "$web_port" ] && { [ "$tls" != 1 ] || [ -n "$secure_port" ]; } && break
     sleep 0.1
 done
 [ -n "$web_port" ] || { echo "web-ab.sh: the web server did not start" >&2; cat "$work/client.out" >&2; exit 1; }
+if [ "$tls" = 1 ] && [ -z "$secure_port" ]; then
+    echo "web-ab.sh: the web server's secure port did not open" >&2; cat "$work/client.out" >&2; exit 1
+fi
 folder=$(sed -n 's/.*web server listens on port [0-9]*, web folder \(.*\)$/\1/p' "$work/client.out")
 
 if [ "${KQ_AB_TAGS:-0}" = 1 ]; then
@@ -115,21 +130,26 @@ http {
     access_log off;
     keepalive_timeout 0;
     server {
-        listen 127.0.0.1:$nginx_port;
+        listen 127.0.0.1:$nginx_port$( [ "$tls" = 1 ] && echo " ssl" );
+        $( [ "$tls" = 1 ] && echo "ssl_certificate $work/cert.pem; ssl_certificate_key $work/key.pem; ssl_protocols TLSv1.2 TLSv1.3;" )
         root $work/nginx/html;
     }
 }
 CONF
 nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
 nginx_pid=$!
+scheme=http curl_tls=()
+if [ "$tls" = 1 ]; then
+    scheme=https curl_tls=(--cacert "$work/cert.pem") web_port=$secure_port
+fi
 for _ in $(seq 1 100); do
-    curl -s -o /dev/null "http://127.0.0.1:$nginx_port/static.html" && break
+    curl -s "${curl_tls[@]}" -o /dev/null "$scheme://127.0.0.1:$nginx_port/static.html" && break
     sleep 0.1
 done
 
-ours_url="http://127.0.0.1:$web_port/static.html"
-nginx_url="http://127.0.0.1:$nginx_port/static.html"
-curl -s -o "$work/ours.body" "$ours_url"; curl -s -o "$work/nginx.body" "$nginx_url"
+ours_url="$scheme://127.0.0.1:$web_port/static.html"
+nginx_url="$scheme://127.0.0.1:$nginx_port/static.html"
+curl -s "${curl_tls[@]}" -o "$work/ours.body" "$ours_url"; curl -s "${curl_tls[@]}" -o "$work/nginx.body" "$nginx_url"
 if ! cmp -s "$work/ours.body" "$work/nginx.body"; then
     ls -l "$work/ours.body" "$work/nginx.body" >&2
     echo "web-ab.sh: ERROR: the two servers send different bytes for the file; no ratio" >&2
@@ -154,7 +174,7 @@ done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ours_median=$(median "${ours[@]}")
 theirs_median=$(median "${theirs[@]}")
-echo "static 10 KB file, ab -n $requests -c $concurrency, $rounds rounds interleaved:"
+echo "static 10 KB file$( [ "$tls" = 1 ] && echo " over TLS" ), ab -n $requests -c $concurrency, $rounds rounds interleaved:"
 echo "  kqclient web server: $ours_median requests/s (${ours[*]})"
 echo "  nginx:               $theirs_median requests/s (${theirs[*]})"
 awk -v a="$ours_median" -v b="$theirs_median" 'BEGIN { printf "  ratio kqclient / nginx: %.3f\n", a / b }'

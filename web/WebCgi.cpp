@@ -79,7 +79,7 @@ std::vector<std::string> BuildCgiEnvironment(const WebCgiRequest& request, const
     Add(&environment, "REQUEST_URI", request.url);
     Add(&environment, "SCRIPT_URL", request.decodedPath);
     Add(&environment, "SERVER_NAME", request.serverAddress);
-    Add(&environment, "SERVER_PORT_SECURE", "0");
+    Add(&environment, "SERVER_PORT_SECURE", request.secure ? "1" : "0");
     Add(&environment, "REMOTE_ADDR", request.remoteAddress);
     Add(&environment, "REQUEST_METHOD", request.method);
     Add(&environment, "QUERY_STRING", script.query);

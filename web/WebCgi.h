@@ -31,6 +31,7 @@ struct WebCgiRequest {
     std::string serverAddress;
     std::string remoteAddress;
     int32_t port = 0;
+    bool secure = false;       // it came over a TLS connection
 };
 
 // Where the script part of a URL ("/cgi-bin/x.pl/more?q") splits: the

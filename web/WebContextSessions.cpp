@@ -244,7 +244,9 @@ WebLinkMode LinkModeOf(WebSession& session)
         return mode;
     }
     mode.relative = true;
-    mode.base = "http://" + session.host + "/%23%23" + MakeContextReference(session) + "/";
+    // The scheme of the connection the page goes out on.
+    mode.base = std::string(IsSecureWebConnection() ? "https://" : "http://") + session.host + "/%23%23"
+        + MakeContextReference(session) + "/";
     return mode;
 }
 
@@ -1516,6 +1518,12 @@ bool WebRunningSessionReference(std::string* reference)
         return false;
     *reference = MakeContextReference(*session);
     return true;
+}
+
+int16_t WebRunningSessionOwner()
+{
+    const WebSession* session = RunningSession();
+    return session != nullptr ? session->webOwner : int16_t(0);
 }
 
 // --- forms served to the browser ---

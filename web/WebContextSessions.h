@@ -140,6 +140,9 @@ bool WebFieldPicture(int16_t table, int16_t field, int32_t record, std::string* 
 // The running session's reference (its number and sequence number joined
 // by "."); false outside a context process.
 bool WebRunningSessionReference(std::string* reference);
+// The web process attached to the running session's context process
+// (the one whose request it serves); 0 outside one or when none is.
+int16_t WebRunningSessionOwner();
 // The forms a context process shows: served to the browser until the
 // browser accepts or cancels them.
 int16_t WebServeInputForm(int16_t table, bool newRecord, bool* accepted);

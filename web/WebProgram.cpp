@@ -133,6 +133,11 @@ WebServerStartOptions StartOptions()
         options.defaultFolder.pop_back();
     options.portOverride = CurrentShellOptions().webPort;
     options.structureName = OpenDatabaseName();
+    options.securePortOverride = CurrentShellOptions().webSecurePort;
+    const std::string& certificate = CurrentShellOptions().webCertificate;
+    const std::string& key = CurrentShellOptions().webKey;
+    options.certificatePath = certificate.empty() ? options.defaultFolder + "/cert.pem" : certificate;
+    options.keyPath = key.empty() ? options.defaultFolder + "/key.pem" : key;
     return options;
 }
 
@@ -143,6 +148,10 @@ void ReportListening()
         return;
     }
     ReportLine("web server listens on port " + std::to_string(WebServerPort()) + ", web folder " + WebFolderPath());
+    if (WebServerSecurePort() != 0)
+        ReportLine("web server listens for TLS connections on port " + std::to_string(WebServerSecurePort()));
+    else if (!WebSecureListenerError().empty())
+        ReportLine("web server: secure connections are not served: " + WebSecureListenerError());
 }
 
 // The two menus that hold the web server's items: item 6 says what it

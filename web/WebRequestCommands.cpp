@@ -263,6 +263,13 @@ void CmdSetHttpHeader(CommandFrame* frame)
             header->SetField(names[i].substr(0, kLongestFieldName), values[i], /*replace=*/true);
 }
 
+// 698: whether the request came over a TLS connection (false outside the
+// web's processes).
+void CmdIsWebConnectionSecured(CommandFrame* frame)
+{
+    SetResultBooleanValue(frame, IsSecureWebConnection());
+}
+
 // 673: a browser opens only for a process of the program's own, never for
 // one that serves the web (its request comes from elsewhere).
 void CmdOpenUrlOutsideTheWeb(CommandFrame* frame)
@@ -297,6 +304,8 @@ void RegisterWebRequestCommands()
             *entry.outside = current;
         RegisterCommand(entry.command, entry.inside);
     }
+    if (CommandHandlerFor(kCommandIsWebConnectionSecured) != nullptr)
+        RegisterCommand(kCommandIsWebConnectionSecured, &CmdIsWebConnectionSecured);
     if (CommandHandlerFor(kCommandGetWebCacheStatistics) != nullptr)
         RegisterCommand(kCommandGetWebCacheStatistics, &CmdGetWebCacheStatistics);
 }

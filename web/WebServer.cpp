@@ -21,8 +21,10 @@
 #include "process/ProcessControl.h"
 #include "process/ProcessScheduler.h"
 #include "process/ShellSession.h"
+#include "transport/Security.h"
 #include "platform/native/NativeSocket.h"
 #include "platform/native/NativeSpawn.h"
+#include "platform/native/NativeTls.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbFiles.h"
 #include "platform/toolbox/TbMemory.h"
@@ -82,6 +84,8 @@ struct WebProcess {
     int16_t process = 0;
     int32_t webConnection = kNativeNoSocket;
     intptr_t providedConnection = 0;
+    // The TLS session over webConnection when it came to the secure port.
+    NativeTlsSession* tls = nullptr;
     uint32_t webRemoteAddress = 0;
     int16_t idleInPool = 0;
     uint32_t poolSince = 0;
@@ -124,6 +128,12 @@ struct ServerState {
     int16_t listenerError = 0;
     int32_t listenSocket = kNativeNoSocket;
     uint16_t boundPort = 0;
+    // The secure listener: its socket and port, the configuration of its
+    // sessions, and why the last start left it closed.
+    int32_t secureSocket = kNativeNoSocket;
+    uint16_t secureBoundPort = 0;
+    NativeTlsConfig* tlsConfig = nullptr;
+    std::string secureError;
     WebServerSettings settings;
     WebServerStartOptions options;
     std::string webFolder;
@@ -213,6 +223,8 @@ bool WaitForProvider(const int32_t* status)
 // yet, below 0 when it is gone.
 int32_t ConnectionRead(WebProcess& wp, char* buffer, int32_t size)
 {
+    if (wp.tls != nullptr)
+        return NativeTlsRead(wp.tls, buffer, size);
     if (!IsProvided(wp))
         return NativeSocketRead(wp.webConnection, buffer, size);
     int32_t count = size;
@@ -225,8 +237,11 @@ int32_t ConnectionRead(WebProcess& wp, char* buffer, int32_t size)
 
 // Bytes written; kNativeSocketWouldBlock when none could be now, below 0
 // when the connection is gone. The provider takes all of them or none.
-int32_t ConnectionWrite(int32_t socket, intptr_t provided, const uint8_t* bytes, int32_t count)
+int32_t ConnectionWrite(int32_t socket, intptr_t provided, const uint8_t* bytes, int32_t count,
+    NativeTlsSession* tls = nullptr)
 {
+    if (tls != nullptr)
+        return NativeTlsWrite(tls, bytes, count);
     if (socket != kProvidedConnection)
         return NativeSocketWrite(socket, bytes, count);
     int32_t status = 1;
@@ -234,8 +249,10 @@ int32_t ConnectionWrite(int32_t socket, intptr_t provided, const uint8_t* bytes,
     return WaitForProvider(&status) ? count : -1;
 }
 
-void ConnectionClose(int32_t socket, intptr_t provided)
+void ConnectionClose(int32_t socket, intptr_t provided, NativeTlsSession* tls = nullptr)
 {
+    // The session's end notice goes first, when the socket takes it now.
+    NativeTlsFree(tls);
     if (socket != kProvidedConnection) {
         NativeSocketClose(socket);
         return;
@@ -289,7 +306,7 @@ int16_t WebSendBytes(WebProcess& wp, const void* data, size_t length)
     uint64_t last = Now();
     while (sent < length) {
         const int32_t chunk = int32_t(std::min<size_t>(length - sent, 1 << 20));
-        const int32_t n = ConnectionWrite(wp.webConnection, wp.providedConnection, bytes + sent, chunk);
+        const int32_t n = ConnectionWrite(wp.webConnection, wp.providedConnection, bytes + sent, chunk, wp.tls);
         if (n > 0) {
             sent += size_t(n);
             wp.bytesSent += n;
@@ -1309,7 +1326,8 @@ int16_t WebScriptGateway(WebProcess& wp, const char* method, const std::string* 
         request.user = context.UserName();
         request.serverAddress = IPv4ToText(ConnectionLocalAddress(wp));
         request.remoteAddress = IPv4ToText(wp.webRemoteAddress);
-        request.port = sServer.boundPort;
+        request.secure = wp.tls != nullptr;
+        request.port = request.secure ? sServer.secureBoundPort : sServer.boundPort;
         const std::string name = file.substr(file.rfind('/') + 1);
         nonParsed = name.size() > 3 && StartsWithNoCase(name, "nph-");
         const std::vector<std::string> environment = BuildCgiEnvironment(request, script, file, sServer.webFolder);
@@ -1383,7 +1401,9 @@ int16_t WebDispatchURL(WebProcess& wp, std::string url)
         return WebFieldPictureReply(wp, url);
     if (IsWsdlURL(url)) {
         wp.replySent = true;
-        return SendText(wp, GenerateWsdl(*wp.webContext, sServer.settings, sServer.boundPort, false));
+        const bool secure = wp.tls != nullptr;
+        return SendText(wp, GenerateWsdl(*wp.webContext, sServer.settings,
+            secure ? sServer.secureBoundPort : sServer.boundPort, secure));
     }
     if (StartsWithNoCase(url, "/KQWSDL") && (url.size() == 7 || url[7] == '/'))
         return kErrFileNotFound;
@@ -1493,9 +1513,10 @@ int16_t PageOfResult(int16_t result)
 void CloseConnection(WebProcess& wp)
 {
     if (wp.webConnection != kNativeNoSocket)
-        ConnectionClose(wp.webConnection, wp.providedConnection);
+        ConnectionClose(wp.webConnection, wp.providedConnection, wp.tls);
     wp.webConnection = kNativeNoSocket;
     wp.providedConnection = 0;
+    wp.tls = nullptr;
 }
 
 // The end of a streamed reply: a collected body goes with its length, a
@@ -1664,28 +1685,111 @@ void WebProcessMain(void* argument)
     EndCurrentProcess();
 }
 
-// The literal 503 reply on a connection no web process takes; never waits.
-void WebSend503(int32_t socket, intptr_t provided)
+// The literal 503 reply on a connection no web process takes.
+std::string Reply503()
 {
     bool found = false;
     std::string body = ResourceText(FourCC("Html"), 56, &found);
     if (!found)
         body = "<H1>HTTP/1.0 503 Service Unavailable<H1>";
-    const std::string reply = "HTTP/1.0 503 Service Unavailable\r\n" + GetServerName(true) + "\r\nContent-Length: "
+    return "HTTP/1.0 503 Service Unavailable\r\n" + GetServerName(true) + "\r\nContent-Length: "
         + std::to_string(body.size()) + "\r\nContent-Type: text/html\r\n\r\n" + body;
+}
+
+// Never waits.
+void WebSend503(int32_t socket, intptr_t provided)
+{
+    const std::string reply = Reply503();
     // One try: the listener never waits for a connection it refuses.
     (void)ConnectionWrite(socket, provided, reinterpret_cast<const uint8_t*>(reply.data()), int32_t(reply.size()));
 }
 
-// A connection of the network layer (a socket), or one a provider gave
-// (socket kProvidedConnection, its handle provided).
-void WebAcceptConnection(int32_t socket, intptr_t provided, uint32_t peer)
+// TLS connections no web process took: the listener goes on with their
+// handshakes and 503 pages at each of its turns, never waiting, at most
+// kRefusedTlsLimit at a time and each for one connection time-out.
+struct RefusedTls {
+    int32_t socket = kNativeNoSocket;
+    NativeTlsSession* tls = nullptr;
+    std::string reply;
+    size_t sent = 0;
+    uint64_t since = 0;
+};
+constexpr size_t kRefusedTlsLimit = 64;
+std::vector<RefusedTls> sRefusedTls;
+
+void CloseRefused(RefusedTls& refused)
+{
+    ConnectionClose(refused.socket, 0, refused.tls);
+    refused.socket = kNativeNoSocket;
+    refused.tls = nullptr;
+}
+
+// One step of each: the handshake and the page as far as the socket takes
+// them now; a connection whose page went, failed or timed out is closed.
+void ServeRefusedTls()
+{
+    const uint64_t now = Now();
+    for (RefusedTls& refused : sRefusedTls) {
+        bool done = int64_t(now - refused.since) > ConnectionTimeoutMs();
+        while (!done && refused.sent < refused.reply.size()) {
+            const int32_t n = NativeTlsWrite(refused.tls,
+                refused.reply.data() + refused.sent, int32_t(refused.reply.size() - refused.sent));
+            if (n == kNativeSocketWouldBlock)
+                break;
+            if (n <= 0)
+                done = true;
+            else
+                refused.sent += size_t(n);
+        }
+        if (refused.sent == refused.reply.size()) {
+            // The request that came is read and dropped: a close with bytes
+            // unread would reset the connection before the peer read the page.
+            char scratch[4096];
+            while (NativeTlsRead(refused.tls, scratch, sizeof scratch) > 0) {
+            }
+            done = true;
+        }
+        if (done)
+            CloseRefused(refused);
+    }
+    std::erase_if(sRefusedTls, [](const RefusedTls& refused) { return refused.tls == nullptr; });
+}
+
+void CloseRefusedTls()
+{
+    for (RefusedTls& refused : sRefusedTls)
+        CloseRefused(refused);
+    sRefusedTls.clear();
+}
+
+// A connection no web process takes: the 503 page (on a TLS connection
+// once its handshake is through, which the listener does not wait for;
+// closed at once when too many wait for theirs).
+void RefuseConnection(int32_t socket, intptr_t provided, NativeTlsSession* tls)
+{
+    if (tls == nullptr) {
+        WebSend503(socket, provided);
+    } else if (sRefusedTls.size() < kRefusedTlsLimit) {
+        RefusedTls refused;
+        refused.socket = socket;
+        refused.tls = tls;
+        refused.reply = Reply503();
+        refused.since = Now();
+        sRefusedTls.push_back(std::move(refused));
+        return;
+    }
+    ConnectionClose(socket, provided, tls);
+}
+
+// A connection of the network layer (a socket, with its TLS session when
+// it came to the secure port), or one a provider gave (socket
+// kProvidedConnection, its handle provided).
+void WebAcceptConnection(int32_t socket, intptr_t provided, uint32_t peer, NativeTlsSession* tls = nullptr)
 {
     NoteActivity();
     DropFinishedProcesses();
     if (sServer.stopping) {
-        WebSend503(socket, provided);
-        ConnectionClose(socket, provided);
+        RefuseConnection(socket, provided, tls);
         return;
     }
     if (socket != kProvidedConnection)
@@ -1693,6 +1797,7 @@ void WebAcceptConnection(int32_t socket, intptr_t provided, uint32_t peer)
     if (WebProcess* idle = WebPickIdleProcess()) {
         idle->webConnection = socket;
         idle->providedConnection = provided;
+        idle->tls = tls;
         idle->webRemoteAddress = peer;
         idle->idleInPool = 0;   // wakes it
         return;
@@ -1701,6 +1806,7 @@ void WebAcceptConnection(int32_t socket, intptr_t provided, uint32_t peer)
         auto wp = std::make_unique<WebProcess>();
         wp->webConnection = socket;
         wp->providedConnection = provided;
+        wp->tls = tls;
         wp->webRemoteAddress = peer;
         WebProcess* raw = wp.get();
         sServer.processes.push_back(std::move(wp));
@@ -1710,10 +1816,10 @@ void WebAcceptConnection(int32_t socket, intptr_t provided, uint32_t peer)
             return;
         raw->webConnection = kNativeNoSocket;
         raw->providedConnection = 0;
+        raw->tls = nullptr;
         raw->finished = true;
     }
-    WebSend503(socket, provided);
-    ConnectionClose(socket, provided);
+    RefuseConnection(socket, provided, tls);
 }
 
 // With a connection provider: its accept gives each connection (status 1
@@ -1742,6 +1848,78 @@ void ProvidedConnectionLoop()
     }
 }
 
+// A line of the web log outside the request lines (written at once).
+void WebLogNote(const std::string& text)
+{
+    if (sServer.logFile == kTbNoFile)
+        return;
+    sServer.logBuffer += text;
+    sServer.logBuffer += "\n";
+    FlushWebLog(/*force=*/true);
+}
+
+bool IsReadableFile(const std::string& path)
+{
+    TbNativeInfo info = {};
+    if (path.empty() || TbNativeGetInfo(path.c_str(), &info) != 0 || info.isFolder)
+        return false;
+    int32_t file = kTbNoFile;
+    if (TbNativeOpen(path.c_str(), kTbNativeRead, &file) != 0)
+        return false;
+    (void)TbNativeClose(file);   // opened only to learn that it can be
+    return true;
+}
+
+// The secure listener beside the plain one at address ip, when the SSL
+// binding's web switch is on: the configuration of the start's certificate
+// and key, then the port. A failure leaves it closed with its reason.
+void OpenSecureListener(uint32_t ip)
+{
+    sServer.secureError.clear();
+    if (!GetSslForWeb())
+        return;
+    const std::string& certificate = sServer.options.certificatePath;
+    const std::string& key = sServer.options.keyPath;
+    if (!IsReadableFile(certificate)) {
+        sServer.secureError = "the certificate file \"" + certificate + "\" cannot be read";
+    } else if (!IsReadableFile(key)) {
+        sServer.secureError = "the key file \"" + key + "\" cannot be read";
+    } else {
+        sServer.tlsConfig = NativeTlsServerConfig(certificate.c_str(), key.c_str());
+        if (sServer.tlsConfig == nullptr) {
+            const std::string reason = NativeTlsLastError();
+            sServer.secureError = "the certificate \"" + certificate + "\" and the key \"" + key
+                + "\" cannot be used" + (reason.empty() ? std::string() : " (" + reason + ")");
+        }
+    }
+    if (sServer.tlsConfig != nullptr) {
+        int32_t port = sServer.options.securePortOverride;
+        if (port < 0)
+            port = sServer.settings.sslPort != 0 ? sServer.settings.sslPort : 443;
+        sServer.secureSocket = NativeSocketListen(ip, uint16_t(port), kNativeSocketMaxBacklog);
+        if (sServer.secureSocket == kNativeNoSocket) {
+            sServer.secureError = "the secure port " + std::to_string(port) + " cannot be opened";
+            NativeTlsFreeConfig(sServer.tlsConfig);
+            sServer.tlsConfig = nullptr;
+        } else {
+            sServer.secureBoundPort = NativeSocketLocalPort(sServer.secureSocket);
+        }
+    }
+    if (!sServer.secureError.empty())
+        WebLogNote("secure connections are not served: " + sServer.secureError);
+}
+
+void CloseSecureListener()
+{
+    if (sServer.secureSocket != kNativeNoSocket)
+        NativeSocketClose(sServer.secureSocket);
+    sServer.secureSocket = kNativeNoSocket;
+    sServer.secureBoundPort = 0;
+    // Sessions still open hold their own reference.
+    NativeTlsFreeConfig(sServer.tlsConfig);
+    sServer.tlsConfig = nullptr;
+}
+
 void WebListenerProcess(void*)
 {
     sServer.stopped = false;
@@ -1765,6 +1943,8 @@ void WebListenerProcess(void*)
         sServer.listenSocket = NativeSocketListen(ip, uint16_t(port), kNativeSocketMaxBacklog);
         sServer.listenerError = sServer.listenSocket == kNativeNoSocket ? kErrListen : int16_t(0);
         sServer.boundPort = sServer.listenSocket != kNativeNoSocket ? NativeSocketLocalPort(sServer.listenSocket) : 0;
+        if (sServer.listenerError == 0)
+            OpenSecureListener(ip);
         sServer.listener = CurrentProcessNumber();
         ++sServer.startSerial;
         taskuser* self = CurrentLanguageContext();
@@ -1780,6 +1960,22 @@ void WebListenerProcess(void*)
                 accepted = true;
                 WebAcceptConnection(socket, 0, peer);
             }
+            for (int i = 0; i < 64 && sServer.secureSocket != kNativeNoSocket; ++i) {
+                uint32_t peer = 0;
+                uint16_t peerPort = 0;
+                const int32_t socket = NativeSocketAccept(sServer.secureSocket, &peer, &peerPort);
+                if (socket < 0)
+                    break;
+                accepted = true;
+                // The handshake runs in the web process's first reads.
+                NativeTlsSession* tls = NativeTlsAttach(sServer.tlsConfig, socket, /*accepting=*/true, peer);
+                if (tls == nullptr) {
+                    NativeSocketClose(socket);
+                    continue;
+                }
+                WebAcceptConnection(socket, 0, peer, tls);
+            }
+            ServeRefusedTls();
             if (!accepted)
                 WaitTurn();
             else
@@ -1790,6 +1986,8 @@ void WebListenerProcess(void*)
         NativeSocketClose(sServer.listenSocket);
     sServer.listenSocket = kNativeNoSocket;
     sServer.boundPort = 0;
+    CloseSecureListener();
+    CloseRefusedTls();
     // A listener that ends on its own (the program quits, or its process
     // was asked to) lets the idle web processes go with it: none is left
     // waiting in the pool for a connection that can no longer come.
@@ -1891,6 +2089,8 @@ void AbandonWebServer()
     if (sServer.listenSocket != kNativeNoSocket)
         NativeSocketClose(sServer.listenSocket);
     sServer.listenSocket = kNativeNoSocket;
+    CloseSecureListener();
+    CloseRefusedTls();
 }
 
 void WebProcessDisposed(int16_t process)
@@ -1910,6 +2110,8 @@ void WebProcessDisposed(int16_t process)
             NativeSocketClose(sServer.listenSocket);
         sServer.listenSocket = kNativeNoSocket;
         sServer.boundPort = 0;
+        CloseSecureListener();
+        CloseRefusedTls();
         sServer.listener = 0;
         sServer.stopping = false;
         sServer.stopped = false;
@@ -2146,6 +2348,28 @@ bool IsWebServerRunning()
 uint16_t WebServerPort()
 {
     return sServer.boundPort;
+}
+
+uint16_t WebServerSecurePort()
+{
+    return sServer.secureBoundPort;
+}
+
+const std::string& WebSecureListenerError()
+{
+    return sServer.secureError;
+}
+
+bool IsSecureWebConnection()
+{
+    // A session's context process asks for the web process it serves.
+    const int16_t process = IsContextProcessRunning() ? WebRunningSessionOwner() : CurrentProcessNumber();
+    if (process == 0)
+        return false;
+    for (const auto& wp : sServer.processes)
+        if (!wp->finished && wp->process == process)
+            return wp->tls != nullptr;
+    return false;
 }
 
 std::string WebServerTestPageUrl(uint16_t port)

@@ -7,6 +7,18 @@
 // scheduler; they hand work to each other through words the scheduler's
 // waits watch. Nothing is locked: one thread.
 //
+// With secure connections on (the SSL binding's web switch, which the
+// stored settings set), the listener also accepts TLS connections (TLS 1.2
+// and later) on the secure port with the certificate and key the start
+// names, and serves them as the plain ones. A certificate or key that
+// cannot be used, or a port that cannot be opened, leaves the secure
+// listener closed with the reason in the web log; the plain one serves on.
+// The handshake runs within the request's reading, under the same time
+// bounds; a peer that sends no TLS hello is dropped. A TLS connection that
+// no web process can take gets the 503 page once the listener, never
+// waiting, has gone through its handshake; at most 64 wait for theirs at a
+// time, one more is closed without a reply.
+//
 // Bounds: a request header above kWebHeaderLimit bytes, a body above the
 // smaller of the 'rmax' setting and kWebBodyLimit, or a connection silent
 // for the connection time-out ('keTI' seconds) is closed without a reply;
@@ -53,6 +65,12 @@ struct WebServerStartOptions {
     std::string defaultFolder;
     int32_t portOverride = -1;
     std::string structureName;
+    // The secure listener's port in place of the stored one (-1: the
+    // stored one, 443 when it is 0; 0: one the system chooses), and the
+    // PEM files of its certificate (chain) and private key.
+    int32_t securePortOverride = -1;
+    std::string certificatePath;
+    std::string keyPath;
 };
 
 // Starts the server with the settings; true when the listener runs. At
@@ -173,6 +191,14 @@ bool WebFileExists(const std::string& path);
 void WebSetDefaultHomePage(const std::string& page);
 // The port the listener is bound to, 0 when none.
 uint16_t WebServerPort();
+// The port the secure listener is bound to, 0 when none (secure
+// connections off, or the last start could not open it: the reason is
+// then WebSecureListenerError's, also written to the web log).
+uint16_t WebServerSecurePort();
+const std::string& WebSecureListenerError();
+// True when the running web process's connection (in a session's context
+// process: the connection of the web process it serves) is a TLS one.
+bool IsSecureWebConnection();
 // The URL of the server's own root page on the loopback host: the port
 // follows the host after ":" when it is not 80.
 std::string WebServerTestPageUrl(uint16_t port);

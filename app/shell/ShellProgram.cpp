@@ -703,6 +703,22 @@ bool ParseShellOptions(const std::vector<std::string>& arguments, ShellOptions* 
                 return false;
             }
             options->webPort = int32_t(port);
+        } else if (arg == "--web-secure-port") {
+            const std::string value = i + 1 < arguments.size() ? arguments[++i] : std::string();
+            char* end = nullptr;
+            const long port = value.empty() ? -1 : std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || end == nullptr || *end != 0 || port < 0 || port > 65535) {
+                *error = "--web-secure-port needs a port from 0 to 65535, not \"" + value + "\"";
+                return false;
+            }
+            options->webSecurePort = int32_t(port);
+        } else if (arg == "--web-certificate" || arg == "--web-key") {
+            const std::string value = i + 1 < arguments.size() ? arguments[++i] : std::string();
+            if (value.empty()) {
+                *error = arg + " needs the path of a PEM file";
+                return false;
+            }
+            (arg == "--web-key" ? options->webKey : options->webCertificate) = value;
         } else if (!arg.empty() && arg[0] != '-') {
             options->documents.push_back(arg);
         } else {
@@ -741,6 +757,11 @@ const char* ShellOptionsHelp()
            "  --toolbar           show the main toolbar once the session is ready\n"
            "  --web-port PORT     start the web server on this port when the database\n"
            "                      opens (0: a port the system chooses)\n"
+           "  --web-secure-port PORT  its port of TLS connections when secure connections\n"
+           "                      are on (0: a port the system chooses)\n"
+           "  --web-certificate FILE, --web-key FILE  the PEM certificate (chain) and\n"
+           "                      private key of the secure port (default: cert.pem and\n"
+           "                      key.pem of the database's local folder)\n"
            "  --verbose           also report the variables the methods left, and other\n"
            "                      details, on the error stream\n"
            "  --version           print the program's version\n"

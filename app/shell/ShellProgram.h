@@ -49,6 +49,13 @@ struct ShellOptions {
     // The web server's port when the database opens, in place of the
     // structure's setting (-1: the setting decides; 0: the system chooses).
     int32_t webPort = -1;
+    // Its secure port in place of the structure's (-1: the setting's; 0:
+    // the system chooses), and the PEM files of the secure port's
+    // certificate and key (empty: "cert.pem" and "key.pem" of the local
+    // folder).
+    int32_t webSecurePort = -1;
+    std::string webCertificate;
+    std::string webKey;
 };
 
 // Reads the options (argv[0] is the program); an argument that does not

@@ -1,6 +1,7 @@
 #include "app/shell/WebServerSettings.h"
 
 #include "framework/files/ResourceHelpers.h"
+#include "transport/Security.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTypes.h"
 
@@ -220,7 +221,7 @@ std::vector<WebSettingRecord> EncodeWebServerSettings(WebServerSettings settings
 
 WebServerSettings ReadWebSettings()
 {
-    return DecodeWebServerSettings(
+    WebServerSettings settings = DecodeWebServerSettings(
         [](uint32_t type, int16_t id, std::vector<uint8_t>* bytes, void*) {
             Handle copy = nullptr;
             if (GetResourceCopy(type, id, &copy, /*pseudo=*/true) != 0 || copy == nullptr)
@@ -231,6 +232,10 @@ WebServerSettings ReadWebSettings()
             return true;
         },
         nullptr);
+    // The secure-connections switch is the SSL binding's, which the web
+    // listener asks.
+    SetSslForWeb(settings.sslEnabled);
+    return settings;
 }
 
 bool WriteWebSettings(const WebServerSettings& settings, const WebServerSettings* stored, std::string* error)
@@ -254,6 +259,8 @@ bool WriteWebSettings(const WebServerSettings& settings, const WebServerSettings
             return false;
         }
     }
+    // The binding's switch is the stored one from now on.
+    SetSslForWeb(settings.sslEnabled);
     return true;
 }
 

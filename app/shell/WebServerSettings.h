@@ -88,7 +88,8 @@ std::vector<WebSettingRecord> EncodeWebServerSettings(WebServerSettings settings
 
 // The structure's settings (the pseudo resource file's), and storing them
 // (nothing when they equal stored): false with the reason, nothing
-// written, when they do not check.
+// written, when they do not check. Both hand the secure-connections switch
+// ('eSSL') to the SSL binding, whose switch the web listener asks.
 WebServerSettings ReadWebSettings();
 bool WriteWebSettings(const WebServerSettings& settings, const WebServerSettings* stored, std::string* error);
 

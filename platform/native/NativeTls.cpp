@@ -14,6 +14,8 @@
 #include <openssl/x509v3.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,6 +73,41 @@ SSL_CTX* NewContext(const SSL_METHOD* method)
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     return context;
 }
+
+// Holds SIGPIPE back while a session reads or writes its socket (the
+// library writes it with write(), and a handshake or a close notice
+// writes during reads too): a peer that went away gives EPIPE, a failed
+// call, instead of ending the program. A SIGPIPE that the call raised is
+// taken before the mask is restored; one pending before is left.
+class PipeSignalHeld {
+public:
+    PipeSignalHeld()
+    {
+        sigemptyset(&fPipe);
+        sigaddset(&fPipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &fPipe, &fPrevious);
+        sigset_t pending;
+        sigpending(&pending);
+        fWasPending = sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~PipeSignalHeld()
+    {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!fWasPending && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec none {};
+            (void)sigtimedwait(&fPipe, nullptr, &none);   // it is pending: taken at once
+        }
+        pthread_sigmask(SIG_SETMASK, &fPrevious, nullptr);
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+private:
+    sigset_t fPipe;
+    sigset_t fPrevious;
+    bool fWasPending = false;
+};
 
 int32_t SessionAnswer(SSL* ssl, int ok, size_t count)
 {
@@ -223,6 +260,7 @@ int32_t NativeTlsRead(NativeTlsSession* session, void* buffer, int32_t capacity)
         return kNativeSocketFailed;
     ERR_clear_error();
     size_t count = 0;
+    const PipeSignalHeld held;
     int ok = SSL_read_ex(session->ssl, buffer, size_t(capacity), &count);
     return SessionAnswer(session->ssl, ok, count);
 }
@@ -240,6 +278,7 @@ int32_t NativeTlsWrite(NativeTlsSession* session, const void* data, int32_t leng
         return 0;
     ERR_clear_error();
     size_t count = 0;
+    const PipeSignalHeld held;
     int ok = SSL_write_ex(session->ssl, data, size_t(length), &count);
     return SessionAnswer(session->ssl, ok, count);
 }
@@ -249,9 +288,11 @@ void NativeTlsFree(NativeTlsSession* session)
     if (session == nullptr)
         return;
     ERR_clear_error();
-    if (SSL_is_init_finished(session->ssl))
+    if (SSL_is_init_finished(session->ssl)) {
+        const PipeSignalHeld held;
         // The close notice is a courtesy: the session is freed whatever the peer does with it.
         (void)SSL_shutdown(session->ssl);
+    }
     SSL_free(session->ssl);
     ERR_clear_error();
     delete session;

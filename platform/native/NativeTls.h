@@ -1,7 +1,8 @@
 // TLS sessions over the non-blocking sockets of NativeSocket.h, RSA keys and
 // certificate requests, on OpenSSL 3. Sessions never wait: their reads and
 // writes answer like NativeSocketRead and NativeSocketWrite, and the
-// handshake runs inside the first reads and writes. A client configuration
+// handshake runs inside the first reads and writes; a peer that went away
+// makes them fail, never raises SIGPIPE. A client configuration
 // made with a trust store verifies the peer's certificate chain and that it
 // names the peer's address; without one it does not verify. Keys, configs
 // and sessions are owned by the caller and freed with their Free function.

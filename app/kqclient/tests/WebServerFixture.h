@@ -20,7 +20,9 @@ protected:
     // false (a failure added) when it does not listen.
     bool StartWithWebServer()
     {
-        if (StartClient("Designer", "design-pw", &fClient, {"--web-port", "0"},
+        std::vector<std::string> arguments = {"--web-port", "0"};
+        arguments.insert(arguments.end(), fClientArguments.begin(), fClientArguments.end());
+        if (StartClient("Designer", "design-pw", &fClient, arguments,
                 {"KQ_HEADLESS_INPUT=" + fFolder + "/input"}) != 0) {
             ADD_FAILURE() << "kqclient did not start";
             return false;
@@ -123,6 +125,8 @@ protected:
     // Every request with a Host header, as browsers send them; without one,
     // a session's pages carry the session in every link.
     bool fSendHost = true;
+    // More options of the client, after --web-port.
+    std::vector<std::string> fClientArguments;
     NativeChildProcess fClient;
     std::string fOutput;
     int fPort = 0;

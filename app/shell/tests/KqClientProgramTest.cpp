@@ -203,7 +203,14 @@ TEST(KqClientOptions, ParsesTheServerAndRefusesBadValues)
     for (const char* bad : {"", "-1", "65536", "80x"}) {
         ShellOptions refused;
         EXPECT_FALSE(ParseShellOptions({"kqclient", "--web-port", bad}, &refused, &error)) << bad;
+        EXPECT_FALSE(ParseShellOptions({"kqclient", "--web-secure-port", bad}, &refused, &error)) << bad;
     }
+    ASSERT_TRUE(ParseShellOptions({"kqclient", "--web-secure-port", "0", "--web-certificate", "c.pem",
+        "--web-key", "k.pem"}, &web, &error));
+    EXPECT_EQ(web.webSecurePort, 0);
+    EXPECT_EQ(web.webCertificate, "c.pem");
+    EXPECT_EQ(web.webKey, "k.pem");
+    EXPECT_FALSE(ParseShellOptions({"kqclient", "--web-key"}, &web, &error));
 
     for (const Case& c : cases) {
         ShellOptions options;
