@@ -1658,6 +1658,11 @@ WebFormPageInput SessionPageInput(int16_t table, const std::string& reference, c
         std::string picture;
         return WebFieldPicture(fieldTable, field, -1, &picture);
     };
+    input.chartPictureNumber = [](const std::string& variable) {
+        int32_t area = 0;
+        (void)WebVariableLong(variable, &area);   // undefined: no chart
+        return ChartPictureNumber(area);
+    };
     input.arrayTexts = [](const std::string& name, std::vector<std::string>* elements) {
         constexpr int32_t kMostTabs = 100;
         std::string size;

@@ -723,6 +723,7 @@ table Photos
     form Input
     form List method @LISTMETHOD@ list-lines 24 70 70 200
 end
+help-tip PhotoKeep "Keeps this photo & its caption"
 form-layout Photos Input
     font 3 "Liberation Sans"
     page
@@ -732,8 +733,9 @@ form-layout Photos Input
         field 110 12 128 200 Caption font 3 size 12 entry
         active 140 150 164 220 bOK 2 title OK
         picture 140 12 180 52 00720000000000280028001102FF0C00FFFE00000048000000480000000000000028002800000000001AFFFF0000000000310000000000140014001A00008000000000310000001400140028001A00000000FFFF00310014000000280014001AFFFFFFFF00000031001400140028002800FF
-        active 140 12 180 52 bValidate 7
+        active 140 12 180 52 bValidate 7 tip PhotoKeep
         active 190 12 290 212 vPhotoChart 10
+        active 300 12 340 212 vPhotoNoChart 10
     end
 end
 form-layout Photos List
@@ -959,6 +961,17 @@ TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrow
     EXPECT_TRUE(ImageSize(chart.body, &width, &height)) << chart.head;
     EXPECT_GT(width, 20);
     EXPECT_GT(height, 20);
+    // An area that shows no chart has the picture number 0 before the
+    // sequence number; its link names no picture.
+    const std::string noChartLink = LinkWith(without.body, "/KQimg/KQVar.vPhotoNoChart/");
+    const std::string withoutAction = LinkWith(without.body, "/KQdataentry/");
+    const std::string sequence = withoutAction.substr(withoutAction.rfind('.') + 1);
+    EXPECT_EQ(noChartLink, "/KQimg/KQVar.vPhotoNoChart/%23%23" + number + ".0" + sequence) << without.body;
+    const std::string chartNumber = LinkWith(without.body, "/KQimg/KQVar.vPhotoChart/");
+    EXPECT_NE(chartNumber, "/KQimg/KQVar.vPhotoChart/%23%23" + number + ".0" + sequence) << without.body;
+    const Reply noChart = Curl(noChartLink);
+    EXPECT_EQ(noChart.status, 200) << noChart.head;
+    EXPECT_EQ(Field(noChart, "Content-Length"), "0") << noChart.head;
     // In positioned blocks the picture has a block of its own.
     const Reply positioned = Curl("/KQREFRESH/%23%23" + number + ".0", {"-A", "Mozilla/5.0 (X11; Linux x86_64)"});
     EXPECT_EQ(Lint("positioned-photo.html", positioned.body), "") << positioned.body;
@@ -970,6 +983,8 @@ TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrow
     // the button, which accepts the form with its entry.
     const std::string imageInput = "<INPUT Type=\"image\" Src=\"/KQimg/KQlayout/6/%23%23" + number
         + ".\" Name=\"6\" Border=\"0\" Width=\"40\" Height=\"40\"";
+    // The button's help tip is the picture's alternative text.
+    EXPECT_NE(without.body.find("alt=\"Keeps this photo &#38; its caption\">"), std::string::npos) << without.body;
     EXPECT_NE(without.body.find(imageInput), std::string::npos) << without.body;
     const Reply relisted = Curl(LinkWith(without.body, "/KQdataentry/"),
         {"--data", "KQField-" + table + "-1=Clicked&6.x=7&6.y=9"});
