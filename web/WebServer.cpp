@@ -667,7 +667,7 @@ void PutNoCacheHeaders(VHTTPHeader& header)
     header.SetField("Pragma", "no-cache", true);
 }
 
-int16_t WebSendErrorPage(WebProcess& wp, int16_t page)
+int16_t WebSendErrorPage(WebProcess& wp, int16_t page, const std::string& errorText = std::string())
 {
     if (wp.replySent)
         return 0;
@@ -683,7 +683,13 @@ int16_t WebSendErrorPage(WebProcess& wp, int16_t page)
     else if (page == 56 || page == 57)
         status = 503;
     bool found = false;
-    const std::string body = ResourceText(FourCC("Html"), page, &found);
+    std::string body = ResourceText(FourCC("Html"), page, &found);
+    // The error that made the page, when one is told, above the page's end.
+    if (!errorText.empty()) {
+        const std::string said = "<P><B>" + WebEncodeText(errorText, kEncodeHtml, false, true) + "</B></P>\r\n";
+        const size_t end = body.rfind("</BODY>");
+        body.insert(end == std::string::npos ? body.size() : end, said);
+    }
     VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetStatus(status);
     header.SetField("Connection", "close", true);
@@ -1125,7 +1131,7 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     if (result != 0 && request.contextSession == 0)
         NotifyNoContextProcess(kErrNoMemory);
     if (reply.errorPage != 0)
-        return WebSendErrorPage(wp, reply.errorPage);
+        return WebSendErrorPage(wp, reply.errorPage, reply.errorText);
     if (reply.picture) {
         WebPicture picture;
         picture.found = !reply.body.empty();

@@ -528,6 +528,9 @@ TEST_F(WebMenuItemsTest, ASessionsHomeIsTheHomePageItsMethodSet)
 // A session's method moves its root folder ("Set web root folder", the
 // rest of the URL as the path): the session's files are found from there,
 // and "Web root folder" names it; an empty path is the web folder again.
+// What the browser is told of a root folder the method may not set.
+constexpr const char* kRootErrorText = "Error -120";
+
 TEST_F(WebMenuItemsTest, ASessionsFilesAreFoundFromTheRootFolderItsMethodSet)
 {
     ASSERT_TRUE(StartWithWebServer());
@@ -554,15 +557,23 @@ TEST_F(WebMenuItemsTest, ASessionsFilesAreFoundFromTheRootFolderItsMethodSet)
         EXPECT_EQ(page.body, c.page) << c.root << "\n" << page.head;
     }
     // A path out of the web folder or to no folder is the method's runtime
-    // error: it replies nothing (the session shows its menu bar) and the
-    // root stays.
+    // error, which ends its session: the browser gets the server's error
+    // page saying the error, and the session's links lead nowhere after it.
     for (const char* wrong : {"/..", "/docs/inner/../../..", "/docs/missing", "/page.shtml"}) {
-        const Reply refused = Curl("/KQMethod/Web%20root" + std::string(wrong) + "/%23%23" + number + "." + std::to_string(sequence++));
+        std::string wrongPath;
+        std::string wrongNumber;
+        ASSERT_TRUE(OpenVisitsSession(&wrongPath, &wrongNumber));
+        const Reply refused = Curl("/KQMethod/Web%20root" + std::string(wrong) + "/%23%23" + wrongNumber + ".0");
+        EXPECT_EQ(refused.status, 500) << wrong << "\n" << refused.head;
         EXPECT_EQ(refused.body.find("<P>root="), std::string::npos) << wrong << "\n" << refused.body;
-        EXPECT_NE(refused.body.find("<TITLE>Menu Bar 1</TITLE>"), std::string::npos) << wrong << "\n" << refused.body;
-        const Reply page = Curl("/KQfile/page.shtml/%23%23" + number + "." + std::to_string(sequence++));
-        EXPECT_EQ(page.body, "<P>inner visits=1</P>") << wrong << "\n" << page.head;
+        EXPECT_NE(refused.body.find("<P><B>" + std::string(kRootErrorText) + "</B></P>"), std::string::npos)
+            << wrong << "\n" << refused.body;
+        const Reply page = Curl("/KQfile/page.shtml/%23%23" + wrongNumber + ".1");
+        EXPECT_EQ(page.status, 500) << wrong << "\n" << page.head;
+        EXPECT_EQ(page.body.find("<P><B>"), std::string::npos) << wrong << "\n" << page.body;
     }
+    // The session whose root moved finds its files there still.
+    EXPECT_EQ(Curl("/KQfile/page.shtml/%23%23" + number + "." + std::to_string(sequence++)).body, "<P>inner visits=1</P>");
     // Another session finds its files from the web folder.
     std::string otherPath;
     std::string other;
