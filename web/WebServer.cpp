@@ -14,6 +14,7 @@
 #include "web/WebHelpers.h"
 #include "web/WebPageCache.h"
 
+#include "app/shell/Diagnostics.h"
 #include "language/commands/CommandFrame.h"
 #include "language/runtime/DatabaseMethodCalls.h"
 
@@ -2235,4 +2236,14 @@ std::string WebLogLine(const WebLogRecord& record)
     return IPv4ToText(ip) + " " + (record.identity.empty() ? "-" : record.identity) + " "
         + (record.user.empty() ? "-" : record.user) + " " + when + " \"" + record.requestLine + "\" "
         + std::to_string(record.status) + " " + std::to_string(record.bytes) + "\n";
+}
+
+void CacheApplySettings()
+{
+    const WebServerSettings stored = ReadWebSettings();
+    sServer.settings.pageCache = stored.pageCache;
+    sServer.settings.pageCacheBytes = stored.pageCacheBytes;
+    TheWebPageCache().CacheApplyLimit(stored.pageCache ? stored.pageCacheBytes : 0);
+    ReportLine("web page cache: " + std::to_string(TheWebPageCache().Limit()) + " bytes, "
+        + std::to_string(TheWebPageCache().Count()) + " pages");
 }

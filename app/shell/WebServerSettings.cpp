@@ -1,6 +1,7 @@
 #include "app/shell/WebServerSettings.h"
 
 #include "framework/files/ResourceHelpers.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTypes.h"
 
@@ -255,6 +256,30 @@ bool WriteWebSettings(const WebServerSettings& settings, const WebServerSettings
         }
     }
     return true;
+}
+
+namespace {
+
+NullWebSettingsDelegate sNullWebSettings;
+WebSettingsDelegate* sWebSettings = &sNullWebSettings;
+const bool kWebSettingsSlotListed = (RegisterDelegateSlot("WebSettingsDelegate",
+    [](const void*) { return sWebSettings != &sNullWebSettings; }, nullptr), true);
+
+} // namespace
+
+void SetWebSettingsDelegate(WebSettingsDelegate& delegate)
+{
+    sWebSettings = &delegate;
+}
+
+void ResetWebSettingsDelegate()
+{
+    sWebSettings = &sNullWebSettings;
+}
+
+WebSettingsDelegate& CurrentWebSettingsDelegate()
+{
+    return *sWebSettings;
 }
 
 std::string ListenAddressText(const uint8_t address[4])

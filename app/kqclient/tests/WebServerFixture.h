@@ -16,12 +16,14 @@ class WebServerFixture : public ServedSampleTest {
 protected:
     WebServerFixture() { fShippedSample = true; }
 
-    // Starts the client with its web server on a port the system chooses;
-    // false (a failure added) when it does not listen.
-    bool StartWithWebServer()
+    // Starts the client with its web server on a port the system chooses
+    // (with the environment's further entries); false (a failure added)
+    // when it does not listen.
+    bool StartWithWebServer(const std::vector<std::string>& environment = {})
     {
-        if (StartClient("Designer", "design-pw", &fClient, {"--web-port", "0"},
-                {"KQ_HEADLESS_INPUT=" + fFolder + "/input"}) != 0) {
+        std::vector<std::string> entries = {"KQ_HEADLESS_INPUT=" + fFolder + "/input"};
+        entries.insert(entries.end(), environment.begin(), environment.end());
+        if (StartClient("Designer", "design-pw", &fClient, {"--web-port", "0"}, entries) != 0) {
             ADD_FAILURE() << "kqclient did not start";
             return false;
         }
