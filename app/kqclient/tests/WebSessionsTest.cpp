@@ -394,6 +394,10 @@ method "Menu visits"
     Reply with HTML text("<P>menu visits="+Value to text(vMenuVisits)+"</P>")
 end method
 
+method "Menu broken"
+    vMenuBroken:=1+"a"
+end method
+
 method "Web home" web
     Set web home page("home.shtml")
     Reply with HTML text("<P>home set</P>")
@@ -408,6 +412,7 @@ menu-bar 9 "Web"
 menu-item "Visits" method "Web visits"
 menu-item "-"
 menu-item "Menu visits" method "Menu visits"
+menu-item "Menu broken" method "Menu broken"
 )";
 
 class WebMenuItemsTest : public WebSessionsTest {
@@ -458,7 +463,7 @@ TEST_F(WebMenuItemsTest, TheMenuKeywordRunsTheItemsMethodInTheSession)
     EXPECT_EQ(menu("9-1-3", 4).body, "<P>menu visits=3</P>");
     // Items that do not exist or run nothing post nothing: the session
     // shows its home, the page of menu bar 1.
-    for (const char* item : {"9-1-2", "9-1-4", "9-2-1", "8-1-1", "9-1", "0-1-1", "9-1-3-1", "99999-1-1"}) {
+    for (const char* item : {"9-1-2", "9-1-5", "9-2-1", "8-1-1", "9-1", "0-1-1", "9-1-3-1", "99999-1-1"}) {
         std::string other;
         std::string session;
         ASSERT_TRUE(OpenVisitsSession(&other, &session));
@@ -496,6 +501,25 @@ TEST_F(WebMenuItemsTest, TheMenuKeywordRunsTheItemsMethodInTheSession)
 // A session's method sets its home page ("Set web home page"): the
 // session's root and home show that page of the web folder with its tags,
 // in the session's process; without the page, the menu bar again.
+// A menu item's method that stops on an error ends the session: the
+// browser gets the server's error page saying the error, and the session's
+// items lead nowhere after it.
+TEST_F(WebMenuItemsTest, AMenuItemsErrorEndsTheSessionAndIsShown)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    std::string path;
+    std::string number;
+    ASSERT_TRUE(OpenVisitsSession(&path, &number));
+    ASSERT_EQ(Curl(path + "%23%23" + number + ".0").body, "<P>visits=1</P>");
+    const Reply broken = Curl("/KQmenu/9-1-4/%23%23" + number + ".1");
+    EXPECT_EQ(broken.status, 500) << broken.head << broken.body;
+    EXPECT_NE(broken.body.find("<P><B>These two values cannot be combined by this operator."), std::string::npos)
+        << broken.body;
+    const Reply after = Curl("/KQmenu/9-1-3/%23%23" + number + ".2");
+    EXPECT_EQ(after.status, 500) << after.head << after.body;
+    EXPECT_EQ(after.body.find("menu visits="), std::string::npos) << after.body;
+}
+
 TEST_F(WebMenuItemsTest, ASessionsHomeIsTheHomePageItsMethodSet)
 {
     ASSERT_TRUE(StartWithWebServer());
