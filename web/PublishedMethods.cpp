@@ -8,6 +8,7 @@
 #include "platform/toolbox/OwnedHandle.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -248,8 +249,57 @@ void ProcInfoCell::WriteDeclarations()
         PseudoResWriteKeepErr(added, true);
 }
 
+std::string DesignCommentText(const uint8_t* bytes, size_t size)
+{
+    const auto read32 = [bytes, size](size_t at, uint32_t* value) {
+        if (at > size || size - at < 4)
+            return false;
+        std::memcpy(value, bytes + at, 4);
+        return true;
+    };
+    if (size < 4)
+        return std::string();
+    uint16_t kind = 0;
+    std::memcpy(&kind, bytes + 2, 2);
+    if (kind == 0)
+        return std::string();
+    uint32_t length = 0;
+    if (kind == 1) {
+        if (!read32(4, &length))
+            return std::string();
+        const size_t present = std::min<size_t>(length, size - 8);
+        return std::string(reinterpret_cast<const char*>(bytes + 8), present);
+    }
+    constexpr uint32_t kStyledVersion = 128;
+    uint32_t magic = 0;
+    uint32_t version = 0;
+    uint32_t scrap = 0;
+    if (!read32(0, &magic) || magic != FourCC("HECO") || !read32(4, &version) || version != kStyledVersion
+        || !read32(8, &scrap) || scrap > size - 12)
+        return std::string();
+    const size_t textAt = 12 + size_t(scrap);
+    if (!read32(textAt, &length) || length > size - textAt - 4)
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(bytes + textAt + 4), length);
+}
+
+std::string LoadMethodComment(int16_t methodId)
+{
+    constexpr uint32_t kMethodCommentType = FourCC("CCHE");
+    Handle resource = PseudoGetResource(kMethodCommentType, methodId, false);
+    if (resource == nullptr || *resource == nullptr)
+        return std::string();
+    const int32_t size = TbGetHandleSize(resource);
+    return DesignCommentText(reinterpret_cast<const uint8_t*>(*resource), size_t(std::max(size, 0)));
+}
+
 const std::string& ProcInfoCell::GetDocumentation()
 {
+    if (!fHasDocumentation) {
+        const std::string comment = LoadMethodComment(fMethodId);
+        if (!comment.empty())
+            SetDocumentation(comment);
+    }
     return fDocumentation;
 }
 

@@ -65,6 +65,17 @@ private:
     uint8_t fType = 0;
 };
 
+// The text of a design comment or help resource as stored (Mac text): by
+// the word at offset 2, 0 an empty comment, 1 a plain text (a 32-bit
+// length at offset 4, the characters from offset 8), anything else a
+// styled stream ('HECO', 128, the style scrap, the text, the selection).
+// A stream of another kind, or a length past the bytes, gives what is
+// there of a plain text and nothing of a styled one.
+std::string DesignCommentText(const uint8_t* bytes, size_t size);
+// The design comment of the method of that id (its 'CCHE' resource);
+// empty when it has none.
+std::string LoadMethodComment(int16_t methodId);
+
 class ProcInfoCell : public VObject {
 public:
     explicit ProcInfoCell(int16_t methodId) : fMethodId(methodId) {}
@@ -95,7 +106,8 @@ public:
     // Stores the arguments as the method's 'PrTo' resource.
     void WriteDeclarations();
 
-    // The method's design comment (loaded on first use).
+    // The documentation of the method's operation: the one set, else the
+    // method's design comment (read once it is not empty).
     const std::string& GetDocumentation();
     void SetDocumentation(const std::string& text) { fDocumentation = text; fHasDocumentation = true; }
 

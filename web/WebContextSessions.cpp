@@ -129,6 +129,9 @@ struct WebSession {
     int16_t startGate = 0;
     bool quit = false;
     bool ended = false;
+    // The text of the language error a method of the session stopped on;
+    // the session ends with it, and the browser is told.
+    std::string errorText;
     WebForm form;
     WebSelectionLimits limits;
     std::string userAgent;   // of the request being served
@@ -289,6 +292,12 @@ int16_t WaitForWebCommand(WebSession& session, bool takeQueued = true)
     for (WebCommandSlot& slot : session.queuedCommands)
         slot.answered = true;
     session.webBusy = 0;
+    // A session told to end waits for nothing more.
+    if (session.quit) {
+        session.webWaiting = 0;
+        Wake(session.webOwner);
+        return 0;
+    }
     session.webWaiting = 1;
     Wake(session.webOwner);
     const bool answered = WaitForZero(&session.webWaiting, uint32_t(session.sessionTimeout));
@@ -302,6 +311,19 @@ int16_t WaitForWebCommand(WebSession& session, bool takeQueued = true)
     return session.webCommand;
 }
 
+// A language error a method of the session stopped on ends the session
+// (all but the one that keeps it); its text is kept for the browser.
+void EndSessionOnError(WebSession& session, int16_t languageError)
+{
+    constexpr int16_t kErrorKeepingTheSession = 2000;
+    if (languageError == 0 || languageError == kErrorKeepingTheSession || session.quit)
+        return;
+    session.errorText = WebMethodErrorText(languageError);
+    session.quit = true;
+    session.webWaiting = 0;
+    ReportLine("web session ended: its method stopped on error " + std::to_string(languageError));
+}
+
 void RunWebCommandMethod(WebSession& session)
 {
     const std::string text = session.webCommandText;
@@ -309,7 +331,9 @@ void RunWebCommandMethod(WebSession& session)
     // The method's web flag, its group and the authentication are checked
     // by the call as for "/KQACTION/".
     WebCaller caller;
-    (void)WebCallMethod(text, caller, /*fromUrl=*/true, nullptr);
+    int16_t languageError = 0;
+    (void)WebCallMethod(text, caller, /*fromUrl=*/true, nullptr, true, &languageError);   // refused: nothing ran
+    EndSessionOnError(session, languageError);
 }
 
 // A method post (code 10): the posted variables go to the session's
@@ -325,7 +349,9 @@ void RunWebPostedMethod(WebSession& session)
         if (pair.kind == WebPostedKind::kProcessVariable || pair.kind == WebPostedKind::kOther)
             WebBindPostedVariable(pair.name, pair.value);
     WebCaller caller;
-    (void)WebCallMethod(text, caller, /*fromUrl=*/true, nullptr, /*withArguments=*/false);
+    int16_t languageError = 0;
+    (void)WebCallMethod(text, caller, /*fromUrl=*/true, nullptr, /*withArguments=*/false, &languageError);   // refused: nothing ran
+    EndSessionOnError(session, languageError);
 }
 
 bool IsMethodCommand(int16_t command)
@@ -414,7 +440,7 @@ void RunMenuItemCommand(WebSession& session)
 {
     const std::string name = session.webCommandText;
     session.webCommandText.clear();
-    WebRunPlainMethod(name);
+    EndSessionOnError(session, WebRunPlainMethod(name));
 }
 
 // A page of the web folder with its tags done in the session's process
@@ -1297,7 +1323,16 @@ int16_t ServeContextRequest(const WebContextRequest& request, WebContextReply* r
         reply->errorPage = kWebPageNoContext;
         return -1;
     }
-    const int16_t result = WebMatchContextKeyword(session, request, reply);
+    int16_t result = WebMatchContextKeyword(session, request, reply);
+    // A method's language error ended the session: whatever the command
+    // left, the browser gets the server's error page with the error's text.
+    if (!session.errorText.empty()) {
+        *reply = WebContextReply();
+        reply->errorPage = kWebPageServerError;
+        reply->errorText = std::move(session.errorText);
+        session.errorText.clear();
+        result = 0;
+    }
     reply->folder = session.webFolder;
     DetachContextProcess(session);
     return result;
@@ -1665,6 +1700,11 @@ WebFormPageInput SessionPageInput(int16_t table, const std::string& reference, c
     input.fieldHasPicture = [](int16_t fieldTable, int16_t field) {
         std::string picture;
         return WebFieldPicture(fieldTable, field, -1, &picture);
+    };
+    input.chartPictureNumber = [](const std::string& variable) {
+        int32_t area = 0;
+        (void)WebVariableLong(variable, &area);   // undefined: no chart
+        return ChartPictureNumber(area);
     };
     input.arrayTexts = [](const std::string& name, std::vector<std::string>* elements) {
         constexpr int32_t kMostTabs = 100;

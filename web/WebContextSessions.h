@@ -48,6 +48,8 @@ constexpr int16_t kWebPageSequence = 44;
 constexpr int16_t kWebPageNotFound = 45;
 constexpr int16_t kWebPageNoMenuBar = 49;
 constexpr int16_t kWebPageNoContext = 51;
+// The page of a session that a language error of its method ended.
+constexpr int16_t kWebPageServerError = 51;
 
 // One request as a session sees it.
 struct WebContextRequest {
@@ -86,6 +88,9 @@ struct WebContextReply {
     std::string type;   // the body's type; empty: HTML
     std::string file;   // a file of the web folder to send instead of a body
     int16_t errorPage = 0;
+    // The text of the language error that ended the session: the error
+    // page says it (empty: the page as it is).
+    std::string errorText;
     // A picture: sent with its date and type, an empty body when missing.
     bool picture = false;
     bool pictureExpires = false;

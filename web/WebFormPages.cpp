@@ -5,6 +5,7 @@
 #include "web/WebPictures.h"
 
 #include "db/TableState.h"
+#include "language/runtime/HelpTips.h"
 #include "protocol/FieldTypes.h"
 #include "protocol/StructureFormat.h"
 #include "protocol/VFormList.h"
@@ -295,7 +296,8 @@ std::string VariableCheckHandler(const WebFormPageInput& input, const FormObject
     return CheckHandler(o, numeric, false);
 }
 
-std::string PictureLink(const WebFormPageInput& input, const std::string& path, bool field = false);
+std::string PictureLink(const WebFormPageInput& input, const std::string& path, bool field = false,
+    int32_t pictureNumber = -1);
 
 bool WriteFieldObject(const WebFormPageInput& input, const FormObject& o, std::string* b, const Rect& row)
 {
@@ -434,8 +436,12 @@ bool WriteActiveObject(const WebFormPageInput& input, const FormObject& o, std::
     }
     case kShowChart:
         // A chart area: the session's picture link of its variable, which
-        // the chart module answers with the area's chart.
-        *b += "<IMG Src=\"" + PictureLink(input, "KQimg/" + webName) + "\"";
+        // the chart module answers with the area's chart; an area without
+        // a chart has the picture number 0.
+        *b += "<IMG Src=\""
+            + PictureLink(input, "KQimg/" + webName, false,
+                input.chartPictureNumber ? input.chartPictureNumber(variable) : -1)
+            + "\"";
         AppendAlignAttribute(b, row, o, input.positioned);
         Line(b, " alt=\"Image Field\">");
         return true;
@@ -498,11 +504,11 @@ std::string SessionNumber(const WebFormPageInput& input)
 // that no browser shows a picture it kept from an earlier page; relative
 // (below the page's BASE) it carries the two numbers alone. A field's
 // picture keeps the whole reference and has the numbers after it.
-std::string PictureLink(const WebFormPageInput& input, const std::string& path, bool field)
+std::string PictureLink(const WebFormPageInput& input, const std::string& path, bool field, int32_t pictureNumber)
 {
     const size_t dot = input.reference.find('.');
     const std::string sequence = dot == std::string::npos ? std::string() : input.reference.substr(dot + 1);
-    const std::string numbers = std::to_string(NextPictureNumber(nullptr)) + sequence;
+    const std::string numbers = std::to_string(pictureNumber >= 0 ? pictureNumber : NextPictureNumber(nullptr)) + sequence;
     if (input.links.relative)
         return path + "/" + numbers;
     if (field)
@@ -515,6 +521,22 @@ bool IsPictureButton(const FormObject& o)
 {
     return o.kind == FormObjectKind::kActive
         && (o.objectType == 7 || o.objectType == 8 || o.objectType == 18 || o.objectType == 22);
+}
+
+std::string GetObjectTipText(const FormObject& o, int16_t table)
+{
+    int16_t field = 0;
+    if (o.kind == FormObjectKind::kField) {
+        if (const uint8_t own = Block8(o, kFieldObjectTable); own != 0)
+            table = own;
+        field = Block16(o, kFieldObjectNumber);
+    } else if (o.kind != FormObjectKind::kActive) {
+        return std::string();
+    }
+    unsigned char text[256];
+    if (!GetHelpTipText(o.helpTip, o.helpList, o.helpItem, table, field, text, 255))
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
 const FormObject* FindOverlappingButtonObject(const FormObject& object, const FormObject* first)
@@ -539,16 +561,20 @@ bool WritePictureObject(const WebFormPageInput& input, const FormObject& o, std:
     const bool relative = input.links.relative;
     const std::string link = relative ? "KQimg/KQlayout/" + number
                                       : "/KQimg/KQlayout/" + number + "/%23%23" + SessionNumber(input) + ".";
-    if (FindOverlappingButtonObject(o, input.first) != nullptr)
+    // Over a picture button the button's help tip says what a click does.
+    std::string alternative = "Image";
+    if (const FormObject* button = FindOverlappingButtonObject(o, input.first); button != nullptr) {
         *b += "<INPUT Type=\"image\" Src=\"" + link + "\" Name=\"" + number + "\" Border=\"0\"";
-    else
+        alternative = GetObjectTipText(*button, input.table);
+    } else {
         *b += "<IMG Src=\"" + link + (relative ? std::string() : number) + "\"";
+    }
     int32_t width = 0;
     int32_t height = 0;
     if (WebPictureFrameSize(std::string(o.picture.begin(), o.picture.end()), &width, &height))
         *b += " Width=\"" + std::to_string(width) + "\" Height=\"" + std::to_string(height) + "\"";
     AppendAlignAttribute(b, row, o, input.positioned);
-    Line(b, " alt=\"Image\">");
+    Line(b, " alt=\"" + Escaped(alternative) + "\">");
     return true;
 }
 

@@ -70,6 +70,9 @@ struct WebFormPageInput {
     // True when the variable holds a picture: shown through its picture
     // link, not as text.
     std::function<bool(const std::string& name)> variableIsPicture;
+    // The picture number of the link of the chart area bound to the
+    // variable: 0 when it shows no chart (unset: a new number each time).
+    std::function<int32_t(const std::string& variable)> chartPictureNumber;
     // True when the field of the current record holds a picture: shown
     // through its picture link.
     std::function<bool(int16_t table, int16_t field)> fieldHasPicture;

@@ -423,8 +423,17 @@ bool WebAuthenticateCall(const WebCaller& caller, const std::string& url)
     return accepted;
 }
 
+std::string WebMethodErrorText(int16_t languageError)
+{
+    std::string message = ErrorMessage(languageError);
+    // The message the method's error raised, shown once.
+    if (std::string raised; WebTakeMessage(&raised) && !raised.empty())
+        message = (languageError > 0 ? message : std::string()) + "  ( " + raised + " )";
+    return message;
+}
+
 int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fromUrl, std::string* result,
-    bool withArguments)
+    bool withArguments, int16_t* languageErrorOut)
 {
     if (result != nullptr)
         result->clear();
@@ -476,17 +485,16 @@ int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fro
             TbDisposeHandle(cells);
         }
     }
+    if (languageErrorOut != nullptr)
+        *languageErrorOut = languageError;
     if (result != nullptr && (languageError != 0 || status != 0)) {
         std::string message;
         if (languageError != 0)
-            message = ErrorMessage(languageError);
+            message = WebMethodErrorText(languageError);
         else if (status == 4)
             message = WebListItem(kLanguageErrorList, 21, "no such method");
         else
             message = WebListItem(kErrorCodeList, 31, "access refused");
-        // The message the method's error raised, shown once.
-        if (std::string raised; languageError != 0 && WebTakeMessage(&raised))
-            message = (languageError > 0 ? message : std::string()) + "  ( " + raised + " )";
         *result = "<!--" + text + "--> : " + message;
     }
     return error;
@@ -634,14 +642,14 @@ bool WebPlainMethodAllowed(const std::string& name)
     return FindMethod(name.substr(0, kMaxMethodName), &method) && (method.group == 0 || UserInGroup(method.group));
 }
 
-void WebRunPlainMethod(const std::string& name)
+int16_t WebRunPlainMethod(const std::string& name)
 {
     MethodEntry method;
     if (!FindMethod(name.substr(0, kMaxMethodName), &method))
-        return;
+        return 0;
     if (method.group != 0 && !UserInGroup(method.group))
-        return;
-    (void)RunMethod(method, nullptr, -1);   // its errors are the application's
+        return 0;
+    return RunMethod(method, nullptr, -1);
 }
 
 void WebRunFormEventMethod(int16_t methodId, int16_t table, uint8_t event)
@@ -667,7 +675,7 @@ void WebRunFormEventMethod(int16_t methodId, int16_t table, uint8_t event)
 
 void RunCompilerWebMethod()
 {
-    WebRunPlainMethod("COMPILER_WEB");
+    (void)WebRunPlainMethod("COMPILER_WEB");   // its errors are the application's
 }
 
 WebLanguageTagHost::WebLanguageTagHost(const WebCaller& caller, Includer includer)

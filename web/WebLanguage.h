@@ -70,8 +70,14 @@ void WebForgetMessage(int16_t process);
 // error text of a failed call (with the message the method's error raised,
 // which it takes). withArguments false: the method runs without any (a
 // method post of a session).
+// languageError: the language error the method stopped on (0 none).
 int16_t WebCallMethod(const std::string& text, const WebCaller& caller, bool fromUrl, std::string* result,
-    bool withArguments = true);
+    bool withArguments = true, int16_t* languageError = nullptr);
+
+// The text of the language error a method stopped on: the error's own
+// text, and the message the error raised in the process, which it takes,
+// as "  ( MESSAGE )".
+std::string WebMethodErrorText(int16_t languageError);
 
 // True when the method the URL names ("/KEYWORD/NAME/rest") may be called
 // from the web by the caller: it exists, is marked for the web, and the
@@ -81,9 +87,9 @@ bool WebMethodCallable(const std::string& url, const WebCaller& caller);
 // True when the project method exists and the user is in its group; a
 // method run without arguments (a menu item's) needs no web mark.
 bool WebPlainMethodAllowed(const std::string& name);
-// Runs it without arguments when it is allowed; its errors are the
-// application's.
-void WebRunPlainMethod(const std::string& name);
+// Runs it without arguments when it is allowed; the language error it
+// stopped on (0 none, or when it did not run).
+int16_t WebRunPlainMethod(const std::string& name);
 
 // Assigns a posted value to the process variable of that name ("." read
 // as "_"), converted to the variable's type; names that are not plain

@@ -1,5 +1,7 @@
 #include "web/WebPageCache.h"
 
+#include <algorithm>
+
 #include "web/WebHelpers.h"
 
 namespace {
@@ -102,6 +104,16 @@ void WebPageCache::CacheReset(int64_t limit)
 {
     CacheClear();
     fLimit = limit < 0 ? 0 : limit;
+}
+
+void WebPageCache::CacheApplyLimit(int64_t limit)
+{
+    limit = std::max<int64_t>(limit, 0);
+    while (!fEntries.empty() && fUsed > limit) {
+        fUsed -= EntryCost(int64_t(fEntries.back().data.size()));
+        fEntries.pop_back();
+    }
+    fLimit = limit;
 }
 
 int32_t WebPageCache::CacheUsage() const

@@ -45,6 +45,9 @@ public:
     void CacheClear();
     // Clears and sets the limit.
     void CacheReset(int64_t limit);
+    // A new limit for the entries there are: a lower one first drops the
+    // entries with the fewest hits until the rest fit under it (0: all).
+    void CacheApplyLimit(int64_t limit);
 
     int64_t Limit() const { return fLimit; }
     int64_t Used() const { return fUsed; }

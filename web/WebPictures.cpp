@@ -280,6 +280,14 @@ bool WebChartPicture(int32_t area, std::string* pict)
     return !pict->empty();
 }
 
+int32_t ChartPictureNumber(int32_t area)
+{
+    std::string pict;
+    if (!WebChartPicture(area, &pict))
+        return 0;
+    return NextPictureNumber(nullptr);
+}
+
 // --- picture tags of pages ---
 
 namespace {

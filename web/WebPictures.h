@@ -26,6 +26,11 @@ void ResetWebChartDelegate();
 // The picture of the chart area of that reference; false for none (an
 // area reference of 0 names none).
 bool WebChartPicture(int32_t area, std::string* pict);
+// The picture number a chart area's link carries: 0 when the area
+// reference is 0 or its chart gives no picture (the link then names no
+// picture), else a new picture number. Asked in the process that owns the
+// area.
+int32_t ChartPictureNumber(int32_t area);
 
 // A picture reply: found false sends a reply with no body.
 struct WebPicture {

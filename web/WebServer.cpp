@@ -14,6 +14,7 @@
 #include "web/WebHelpers.h"
 #include "web/WebPageCache.h"
 
+#include "app/shell/Diagnostics.h"
 #include "language/commands/CommandFrame.h"
 #include "language/runtime/DatabaseMethodCalls.h"
 
@@ -684,7 +685,7 @@ void PutNoCacheHeaders(VHTTPHeader& header)
     header.SetField("Pragma", "no-cache", true);
 }
 
-int16_t WebSendErrorPage(WebProcess& wp, int16_t page)
+int16_t WebSendErrorPage(WebProcess& wp, int16_t page, const std::string& errorText = std::string())
 {
     if (wp.replySent)
         return 0;
@@ -700,7 +701,13 @@ int16_t WebSendErrorPage(WebProcess& wp, int16_t page)
     else if (page == 56 || page == 57)
         status = 503;
     bool found = false;
-    const std::string body = ResourceText(FourCC("Html"), page, &found);
+    std::string body = ResourceText(FourCC("Html"), page, &found);
+    // The error that made the page, when one is told, above the page's end.
+    if (!errorText.empty()) {
+        const std::string said = "<P><B>" + WebEncodeText(errorText, kEncodeHtml, false, true) + "</B></P>\r\n";
+        const size_t end = body.rfind("</BODY>");
+        body.insert(end == std::string::npos ? body.size() : end, said);
+    }
     VHTTPHeader& header = wp.webContext->ReplyHeader();
     header.SetStatus(status);
     header.SetField("Connection", "close", true);
@@ -1142,7 +1149,7 @@ int16_t ServeContextual(WebProcess& wp, bool post, const std::string& body, cons
     if (result != 0 && request.contextSession == 0)
         NotifyNoContextProcess(kErrNoMemory);
     if (reply.errorPage != 0)
-        return WebSendErrorPage(wp, reply.errorPage);
+        return WebSendErrorPage(wp, reply.errorPage, reply.errorText);
     if (reply.picture) {
         WebPicture picture;
         picture.found = !reply.body.empty();
@@ -2453,4 +2460,14 @@ std::string WebLogLine(const WebLogRecord& record)
     return IPv4ToText(ip) + " " + (record.identity.empty() ? "-" : record.identity) + " "
         + (record.user.empty() ? "-" : record.user) + " " + when + " \"" + record.requestLine + "\" "
         + std::to_string(record.status) + " " + std::to_string(record.bytes) + "\n";
+}
+
+void CacheApplySettings()
+{
+    const WebServerSettings stored = ReadWebSettings();
+    sServer.settings.pageCache = stored.pageCache;
+    sServer.settings.pageCacheBytes = stored.pageCacheBytes;
+    TheWebPageCache().CacheApplyLimit(stored.pageCache ? stored.pageCacheBytes : 0);
+    ReportLine("web page cache: " + std::to_string(TheWebPageCache().Limit()) + " bytes, "
+        + std::to_string(TheWebPageCache().Count()) + " pages");
 }

@@ -210,6 +210,11 @@ const std::string& WebFolderPath();
 // The listener error of the last start (0: none).
 int16_t WebListenerError();
 
+// The page cache takes the size the stored settings give it now (the
+// properties dialog was confirmed): a smaller one drops the entries with
+// the fewest hits first.
+void CacheApplySettings();
+
 // Counters of the statistics page.
 struct WebServerStatistics {
     int64_t startSeconds = 0;

@@ -62,6 +62,13 @@ public:
 };
 WebCharts sWebCharts;
 
+// The settings the properties dialog stored: the page cache takes its size.
+class WebSettingsApplied final : public WebSettingsDelegate {
+public:
+    void SettingsConfirmed() override { CacheApplySettings(); }
+};
+WebSettingsApplied sWebSettingsApplied;
+
 // --show-dialog "SoapWizard": the web server's SOAP wizard.
 class WebOpeningDialogs final : public OpeningDialogsDelegate {
 public:
@@ -85,6 +92,7 @@ void RegisterWebWiring()
     sScreenForms = &CurrentEntryFormDelegate();
     SetEntryFormDelegate(WebServedEntryForms(*sScreenForms));
     SetWebChartDelegate(sWebCharts);
+    SetWebSettingsDelegate(sWebSettingsApplied);
     SetOpeningDialogsDelegate(sWebOpeningDialogs);
     // The dialogs a session's process opens go to its browser, and the
     // processes it starts serve windows of their own.
@@ -100,6 +108,7 @@ void UnregisterWebWiring()
     RegisterWebProcessCommands();
     ResetWebAuthenticationDelegate();
     ResetWebChartDelegate();
+    ResetWebSettingsDelegate();
     ResetOpeningDialogsDelegate();
     ResetDialogWebDelegate();
     SetMethodProcessDelegate(MethodProcessesOfUserEnvironment());

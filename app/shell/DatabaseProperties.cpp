@@ -385,6 +385,8 @@ void Save(DatabasePropertiesValues& values, Handle header, Handle styles)
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
     if (!WriteWebSettings(values.web, &values.storedWeb, &refused))
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
+    else
+        CurrentWebSettingsDelegate().SettingsConfirmed();
     if (!CheckSoapProxySettings(values.soapProxyHost, values.soapProxyPort, &refused))
         values.refused += (values.refused.empty() ? "" : "; ") + refused;
     else

@@ -1,9 +1,10 @@
 #include "app/shell/WebServerSettings.h"
 
 #include "framework/files/ResourceHelpers.h"
-#include "transport/Security.h"
+#include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbTypes.h"
+#include "transport/Security.h"
 
 #include <algorithm>
 #include <cstring>
@@ -262,6 +263,30 @@ bool WriteWebSettings(const WebServerSettings& settings, const WebServerSettings
     // The binding's switch is the stored one from now on.
     SetSslForWeb(settings.sslEnabled);
     return true;
+}
+
+namespace {
+
+NullWebSettingsDelegate sNullWebSettings;
+WebSettingsDelegate* sWebSettings = &sNullWebSettings;
+const bool kWebSettingsSlotListed = (RegisterDelegateSlot("WebSettingsDelegate",
+    [](const void*) { return sWebSettings != &sNullWebSettings; }, nullptr), true);
+
+} // namespace
+
+void SetWebSettingsDelegate(WebSettingsDelegate& delegate)
+{
+    sWebSettings = &delegate;
+}
+
+void ResetWebSettingsDelegate()
+{
+    sWebSettings = &sNullWebSettings;
+}
+
+WebSettingsDelegate& CurrentWebSettingsDelegate()
+{
+    return *sWebSettings;
 }
 
 std::string ListenAddressText(const uint8_t address[4])

@@ -93,6 +93,22 @@ std::vector<WebSettingRecord> EncodeWebServerSettings(WebServerSettings settings
 WebServerSettings ReadWebSettings();
 bool WriteWebSettings(const WebServerSettings& settings, const WebServerSettings* stored, std::string* error);
 
+// What the running program takes of the settings once the properties
+// dialog stored them: the web server's page cache its new size. The null
+// one: a program without a web server.
+class WebSettingsDelegate {
+public:
+    virtual ~WebSettingsDelegate() = default;
+    virtual void SettingsConfirmed() = 0;
+};
+class NullWebSettingsDelegate final : public WebSettingsDelegate {
+public:
+    void SettingsConfirmed() override {}
+};
+void SetWebSettingsDelegate(WebSettingsDelegate& delegate);
+void ResetWebSettingsDelegate();
+WebSettingsDelegate& CurrentWebSettingsDelegate();
+
 // The listening address as dotted text, and typed back ("" or "*" is
 // every address); false for anything that is not four numbers 0 to 255.
 std::string ListenAddressText(const uint8_t address[4]);

@@ -154,6 +154,38 @@ TEST(StructureTextMethodsTest, WebServiceStatementsNameTheirMethods)
     }
 }
 
+// A method's design comment: one per method, a text of 1 to 32000
+// characters; the other readers step over the statement.
+TEST(StructureTextMethodsTest, MethodCommentStatementsNameTheirMethodAndText)
+{
+    const std::string text = "method Add\nend method\nmethod-comment Add \"Adds two numbers\"\n";
+    StructureMethodsDescription methods;
+    std::string error;
+    ASSERT_EQ(ParseStructureMethods(text, &methods, &error), 0) << error;
+    ASSERT_EQ(methods.comments.size(), 1u);
+    EXPECT_EQ(methods.comments[0].method, "Add");
+    EXPECT_EQ(methods.comments[0].text, "Adds two numbers");
+    EXPECT_EQ(methods.comments[0].line, 3);
+    StructureDescription structure;
+    ASSERT_EQ(ParseStructureText(text, &structure, &error), 0) << error;
+    ServedUserTables users;
+    ASSERT_EQ(ParseUsersText(text, &users, &error), 0) << error;
+    const struct {
+        std::string text;
+        const char* error;
+    } bad[] = {
+        {"method-comment Add\n", "line 1: expected: method-comment METHOD TEXT (a text of 1 to 32000 characters)"},
+        {"method-comment Add \"\"\n", "line 1: expected: method-comment METHOD TEXT (a text of 1 to 32000 characters)"},
+        {"method-comment Add \"" + std::string(32001, 'x') + "\"\n",
+            "line 1: expected: method-comment METHOD TEXT (a text of 1 to 32000 characters)"},
+        {"method-comment Add one\nmethod-comment Add two\n", "line 2: the method \"Add\" has its comment twice"},
+    };
+    for (const auto& c : bad) {
+        EXPECT_EQ(ParseStructureMethods(c.text, &methods, &error), -1) << c.text.substr(0, 40);
+        EXPECT_EQ(error, c.error) << c.text.substr(0, 40);
+    }
+}
+
 // The methods that are also database methods, by kind; the other readers
 // step over the statement; a kind is named once, from 2 to 10.
 TEST(StructureTextMethodsTest, DatabaseMethodStatementsNameTheirKinds)

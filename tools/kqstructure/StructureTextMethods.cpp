@@ -16,6 +16,9 @@ const char* const kStructureMethodsHelp =
     "                                   the database opens; \"web\" lets URLs\n"
     "                                   and page tags call it, \"web-service\"\n"
     "                                   SOAP requests\n"
+    "  method-comment METHOD TEXT       the design comment of METHOD (1 to\n"
+    "                                   32000 characters), the documentation\n"
+    "                                   of its operation in the WSDL\n"
     "  access TABLE GROUP               only the members of GROUP (and the\n"
     "                                   designer) may read and change TABLE's\n"
     "                                   records; the server refuses the others\n"
@@ -51,7 +54,7 @@ std::string Trimmed(const std::string& line)
 bool IsMethodsStatement(const std::string& keyword)
 {
     return keyword == "method" || keyword == "access" || keyword == "plugin" || keyword == "web-service"
-        || keyword == "database-method" || keyword == "web-setting";
+        || keyword == "database-method" || keyword == "web-setting" || keyword == "method-comment";
 }
 
 bool SkipMethodsStatement(const std::vector<std::string>& words, std::istream& lines, int* number)
@@ -106,6 +109,16 @@ int16_t ParseStructureMethods(const std::string& text, StructureMethodsDescripti
             if ((words.size() != 2 && words.size() != 3) || (words.size() == 3 && words[2] != "wsdl"))
                 return fail(number, "expected: web-service METHOD [wsdl]");
             result.webServices.push_back({words[1], words.size() == 3, number});
+            continue;
+        }
+        if (keyword == "method-comment") {
+            constexpr size_t kMaxComment = 32000;
+            if (words.size() != 3 || words[2].empty() || words[2].size() > kMaxComment)
+                return fail(number, "expected: method-comment METHOD TEXT (a text of 1 to 32000 characters)");
+            for (const MethodCommentDescription& other : result.comments)
+                if (other.method == words[1])
+                    return fail(number, "the method \"" + words[1] + "\" has its comment twice");
+            result.comments.push_back({words[1], words[2], number});
             continue;
         }
         if (keyword == "database-method") {

@@ -43,6 +43,14 @@ struct WebServiceDescription {
     int32_t line = 0;
 };
 
+// The design comment of a method (Mac text), which the WSDL gives as the
+// documentation of its operation.
+struct MethodCommentDescription {
+    std::string method;
+    std::string text;
+    int32_t line = 0;
+};
+
 // A method that is also the database method of a kind (1 to 10: 6 the web
 // connection, 8 the web authentication, 9 the backup's start-up, 10 its
 // shut-down): the structure's database-method table names it.
@@ -63,6 +71,7 @@ struct WebSettingDescription {
 struct StructureMethodsDescription {
     std::vector<MethodDescription> methods;
     std::vector<WebServiceDescription> webServices;
+    std::vector<MethodCommentDescription> comments;
     std::vector<DatabaseMethodDescription> databaseMethods;
     std::vector<WebSettingDescription> webSettings;
     std::vector<TableAccessDescription> access;

@@ -203,6 +203,16 @@ TEST_F(SoapServerTest, TheWsdlDescribesThePublishedMethodsOnly)
         EXPECT_NE(wsdl.find("<soap:address location=\"http://127.0.0.1:" + std::to_string(fPort)), std::string::npos)
             << wsdl;
         EXPECT_NE(wsdl.find("<complexType name=\"ArrayOfint\""), std::string::npos) << wsdl;
+        // A method's design comment is its operation's documentation; one
+        // without a comment says it has none.
+        const auto documentation = [&](const std::string& operation) {
+            return Run({"xmllint", "--xpath",
+                "string(//*[local-name()='binding']/*[local-name()='operation'][@name='" + operation
+                    + "']/*[local-name()='documentation'])",
+                file});
+        };
+        EXPECT_EQ(documentation("Web_greet"), "Greets the caller by name: <Hello, NAME!> & nothing more\n") << path;
+        EXPECT_EQ(documentation("Web_add"), "no documentation is available\n") << path;
         if (std::string(path) == "/KQWSDL") {
             EXPECT_NE(wsdl.find("<part name=\"squares\" type=\"tns:ArrayOfint\"/>"), std::string::npos) << wsdl;
             EXPECT_NE(wsdl.find("/KQSOAP/\"/>"), std::string::npos) << wsdl;

@@ -16,14 +16,16 @@ class WebServerFixture : public ServedSampleTest {
 protected:
     WebServerFixture() { fShippedSample = true; }
 
-    // Starts the client with its web server on a port the system chooses;
-    // false (a failure added) when it does not listen.
-    bool StartWithWebServer()
+    // Starts the client with its web server on a port the system chooses
+    // (with the environment's further entries); false (a failure added)
+    // when it does not listen.
+    bool StartWithWebServer(const std::vector<std::string>& environment = {})
     {
         std::vector<std::string> arguments = {"--web-port", "0"};
         arguments.insert(arguments.end(), fClientArguments.begin(), fClientArguments.end());
-        if (StartClient("Designer", "design-pw", &fClient, arguments,
-                {"KQ_HEADLESS_INPUT=" + fFolder + "/input"}) != 0) {
+        std::vector<std::string> entries = {"KQ_HEADLESS_INPUT=" + fFolder + "/input"};
+        entries.insert(entries.end(), environment.begin(), environment.end());
+        if (StartClient("Designer", "design-pw", &fClient, arguments, entries) != 0) {
             ADD_FAILURE() << "kqclient did not start";
             return false;
         }

@@ -6,9 +6,11 @@
 // past the process maximum that gets the 503 page; a method lists the
 // page cache.
 #include "app/kqclient/tests/WebServerFixture.h"
+#include "app/kqclient/tests/HeadlessInput.h"
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,55 @@ TEST_F(WebPageCacheTest, AMethodListsTheCachedPagesByTheirHits)
             EXPECT_EQ(Curl(p.path).status, 200) << p.path;
     // The first request of each kept it; each later one is a hit.
     EXPECT_EQ(Curl("/KQACTION/Web%20cache").body, "<P>b.gif=2;c.gif=1;a.gif=0; used=11</P>");
+}
+
+// The Database Properties dialog confirmed with another page cache: a
+// smaller size drops the pages with the fewest hits until the rest fit,
+// caching turned off empties it.
+TEST_F(WebPageCacheTest, TheConfirmedSettingsResizeTheCacheOfTheRunningServer)
+{
+    // The dialog takes the scripted input.
+    ASSERT_TRUE(StartWithWebServer({"KQ_DIALOG_INPUT=1"}));
+    WriteFile("a.gif", std::string(30000, 'a'));
+    WriteFile("b.gif", "GIF89a");
+    WriteFile("c.gif", std::string(30000, 'c'));
+    for (const auto& [path, asked] : {std::pair<const char*, int>{"/a.gif", 1}, {"/b.gif", 3}, {"/c.gif", 2}})
+        for (int i = 0; i < asked; ++i)
+            EXPECT_EQ(Curl(path).status, 200) << path;
+    ASSERT_EQ(Curl("/KQACTION/Web%20cache").body, "<P>b.gif=2;c.gif=1;a.gif=0; used=11</P>");
+    // The page cache's switch and its size (KB) on the dialog's SOAP page.
+    const auto confirm = [this](const std::string& kilobytes, const std::string& allowed, const std::string& cache) {
+        using namespace kqtest;
+        const size_t from = fOutput.size();
+        // The User environment's Edit menu ends with Preferences (Alt+E, Up).
+        SendInput(kIdle + "keydown 18\nkey 69 101\nkeyup 18\nkey 38\nkey 13 13\n");
+        const std::string shown = "kqclient: dialog shown: Database Properties at ";
+        if (!ReadUntil(&fClient, shown, &fOutput, from)
+            || !ReadUntil(&fClient, "\n", &fOutput, fOutput.find(shown, from))) {
+            ADD_FAILURE() << "the dialog did not open\n" << fOutput.substr(from);
+            return;
+        }
+        int32_t h = 0;
+        int32_t v = 0;
+        std::istringstream(fOutput.substr(fOutput.find(shown, from) + shown.size())) >> h >> v;
+        // The page of pages, whose first field takes the keys when it is
+        // shown from another page; the dialog is left on the first page,
+        // which it shows first at its next opening.
+        const auto page = [h, v](int32_t n) {
+            return "click " + std::to_string(h + 69) + " " + std::to_string(v + 45 + 20 * (n - 1)) + "\n";
+        };
+        SendInput(page(11) + Repeated(kTabKey, 6) + Repeated(kBackspaceKey, 2) + TypedKeys(allowed) + kTabKey
+            + Repeated(kBackspaceKey, 6) + TypedKeys(kilobytes) + page(1) + kReturnKey);
+        EXPECT_TRUE(ReadUntil(&fClient, "kqclient: web page cache: " + cache + "\n", &fOutput, from))
+            << fOutput.substr(from);
+    };
+    // 40 KB hold the two pages asked most (29 KB of 40).
+    confirm("40", "1", "40960 bytes, 2 pages");
+    EXPECT_EQ(Curl("/KQACTION/Web%20cache").body, "<P>b.gif=2;c.gif=1; used=72</P>");
+    confirm("40", "0", "0 bytes, 0 pages");
+    EXPECT_EQ(Curl("/KQACTION/Web%20cache").body, "<P> used=0</P>");
+    EXPECT_EQ(Curl("/b.gif").body, "GIF89a");
+    EXPECT_EQ(Curl("/KQACTION/Web%20cache").body, "<P> used=0</P>");
 }
 
 } // namespace webserver

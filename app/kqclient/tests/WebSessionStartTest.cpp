@@ -355,6 +355,24 @@ TEST_F(WebSessionStartTest, AMethodsErrorReachesTheBrowser)
     // Each call's error text carries its own message.
     EXPECT_EQ(Curl("/broken.shtml").body, tagged.body);
 
+    // The same method run by a session ends it: the browser gets the
+    // server's error page saying the error and its message, once; the
+    // session's links lead nowhere after it.
+    const Reply opened = Curl("/KQMethod/Web%20broken");
+    ASSERT_EQ(opened.status, 302) << opened.head;
+    const Reply failed = Curl(Field(opened, "Location"));
+    EXPECT_EQ(failed.status, 500) << failed.head << failed.body;
+    EXPECT_NE(failed.body.find("<TITLE>Server error</TITLE>"), std::string::npos) << failed.body;
+    const size_t said = failed.body.find("<P><B>");
+    ASSERT_NE(said, std::string::npos) << failed.body;
+    const size_t text = tagged.body.find(" : ") + 3;
+    const std::string errorText = tagged.body.substr(text, tagged.body.find(" )", open) + 2 - text);
+    EXPECT_EQ(failed.body.substr(said + 6, failed.body.find("</B></P>", said) - said - 6), errorText) << failed.body;
+    EXPECT_EQ(Lint(failed.body), "") << failed.body;
+    const Reply gone = Curl(Field(opened, "Location"));
+    EXPECT_EQ(gone.status, 500) << gone.head << gone.body;
+    EXPECT_EQ(gone.body.find("<P><B>"), std::string::npos) << gone.body;
+
     // In a session, an error of a button's method: the next page of the
     // positioned layout shows its message once, below the form.
     const std::vector<std::string> mozilla = {"-A", "Mozilla/5.0 (X11; Linux x86_64)"};

@@ -394,6 +394,10 @@ method "Menu visits"
     Reply with HTML text("<P>menu visits="+Value to text(vMenuVisits)+"</P>")
 end method
 
+method "Menu broken"
+    vMenuBroken:=1+"a"
+end method
+
 method "Web home" web
     Set web home page("home.shtml")
     Reply with HTML text("<P>home set</P>")
@@ -408,6 +412,7 @@ menu-bar 9 "Web"
 menu-item "Visits" method "Web visits"
 menu-item "-"
 menu-item "Menu visits" method "Menu visits"
+menu-item "Menu broken" method "Menu broken"
 )";
 
 class WebMenuItemsTest : public WebSessionsTest {
@@ -458,7 +463,7 @@ TEST_F(WebMenuItemsTest, TheMenuKeywordRunsTheItemsMethodInTheSession)
     EXPECT_EQ(menu("9-1-3", 4).body, "<P>menu visits=3</P>");
     // Items that do not exist or run nothing post nothing: the session
     // shows its home, the page of menu bar 1.
-    for (const char* item : {"9-1-2", "9-1-4", "9-2-1", "8-1-1", "9-1", "0-1-1", "9-1-3-1", "99999-1-1"}) {
+    for (const char* item : {"9-1-2", "9-1-5", "9-2-1", "8-1-1", "9-1", "0-1-1", "9-1-3-1", "99999-1-1"}) {
         std::string other;
         std::string session;
         ASSERT_TRUE(OpenVisitsSession(&other, &session));
@@ -496,6 +501,25 @@ TEST_F(WebMenuItemsTest, TheMenuKeywordRunsTheItemsMethodInTheSession)
 // A session's method sets its home page ("Set web home page"): the
 // session's root and home show that page of the web folder with its tags,
 // in the session's process; without the page, the menu bar again.
+// A menu item's method that stops on an error ends the session: the
+// browser gets the server's error page saying the error, and the session's
+// items lead nowhere after it.
+TEST_F(WebMenuItemsTest, AMenuItemsErrorEndsTheSessionAndIsShown)
+{
+    ASSERT_TRUE(StartWithWebServer());
+    std::string path;
+    std::string number;
+    ASSERT_TRUE(OpenVisitsSession(&path, &number));
+    ASSERT_EQ(Curl(path + "%23%23" + number + ".0").body, "<P>visits=1</P>");
+    const Reply broken = Curl("/KQmenu/9-1-4/%23%23" + number + ".1");
+    EXPECT_EQ(broken.status, 500) << broken.head << broken.body;
+    EXPECT_NE(broken.body.find("<P><B>These two values cannot be combined by this operator."), std::string::npos)
+        << broken.body;
+    const Reply after = Curl("/KQmenu/9-1-3/%23%23" + number + ".2");
+    EXPECT_EQ(after.status, 500) << after.head << after.body;
+    EXPECT_EQ(after.body.find("menu visits="), std::string::npos) << after.body;
+}
+
 TEST_F(WebMenuItemsTest, ASessionsHomeIsTheHomePageItsMethodSet)
 {
     ASSERT_TRUE(StartWithWebServer());
@@ -528,6 +552,9 @@ TEST_F(WebMenuItemsTest, ASessionsHomeIsTheHomePageItsMethodSet)
 // A session's method moves its root folder ("Set web root folder", the
 // rest of the URL as the path): the session's files are found from there,
 // and "Web root folder" names it; an empty path is the web folder again.
+// What the browser is told of a root folder the method may not set.
+constexpr const char* kRootErrorText = "Error -120";
+
 TEST_F(WebMenuItemsTest, ASessionsFilesAreFoundFromTheRootFolderItsMethodSet)
 {
     ASSERT_TRUE(StartWithWebServer());
@@ -554,15 +581,23 @@ TEST_F(WebMenuItemsTest, ASessionsFilesAreFoundFromTheRootFolderItsMethodSet)
         EXPECT_EQ(page.body, c.page) << c.root << "\n" << page.head;
     }
     // A path out of the web folder or to no folder is the method's runtime
-    // error: it replies nothing (the session shows its menu bar) and the
-    // root stays.
+    // error, which ends its session: the browser gets the server's error
+    // page saying the error, and the session's links lead nowhere after it.
     for (const char* wrong : {"/..", "/docs/inner/../../..", "/docs/missing", "/page.shtml"}) {
-        const Reply refused = Curl("/KQMethod/Web%20root" + std::string(wrong) + "/%23%23" + number + "." + std::to_string(sequence++));
+        std::string wrongPath;
+        std::string wrongNumber;
+        ASSERT_TRUE(OpenVisitsSession(&wrongPath, &wrongNumber));
+        const Reply refused = Curl("/KQMethod/Web%20root" + std::string(wrong) + "/%23%23" + wrongNumber + ".0");
+        EXPECT_EQ(refused.status, 500) << wrong << "\n" << refused.head;
         EXPECT_EQ(refused.body.find("<P>root="), std::string::npos) << wrong << "\n" << refused.body;
-        EXPECT_NE(refused.body.find("<TITLE>Menu Bar 1</TITLE>"), std::string::npos) << wrong << "\n" << refused.body;
-        const Reply page = Curl("/KQfile/page.shtml/%23%23" + number + "." + std::to_string(sequence++));
-        EXPECT_EQ(page.body, "<P>inner visits=1</P>") << wrong << "\n" << page.head;
+        EXPECT_NE(refused.body.find("<P><B>" + std::string(kRootErrorText) + "</B></P>"), std::string::npos)
+            << wrong << "\n" << refused.body;
+        const Reply page = Curl("/KQfile/page.shtml/%23%23" + wrongNumber + ".1");
+        EXPECT_EQ(page.status, 500) << wrong << "\n" << page.head;
+        EXPECT_EQ(page.body.find("<P><B>"), std::string::npos) << wrong << "\n" << page.body;
     }
+    // The session whose root moved finds its files there still.
+    EXPECT_EQ(Curl("/KQfile/page.shtml/%23%23" + number + "." + std::to_string(sequence++)).body, "<P>inner visits=1</P>");
     // Another session finds its files from the web folder.
     std::string otherPath;
     std::string other;
@@ -723,6 +758,7 @@ table Photos
     form Input
     form List method @LISTMETHOD@ list-lines 24 70 70 200
 end
+help-tip PhotoKeep "Keeps this photo & its caption"
 form-layout Photos Input
     font 3 "Liberation Sans"
     page
@@ -732,8 +768,9 @@ form-layout Photos Input
         field 110 12 128 200 Caption font 3 size 12 entry
         active 140 150 164 220 bOK 2 title OK
         picture 140 12 180 52 00720000000000280028001102FF0C00FFFE00000048000000480000000000000028002800000000001AFFFF0000000000310000000000140014001A00008000000000310000001400140028001A00000000FFFF00310014000000280014001AFFFFFFFF00000031001400140028002800FF
-        active 140 12 180 52 bValidate 7
+        active 140 12 180 52 bValidate 7 tip PhotoKeep
         active 190 12 290 212 vPhotoChart 10
+        active 300 12 340 212 vPhotoNoChart 10
     end
 end
 form-layout Photos List
@@ -959,6 +996,17 @@ TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrow
     EXPECT_TRUE(ImageSize(chart.body, &width, &height)) << chart.head;
     EXPECT_GT(width, 20);
     EXPECT_GT(height, 20);
+    // An area that shows no chart has the picture number 0 before the
+    // sequence number; its link names no picture.
+    const std::string noChartLink = LinkWith(without.body, "/KQimg/KQVar.vPhotoNoChart/");
+    const std::string withoutAction = LinkWith(without.body, "/KQdataentry/");
+    const std::string sequence = withoutAction.substr(withoutAction.rfind('.') + 1);
+    EXPECT_EQ(noChartLink, "/KQimg/KQVar.vPhotoNoChart/%23%23" + number + ".0" + sequence) << without.body;
+    const std::string chartNumber = LinkWith(without.body, "/KQimg/KQVar.vPhotoChart/");
+    EXPECT_NE(chartNumber, "/KQimg/KQVar.vPhotoChart/%23%23" + number + ".0" + sequence) << without.body;
+    const Reply noChart = Curl(noChartLink);
+    EXPECT_EQ(noChart.status, 200) << noChart.head;
+    EXPECT_EQ(Field(noChart, "Content-Length"), "0") << noChart.head;
     // In positioned blocks the picture has a block of its own.
     const Reply positioned = Curl("/KQREFRESH/%23%23" + number + ".0", {"-A", "Mozilla/5.0 (X11; Linux x86_64)"});
     EXPECT_EQ(Lint("positioned-photo.html", positioned.body), "") << positioned.body;
@@ -970,6 +1018,8 @@ TEST_F(WebSessionPicturesTest, FieldAndFormPicturesAndTheMenuPictureReachTheBrow
     // the button, which accepts the form with its entry.
     const std::string imageInput = "<INPUT Type=\"image\" Src=\"/KQimg/KQlayout/6/%23%23" + number
         + ".\" Name=\"6\" Border=\"0\" Width=\"40\" Height=\"40\"";
+    // The button's help tip is the picture's alternative text.
+    EXPECT_NE(without.body.find("alt=\"Keeps this photo &#38; its caption\">"), std::string::npos) << without.body;
     EXPECT_NE(without.body.find(imageInput), std::string::npos) << without.body;
     const Reply relisted = Curl(LinkWith(without.body, "/KQdataentry/"),
         {"--data", "KQField-" + table + "-1=Clicked&6.x=7&6.y=9"});

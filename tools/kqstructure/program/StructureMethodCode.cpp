@@ -27,6 +27,31 @@
 
 namespace {
 
+// A method's design comment: resource 'CCHE' with the method's id, in the
+// styled form the comment editor writes ('HECO', 128, the style scrap of no
+// runs, the text, then the selection's four longs), in this machine's order.
+constexpr uint32_t kMethodCommentType = kMethodCodeCompanionType;
+
+std::vector<uint8_t> StyledCommentBytes(const std::string& text)
+{
+    std::vector<uint8_t> out;
+    const auto put32 = [&out](uint32_t value) {
+        const size_t at = out.size();
+        out.resize(at + 4);
+        std::memcpy(out.data() + at, &value, 4);
+    };
+    put32(FourCC("HECO"));
+    put32(128);
+    put32(2);             // the style scrap: a count of 0 runs
+    out.push_back(0);
+    out.push_back(0);
+    put32(uint32_t(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+    for (int i = 0; i < 4; ++i)
+        put32(0);
+    return out;
+}
+
 constexpr uint32_t kMethodTableType = FourCC("TPKQ");
 constexpr uint32_t kMenuBarListType = FourCC("LIBA");
 constexpr int32_t kMethodEntrySize = 44;
@@ -288,6 +313,15 @@ int16_t WriteStructureMethods(const char* path, const char* resourceFile, const 
         }
         loadGroups[table] = group;
     }
+    for (const MethodCommentDescription& comment : methods.comments) {
+        bool known = false;
+        for (const MethodDescription& method : methods.methods)
+            known = known || method.name == comment.method;
+        if (!known) {
+            *error = "line " + std::to_string(comment.line) + ": no method \"" + comment.method + "\"";
+            return -1;
+        }
+    }
     for (const WebServiceDescription& service : methods.webServices) {
         bool known = false;
         for (const MethodDescription& method : methods.methods)
@@ -376,7 +410,7 @@ int16_t WriteStructureMethods(const char* path, const char* resourceFile, const 
     std::vector<ServerTypeMap> map;
     err = store.Map(ref, &map);
     for (const ServerTypeMap& type : map)
-        if (type.type == kMethodCodeType || type.type == kMethodTableType)
+        if (type.type == kMethodCodeType || type.type == kMethodTableType || type.type == kMethodCommentType)
             for (int16_t id : type.ids)
                 if (err == 0)
                     err = store.Remove(ref, type.type, id, kStamp);
@@ -394,6 +428,11 @@ int16_t WriteStructureMethods(const char* path, const char* resourceFile, const 
             if (service.method == methods.methods[i].name)
                 entry[kMethodEntryIdOffset + 2] |= uint8_t(0x02 | (service.inWsdl ? 0x04 : 0));
         err = store.Put(ref, kMethodCodeType, id, codes[i].data(), int32_t(codes[i].size()), kStamp);
+        for (const MethodCommentDescription& comment : methods.comments)
+            if (comment.method == methods.methods[i].name && err == 0) {
+                const std::vector<uint8_t> bytes = StyledCommentBytes(comment.text);
+                err = store.Put(ref, kMethodCommentType, id, bytes.data(), int32_t(bytes.size()), kStamp);
+            }
     }
     if (err == 0)
         err = store.Put(ref, kMethodTableType, 0, table.data(), int32_t(table.size()), kStamp);
