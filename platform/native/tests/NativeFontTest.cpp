@@ -238,6 +238,77 @@ TEST(NativeFontTest, FamiliesAreEnumeratedOnce)
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
 }
 
+// A glyph's coverage rendered at a pen position in 64ths of a pixel.
+struct RenderedGlyph {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> coverage;
+    bool operator==(const RenderedGlyph&) const = default;
+};
+
+RenderedGlyph RenderAt(NativeFontRef font, uint32_t codePoint, int64_t penX64, int64_t penY64)
+{
+    NativeGlyphCoverage glyph{};
+    RenderedGlyph rendered;
+    EXPECT_TRUE(NativeFontRenderGlyph(font, codePoint, penX64, penY64, &glyph));
+    rendered.left = glyph.left;
+    rendered.top = glyph.top;
+    rendered.width = glyph.width;
+    rendered.height = glyph.height;
+    for (int32_t row = 0; row < glyph.height; ++row)
+        rendered.coverage.insert(rendered.coverage.end(), glyph.coverage + size_t(row) * size_t(glyph.pitch),
+            glyph.coverage + size_t(row) * size_t(glyph.pitch) + size_t(glyph.width));
+    return rendered;
+}
+
+// The same glyph moved by whole pixels.
+RenderedGlyph Moved(RenderedGlyph glyph, int32_t dx, int32_t dy)
+{
+    glyph.left += dx;
+    glyph.top += dy;
+    return glyph;
+}
+
+// The pen stands at the nearest quarter pixel on each axis: every position
+// renders as its quarter does (the same coverage, by whole pixels where the
+// quarter is in another pixel), on both sides of the origin, and the four
+// quarters of a pixel are four different renderings.
+TEST(NativeFontTest, GlyphsAreRenderedAtTheNearestQuarterPixel)
+{
+    FontPtr font(NativeFontCreate(Describe("Arial", -16)));
+    ASSERT_NE(font, nullptr);
+    const int64_t x = 10 * 64;
+    const int64_t y = 20 * 64;
+    struct Case {
+        int64_t dx64, dy64;       // the pen's offset from (10, 20)
+        int64_t quarterX, quarterY;   // the quarter it renders at (in 64ths)
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0}, {7, 0, 0, 0}, {8, 0, 16, 0}, {23, 0, 16, 0}, {24, 0, 32, 0}, {47, 0, 48, 0},
+        {56, 0, 64, 0}, {63, 0, 64, 0}, {-8, 0, 0, 0}, {-9, 0, -16, 0}, {-40, 0, -32, 0}, {-57, 0, -64, 0},
+        {0, 9, 0, 16}, {0, -30, 0, -32}, {37, 41, 32, 48}, {-700, -700, -704, -704}, {-12 * 64 - 9, 0, -12 * 64 - 16, 0},
+    };
+    for (const Case& c : cases) {
+        const int64_t atX = x + c.quarterX;
+        const int64_t atY = y + c.quarterY;
+        // The quarter's rendering in the pixel at (10, 20), moved to its own.
+        const int64_t phaseX = ((atX % 64) + 64) % 64;
+        const int64_t phaseY = ((atY % 64) + 64) % 64;
+        const RenderedGlyph expected = Moved(RenderAt(font.get(), 'a', x + phaseX, y + phaseY),
+            int32_t((atX - phaseX - x) / 64), int32_t((atY - phaseY - y) / 64));
+        EXPECT_EQ(RenderAt(font.get(), 'a', x + c.dx64, y + c.dy64), expected)
+            << "pen offset " << c.dx64 << ", " << c.dy64;
+    }
+    std::vector<RenderedGlyph> quarters;
+    for (int64_t q = 0; q < 4; ++q)
+        quarters.push_back(RenderAt(font.get(), 'a', x + q * 16, y));
+    for (size_t a = 0; a < quarters.size(); ++a)
+        for (size_t b = a + 1; b < quarters.size(); ++b)
+            EXPECT_NE(quarters[a], quarters[b]) << "quarters " << a << " and " << b;
+}
+
 // --- the DC's font and measuring ---
 
 TEST_F(NativeTextTest, SelectingAFontAnswersThePreviousOne)
