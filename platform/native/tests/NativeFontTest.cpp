@@ -6,6 +6,8 @@
 // its side), and DrawText's line layout as tables of cases.
 #include "platform/native/NativeDCText.h"
 #include "platform/native/NativeFont.h"
+#include "platform/native/NativePrintSurface.h"
+#include "platform/native/NativeRegion.h"
 
 #include <gtest/gtest.h>
 
@@ -458,6 +460,67 @@ TEST_F(NativeTextTest, UpdateCPMovesTheCurrentPositionByTheExtent)
     NativeDCTextOut(fDC, 0, 0, Units(text), 3);
     NativeDCGetCurrentPosition(fDC, &x, &y);
     EXPECT_EQ(x, 10);
+}
+
+// Text drawn into a bitmap that keeps its text as text: no glyph pixels,
+// one run that knows where it may be drawn (the bitmap within the clip and
+// the clipped rectangle), whether the clip is one rectangle or several;
+// what is painted under the text (an opaque rectangle or background) is
+// still painted.
+TEST_F(NativeTextTest, CapturedTextKeepsWhereItMayBeDrawn)
+{
+    struct Case {
+        const char* name;
+        std::vector<NativeRegionRect> clip;   // empty: none
+        uint32_t options;
+        NativeBackMode backMode;
+        NativeRegionRect expected;   // the run's clip
+        bool painted;                // pixels under the text
+    };
+    const NativeRegionRect rect{5, 10, 150, 60};
+    const Case cases[] = {
+        {"no clip", {}, 0, NativeBackMode::kTransparent, {0, 0, 200, 120}, false},
+        {"clipped rectangle", {}, kNativeEtoClipped, NativeBackMode::kTransparent, {5, 10, 150, 60}, false},
+        {"a clip of one rectangle", {{2, 4, 120, 100}}, kNativeEtoClipped, NativeBackMode::kTransparent,
+            {5, 10, 120, 60}, false},
+        {"a clip beyond the bitmap", {{-10, -10, 300, 300}}, 0, NativeBackMode::kTransparent, {0, 0, 200, 120},
+            false},
+        {"a clip of two rectangles", {{2, 4, 60, 100}, {80, 4, 120, 100}}, kNativeEtoClipped,
+            NativeBackMode::kTransparent, {5, 10, 120, 60}, false},
+        {"an opaque rectangle", {{2, 4, 120, 100}}, kNativeEtoOpaque | kNativeEtoClipped,
+            NativeBackMode::kTransparent, {5, 10, 120, 60}, true},
+        {"an opaque background", {}, 0, NativeBackMode::kOpaque, {0, 0, 200, 120}, true},
+    };
+    const std::u16string text = U("Captured");
+    for (const Case& c : cases) {
+        NativeBitmapFill(fBitmap, NativeColorToPixel(kWhite));
+        NativeTextCapture capture;
+        NativeBitmapSetTextCapture(fBitmap, &capture);
+        NativeRegionRef clip = c.clip.empty() ? nullptr
+                                              : NativeRegionCreateFromRects(c.clip.data(), int32_t(c.clip.size()));
+        NativeDCSelectClipRegion(fDC, clip);
+        NativeDCSetBackMode(fDC, c.backMode);
+        NativeDCSetBackColor(fDC, kYellow);
+        EXPECT_TRUE(NativeDCExtTextOut(fDC, 20, 40, c.options, &rect, Units(text), int32_t(text.size()), nullptr))
+            << c.name;
+        NativeBitmapSetTextCapture(fBitmap, nullptr);
+        NativeDCSelectClipRegion(fDC, nullptr);
+        NativeRegionDelete(clip);
+        NativeDCSetBackMode(fDC, NativeBackMode::kTransparent);
+        const std::vector<NativeCapturedRun>& runs = capture.Runs();
+        ASSERT_EQ(runs.size(), 1u) << c.name;
+        EXPECT_EQ(runs[0].utf8, "Captured") << c.name;
+        EXPECT_EQ(runs[0].glyphs.size(), text.size()) << c.name;
+        EXPECT_EQ(runs[0].x.front(), 20.0) << c.name;
+        EXPECT_EQ(runs[0].y.front(), 40.0) << c.name;
+        EXPECT_EQ((std::vector<int32_t>{runs[0].clipLeft, runs[0].clipTop, runs[0].clipRight, runs[0].clipBottom}),
+            (std::vector<int32_t>{c.expected.left, c.expected.top, c.expected.right, c.expected.bottom}))
+            << c.name;
+        // Only what is painted under the text shows: its background colour.
+        const Ink ink = InkOf(fBitmap, kWhite);
+        EXPECT_EQ(!ink.Empty(), c.painted) << c.name;
+        EXPECT_EQ(InkOf(fBitmap, kWhite, kYellow).count, 0) << c.name << ": glyph pixels drawn";
+    }
 }
 
 TEST_F(NativeTextTest, NothingIsDrawnOutsideTheClipOrTheClippedRectangle)
