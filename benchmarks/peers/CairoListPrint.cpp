@@ -6,11 +6,14 @@
 //     with Cairo as the list form prints it: the header's two titles in bold
 //     and the rule under them, then a line of the name and the number per
 //     record, on A4 within the printer's margins.
-//   kq_cairo_list_print STORE: only opens the store, prepares the reading
-//     and ends (the start-up the printing run pays as well).
+//   kq_cairo_list_print STORE: only starts as the printing run does and
+//     ends: both runs open the store, prepare the reading and load
+//     fontconfig's configuration and font lists, as kqclient loads them
+//     when it starts, in its run that prints as in its run that does not.
 // Exit status 0 when the file was written (or the store opened).
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -73,6 +76,10 @@ int main(int argc, char** argv)
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: kq_cairo_list_print STORE [PDF]\n");
         return 2;
+    }
+    if (!FcInit()) {
+        std::fprintf(stderr, "kq_cairo_list_print: fontconfig did not start\n");
+        return 1;
     }
     sqlite3* db = nullptr;
     sqlite3_stmt* select = nullptr;
