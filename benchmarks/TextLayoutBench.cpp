@@ -11,8 +11,10 @@
 //     same family at the same pixel size, Pango's own fallback through
 //     fontconfig) given each line's UTF-8 and asked for its extents
 //     (pango_layout_get_extents).
-//   BM_TextDrawVsPango_Ours: each line drawn by NativeDCTextOut, black on
-//     a white 32-bit bitmap, as the painter draws text.
+//   BM_TextDrawVsPango_Ours/1000/0: each line drawn by NativeDCTextOut,
+//     black on a white 32-bit bitmap, as the painter draws text;
+//     .../1000/1: the same with 1000 lines of the samples' words shuffled,
+//     whose glyphs stand at ever other fractions of a pixel.
 //   BM_TextDrawVsPango_Peer: each line laid out by the Pango layout above
 //     and drawn by pango_ft2_render_layout into an 8-bit coverage bitmap
 //     of the same size, cleared before each line as ours is.
@@ -36,8 +38,10 @@
 #include <unicode/uscript.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,6 +63,42 @@ std::vector<std::u16string> Lines(int64_t count)
     for (int64_t i = 0; i < count; ++i)
         lines.emplace_back(kSamples[size_t(i) % samples]);
     return lines;
+}
+
+// As many lines of the samples' words in a shuffled order (the same for
+// every run), so that the glyphs stand at ever other fractions of a pixel
+// as text a person types or a table shows does.
+std::vector<std::u16string> VariedLines(int64_t count)
+{
+    std::vector<std::u16string> words;
+    for (const char16_t* sample : kSamples) {
+        std::u16string line(sample);
+        for (size_t at = 0; at < line.size();) {
+            const size_t space = std::min(line.find(u' ', at), line.size());
+            if (space > at)
+                words.push_back(line.substr(at, space - at));
+            at = space + 1;
+        }
+    }
+    std::mt19937 random(67);
+    std::vector<std::u16string> lines;
+    for (int64_t i = 0; i < count; ++i) {
+        std::u16string line;
+        while (line.size() < 48) {
+            if (!line.empty())
+                line += u' ';
+            line += words[random() % words.size()];
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The drawing benchmarks' lines: the samples again and again (range 1 is
+// 0), or the samples' words shuffled (1).
+std::vector<std::u16string> DrawnLines(const benchmark::State& state)
+{
+    return state.range(1) != 0 ? VariedLines(state.range(0)) : Lines(state.range(0));
 }
 
 NativeFontRef Font()
@@ -391,7 +431,7 @@ std::string CompareInk(const std::vector<std::u16string>& lines)
 
 void BM_TextDrawVsPango_Ours(benchmark::State& state)
 {
-    const std::vector<std::u16string> lines = Lines(state.range(0));
+    const std::vector<std::u16string> lines = DrawnLines(state);
     if (Font() == nullptr) {
         state.SkipWithError("no font");
         return;
@@ -409,7 +449,7 @@ void BM_TextDrawVsPango_Ours(benchmark::State& state)
 
 void BM_TextDrawVsPango_Peer(benchmark::State& state)
 {
-    const std::vector<std::u16string> lines = Lines(state.range(0));
+    const std::vector<std::u16string> lines = DrawnLines(state);
     if (Font() == nullptr) {
         state.SkipWithError("no font");
         return;
@@ -427,8 +467,8 @@ void BM_TextDrawVsPango_Peer(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_TextDrawVsPango_Ours)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TextDrawVsPango_Peer)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextDrawVsPango_Ours)->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextDrawVsPango_Peer)->Args({1000, 0})->Args({1000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextLayoutVsPango_Ours)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextLayoutVsPango_Peer)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextLayout_Ours)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

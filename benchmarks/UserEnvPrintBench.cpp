@@ -5,11 +5,15 @@
 // prints the table's records with that form (--print-form, the form
 // printing layer: header, details and footer page by page, each page
 // written into the PDF with its text kept as text), beside Cairo drawing
-// the same text runs and rules into a PDF surface of the same paper:
-//   BM_UserEnvPrint_Ours/10000: the client's run that prints, less the same
-//     client's run that only opens the database and ends (--show), both
-//     timed from the start of the program to its end;
-//   BM_UserEnvPrint_Peer/10000: Cairo's PDF of the same pages.
+// the same text runs and rules into a PDF surface of the same paper. Both
+// sides run as programs, a fresh process each time, and each is timed as
+// the run that prints less the same program's run that only starts and
+// opens its data, so that neither pays a start-up the other does not:
+//   BM_UserEnvPrint_Ours/10000: kqclient's run that prints, less its run
+//     that only opens the database and ends (--show);
+//   BM_UserEnvPrint_Peer/10000: kq_cairo_list_print (benchmarks/peers)
+//     reading the served store's file with SQLite and drawing the same
+//     pages with Cairo, less its run that only opens the store.
 // Each side's file must read back (pdftotext) with every record's name
 // once, in order. Figures are wall-clock time (the work is shared with the
 // server); the records are written into the served store's file before
@@ -32,8 +36,6 @@
 #include "benchmarks/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
-#include <cairo-pdf.h>
-#include <cairo.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -48,13 +50,6 @@
 namespace userenvprintbench {
 
 constexpr int32_t kRecords = 10000;
-// A4 in points, the printer's margins, the form's areas (header to 24,
-// detail to 44) and its objects' places.
-constexpr double kPaperWidth = 595;
-constexpr double kPaperHeight = 842;
-constexpr double kMargin = 14;
-constexpr double kHeaderHeight = 24;
-constexpr double kDetailHeight = 20;
 
 std::string NameOf(int32_t n)
 {
@@ -300,61 +295,22 @@ void BM_UserEnvPrint_Peer(benchmark::State& state)
     const std::string pdf = bench.folder + "/peer.pdf";
     const std::string store = bench.folder + "/served/Records.sqlite";
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        // The records read as the client reads them: from the server's store.
-        sqlite3* db = nullptr;
-        sqlite3_stmt* select = nullptr;
-        if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
-            || sqlite3_prepare_v2(db, "SELECT \"Name\", \"Number\" FROM \"Rows\" ORDER BY \"kq_record\"", -1, &select,
-                   nullptr)
-                != SQLITE_OK) {
-            sqlite3_close(db);
-            state.SkipWithError("the store did not open");
+        int32_t status = -1;
+        double printed = 0;
+        double opened = 0;
+        const std::string output = RunProgram({KQ_CAIRO_LIST_PRINT_PROGRAM, store, pdf}, &bench.environment, "",
+            &status, &printed);
+        if (status != 0) {
+            state.SkipWithError(("Cairo did not write its PDF: " + output.substr(0, 2000)).c_str());
             return;
         }
-        cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), kPaperWidth, kPaperHeight);
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_line_width(cr, 1);
-        const double bottom = kPaperHeight - kMargin;
-        double y = bottom;
-        bool first = true;
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            if (y + kDetailHeight > bottom) {
-                if (!first)
-                    cairo_show_page(cr);
-                first = false;
-                // The header: the two titles in bold and the rule under them.
-                cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-                cairo_set_font_size(cr, 12);
-                cairo_move_to(cr, kMargin + 8, kMargin + 17);
-                cairo_show_text(cr, "Name");
-                cairo_move_to(cr, kMargin + 210, kMargin + 17);
-                cairo_show_text(cr, "Number");
-                cairo_move_to(cr, kMargin + 4, kMargin + 22.5);
-                cairo_line_to(cr, kMargin + 384, kMargin + 22.5);
-                cairo_stroke(cr);
-                cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-                y = kMargin + kHeaderHeight;
-            }
-            const std::string name(reinterpret_cast<const char*>(sqlite3_column_blob(select, 0)),
-                size_t(sqlite3_column_bytes(select, 0)));
-            cairo_move_to(cr, kMargin + 8, y + 15);
-            cairo_show_text(cr, name.c_str());
-            cairo_move_to(cr, kMargin + 210, y + 15);
-            cairo_show_text(cr, std::to_string(sqlite3_column_int(select, 1)).c_str());
-            y += kDetailHeight;
-        }
-        sqlite3_finalize(select);
-        sqlite3_close(db);
-        cairo_destroy(cr);
-        cairo_surface_finish(surface);
-        const bool good = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-        cairo_surface_destroy(surface);
-        if (!good) {
-            state.SkipWithError("Cairo did not write its PDF");
+        const std::string shown =
+            RunProgram({KQ_CAIRO_LIST_PRINT_PROGRAM, store}, &bench.environment, "", &status, &opened);
+        if (status != 0) {
+            state.SkipWithError(("the peer did not open the store: " + shown.substr(0, 2000)).c_str());
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(std::max(0.0, printed - opened));
     }
     if (!NamesInOrder(pdf))
         state.SkipWithError("Cairo's PDF does not hold every name once and in order");

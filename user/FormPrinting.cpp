@@ -345,6 +345,8 @@ struct FormJob : PageJob {
     int32_t position = 0;      // from the top of the page body
     int32_t pageBottom = 0;
     FormPrintResult result;
+    // Whether a drawing polled the progress since the record loop last did.
+    bool polled = false;
 
     // The printable rectangle of the settings the dialogs left, kept for
     // the job, and the page's bottom in it.
@@ -590,6 +592,7 @@ struct FormJob : PageJob {
         DisarmSubforms();
         SetPrintProgressPosition(int16_t(std::min<int32_t>(at + bottom - top, 32767)));
         PollPrintProgress();
+        polled = true;
     }
 
     // The text fields of the detail whose frames grow.
@@ -1070,7 +1073,12 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
                 job.PrintHeader();
                 job.SetUpBreaks(breaks.Settings());
                 for (int32_t i = 0; i < count && !job.Stopped(); ++i) {
-                    PollPrintProgress();
+                    // Other processes run and a stop is seen between two
+                    // records: the drawing of the one before polled already
+                    // unless it drew nothing.
+                    if (!job.polled)
+                        PollPrintProgress();
+                    job.polled = false;
                     if (!currentRecordOnly) {
                         if (i % kRecordWindow == 0)
                             (void)rows.Fetch(i, std::min(kRecordWindow, count - i));   // refused: one by one

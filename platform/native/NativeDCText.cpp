@@ -293,8 +293,30 @@ bool DrawLaidOut(NativeDCRef dc, NativeFontRef font, int32_t x, int32_t y, uint3
     }
 
     NativeBitmapRef bitmap = NativeDCGetBitmap(dc);
+    if (bitmap == nullptr)
+        return false;
+    // Text kept as text draws no pixels of its own: when nothing is
+    // painted under or across it either, all it needs is the rectangle it
+    // may be drawn in, worked out on rectangles when the clip is one.
+    if (NativeTextCapture* capture = NativeBitmapTextCapture(bitmap);
+        capture != nullptr && (rect == nullptr || (options & kNativeEtoOpaque) == 0)
+        && (NativeDCGetBackMode(dc) != NativeBackMode::kOpaque || extent == 0)
+        && ((description.underline == 0 && description.strikeOut == 0) || extent == 0)) {
+        NativeRegionRect bounds;
+        if (nativedc::VisibleRect(dc, &bounds)) {
+            if ((options & kNativeEtoClipped) != 0 && rect != nullptr) {
+                bounds.left = std::max(bounds.left, std::min(rect->left, rect->right) + originX);
+                bounds.top = std::max(bounds.top, std::min(rect->top, rect->bottom) + originY);
+                bounds.right = std::min(bounds.right, std::max(rect->left, rect->right) + originX);
+                bounds.bottom = std::min(bounds.bottom, std::max(rect->top, rect->bottom) + originY);
+            }
+            if (bounds.left < bounds.right && bounds.top < bounds.bottom)
+                CaptureLaidOut(capture, layout, text, bx, by, dirX, dirY, bounds, NativeDCGetTextColor(dc));
+            return true;
+        }
+    }
     RegionPtr drawable = DrawableRegion(dc);
-    if (bitmap == nullptr || drawable == nullptr)
+    if (drawable == nullptr)
         return false;
 
     RegionPtr deviceRect;

@@ -40,8 +40,11 @@ namespace {
 
 constexpr int32_t kMaxPixelSize = 2000;
 constexpr int32_t kDefaultCellHeight = 16;
-// Rendered glyphs a font keeps, by glyph and the pen's fraction of a pixel.
+// Rendered glyphs a font keeps, by glyph and the pen's phase: its place
+// within a pixel to the nearest quarter on each axis (kPhaseUnits 64ths).
 constexpr size_t kGlyphCacheLimit = 8192;
+constexpr int64_t kPhases = 4;
+constexpr int64_t kPhaseUnits = 64 / kPhases;
 // Characters no installed font draws, remembered per font up to this many.
 constexpr size_t kMissingCacheLimit = 4096;
 // The characters whose glyphs and advances a font keeps in tables.
@@ -80,7 +83,7 @@ struct NativeFont {
     int32_t strikeOffset = 0;
     int32_t strikeThickness = 1;
     std::unordered_map<uint32_t, int32_t> advances;
-    // Rendered glyphs by glyph index and the pen's fraction of a pixel.
+    // Rendered glyphs by glyph index and the pen's phase.
     std::unordered_map<uint64_t, CachedGlyph> glyphs;
     int32_t faceIndex = 0;
     hb_font_t* shaper = nullptr;
@@ -219,6 +222,14 @@ bool MatchFamilies(const std::vector<std::string>& families, int32_t weight, boo
         return false;
     *out = *found->second;
     return true;
+}
+
+// A position in 64ths of a pixel to the nearest phase, counted in phases
+// from the origin (rounding down below it as above it).
+int64_t NearestPhase(int64_t position64)
+{
+    const int64_t shifted = position64 + kPhaseUnits / 2;
+    return shifted / kPhaseUnits - (shifted % kPhaseUnits < 0 ? 1 : 0);
 }
 
 int32_t RoundScaled(double units, double scale)
@@ -681,16 +692,23 @@ bool NativeFontRenderGlyphIndex(NativeFontRef font, uint32_t index, int64_t penX
 {
     if (font == nullptr || out == nullptr || !ActivateSize(font))
         return false;
-    const int64_t fracX = penX64 & 63;
-    const int64_t fracY = penY64 & 63;
-    const int64_t pixelX = (penX64 - fracX) / 64;
-    const int64_t pixelY = (penY64 - fracY) / 64;
-    // A glyph is kept for each fraction of a pixel the pen stood at (in
-    // 64ths, as FreeType positions it): shaped runs place their glyphs at
-    // fractional offsets, and a text drawn again finds each of them at the
-    // same fractions, so its coverage is the one rendered before, bit for bit.
+    // The pen goes to the nearest quarter of a pixel on each axis: shaped
+    // runs place their glyphs at any fraction, and a glyph is rendered once
+    // for each of the 16 phases and kept, so that text of any offsets finds
+    // its glyphs rendered before (a quarter pixel is finer than the eye
+    // tells apart at text sizes). Turned glyphs are rendered each time,
+    // where the pen stands to the 64th.
     const bool cacheable = !font->rotated;
-    const uint64_t key = uint64_t(index) | uint64_t(fracX) << 32 | uint64_t(fracY) << 38;
+    const int64_t unit = cacheable ? kPhaseUnits : 1;
+    const int64_t stepsX = cacheable ? NearestPhase(penX64) : penX64;
+    const int64_t stepsY = cacheable ? NearestPhase(penY64) : penY64;
+    const int64_t phaseX = stepsX & (64 / unit - 1);
+    const int64_t phaseY = stepsY & (64 / unit - 1);
+    const int64_t pixelX = (stepsX - phaseX) / (64 / unit);
+    const int64_t pixelY = (stepsY - phaseY) / (64 / unit);
+    const int64_t fracX = phaseX * unit;
+    const int64_t fracY = phaseY * unit;
+    const uint64_t key = uint64_t(index) | uint64_t(phaseX) << 32 | uint64_t(phaseY) << 34;
     if (cacheable) {
         auto found = font->glyphs.find(key);
         if (found != font->glyphs.end()) {

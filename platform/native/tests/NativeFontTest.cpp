@@ -6,6 +6,8 @@
 // its side), and DrawText's line layout as tables of cases.
 #include "platform/native/NativeDCText.h"
 #include "platform/native/NativeFont.h"
+#include "platform/native/NativePrintSurface.h"
+#include "platform/native/NativeRegion.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +240,77 @@ TEST(NativeFontTest, FamiliesAreEnumeratedOnce)
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
 }
 
+// A glyph's coverage rendered at a pen position in 64ths of a pixel.
+struct RenderedGlyph {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> coverage;
+    bool operator==(const RenderedGlyph&) const = default;
+};
+
+RenderedGlyph RenderAt(NativeFontRef font, uint32_t codePoint, int64_t penX64, int64_t penY64)
+{
+    NativeGlyphCoverage glyph{};
+    RenderedGlyph rendered;
+    EXPECT_TRUE(NativeFontRenderGlyph(font, codePoint, penX64, penY64, &glyph));
+    rendered.left = glyph.left;
+    rendered.top = glyph.top;
+    rendered.width = glyph.width;
+    rendered.height = glyph.height;
+    for (int32_t row = 0; row < glyph.height; ++row)
+        rendered.coverage.insert(rendered.coverage.end(), glyph.coverage + size_t(row) * size_t(glyph.pitch),
+            glyph.coverage + size_t(row) * size_t(glyph.pitch) + size_t(glyph.width));
+    return rendered;
+}
+
+// The same glyph moved by whole pixels.
+RenderedGlyph Moved(RenderedGlyph glyph, int32_t dx, int32_t dy)
+{
+    glyph.left += dx;
+    glyph.top += dy;
+    return glyph;
+}
+
+// The pen stands at the nearest quarter pixel on each axis: every position
+// renders as its quarter does (the same coverage, by whole pixels where the
+// quarter is in another pixel), on both sides of the origin, and the four
+// quarters of a pixel are four different renderings.
+TEST(NativeFontTest, GlyphsAreRenderedAtTheNearestQuarterPixel)
+{
+    FontPtr font(NativeFontCreate(Describe("Arial", -16)));
+    ASSERT_NE(font, nullptr);
+    const int64_t x = 10 * 64;
+    const int64_t y = 20 * 64;
+    struct Case {
+        int64_t dx64, dy64;       // the pen's offset from (10, 20)
+        int64_t quarterX, quarterY;   // the quarter it renders at (in 64ths)
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0}, {7, 0, 0, 0}, {8, 0, 16, 0}, {23, 0, 16, 0}, {24, 0, 32, 0}, {47, 0, 48, 0},
+        {56, 0, 64, 0}, {63, 0, 64, 0}, {-8, 0, 0, 0}, {-9, 0, -16, 0}, {-40, 0, -32, 0}, {-57, 0, -64, 0},
+        {0, 9, 0, 16}, {0, -30, 0, -32}, {37, 41, 32, 48}, {-700, -700, -704, -704}, {-12 * 64 - 9, 0, -12 * 64 - 16, 0},
+    };
+    for (const Case& c : cases) {
+        const int64_t atX = x + c.quarterX;
+        const int64_t atY = y + c.quarterY;
+        // The quarter's rendering in the pixel at (10, 20), moved to its own.
+        const int64_t phaseX = ((atX % 64) + 64) % 64;
+        const int64_t phaseY = ((atY % 64) + 64) % 64;
+        const RenderedGlyph expected = Moved(RenderAt(font.get(), 'a', x + phaseX, y + phaseY),
+            int32_t((atX - phaseX - x) / 64), int32_t((atY - phaseY - y) / 64));
+        EXPECT_EQ(RenderAt(font.get(), 'a', x + c.dx64, y + c.dy64), expected)
+            << "pen offset " << c.dx64 << ", " << c.dy64;
+    }
+    std::vector<RenderedGlyph> quarters;
+    for (int64_t q = 0; q < 4; ++q)
+        quarters.push_back(RenderAt(font.get(), 'a', x + q * 16, y));
+    for (size_t a = 0; a < quarters.size(); ++a)
+        for (size_t b = a + 1; b < quarters.size(); ++b)
+            EXPECT_NE(quarters[a], quarters[b]) << "quarters " << a << " and " << b;
+}
+
 // --- the DC's font and measuring ---
 
 TEST_F(NativeTextTest, SelectingAFontAnswersThePreviousOne)
@@ -387,6 +460,67 @@ TEST_F(NativeTextTest, UpdateCPMovesTheCurrentPositionByTheExtent)
     NativeDCTextOut(fDC, 0, 0, Units(text), 3);
     NativeDCGetCurrentPosition(fDC, &x, &y);
     EXPECT_EQ(x, 10);
+}
+
+// Text drawn into a bitmap that keeps its text as text: no glyph pixels,
+// one run that knows where it may be drawn (the bitmap within the clip and
+// the clipped rectangle), whether the clip is one rectangle or several;
+// what is painted under the text (an opaque rectangle or background) is
+// still painted.
+TEST_F(NativeTextTest, CapturedTextKeepsWhereItMayBeDrawn)
+{
+    struct Case {
+        const char* name;
+        std::vector<NativeRegionRect> clip;   // empty: none
+        uint32_t options;
+        NativeBackMode backMode;
+        NativeRegionRect expected;   // the run's clip
+        bool painted;                // pixels under the text
+    };
+    const NativeRegionRect rect{5, 10, 150, 60};
+    const Case cases[] = {
+        {"no clip", {}, 0, NativeBackMode::kTransparent, {0, 0, 200, 120}, false},
+        {"clipped rectangle", {}, kNativeEtoClipped, NativeBackMode::kTransparent, {5, 10, 150, 60}, false},
+        {"a clip of one rectangle", {{2, 4, 120, 100}}, kNativeEtoClipped, NativeBackMode::kTransparent,
+            {5, 10, 120, 60}, false},
+        {"a clip beyond the bitmap", {{-10, -10, 300, 300}}, 0, NativeBackMode::kTransparent, {0, 0, 200, 120},
+            false},
+        {"a clip of two rectangles", {{2, 4, 60, 100}, {80, 4, 120, 100}}, kNativeEtoClipped,
+            NativeBackMode::kTransparent, {5, 10, 120, 60}, false},
+        {"an opaque rectangle", {{2, 4, 120, 100}}, kNativeEtoOpaque | kNativeEtoClipped,
+            NativeBackMode::kTransparent, {5, 10, 120, 60}, true},
+        {"an opaque background", {}, 0, NativeBackMode::kOpaque, {0, 0, 200, 120}, true},
+    };
+    const std::u16string text = U("Captured");
+    for (const Case& c : cases) {
+        NativeBitmapFill(fBitmap, NativeColorToPixel(kWhite));
+        NativeTextCapture capture;
+        NativeBitmapSetTextCapture(fBitmap, &capture);
+        NativeRegionRef clip = c.clip.empty() ? nullptr
+                                              : NativeRegionCreateFromRects(c.clip.data(), int32_t(c.clip.size()));
+        NativeDCSelectClipRegion(fDC, clip);
+        NativeDCSetBackMode(fDC, c.backMode);
+        NativeDCSetBackColor(fDC, kYellow);
+        EXPECT_TRUE(NativeDCExtTextOut(fDC, 20, 40, c.options, &rect, Units(text), int32_t(text.size()), nullptr))
+            << c.name;
+        NativeBitmapSetTextCapture(fBitmap, nullptr);
+        NativeDCSelectClipRegion(fDC, nullptr);
+        NativeRegionDelete(clip);
+        NativeDCSetBackMode(fDC, NativeBackMode::kTransparent);
+        const std::vector<NativeCapturedRun>& runs = capture.Runs();
+        ASSERT_EQ(runs.size(), 1u) << c.name;
+        EXPECT_EQ(runs[0].utf8, "Captured") << c.name;
+        EXPECT_EQ(runs[0].glyphs.size(), text.size()) << c.name;
+        EXPECT_EQ(runs[0].x.front(), 20.0) << c.name;
+        EXPECT_EQ(runs[0].y.front(), 40.0) << c.name;
+        EXPECT_EQ((std::vector<int32_t>{runs[0].clipLeft, runs[0].clipTop, runs[0].clipRight, runs[0].clipBottom}),
+            (std::vector<int32_t>{c.expected.left, c.expected.top, c.expected.right, c.expected.bottom}))
+            << c.name;
+        // Only what is painted under the text shows: its background colour.
+        const Ink ink = InkOf(fBitmap, kWhite);
+        EXPECT_EQ(!ink.Empty(), c.painted) << c.name;
+        EXPECT_EQ(InkOf(fBitmap, kWhite, kYellow).count, 0) << c.name << ": glyph pixels drawn";
+    }
 }
 
 TEST_F(NativeTextTest, NothingIsDrawnOutsideTheClipOrTheClippedRectangle)
