@@ -1963,6 +1963,7 @@ bool EvaluateArguments(EvalContext* context, CurrentSets* sets, LinePlan* plan, 
 // either would take another way or the line's form gives up (the call
 // then takes the ordinary way with the arguments read).
 int64_t sKeptCalls = 0;
+int64_t sKeptCallsAgain = 0;
 
 [[gnu::noinline, gnu::flatten]] bool RunKeptParameterLineCall(EvalContext* context, KeptMethodCall* call,
     ValueCell* result, const CallLineFound* line)
@@ -2272,6 +2273,146 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     return true;
 }
 
+// A kept call line (target := Method(variables), or the call alone) whose
+// kept method runs in one step from its one line, as RunCallFormInline
+// runs it through RunCallAssignment and RunKeptParameterLineCall: the same
+// checks, all made before anything changes, then the same effects in the
+// same order, the arguments and the result carried as doubles. False,
+// nothing changed (but the kept cells, which hold nothing between calls),
+// when the call must take that way. measured: the stack the caller measured
+// and noted for the line.
+[[gnu::always_inline]] inline bool RunKeptCallAgain(EvalContext* context, LinePlan* plan, EpochVariableSets* sets,
+    int32_t measured)
+{
+    CallRecord* const call = plan->callRecord;
+    if (call == nullptr || call->toElement || call->toParameter || measured < 0
+        || measured < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
+        return false;
+    KeptMethodCall* const kept = &call->kept;
+    MethodFrame* const caller = context->frame;
+    // What the last call found of the method's way stands, and the quick
+    // tests the way asks again answer as then.
+    if (kept->foundEpoch != StatementEpoch || kept->foundStamp != LineCheckStamp
+        || kept->foundWays != CallWaysChanges || caller == nullptr || caller->formContext != nullptr
+        || !QuickAccessSettled || sPlans == nullptr || kept->foundPlan < 0 || kept->foundPlan >= kPlanSlots)
+        return false;
+    const int16_t count = plan->argumentCount;
+    if (count != kept->count || !MethodCallStands(kept))
+        return false;
+    // The arguments, each a variable alone found under the epoch that
+    // holds a Real, into the kept cells.
+    Handle cells = kept->Cells();
+    auto* parameters = reinterpret_cast<ValueCell*>(*cells);
+    int32_t fixedType = -1;
+    for (int16_t a = 0; a < count; ++a) {
+        Step* step = plan->argumentVariables[a];
+        Handle record = step != nullptr ? EpochResolved(&step->slot) : nullptr;
+        if (record == nullptr || !ReadRealRecord(record, parameters + a + 1, &fixedType))
+            return false;
+    }
+    const CallLineFound found{measured, sets};
+    if (!QuietInPlaceCallAgain(context->entryContext, &found)
+        || !KeptParameterLineAgain(kept->code, kept->checks, kept->foundPlan, kept->foundLine))
+        return false;
+    LinePlan* const body = &sPlans[kept->foundPlan];
+    if (body->line != kept->foundLine || !body->realParameter)
+        return false;
+    // The method's line computed on its parameters (RunRealParameterCells'
+    // reading, which changes nothing).
+    ResetCellFields(parameters);
+    const int32_t n = body->targetParameter;
+    if (n > count)
+        return false;
+    double value = 0;
+    const std::vector<RealOperand>& operands = body->realOperands;
+    if (operands.size() == 2 && operands[0].parameter >= 0 && operands[0].parameter <= count
+        && operands[1].parameter < 0) {
+        const ValueCell* first = parameters + operands[0].parameter;
+        if (first->bytes[kCellTypeOffset] != kCellReal)
+            return false;
+        value = operands[0].negate ? -RealIn(first) : RealIn(first);
+        const double constant = operands[1].negate ? -operands[1].constant : operands[1].constant;
+        if (!CombineReals(operands[1].op, &value, constant))
+            return false;
+    } else if (!EvaluateParameterOperands(operands, parameters, count, &value)) {
+        return false;
+    }
+    ValueCell* const cell = parameters + n;
+    const uint8_t argumentKind = cell->bytes[kCellArgumentKindOffset];
+    if (argumentKind != 0 && cell->bytes[kCellTypeOffset] != kCellReal)
+        return false;
+    // From here on, what the ways change, in their order.
+    sCallLeftChecks = false;
+    sHint.line = nullptr;
+    OutermostStackMark mark;
+    MethodFrame* const saved = CurrentMethodFrame;
+    CurrentMethodFrame = caller;
+    caller->currentStatement = context->code;
+    const LineEpoch lineEpoch;
+    ++sRuns;
+    if (!call->alone)
+        NoteVariableTarget(call->kind);
+    if (fixedType >= 0)
+        sets->Variables()->fixedTypeFlag = uint8_t(fixedType);
+    context->errorPosition = call->callPosition;
+    EditRequestFlag = 0;
+    ++sRuns;
+    NoteVariableTarget(kProcessVariable);
+    Release(cell);
+    StoreRealCellFields(cell, value, argumentKind);
+    NoteProjectMethodRunInPlace();
+    EndParameterLineMethod();
+    CurrentProcessState()->callAwaitingFrame = 0;
+    if (!PassBoundProcCallOnOwnChain(sets->Of(kLocalVariable), /*interpreted=*/true)) {
+        MethodFrame frame;
+        frame.tablePath = context->tablePath;
+        frame.tableNumber = int16_t(std::abs(int32_t(context->tableNumber)));
+        frame.recordContext = context->recordContext;
+        frame.eventCode = context->eventCode;
+        frame.parameterCount = count;
+        frame.parameterCells = cells;
+        frame.heldCells = int32_t(count) + 1;
+        frame.methodId = kept->id;
+        frame.currentStatement = kept->foundLine;
+        CurrentMethodFrame = &frame;
+        PassBoundProcCallOnChain(kept->id, &frame, sets->Of(kLocalVariable));
+        CurrentMethodFrame = caller;
+    }
+    ++ProjectMethodCalls;
+    ValueCell result;
+    CopyCellFields(&result, parameters);
+    result.bytes[kCellArgumentKindOffset] = 0;
+    ProjectCallRanInPlace = true;
+    ++sKeptCalls;
+    ++sKeptCallsAgain;
+    if (LastLanguageError != 0 || call->alone) {
+        ClearValue(&result);
+        sCallLeftChecks = LastLanguageError == 0;
+        CurrentMethodFrame = saved;
+        return true;
+    }
+    context->position = call->endPosition;
+    context->errorPosition = call->endPosition;
+    if (StoreRealOverReal(call->kind, call->name, &result, &call->target, sets, &lineEpoch)) {
+        sCallLeftChecks = LastLanguageError == 0;
+        CurrentMethodFrame = saved;
+        return true;
+    }
+    // As RunCallAssignment stores a result it cannot store in place.
+    CallRecordUse use(call);
+    ValueCell stored;
+    ResetCellFields(&stored);
+    if (result.bytes[kCellTypeOffset] == kCellReal)
+        MakeReal(&stored, RealIn(&result));
+    else
+        DuplicateValue(&result, &stored);
+    ClearValue(&result);
+    AssignToVariableTarget(context, call->kind, call->name, &stored);
+    ClearValue(&stored);
+    CurrentMethodFrame = saved;
+    return true;
+}
+
 // RunCheckedCallLine once its checks are made: the form is the line's and
 // a runnable call, no error is pending, the process is not aborted.
 // measured: the stack left where the caller's frame measured (and noted)
@@ -2505,14 +2646,13 @@ bool RunComparedReals(LinePlan* plan, CurrentSets* sets, ValueCell* value, int32
 
 } // namespace
 
-bool RunCheckedCondition(int32_t plan, Handle line, const CheckedConditionWords& words, EpochVariableSets* sets,
-    ValueCell* result)
+namespace {
+
+// RunCheckedCondition once the form is known to be the line's runnable
+// condition and the process not aborted.
+[[gnu::always_inline]] inline bool RunConditionForm(LinePlan* decoded, Handle line, const CheckedConditionWords& words,
+    EpochVariableSets* sets, ValueCell* result)
 {
-    if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr || sets == nullptr || words.frame == nullptr)
-        return false;
-    LinePlan* decoded = &sPlans[plan];
-    if (decoded->line != line || !decoded->runnable || !decoded->condition || CurrentProcessState()->aborted != 0)
-        return false;
     words.frame->currentStatement = line;
     ValueCell value;
     int32_t fixedType = -1;
@@ -2540,6 +2680,37 @@ bool RunCheckedCondition(int32_t plan, Handle line, const CheckedConditionWords&
     ClearValue(result);
     CopyCellFields(result, &value);
     return true;
+}
+
+} // namespace
+
+bool RunCheckedCondition(int32_t plan, Handle line, const CheckedConditionWords& words, EpochVariableSets* sets,
+    ValueCell* result)
+{
+    if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr || sets == nullptr || words.frame == nullptr)
+        return false;
+    LinePlan* decoded = &sPlans[plan];
+    if (decoded->line != line || !decoded->runnable || !decoded->condition || CurrentProcessState()->aborted != 0)
+        return false;
+    return RunConditionForm(decoded, line, words, sets, result);
+}
+
+void* DecodedConditionForm(int32_t plan, Handle line)
+{
+    if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr)
+        return nullptr;
+    LinePlan* decoded = &sPlans[plan];
+    return decoded->line == line && decoded->runnable && decoded->condition ? decoded : nullptr;
+}
+
+bool RunDecodedCondition(void* form, Handle line, const CheckedConditionWords& words, EpochVariableSets* sets,
+    ValueCell* result)
+{
+    auto* decoded = static_cast<LinePlan*>(form);
+    // The caller has looked at the process's abort since the form was found.
+    if (decoded->line != line || !decoded->runnable || !decoded->condition)
+        return false;
+    return RunConditionForm(decoded, line, words, sets, result);
 }
 
 int64_t PlannedConditionRuns()
@@ -2845,6 +3016,20 @@ bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVari
         return false;
     frame->currentStatement = line;
     return RunRealAssignment(decoded, &current, record);
+}
+
+bool RunDecodedRealLine(void* form, Handle line, MethodFrame* frame, EpochVariableSets* sets, int32_t* notedKind)
+{
+    auto* decoded = static_cast<LinePlan*>(form);
+    if (decoded->line != line)
+        return false;
+    if (decoded->reals && RunResolvedRealAssignment(decoded, sets, sets->Variables(), notedKind)) {
+        frame->currentStatement = line;
+        return true;
+    }
+    // The other ways note the access state themselves.
+    *notedKind = -1;
+    return RunCheckedRealLine(int32_t(decoded - sPlans.get()), line, frame, sets);
 }
 
 [[gnu::flatten]] bool RunCheckedParameterLine(int32_t plan, Handle line, MethodFrame* frame)
@@ -3486,7 +3671,8 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 }
                 RestartCallLineContext(&evaluation, loop.lines[i], int32_t(plan - sPlans.get()));
                 const CallEpochMark mark;
-                if (!RunCallFormInline(&evaluation, plan, sets, callStack))
+                if (!RunKeptCallAgain(&evaluation, plan, sets, callStack)
+                    && !RunCallFormInline(&evaluation, plan, sets, callStack))
                     return RealTurnsStop::LineLeft;
                 ++sLoopTurnCalls;
                 mark.Leave(CallLineLeftChecksStanding());
@@ -3552,6 +3738,11 @@ int64_t LoopTurnCallsRun()
 int64_t KeptMethodCallsRun()
 {
     return sKeptCalls;
+}
+
+int64_t KeptCallsRunAgain()
+{
+    return sKeptCallsAgain;
 }
 
 int64_t PlannedStatementRuns()
