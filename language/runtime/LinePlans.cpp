@@ -1964,6 +1964,7 @@ bool EvaluateArguments(EvalContext* context, CurrentSets* sets, LinePlan* plan, 
 // then takes the ordinary way with the arguments read).
 int64_t sKeptCalls = 0;
 int64_t sKeptCallsAgain = 0;
+int64_t sSettledCalls = 0;
 
 [[gnu::noinline, gnu::flatten]] bool RunKeptParameterLineCall(EvalContext* context, KeptMethodCall* call,
     ValueCell* result, const CallLineFound* line)
@@ -2281,8 +2282,14 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
 // nothing changed (but the kept cells, which hold nothing between calls),
 // when the call must take that way. measured: the stack the caller measured
 // and noted for the line.
+// settled: the line's last call ran here, left the checks standing and
+// stored in place, and since then nothing has run but the loop's step,
+// Real lines from their records, other such calls and time-slice checks
+// answered from the scheduler's count: what the way's checks of the kept
+// method, the process and the target answered then still holds (nothing
+// that could change it has run), and they are not asked again.
 [[gnu::always_inline]] inline bool RunKeptCallAgain(EvalContext* context, LinePlan* plan, EpochVariableSets* sets,
-    int32_t measured)
+    int32_t measured, bool settled)
 {
     CallRecord* const call = plan->callRecord;
     if (call == nullptr || call->toElement || call->toParameter || measured < 0
@@ -2297,7 +2304,7 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
         || !QuickAccessSettled || sPlans == nullptr || kept->foundPlan < 0 || kept->foundPlan >= kPlanSlots)
         return false;
     const int16_t count = plan->argumentCount;
-    if (count != kept->count || !MethodCallStands(kept))
+    if (count != kept->count || (!settled && !MethodCallStands(kept)))
         return false;
     // The arguments, each a variable alone found under the epoch that
     // holds a Real, into the kept cells.
@@ -2311,8 +2318,9 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
             return false;
     }
     const CallLineFound found{measured, sets};
-    if (!QuietInPlaceCallAgain(context->entryContext, &found)
-        || !KeptParameterLineAgain(kept->code, kept->checks, kept->foundPlan, kept->foundLine))
+    if (!settled
+        && (!QuietInPlaceCallAgain(context->entryContext, &found)
+            || !KeptParameterLineAgain(kept->code, kept->checks, kept->foundPlan, kept->foundLine)))
         return false;
     LinePlan* const body = &sPlans[kept->foundPlan];
     if (body->line != kept->foundLine || !body->realParameter)
@@ -2393,6 +2401,28 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     }
     context->position = call->endPosition;
     context->errorPosition = call->endPosition;
+    // StoreRealOverReal's store when what it found of the target stands
+    // (the access it asks stands with the rest).
+    Handle const target = call->target.record;
+    if (settled && lineEpoch.Stands() && call->target.epoch == lineEpoch.epoch && target != nullptr) {
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(*target);
+        uint16_t flags;
+        std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+        if (bytes[kVariableValueOffset + kCellTypeOffset] == kCellReal && (flags & kVariableFixedTypeFlag) == 0) {
+            sets->Variables()->fixedTypeFlag = 0;
+            int32_t counter;
+            std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+            ++counter;
+            std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+            constexpr size_t kRealStored = size_t(kVariableRecordHeader + sizeof(double) - kVariableValueOffset);
+            std::memcpy(bytes + kVariableValueOffset, result.bytes, kRealStored);
+            bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+            sCallLeftChecks = LastLanguageError == 0;
+            CurrentMethodFrame = saved;
+            ++sSettledCalls;
+            return true;
+        }
+    }
     if (StoreRealOverReal(call->kind, call->name, &result, &call->target, sets, &lineEpoch)) {
         sCallLeftChecks = LastLanguageError == 0;
         CurrentMethodFrame = saved;
@@ -3608,12 +3638,22 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
         callStack = ProcessStackLeft();
         RecordStackLowWater(callStack);
     }
+    // The call lines whose last call ran from RunKeptCallAgain with nothing
+    // since that could change what it checked (its settled calls): cleared
+    // by a time-slice check that asks the scheduler (another process may
+    // run) and by any other way of running a line.
+    uint32_t settledCalls = 0;
     // The line a turn begins at (after the prepared turns left off).
     int32_t resume = 0;
     for (;;) {
         for (int32_t i = resume; i < lines; ++i) {
             resume = 0;
-            SchedulerCheckTimeSlice();
+            if (gSchedulerChecksBeforeClock > 1) {
+                --gSchedulerChecksBeforeClock;
+            } else {
+                SchedulerCheckTimeSliceNow();
+                settledCalls = 0;
+            }
             EditRequestFlag = 0;
             const int16_t line = int16_t(first + i);
             *currentLine = line;
@@ -3671,11 +3711,20 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 }
                 RestartCallLineContext(&evaluation, loop.lines[i], int32_t(plan - sPlans.get()));
                 const CallEpochMark mark;
-                if (!RunKeptCallAgain(&evaluation, plan, sets, callStack)
-                    && !RunCallFormInline(&evaluation, plan, sets, callStack))
-                    return RealTurnsStop::LineLeft;
+                const uint32_t bit = 1u << i;
+                const bool again = RunKeptCallAgain(&evaluation, plan, sets, callStack, (settledCalls & bit) != 0);
+                if (!again) {
+                    settledCalls = 0;
+                    if (!RunCallFormInline(&evaluation, plan, sets, callStack))
+                        return RealTurnsStop::LineLeft;
+                }
                 ++sLoopTurnCalls;
-                mark.Leave(CallLineLeftChecksStanding());
+                const bool standing = CallLineLeftChecksStanding();
+                mark.Leave(standing);
+                if (again && standing && StatementEpoch == epoch)
+                    settledCalls |= bit;
+                else
+                    settledCalls = 0;
                 // The call set the access state itself.
                 notedKind = -1;
                 state = CurrentProcessState();
@@ -3692,6 +3741,7 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
             } else {
                 // Another Real form notes the access state itself.
                 notedKind = -1;
+                settledCalls = 0;
                 if (!RunCheckedRealLine(int32_t(plan - sPlans.get()), loop.lines[i], frame, sets))
                     return RealTurnsStop::LineLeft;
             }
@@ -3743,6 +3793,11 @@ int64_t KeptMethodCallsRun()
 int64_t KeptCallsRunAgain()
 {
     return sKeptCallsAgain;
+}
+
+int64_t SettledCallsRun()
+{
+    return sSettledCalls;
 }
 
 int64_t PlannedStatementRuns()

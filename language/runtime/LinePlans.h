@@ -164,6 +164,10 @@ int64_t KeptMethodCallsRun();
 // Of them, how many a loop's turns ran with the checks made first and the
 // arguments and the result carried as numbers.
 int64_t KeptCallsRunAgain();
+// Of those, how many ran settled (what they checked of the method, the
+// process and the target found standing from the call before) and stored
+// their result in place.
+int64_t SettledCallsRun();
 // How many element lines its turns ran from the operands they took from
 // their records once (tests tell the ways apart).
 int64_t PreparedElementRuns();

@@ -1108,6 +1108,7 @@ struct TurnCalls {
     int32_t callerSlices = 0;
     int32_t changeAt = 0;       // the caller's slice at which the body changes (0: never)
     int32_t stopAt = 0;         // the caller's slice at which a stop is requested (0: never)
+    int32_t refill = 0;         // the scheduler's count left after each check that asks it (0: none)
 };
 TurnCalls sTurns;
 
@@ -1202,6 +1203,8 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
     static TurnsCode code;
     SchedulerHooks scheduler;
     scheduler.checkTimeSlice = [](void*) {
+        if (sTurns.refill > 0)
+            gSchedulerChecksBeforeClock = sTurns.refill;
         // The caller's lines only (the entry's method, code id 1).
         if (CurrentMethodFrame == nullptr || CurrentMethodFrame->methodId != 1)
             return;
@@ -1222,8 +1225,10 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
         SetSchedulerHooks(scheduler);
         // Each way from the same start; the caller's time-slice checks
         // follow the variables.
-        auto run = [&](bool quick, bool counted) {
+        auto run = [&](bool quick, bool counted, int32_t refill = 0) {
             sTurns = TurnCalls{};
+            sTurns.refill = refill;
+            gSchedulerChecksBeforeClock = 1;
             sTurns.bodies[0] = &body;
             sTurns.bodies[1] = &changed;
             sTurns.changeAt = c.changeAt;
@@ -1231,7 +1236,9 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
             sTurns.counted = counted;
             std::string left = RunWay(lines, quick);
             CurrentProcessState()->stopRequested = 0;
-            return left + "slices " + std::to_string(sTurns.callerSlices) + "\n";
+            gSchedulerChecksBeforeClock = 1;
+            // The checks between two that ask the scheduler ask no hook.
+            return refill > 0 ? left : left + "slices " + std::to_string(sTurns.callerSlices) + "\n";
         };
         const std::string ordinary = run(/*quick=*/false, /*counted=*/true);
         EXPECT_NE(ordinary.find(c.leaves), std::string::npos) << c.what << "\n" << ordinary;
@@ -1245,6 +1252,18 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
         // A kept call of a one-line method in the turns runs from what it
         // checked first.
         EXPECT_EQ(KeptCallsRunAgain() > keptAgain, c.again) << c.what;
+        // Most time-slice checks answered from the scheduler's count, as
+        // in the program: the calls between two that ask it run from what
+        // they found settled (nothing else can run between them).
+        if (c.changeAt == 0 && c.stopAt == 0) {
+            const std::string left = ordinary.substr(0, ordinary.rfind("slices "));
+            const int64_t settled = SettledCallsRun();
+            for (const int32_t refill : {2, 5, 64})
+                EXPECT_EQ(run(/*quick=*/true, /*counted=*/true, refill), left) << c.what << " refill " << refill;
+            // A call with a target stores in place once settled.
+            if (c.again && c.lines[2].find(":=Compute") != std::string::npos)
+                EXPECT_GT(SettledCallsRun(), settled) << c.what;
+        }
         const int64_t turnCallsBefore = LoopTurnCallsRun();
         EXPECT_EQ(run(/*quick=*/false, /*counted=*/true), ordinary) << c.what << " (again, ordinary)";
         EXPECT_EQ(LoopTurnCallsRun(), turnCallsBefore) << c.what << " (the ordinary way)";
