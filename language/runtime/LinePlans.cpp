@@ -252,6 +252,26 @@ struct PreparedElement {
     PreparedElementOperand value[kMostElementOperands];
     PreparedTerm arguments[kMostElementArgumentTerms];
 };
+// A body line of a loop's turns taken from its records once every turn
+// runs it the same way: a line of Real operands without parentheses whose
+// target and variables were found under the epoch, held Reals (the target
+// without a fixed type) when a whole turn had run. Under the same epoch
+// only such lines and the loop's Real step run between the turns, and they
+// store Reals into records that hold Reals: the records stay the lines'
+// and keep their types, so what RunResolvedRealAssignment checks of them
+// still holds.
+constexpr int32_t kMostPreparedTerms = 8;
+struct PreparedLine {
+    Handle target = nullptr;
+    uint8_t kind = 0;
+    int32_t count = 0;
+    PreparedTerm terms[kMostPreparedTerms];
+    // A Real element line, run from its prepared form when it has one
+    // under the epoch, else by RunResolvedRealElement (which checks what
+    // it reads each time), in place of the terms.
+    struct LinePlan* element = nullptr;
+};
+
 struct LinePlan {
     LinePlan() = default;
     ~LinePlan() { DropCallRecord(callRecord); }
@@ -320,6 +340,10 @@ struct LinePlan {
     // while it holds.
     PreparedElement preparedElement;
     uint64_t preparedElementEpoch = 0;
+    // A Real line of a block's turns (RunDecodedRealLine) taken from its
+    // records, and the epoch it was taken under (0: none).
+    PreparedLine blockLine;
+    uint64_t blockLineEpoch = 0;
 };
 
 std::unique_ptr<LinePlan[]> sPlans;
@@ -2606,7 +2630,8 @@ namespace {
 // comparison made by OperateValues on the two Reals. False, nothing
 // changed, when a variable is missing or holds no Real, or a NaN is met
 // (Evaluate then decides).
-bool RunComparedReals(LinePlan* plan, CurrentSets* sets, ValueCell* value, int32_t* fixedType)
+[[gnu::always_inline]] inline bool ComparedRealsHold(LinePlan* plan, CurrentSets* sets, bool* result,
+    int32_t* fixedType)
 {
     const std::vector<RealOperand>& operands = plan->comparedOperands;
     const size_t count = operands.size();
@@ -2667,10 +2692,19 @@ bool RunComparedReals(LinePlan* plan, CurrentSets* sets, ValueCell* value, int32
         holds = equal || left - right > tolerance;
         break;
     }
+    *result = holds;
+    *fixedType = flag;
+    return true;
+}
+
+bool RunComparedReals(LinePlan* plan, CurrentSets* sets, ValueCell* value, int32_t* fixedType)
+{
+    bool holds = false;
+    if (!ComparedRealsHold(plan, sets, &holds, fixedType))
+        return false;
     ResetCellFields(value);
     SetCellType(value, kCellBoolean);
     value->bytes[kCellValueOffset] = holds ? 1 : 0;
-    *fixedType = flag;
     return true;
 }
 
@@ -3048,18 +3082,24 @@ bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVari
     return RunRealAssignment(decoded, &current, record);
 }
 
-bool RunDecodedRealLine(void* form, Handle line, MethodFrame* frame, EpochVariableSets* sets, int32_t* notedKind)
+int32_t RunDecodedComparison(void* form, Handle line, const CheckedConditionWords& words, EpochVariableSets* sets)
 {
     auto* decoded = static_cast<LinePlan*>(form);
-    if (decoded->line != line)
-        return false;
-    if (decoded->reals && RunResolvedRealAssignment(decoded, sets, sets->Variables(), notedKind)) {
-        frame->currentStatement = line;
-        return true;
-    }
-    // The other ways note the access state themselves.
-    *notedKind = -1;
-    return RunCheckedRealLine(int32_t(decoded - sPlans.get()), line, frame, sets);
+    if (decoded->line != line || !decoded->runnable || !decoded->condition || decoded->comparedOperands.empty())
+        return -1;
+    CurrentSets current(sets);
+    bool holds = false;
+    int32_t fixedType = -1;
+    if (!ComparedRealsHold(decoded, &current, &holds, &fixedType))
+        return -1;
+    // What RunConditionForm leaves but the result's cell.
+    words.frame->currentStatement = line;
+    ++sRuns;
+    ++sConditionRuns;
+    ++sCheckedConditionRuns;
+    if (fixedType >= 0)
+        current.Variables()->fixedTypeFlag = uint8_t(fixedType);
+    return holds ? 1 : 0;
 }
 
 [[gnu::flatten]] bool RunCheckedParameterLine(int32_t plan, Handle line, MethodFrame* frame)
@@ -3100,26 +3140,6 @@ namespace {
 
 int64_t sLoopTurnCalls = 0;
 int64_t sPreparedElementRuns = 0;
-
-// A body line of a loop's turns taken from its records once every turn
-// runs it the same way: a line of Real operands without parentheses whose
-// target and variables were found under the epoch, held Reals (the target
-// without a fixed type) when a whole turn had run. Under the same epoch
-// only such lines and the loop's Real step run between the turns, and they
-// store Reals into records that hold Reals: the records stay the lines'
-// and keep their types, so what RunResolvedRealAssignment checks of them
-// still holds.
-constexpr int32_t kMostPreparedTerms = 8;
-struct PreparedLine {
-    Handle target = nullptr;
-    uint8_t kind = 0;
-    int32_t count = 0;
-    PreparedTerm terms[kMostPreparedTerms];
-    // A Real element line, run from its prepared form when it has one
-    // under the epoch, else by RunResolvedRealElement (which checks what
-    // it reads each time), in place of the terms.
-    LinePlan* element = nullptr;
-};
 
 bool HoldsPlainReal(Handle record, bool target)
 {
@@ -3597,6 +3617,32 @@ struct PreparedTurnsEnd {
 }
 
 } // namespace
+
+bool RunDecodedRealLine(void* form, Handle line, MethodFrame* frame, EpochVariableSets* sets, int32_t* notedKind)
+{
+    auto* decoded = static_cast<LinePlan*>(form);
+    if (decoded->line != line)
+        return false;
+    const uint64_t epoch = StatementEpoch;
+    ProcessVariables* const variables = sets->Variables();
+    // Taken from its records after a run under this epoch: under it only
+    // lines that store Reals into records that hold Reals, and reads, have
+    // run (anything else moves it), so its records stay its own and keep
+    // their types, as for a loop's prepared lines.
+    if (decoded->blockLineEpoch == epoch && RunPreparedLine(decoded->blockLine, variables, notedKind)) {
+        frame->currentStatement = line;
+        return true;
+    }
+    if (decoded->reals && RunResolvedRealAssignment(decoded, sets, variables, notedKind)) {
+        frame->currentStatement = line;
+        decoded->blockLineEpoch = PrepareLine(decoded, epoch, &decoded->blockLine)
+                && decoded->blockLine.element == nullptr ? epoch : 0;
+        return true;
+    }
+    // The other ways note the access state themselves.
+    *notedKind = -1;
+    return RunCheckedRealLine(int32_t(decoded - sPlans.get()), line, frame, sets);
+}
 
 RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
 {

@@ -227,6 +227,11 @@ bool RunCheckedCondition(int32_t plan, Handle line, const CheckedConditionWords&
 void* DecodedConditionForm(int32_t plan, Handle line);
 bool RunDecodedCondition(void* form, Handle line, const CheckedConditionWords& words, EpochVariableSets* sets,
     ValueCell* result);
+// RunDecodedCondition for a condition of compared Reals, answered as a
+// number instead of a Boolean cell: 1 when it holds, 0 when not; -1,
+// nothing changed, when the form is no such condition or gives up (the
+// caller then asks RunDecodedCondition).
+int32_t RunDecodedComparison(void* form, Handle line, const CheckedConditionWords& words, EpochVariableSets* sets);
 // RunCheckedRealLine from a form DecodedRealForm found under the statement
 // epoch, for a caller that has looked at the process's abort since;
 // notedKind as the loop's turns keep it (the target kind the access state

@@ -1239,11 +1239,25 @@ bool ReadLoopBlock(InterpreterContext* context, CallChecks* checks, LoopBlock* b
 // under the turns' epoch) and taken as the statement loop takes it
 // (EvaluateCondition); false, nothing changed, when the line must be
 // evaluated the ordinary way.
+// fresh: something may have changed since the turns last looked at the
+// process's requests (RunBlockTurns); pure takes whether the condition
+// only read (compared Reals), so that nothing it did needs looking at.
 [[gnu::always_inline]] inline bool BlockCondition(InterpreterContext* context, const BlockLine& line,
-    const CheckedConditionWords& words, CallChecks* checks, Condition* result)
+    const CheckedConditionWords& words, CallChecks* checks, bool fresh, Condition* result, bool* pure)
 {
+    // Compared Reals answer a Boolean: what EvaluateCondition takes of it
+    // without the cell between.
+    const int32_t holds = RunDecodedComparison(line.form, line.line, words, &checks->sets);
+    if (holds >= 0) {
+        ClearValue(&context->value);
+        if (fresh)
+            CheckStatementInterrupts(context);
+        *result = holds != 0 ? Condition::True : Condition::False;
+        return true;
+    }
     if (!RunDecodedCondition(line.form, line.line, words, &checks->sets, &context->value))
         return false;
+    *pure = false;
     *result = EvaluateCondition(context, line.line, /*quick=*/true);
     return true;
 }
@@ -1265,9 +1279,9 @@ bool ReadLoopBlock(InterpreterContext* context, CallChecks* checks, LoopBlock* b
         || ProcessAborted() || context->resumeTrace != 0 || CurrentProcessState()->traceMode != 0
         || context->frame == nullptr || !checks->PlanAccess())
         return;
-    bool fresh = false;
-    LoopBlock* const block = checks->BlockFor(first, end, &fresh);
-    if (fresh) {
+    bool unread = false;
+    LoopBlock* const block = checks->BlockFor(first, end, &unread);
+    if (unread) {
         block->usable = ReadLoopBlock(context, checks, block);
         block->stamp = LineCheckStamp;
     }
@@ -1310,6 +1324,14 @@ bool ReadLoopBlock(InterpreterContext* context, CallChecks* checks, LoopBlock* b
     // The target kind the access state was last noted for by the lines
     // run here (RunDecodedRealLine), -1 after anything else.
     int32_t notedKind = -1;
+    // Whether anything may have changed what the turns look at before and
+    // after each line (the epoch, the error, the process's words and
+    // requests): a time-slice check that asked the scheduler (another
+    // process may run), or a line that may run other code. Between such
+    // moments only lines that read, store Reals or choose lines run, which
+    // change none of it, and the checks are not made again (as the loop
+    // turns of prepared lines do).
+    bool fresh = true;
     int16_t at = first;
     for (;;) {
         if (gSchedulerChecksBeforeClock > 1) {
@@ -1317,20 +1339,25 @@ bool ReadLoopBlock(InterpreterContext* context, CallChecks* checks, LoopBlock* b
         } else {
             SchedulerCheckTimeSliceNow();
             notedKind = -1;
+            fresh = true;
         }
         EditRequestFlag = 0;
         context->currentLine = at;
-        const ProcessLanguageState* state = CurrentProcessState();
-        if (StatementEpoch != epoch || LastLanguageError != 0 || state->aborted != 0 || state->traceMode != 0) {
-            leave(true);
-            return;
+        if (fresh) {
+            const ProcessLanguageState* state = CurrentProcessState();
+            if (StatementEpoch != epoch || LastLanguageError != 0 || state->aborted != 0 || state->traceMode != 0) {
+                leave(true);
+                return;
+            }
         }
         const BlockLine& line = block->lines[at - first];
         int16_t next = int16_t(at + 1);
         Condition condition = Condition::NotBoolean;
+        // Whether the line only read, stored Reals or chose lines.
+        bool pure = true;
         switch (line.kind) {
         case TokWhile:
-            if (!BlockCondition(context, line, words, checks, &condition)) {
+            if (!BlockCondition(context, line, words, checks, fresh, &condition, &pure)) {
                 checks->Forget(at);
                 block->stamp = 0;
                 leave(true);
@@ -1375,7 +1402,7 @@ bool ReadLoopBlock(InterpreterContext* context, CallChecks* checks, LoopBlock* b
             break;
         }
         case TokIf:
-            if (!BlockCondition(context, line, words, checks, &condition)) {
+            if (!BlockCondition(context, line, words, checks, fresh, &condition, &pure)) {
                 checks->Forget(at);
                 block->stamp = 0;
                 leave(true);
@@ -1398,16 +1425,22 @@ bool ReadLoopBlock(InterpreterContext* context, CallChecks* checks, LoopBlock* b
             for (int16_t b = 0; b < line.branchCount; ++b) {
                 const int16_t branch = block->branches[line.firstBranch + b];
                 const BlockLine& when = block->lines[branch - first];
-                bool quick = false;
-                if (LastLanguageError == 0) {
-                    quick = CurrentProcessState()->aborted == 0
-                        && RunDecodedCondition(when.form, when.line, words, sets, &context->value);
-                    if (!quick) {
-                        checks->Forget(branch);
-                        block->stamp = 0;
+                if (LastLanguageError == 0 && CurrentProcessState()->aborted == 0) {
+                    Condition chosen = Condition::NotBoolean;
+                    if (BlockCondition(context, when, words, checks, fresh, &chosen, &pure)) {
+                        if (chosen == Condition::True) {
+                            next = int16_t(branch + 1);
+                            break;
+                        }
+                        continue;
                     }
                 }
-                if (EvaluateCondition(context, when.line, quick) == Condition::True) {
+                if (LastLanguageError == 0) {
+                    checks->Forget(branch);
+                    block->stamp = 0;
+                }
+                pure = false;
+                if (EvaluateCondition(context, when.line, /*quick=*/false) == Condition::True) {
                     next = int16_t(branch + 1);
                     break;
                 }
@@ -1426,8 +1459,10 @@ bool ReadLoopBlock(InterpreterContext* context, CallChecks* checks, LoopBlock* b
                     leave(true);
                     return;
                 }
-                CheckStatementInterrupts(context);
+                if (fresh)
+                    CheckStatementInterrupts(context);
             } else {
+                pure = false;
                 notedKind = -1;
                 const CallEpochMark mark;
                 if (!RunCallLine(context, line.line, line.decoded, checks)) {
@@ -1444,10 +1479,12 @@ bool ReadLoopBlock(InterpreterContext* context, CallChecks* checks, LoopBlock* b
         // when anything is to be looked at.
         ++sBlockTurnLines;
         context->currentLine = next;
-        if (LastLanguageError != 0 || CurrentProcessState()->stopRequested != 0 || next < first || next > end) {
+        if (((fresh || !pure) && (LastLanguageError != 0 || CurrentProcessState()->stopRequested != 0))
+            || next < first || next > end) {
             leave(false);
             return;
         }
+        fresh = !pure;
         at = next;
     }
 }
