@@ -252,6 +252,26 @@ struct PreparedElement {
     PreparedElementOperand value[kMostElementOperands];
     PreparedTerm arguments[kMostElementArgumentTerms];
 };
+// A body line of a loop's turns taken from its records once every turn
+// runs it the same way: a line of Real operands without parentheses whose
+// target and variables were found under the epoch, held Reals (the target
+// without a fixed type) when a whole turn had run. Under the same epoch
+// only such lines and the loop's Real step run between the turns, and they
+// store Reals into records that hold Reals: the records stay the lines'
+// and keep their types, so what RunResolvedRealAssignment checks of them
+// still holds.
+constexpr int32_t kMostPreparedTerms = 8;
+struct PreparedLine {
+    Handle target = nullptr;
+    uint8_t kind = 0;
+    int32_t count = 0;
+    PreparedTerm terms[kMostPreparedTerms];
+    // A Real element line, run from its prepared form when it has one
+    // under the epoch, else by RunResolvedRealElement (which checks what
+    // it reads each time), in place of the terms.
+    struct LinePlan* element = nullptr;
+};
+
 struct LinePlan {
     LinePlan() = default;
     ~LinePlan() { DropCallRecord(callRecord); }
@@ -320,6 +340,10 @@ struct LinePlan {
     // while it holds.
     PreparedElement preparedElement;
     uint64_t preparedElementEpoch = 0;
+    // A Real line of a block's turns (RunDecodedRealLine) taken from its
+    // records, and the epoch it was taken under (0: none).
+    PreparedLine blockLine;
+    uint64_t blockLineEpoch = 0;
 };
 
 std::unique_ptr<LinePlan[]> sPlans;
@@ -1963,6 +1987,8 @@ bool EvaluateArguments(EvalContext* context, CurrentSets* sets, LinePlan* plan, 
 // either would take another way or the line's form gives up (the call
 // then takes the ordinary way with the arguments read).
 int64_t sKeptCalls = 0;
+int64_t sKeptCallsAgain = 0;
+int64_t sSettledCalls = 0;
 
 [[gnu::noinline, gnu::flatten]] bool RunKeptParameterLineCall(EvalContext* context, KeptMethodCall* call,
     ValueCell* result, const CallLineFound* line)
@@ -2272,6 +2298,175 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     return true;
 }
 
+// A kept call line (target := Method(variables), or the call alone) whose
+// kept method runs in one step from its one line, as RunCallFormInline
+// runs it through RunCallAssignment and RunKeptParameterLineCall: the same
+// checks, all made before anything changes, then the same effects in the
+// same order, the arguments and the result carried as doubles. False,
+// nothing changed (but the kept cells, which hold nothing between calls),
+// when the call must take that way. measured: the stack the caller measured
+// and noted for the line.
+// settled: the line's last call ran here, left the checks standing and
+// stored in place, and since then nothing has run but the loop's step,
+// Real lines from their records, other such calls and time-slice checks
+// answered from the scheduler's count: what the way's checks of the kept
+// method, the process and the target answered then still holds (nothing
+// that could change it has run), and they are not asked again.
+[[gnu::always_inline]] inline bool RunKeptCallAgain(EvalContext* context, LinePlan* plan, EpochVariableSets* sets,
+    int32_t measured, bool settled)
+{
+    CallRecord* const call = plan->callRecord;
+    if (call == nullptr || call->toElement || call->toParameter || measured < 0
+        || measured < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
+        return false;
+    KeptMethodCall* const kept = &call->kept;
+    MethodFrame* const caller = context->frame;
+    // What the last call found of the method's way stands, and the quick
+    // tests the way asks again answer as then.
+    if (kept->foundEpoch != StatementEpoch || kept->foundStamp != LineCheckStamp
+        || kept->foundWays != CallWaysChanges || caller == nullptr || caller->formContext != nullptr
+        || !QuickAccessSettled || sPlans == nullptr || kept->foundPlan < 0 || kept->foundPlan >= kPlanSlots)
+        return false;
+    const int16_t count = plan->argumentCount;
+    if (count != kept->count || (!settled && !MethodCallStands(kept)))
+        return false;
+    // The arguments, each a variable alone found under the epoch that
+    // holds a Real, into the kept cells.
+    Handle cells = kept->Cells();
+    auto* parameters = reinterpret_cast<ValueCell*>(*cells);
+    int32_t fixedType = -1;
+    for (int16_t a = 0; a < count; ++a) {
+        Step* step = plan->argumentVariables[a];
+        Handle record = step != nullptr ? EpochResolved(&step->slot) : nullptr;
+        if (record == nullptr || !ReadRealRecord(record, parameters + a + 1, &fixedType))
+            return false;
+    }
+    const CallLineFound found{measured, sets};
+    if (!settled
+        && (!QuietInPlaceCallAgain(context->entryContext, &found)
+            || !KeptParameterLineAgain(kept->code, kept->checks, kept->foundPlan, kept->foundLine)))
+        return false;
+    LinePlan* const body = &sPlans[kept->foundPlan];
+    if (body->line != kept->foundLine || !body->realParameter)
+        return false;
+    // The method's line computed on its parameters (RunRealParameterCells'
+    // reading, which changes nothing).
+    ResetCellFields(parameters);
+    const int32_t n = body->targetParameter;
+    if (n > count)
+        return false;
+    double value = 0;
+    const std::vector<RealOperand>& operands = body->realOperands;
+    if (operands.size() == 2 && operands[0].parameter >= 0 && operands[0].parameter <= count
+        && operands[1].parameter < 0) {
+        const ValueCell* first = parameters + operands[0].parameter;
+        if (first->bytes[kCellTypeOffset] != kCellReal)
+            return false;
+        value = operands[0].negate ? -RealIn(first) : RealIn(first);
+        const double constant = operands[1].negate ? -operands[1].constant : operands[1].constant;
+        if (!CombineReals(operands[1].op, &value, constant))
+            return false;
+    } else if (!EvaluateParameterOperands(operands, parameters, count, &value)) {
+        return false;
+    }
+    ValueCell* const cell = parameters + n;
+    const uint8_t argumentKind = cell->bytes[kCellArgumentKindOffset];
+    if (argumentKind != 0 && cell->bytes[kCellTypeOffset] != kCellReal)
+        return false;
+    // From here on, what the ways change, in their order.
+    sCallLeftChecks = false;
+    sHint.line = nullptr;
+    OutermostStackMark mark;
+    MethodFrame* const saved = CurrentMethodFrame;
+    CurrentMethodFrame = caller;
+    caller->currentStatement = context->code;
+    const LineEpoch lineEpoch;
+    ++sRuns;
+    if (!call->alone)
+        NoteVariableTarget(call->kind);
+    if (fixedType >= 0)
+        sets->Variables()->fixedTypeFlag = uint8_t(fixedType);
+    context->errorPosition = call->callPosition;
+    EditRequestFlag = 0;
+    ++sRuns;
+    NoteVariableTarget(kProcessVariable);
+    Release(cell);
+    StoreRealCellFields(cell, value, argumentKind);
+    NoteProjectMethodRunInPlace();
+    EndParameterLineMethod();
+    CurrentProcessState()->callAwaitingFrame = 0;
+    if (!PassBoundProcCallOnOwnChain(sets->Of(kLocalVariable), /*interpreted=*/true)) {
+        MethodFrame frame;
+        frame.tablePath = context->tablePath;
+        frame.tableNumber = int16_t(std::abs(int32_t(context->tableNumber)));
+        frame.recordContext = context->recordContext;
+        frame.eventCode = context->eventCode;
+        frame.parameterCount = count;
+        frame.parameterCells = cells;
+        frame.heldCells = int32_t(count) + 1;
+        frame.methodId = kept->id;
+        frame.currentStatement = kept->foundLine;
+        CurrentMethodFrame = &frame;
+        PassBoundProcCallOnChain(kept->id, &frame, sets->Of(kLocalVariable));
+        CurrentMethodFrame = caller;
+    }
+    ++ProjectMethodCalls;
+    ValueCell result;
+    CopyCellFields(&result, parameters);
+    result.bytes[kCellArgumentKindOffset] = 0;
+    ProjectCallRanInPlace = true;
+    ++sKeptCalls;
+    ++sKeptCallsAgain;
+    if (LastLanguageError != 0 || call->alone) {
+        ClearValue(&result);
+        sCallLeftChecks = LastLanguageError == 0;
+        CurrentMethodFrame = saved;
+        return true;
+    }
+    context->position = call->endPosition;
+    context->errorPosition = call->endPosition;
+    // StoreRealOverReal's store when what it found of the target stands
+    // (the access it asks stands with the rest).
+    Handle const target = call->target.record;
+    if (settled && lineEpoch.Stands() && call->target.epoch == lineEpoch.epoch && target != nullptr) {
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(*target);
+        uint16_t flags;
+        std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+        if (bytes[kVariableValueOffset + kCellTypeOffset] == kCellReal && (flags & kVariableFixedTypeFlag) == 0) {
+            sets->Variables()->fixedTypeFlag = 0;
+            int32_t counter;
+            std::memcpy(&counter, bytes + kVariableCounterOffset, sizeof counter);
+            ++counter;
+            std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
+            constexpr size_t kRealStored = size_t(kVariableRecordHeader + sizeof(double) - kVariableValueOffset);
+            std::memcpy(bytes + kVariableValueOffset, result.bytes, kRealStored);
+            bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+            sCallLeftChecks = LastLanguageError == 0;
+            CurrentMethodFrame = saved;
+            ++sSettledCalls;
+            return true;
+        }
+    }
+    if (StoreRealOverReal(call->kind, call->name, &result, &call->target, sets, &lineEpoch)) {
+        sCallLeftChecks = LastLanguageError == 0;
+        CurrentMethodFrame = saved;
+        return true;
+    }
+    // As RunCallAssignment stores a result it cannot store in place.
+    CallRecordUse use(call);
+    ValueCell stored;
+    ResetCellFields(&stored);
+    if (result.bytes[kCellTypeOffset] == kCellReal)
+        MakeReal(&stored, RealIn(&result));
+    else
+        DuplicateValue(&result, &stored);
+    ClearValue(&result);
+    AssignToVariableTarget(context, call->kind, call->name, &stored);
+    ClearValue(&stored);
+    CurrentMethodFrame = saved;
+    return true;
+}
+
 // RunCheckedCallLine once its checks are made: the form is the line's and
 // a runnable call, no error is pending, the process is not aborted.
 // measured: the stack left where the caller's frame measured (and noted)
@@ -2435,7 +2630,8 @@ namespace {
 // comparison made by OperateValues on the two Reals. False, nothing
 // changed, when a variable is missing or holds no Real, or a NaN is met
 // (Evaluate then decides).
-bool RunComparedReals(LinePlan* plan, CurrentSets* sets, ValueCell* value, int32_t* fixedType)
+[[gnu::always_inline]] inline bool ComparedRealsHold(LinePlan* plan, CurrentSets* sets, bool* result,
+    int32_t* fixedType)
 {
     const std::vector<RealOperand>& operands = plan->comparedOperands;
     const size_t count = operands.size();
@@ -2496,23 +2692,31 @@ bool RunComparedReals(LinePlan* plan, CurrentSets* sets, ValueCell* value, int32
         holds = equal || left - right > tolerance;
         break;
     }
+    *result = holds;
+    *fixedType = flag;
+    return true;
+}
+
+bool RunComparedReals(LinePlan* plan, CurrentSets* sets, ValueCell* value, int32_t* fixedType)
+{
+    bool holds = false;
+    if (!ComparedRealsHold(plan, sets, &holds, fixedType))
+        return false;
     ResetCellFields(value);
     SetCellType(value, kCellBoolean);
     value->bytes[kCellValueOffset] = holds ? 1 : 0;
-    *fixedType = flag;
     return true;
 }
 
 } // namespace
 
-bool RunCheckedCondition(int32_t plan, Handle line, const CheckedConditionWords& words, EpochVariableSets* sets,
-    ValueCell* result)
+namespace {
+
+// RunCheckedCondition once the form is known to be the line's runnable
+// condition and the process not aborted.
+[[gnu::always_inline]] inline bool RunConditionForm(LinePlan* decoded, Handle line, const CheckedConditionWords& words,
+    EpochVariableSets* sets, ValueCell* result)
 {
-    if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr || sets == nullptr || words.frame == nullptr)
-        return false;
-    LinePlan* decoded = &sPlans[plan];
-    if (decoded->line != line || !decoded->runnable || !decoded->condition || CurrentProcessState()->aborted != 0)
-        return false;
     words.frame->currentStatement = line;
     ValueCell value;
     int32_t fixedType = -1;
@@ -2540,6 +2744,37 @@ bool RunCheckedCondition(int32_t plan, Handle line, const CheckedConditionWords&
     ClearValue(result);
     CopyCellFields(result, &value);
     return true;
+}
+
+} // namespace
+
+bool RunCheckedCondition(int32_t plan, Handle line, const CheckedConditionWords& words, EpochVariableSets* sets,
+    ValueCell* result)
+{
+    if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr || sets == nullptr || words.frame == nullptr)
+        return false;
+    LinePlan* decoded = &sPlans[plan];
+    if (decoded->line != line || !decoded->runnable || !decoded->condition || CurrentProcessState()->aborted != 0)
+        return false;
+    return RunConditionForm(decoded, line, words, sets, result);
+}
+
+void* DecodedConditionForm(int32_t plan, Handle line)
+{
+    if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr)
+        return nullptr;
+    LinePlan* decoded = &sPlans[plan];
+    return decoded->line == line && decoded->runnable && decoded->condition ? decoded : nullptr;
+}
+
+bool RunDecodedCondition(void* form, Handle line, const CheckedConditionWords& words, EpochVariableSets* sets,
+    ValueCell* result)
+{
+    auto* decoded = static_cast<LinePlan*>(form);
+    // The caller has looked at the process's abort since the form was found.
+    if (decoded->line != line || !decoded->runnable || !decoded->condition)
+        return false;
+    return RunConditionForm(decoded, line, words, sets, result);
 }
 
 int64_t PlannedConditionRuns()
@@ -2847,6 +3082,26 @@ bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVari
     return RunRealAssignment(decoded, &current, record);
 }
 
+int32_t RunDecodedComparison(void* form, Handle line, const CheckedConditionWords& words, EpochVariableSets* sets)
+{
+    auto* decoded = static_cast<LinePlan*>(form);
+    if (decoded->line != line || !decoded->runnable || !decoded->condition || decoded->comparedOperands.empty())
+        return -1;
+    CurrentSets current(sets);
+    bool holds = false;
+    int32_t fixedType = -1;
+    if (!ComparedRealsHold(decoded, &current, &holds, &fixedType))
+        return -1;
+    // What RunConditionForm leaves but the result's cell.
+    words.frame->currentStatement = line;
+    ++sRuns;
+    ++sConditionRuns;
+    ++sCheckedConditionRuns;
+    if (fixedType >= 0)
+        current.Variables()->fixedTypeFlag = uint8_t(fixedType);
+    return holds ? 1 : 0;
+}
+
 [[gnu::flatten]] bool RunCheckedParameterLine(int32_t plan, Handle line, MethodFrame* frame)
 {
     if (plan < 0 || plan >= kPlanSlots || sPlans == nullptr)
@@ -2885,26 +3140,6 @@ namespace {
 
 int64_t sLoopTurnCalls = 0;
 int64_t sPreparedElementRuns = 0;
-
-// A body line of a loop's turns taken from its records once every turn
-// runs it the same way: a line of Real operands without parentheses whose
-// target and variables were found under the epoch, held Reals (the target
-// without a fixed type) when a whole turn had run. Under the same epoch
-// only such lines and the loop's Real step run between the turns, and they
-// store Reals into records that hold Reals: the records stay the lines'
-// and keep their types, so what RunResolvedRealAssignment checks of them
-// still holds.
-constexpr int32_t kMostPreparedTerms = 8;
-struct PreparedLine {
-    Handle target = nullptr;
-    uint8_t kind = 0;
-    int32_t count = 0;
-    PreparedTerm terms[kMostPreparedTerms];
-    // A Real element line, run from its prepared form when it has one
-    // under the epoch, else by RunResolvedRealElement (which checks what
-    // it reads each time), in place of the terms.
-    LinePlan* element = nullptr;
-};
 
 bool HoldsPlainReal(Handle record, bool target)
 {
@@ -3383,6 +3618,32 @@ struct PreparedTurnsEnd {
 
 } // namespace
 
+bool RunDecodedRealLine(void* form, Handle line, MethodFrame* frame, EpochVariableSets* sets, int32_t* notedKind)
+{
+    auto* decoded = static_cast<LinePlan*>(form);
+    if (decoded->line != line)
+        return false;
+    const uint64_t epoch = StatementEpoch;
+    ProcessVariables* const variables = sets->Variables();
+    // Taken from its records after a run under this epoch: under it only
+    // lines that store Reals into records that hold Reals, and reads, have
+    // run (anything else moves it), so its records stay its own and keep
+    // their types, as for a loop's prepared lines.
+    if (decoded->blockLineEpoch == epoch && RunPreparedLine(decoded->blockLine, variables, notedKind)) {
+        frame->currentStatement = line;
+        return true;
+    }
+    if (decoded->reals && RunResolvedRealAssignment(decoded, sets, variables, notedKind)) {
+        frame->currentStatement = line;
+        decoded->blockLineEpoch = PrepareLine(decoded, epoch, &decoded->blockLine)
+                && decoded->blockLine.element == nullptr ? epoch : 0;
+        return true;
+    }
+    // The other ways note the access state themselves.
+    *notedKind = -1;
+    return RunCheckedRealLine(int32_t(decoded - sPlans.get()), line, frame, sets);
+}
+
 RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
 {
     const uint64_t epoch = StatementEpoch;
@@ -3423,12 +3684,22 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
         callStack = ProcessStackLeft();
         RecordStackLowWater(callStack);
     }
+    // The call lines whose last call ran from RunKeptCallAgain with nothing
+    // since that could change what it checked (its settled calls): cleared
+    // by a time-slice check that asks the scheduler (another process may
+    // run) and by any other way of running a line.
+    uint32_t settledCalls = 0;
     // The line a turn begins at (after the prepared turns left off).
     int32_t resume = 0;
     for (;;) {
         for (int32_t i = resume; i < lines; ++i) {
             resume = 0;
-            SchedulerCheckTimeSlice();
+            if (gSchedulerChecksBeforeClock > 1) {
+                --gSchedulerChecksBeforeClock;
+            } else {
+                SchedulerCheckTimeSliceNow();
+                settledCalls = 0;
+            }
             EditRequestFlag = 0;
             const int16_t line = int16_t(first + i);
             *currentLine = line;
@@ -3486,10 +3757,20 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 }
                 RestartCallLineContext(&evaluation, loop.lines[i], int32_t(plan - sPlans.get()));
                 const CallEpochMark mark;
-                if (!RunCallFormInline(&evaluation, plan, sets, callStack))
-                    return RealTurnsStop::LineLeft;
+                const uint32_t bit = 1u << i;
+                const bool again = RunKeptCallAgain(&evaluation, plan, sets, callStack, (settledCalls & bit) != 0);
+                if (!again) {
+                    settledCalls = 0;
+                    if (!RunCallFormInline(&evaluation, plan, sets, callStack))
+                        return RealTurnsStop::LineLeft;
+                }
                 ++sLoopTurnCalls;
-                mark.Leave(CallLineLeftChecksStanding());
+                const bool standing = CallLineLeftChecksStanding();
+                mark.Leave(standing);
+                if (again && standing && StatementEpoch == epoch)
+                    settledCalls |= bit;
+                else
+                    settledCalls = 0;
                 // The call set the access state itself.
                 notedKind = -1;
                 state = CurrentProcessState();
@@ -3506,6 +3787,7 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
             } else {
                 // Another Real form notes the access state itself.
                 notedKind = -1;
+                settledCalls = 0;
                 if (!RunCheckedRealLine(int32_t(plan - sPlans.get()), loop.lines[i], frame, sets))
                     return RealTurnsStop::LineLeft;
             }
@@ -3552,6 +3834,16 @@ int64_t LoopTurnCallsRun()
 int64_t KeptMethodCallsRun()
 {
     return sKeptCalls;
+}
+
+int64_t KeptCallsRunAgain()
+{
+    return sKeptCallsAgain;
+}
+
+int64_t SettledCallsRun()
+{
+    return sSettledCalls;
 }
 
 int64_t PlannedStatementRuns()

@@ -161,6 +161,13 @@ int64_t LoopTurnCallsRun();
 // How many calls ran from what their line kept of the method (a method of
 // one line that writes a parameter from Reals), without a lookup.
 int64_t KeptMethodCallsRun();
+// Of them, how many a loop's turns ran with the checks made first and the
+// arguments and the result carried as numbers.
+int64_t KeptCallsRunAgain();
+// Of those, how many ran settled (what they checked of the method, the
+// process and the target found standing from the call before) and stored
+// their result in place.
+int64_t SettledCallsRun();
 // How many element lines its turns ran from the operands they took from
 // their records once (tests tell the ways apart).
 int64_t PreparedElementRuns();
@@ -213,6 +220,23 @@ struct CheckedConditionWords {
 int32_t CheckConditionLine(Handle line);
 bool RunCheckedCondition(int32_t plan, Handle line, const CheckedConditionWords& words, EpochVariableSets* sets,
     ValueCell* result);
+// The decoded condition form of that number while it still belongs to the
+// line, else null; and RunCheckedCondition from such a form, for a caller
+// that found it once under the statement epoch and has looked at the
+// process's abort since (the loop's turns run as a block).
+void* DecodedConditionForm(int32_t plan, Handle line);
+bool RunDecodedCondition(void* form, Handle line, const CheckedConditionWords& words, EpochVariableSets* sets,
+    ValueCell* result);
+// RunDecodedCondition for a condition of compared Reals, answered as a
+// number instead of a Boolean cell: 1 when it holds, 0 when not; -1,
+// nothing changed, when the form is no such condition or gives up (the
+// caller then asks RunDecodedCondition).
+int32_t RunDecodedComparison(void* form, Handle line, const CheckedConditionWords& words, EpochVariableSets* sets);
+// RunCheckedRealLine from a form DecodedRealForm found under the statement
+// epoch, for a caller that has looked at the process's abort since;
+// notedKind as the loop's turns keep it (the target kind the access state
+// was last noted for by this caller, -1 when unknown).
+bool RunDecodedRealLine(void* form, Handle line, MethodFrame* frame, EpochVariableSets* sets, int32_t* notedKind);
 // How many conditions ran from their decoded form (for the tests).
 int64_t PlannedConditionRuns();
 // Of them, how many RunCheckedCondition ran.

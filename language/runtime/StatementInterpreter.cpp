@@ -182,9 +182,9 @@ Condition EvaluateCondition(InterpreterContext* context, Handle line, bool quick
     if (CellType(&context->value) == kCellBoolean)
         result = context->value.bytes[kCellValueOffset] != 0 ? Condition::True : Condition::False;
     ClearValue(&context->value);
-    // The structure's strict-checks switch decides, unless the debugger does.
-    const bool check = sDelegate->ConditionCheck();
-    if (result == Condition::NotBoolean && check) {
+    // The structure's strict-checks switch decides, unless the debugger
+    // does (asked only of a value that is no Boolean).
+    if (result == Condition::NotBoolean && sDelegate->ConditionCheck()) {
         // The alert may do anything, as an ordinary evaluation may.
         if (quick)
             MoveStatementEpoch();
@@ -335,6 +335,7 @@ namespace {
 Handle sOfferedCode = nullptr;
 KeptLineChecks* sOfferedChecks = nullptr;
 int64_t sParameterLineMethods = 0;
+int64_t sBlockTurnLines = 0;
 // No hook sees a call's start, its end or its end mark (SetInterpreterDelegate).
 bool sCallUnseen = true;
 
@@ -368,6 +369,45 @@ bool IsConditionLine(uint8_t kind)
 {
     return kind == TokWhile || kind == TokIf || kind == TokUntil || kind == TokCaseBranch;
 }
+
+// A line of a loop's body as the block's turns run it: what the statement
+// loop does for it, with the lines its control statement goes to found once
+// from the kinds of the lines (which change only with the line-check
+// stamp, and then with the epoch).
+struct BlockLine {
+    Handle line = nullptr;
+    uint8_t kind = TokEnd;
+    int32_t plan = -1;        // a Real line's decoded form
+    int32_t decoded = -1;     // a call line's decoded form
+    int32_t condition = -1;   // a condition line's decoded condition
+    bool call = false;
+    // While: the line after its end; If: the line after its else or its end
+    // (a false condition); Else: the line after the end of its if or case;
+    // When: the line after the end of its case.
+    int16_t jump = 0;
+    // Case of: its branches (a range of the block's branch list) and the
+    // line after its Else or its end, or 0 when it has neither.
+    int16_t firstBranch = 0;
+    int16_t branchCount = 0;
+    // A condition's or a Real line's decoded form, found under the epoch
+    // of the turns' start.
+    void* form = nullptr;
+};
+
+// The most lines of a loop the block's turns run, and the most branches of
+// its cases together.
+constexpr int32_t kMostBlockLines = 64;
+constexpr int32_t kMostBlockBranches = 64;
+
+struct LoopBlock {
+    int16_t first = 0;   // the While line, or the first body line of a for loop
+    int16_t end = 0;     // its End while or End for
+    uint64_t stamp = 0;  // the line-check stamp it was read under (0: to be read)
+    bool usable = false; // every line is one the turns run
+    BlockLine lines[kMostBlockLines];
+    int16_t branches[kMostBlockBranches];
+    int16_t branchCount = 0;
+};
 
 // What one structured call checked: its lines (kept once the call loops
 // back: a line that runs once gains nothing from them; kept from call to
@@ -447,9 +487,33 @@ public:
         return fPlans;
     }
 
+    // The block of the loop from first to end (RunBlockTurns); fresh tells
+    // that it is to be read (new, or read under another stamp).
+    LoopBlock* BlockFor(int16_t first, int16_t end, bool* fresh)
+    {
+        for (std::unique_ptr<LoopBlock>& kept : fBlocks) {
+            if (kept != nullptr && kept->first == first && kept->end == end) {
+                *fresh = kept->stamp != LineCheckStamp;
+                return kept.get();
+            }
+        }
+        std::unique_ptr<LoopBlock>& slot = fBlocks[fNextBlock];
+        fNextBlock = (fNextBlock + 1) % kKeptBlocks;
+        if (slot == nullptr)
+            slot = std::make_unique<LoopBlock>();
+        slot->first = first;
+        slot->end = end;
+        *fresh = true;
+        return slot.get();
+    }
+
     EpochVariableSets sets;
 
 private:
+    // Loops of the call whose blocks are kept (nested loops each keep one).
+    static constexpr int32_t kKeptBlocks = 4;
+    std::unique_ptr<LoopBlock> fBlocks[kKeptBlocks];
+    int32_t fNextBlock = 0;
     std::unique_ptr<CheckedLine[]> fLines;
     CheckedLine* fAt = nullptr;   // fLines, or the kept checks of the code
     int16_t fCount = 0;
@@ -949,6 +1013,17 @@ bool IsTurnLine(const CheckedLine* known)
 {
     return known->plan >= 0 || known->call;
 }
+// Whether the lines from first to end - 1 are all checked Real or call
+// lines.
+bool TurnLinesOnly(CallChecks* checks, int16_t first, int16_t end)
+{
+    for (int16_t line = first; line < end; ++line) {
+        const CheckedLine* known = checks->Known(line);
+        if (known == nullptr || !IsTurnLine(known))
+            return false;
+    }
+    return true;
+}
 [[gnu::noinline]] void RunLoopTurns(InterpreterContext* context, int16_t at, CallChecks* checks, bool* sliceChecked)
 {
     LoopRecord* top = TopLoop(context);
@@ -1023,6 +1098,397 @@ bool IsTurnLine(const CheckedLine* known)
     }
 }
 
+// --- the turns of a loop with choices in its body ---
+
+// The lines ChooseCaseBranch evaluates for the case at `from`, and the line
+// it goes to when none is true, found from the kinds alone as it scans
+// them; false when one lies outside the block or there are too many.
+bool FindCaseBranches(InterpreterContext* context, int16_t from, CallChecks* checks, LoopBlock* block,
+    BlockLine* caseLine)
+{
+    caseLine->firstBranch = block->branchCount;
+    caseLine->branchCount = 0;
+    caseLine->jump = 0;
+    int32_t depth = 0;
+    for (int32_t line = from + 1; line <= context->lineCount; ++line) {
+        switch (KindAt(context, checks, line)) {
+        case TokIf:
+        case TokCaseOf:
+            ++depth;
+            break;
+        case TokEndIf:
+            if (depth > 0)
+                --depth;
+            break;
+        case TokElse:
+            if (depth == 0) {
+                caseLine->jump = int16_t(line + 1);
+                return true;
+            }
+            break;
+        case TokCaseBranch:
+            if (depth == 0) {
+                if (line > block->end || block->branchCount >= kMostBlockBranches)
+                    return false;
+                block->branches[block->branchCount++] = int16_t(line);
+                ++caseLine->branchCount;
+            }
+            break;
+        case TokEndCase:
+            if (depth == 0) {
+                caseLine->jump = int16_t(line + 1);
+                return true;
+            }
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// Reads the loop's lines into the block: each checked under the current
+// stamp (a line not met yet is checked here, as the statement loop would
+// check it: no mark, nothing traced), of a kind the turns run. False when
+// a line is none of those: the statement loop then runs the loop itself.
+bool ReadLoopBlock(InterpreterContext* context, CallChecks* checks, LoopBlock* block)
+{
+    block->branchCount = 0;
+    const int16_t first = block->first;
+    const int16_t end = block->end;
+    const bool whileLoop = KindAt(context, checks, end) == TokEndWhile;
+    for (int16_t at = first; at <= end; ++at) {
+        Handle line = LineAt(context, at);
+        if (line == nullptr || *line == nullptr || TbGetHandleSize(line) < kCodeHeaderSize || MarkOf(line) != 0)
+            return false;
+        const CheckedLine* known = checks->Known(at);
+        if (known == nullptr) {
+            checks->Note(at, line, ReadStatementKind(line));
+            known = checks->Known(at);
+        }
+        if (known == nullptr || known->line != line)
+            return false;
+        BlockLine& read = block->lines[at - first];
+        read = BlockLine();
+        read.line = line;
+        read.kind = known->kind;
+        switch (known->kind) {
+        case TokWhile:
+            // Its own line only: an inner loop runs its turns itself.
+            if (!whileLoop || at != first || known->condition < 0
+                || FindClosing(context, at, TokWhile, TokEndWhile, checks) != end)
+                return false;
+            read.condition = known->condition;
+            read.jump = int16_t(end + 1);
+            break;
+        case TokEndWhile:
+            if (!whileLoop || at != end)
+                return false;
+            break;
+        case TokEndFor:
+            if (whileLoop || at != end)
+                return false;
+            break;
+        case TokIf:
+            if (known->condition < 0)
+                return false;
+            read.condition = known->condition;
+            read.jump = SkipFalseIf(context, at, checks);
+            break;
+        case TokElse:
+            read.jump = SkipElsePart(context, at, checks);
+            break;
+        case TokCaseOf:
+            if (!FindCaseBranches(context, at, checks, block, &read))
+                return false;
+            break;
+        case TokCaseBranch: {
+            if (known->condition < 0)
+                return false;
+            read.condition = known->condition;
+            const int16_t close = FindClosing(context, at, TokCaseOf, TokEndCase, checks);
+            read.jump = close == 0 ? 0 : int16_t(close + 1);
+            break;
+        }
+        case TokEnd:
+        case TokEndIf:
+        case TokEndCase:
+        case TokComment:
+            break;
+        default:
+            if (IsControlLine(known->kind))
+                return false;
+            if (known->plan >= 0) {
+                read.plan = known->plan;
+            } else if (known->call) {
+                read.call = true;
+                read.decoded = known->decoded;
+            } else {
+                // A line the evaluator reads: it would move the epoch on
+                // every turn.
+                return false;
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+// A condition line of the block computed from its decoded condition (found
+// under the turns' epoch) and taken as the statement loop takes it
+// (EvaluateCondition); false, nothing changed, when the line must be
+// evaluated the ordinary way.
+// fresh: something may have changed since the turns last looked at the
+// process's requests (RunBlockTurns); pure takes whether the condition
+// only read (compared Reals), so that nothing it did needs looking at.
+[[gnu::always_inline]] inline bool BlockCondition(InterpreterContext* context, const BlockLine& line,
+    const CheckedConditionWords& words, CallChecks* checks, bool fresh, Condition* result, bool* pure)
+{
+    // Compared Reals answer a Boolean: what EvaluateCondition takes of it
+    // without the cell between.
+    const int32_t holds = RunDecodedComparison(line.form, line.line, words, &checks->sets);
+    if (holds >= 0) {
+        ClearValue(&context->value);
+        if (fresh)
+            CheckStatementInterrupts(context);
+        *result = holds != 0 ? Condition::True : Condition::False;
+        return true;
+    }
+    if (!RunDecodedCondition(line.form, line.line, words, &checks->sets, &context->value))
+        return false;
+    *pure = false;
+    *result = EvaluateCondition(context, line.line, /*quick=*/true);
+    return true;
+}
+
+// The turns of a While loop (first is its While line) or a for loop (first
+// is its first body line, the loop's record on top of the stack) whose body
+// holds choices (If, Else, Case of) as well as checked Real and call lines:
+// each line as the statement loop runs it, with the time-slice check before
+// it and its stop requests looked at after it, the lines the choices go to
+// found once. The turns go on while the statement epoch holds, no error is
+// pending, nothing is traced and the next line is inside the loop. They
+// leave the current line either before a line that must run the ordinary
+// way, its time-slice check made (sliceChecked), or after a line, for the
+// statement loop's checks that follow a line.
+[[gnu::noinline]] void RunBlockTurns(InterpreterContext* context, int16_t first, int16_t end, CallChecks* checks,
+    bool* sliceChecked)
+{
+    if (end - first + 1 > kMostBlockLines || first < 1 || context->currentLine != first || LastLanguageError != 0
+        || ProcessAborted() || context->resumeTrace != 0 || CurrentProcessState()->traceMode != 0
+        || context->frame == nullptr || !checks->PlanAccess())
+        return;
+    bool unread = false;
+    LoopBlock* const block = checks->BlockFor(first, end, &unread);
+    if (unread) {
+        block->usable = ReadLoopBlock(context, checks, block);
+        block->stamp = LineCheckStamp;
+    }
+    if (!block->usable)
+        return;
+    // The lines' decoded forms, found under this epoch; a form that went
+    // to another line has the block read again.
+    for (int16_t i = 0; i <= end - first; ++i) {
+        BlockLine& line = block->lines[i];
+        line.form = line.condition >= 0 ? DecodedConditionForm(line.condition, line.line)
+            : line.plan >= 0              ? DecodedRealForm(line.plan, line.line)
+                                          : nullptr;
+        if ((line.condition >= 0 || line.plan >= 0) && line.form == nullptr) {
+            block->stamp = 0;
+            return;
+        }
+    }
+    MethodFrame* const frame = context->frame;
+    EpochVariableSets* const sets = &checks->sets;
+    CheckedConditionWords words;
+    words.frame = frame;
+    words.parameterCount = context->parameterCount;
+    words.parameterCells = context->parameterCells;
+    const uint64_t epoch = StatementEpoch;
+    // A While loop's record is held here between its line and its end, and
+    // pushed when the turns leave inside the body: the stack's block has
+    // room for it (the first turn pushed it), so the push cannot fail.
+    const bool holdRecord = context->loops != nullptr
+        && int64_t(TbGetHandleSize(context->loops)) >= int64_t(LoopCount(context) + 1) * int64_t(sizeof(LoopRecord));
+    bool held = false;
+    const auto leave = [&](bool beforeLine) {
+        if (held) {
+            LoopRecord record;
+            record.returnLine = first;
+            // The stack's block has room for it (holdRecord): the push cannot fail.
+            (void)PushLoop(context, record);
+        }
+        *sliceChecked = beforeLine;
+    };
+    // The target kind the access state was last noted for by the lines
+    // run here (RunDecodedRealLine), -1 after anything else.
+    int32_t notedKind = -1;
+    // Whether anything may have changed what the turns look at before and
+    // after each line (the epoch, the error, the process's words and
+    // requests): a time-slice check that asked the scheduler (another
+    // process may run), or a line that may run other code. Between such
+    // moments only lines that read, store Reals or choose lines run, which
+    // change none of it, and the checks are not made again (as the loop
+    // turns of prepared lines do).
+    bool fresh = true;
+    int16_t at = first;
+    for (;;) {
+        if (gSchedulerChecksBeforeClock > 1) {
+            --gSchedulerChecksBeforeClock;
+        } else {
+            SchedulerCheckTimeSliceNow();
+            notedKind = -1;
+            fresh = true;
+        }
+        EditRequestFlag = 0;
+        context->currentLine = at;
+        if (fresh) {
+            const ProcessLanguageState* state = CurrentProcessState();
+            if (StatementEpoch != epoch || LastLanguageError != 0 || state->aborted != 0 || state->traceMode != 0) {
+                leave(true);
+                return;
+            }
+        }
+        const BlockLine& line = block->lines[at - first];
+        int16_t next = int16_t(at + 1);
+        Condition condition = Condition::NotBoolean;
+        // Whether the line only read, stored Reals or chose lines.
+        bool pure = true;
+        switch (line.kind) {
+        case TokWhile:
+            if (!BlockCondition(context, line, words, checks, fresh, &condition, &pure)) {
+                checks->Forget(at);
+                block->stamp = 0;
+                leave(true);
+                return;
+            }
+            notedKind = -1;
+            if (condition == Condition::True) {
+                if (holdRecord) {
+                    held = true;
+                } else {
+                    LoopRecord record;
+                    record.returnLine = at;
+                    if (!PushLoop(context, record))
+                        next = 0;
+                }
+            } else {
+                next = line.jump;
+            }
+            break;
+        case TokEndWhile: {
+            if (held) {
+                held = false;
+                next = first;
+                break;
+            }
+            LoopRecord* top = TopLoop(context);
+            if (top == nullptr) {
+                next = 0;
+                break;
+            }
+            next = top->returnLine;
+            PopLoop(context);
+            break;
+        }
+        case TokEndFor: {
+            const CheckedLine* known = checks->Known(at);
+            bool steady = false;
+            if (known == nullptr || !RunQuickLine(context, at, known, checks, &next, &steady)) {
+                leave(true);
+                return;
+            }
+            break;
+        }
+        case TokIf:
+            if (!BlockCondition(context, line, words, checks, fresh, &condition, &pure)) {
+                checks->Forget(at);
+                block->stamp = 0;
+                leave(true);
+                return;
+            }
+            notedKind = -1;
+            if (condition != Condition::True)
+                next = line.jump;
+            break;
+        case TokElse:
+        case TokCaseBranch:
+            next = line.jump;
+            break;
+        case TokCaseOf:
+            // As ChooseCaseBranch: each branch's condition in turn, the
+            // first true one chosen; a branch whose form does not serve is
+            // evaluated the ordinary way there (QuickCondition).
+            notedKind = -1;
+            next = line.jump;
+            for (int16_t b = 0; b < line.branchCount; ++b) {
+                const int16_t branch = block->branches[line.firstBranch + b];
+                const BlockLine& when = block->lines[branch - first];
+                if (LastLanguageError == 0 && CurrentProcessState()->aborted == 0) {
+                    Condition chosen = Condition::NotBoolean;
+                    if (BlockCondition(context, when, words, checks, fresh, &chosen, &pure)) {
+                        if (chosen == Condition::True) {
+                            next = int16_t(branch + 1);
+                            break;
+                        }
+                        continue;
+                    }
+                }
+                if (LastLanguageError == 0) {
+                    checks->Forget(branch);
+                    block->stamp = 0;
+                }
+                pure = false;
+                if (EvaluateCondition(context, when.line, /*quick=*/false) == Condition::True) {
+                    next = int16_t(branch + 1);
+                    break;
+                }
+            }
+            break;
+        case TokEnd:
+        case TokEndIf:
+        case TokEndCase:
+        case TokComment:
+            break;
+        default:
+            if (line.plan >= 0) {
+                if (!RunDecodedRealLine(line.form, line.line, frame, sets, &notedKind)) {
+                    checks->Forget(at);
+                    block->stamp = 0;
+                    leave(true);
+                    return;
+                }
+                if (fresh)
+                    CheckStatementInterrupts(context);
+            } else {
+                pure = false;
+                notedKind = -1;
+                const CallEpochMark mark;
+                if (!RunCallLine(context, line.line, line.decoded, checks)) {
+                    block->stamp = 0;
+                    leave(true);
+                    return;
+                }
+                mark.Leave(CallLineLeftChecksStanding());
+                CheckStatementInterrupts(context);
+            }
+            break;
+        }
+        // The line ran: the statement loop's checks after it are its own
+        // when anything is to be looked at.
+        ++sBlockTurnLines;
+        context->currentLine = next;
+        if (((fresh || !pure) && (LastLanguageError != 0 || CurrentProcessState()->stopRequested != 0))
+            || next < first || next > end) {
+            leave(false);
+            return;
+        }
+        fresh = !pure;
+        at = next;
+    }
+}
+
 void RunStructured(InterpreterContext* context, KeptLineChecks* kept)
 {
     const int16_t count = context->lineCount;
@@ -1055,20 +1521,26 @@ void RunStructured(InterpreterContext* context, KeptLineChecks* kept)
                 bool steady = false;
                 if (RunQuickLine(context, looked, known, &checks, &next, &steady)) {
                     context->currentLine = next;
-                    const CheckedLine* body = nullptr;
-                    if (kind == TokEndFor && next <= looked && steady
-                        && (next == looked || (body = checks.Known(next)) == nullptr || IsTurnLine(body))) {
-                        // The loop goes on: its next turns, when its body
-                        // is made of Real lines (a body that starts with
-                        // another line is told at once).
+                    if (kind == TokEndFor && next <= looked && steady) {
+                        // The loop goes on: its next turns, from the
+                        // decoded forms when its body is made of Real and
+                        // call lines, else as a block (choices in it).
                         StopWhenRequested();
-                        RunLoopTurns(context, looked, &checks, &sliceChecked);
+                        if (TurnLinesOnly(&checks, next, looked))
+                            RunLoopTurns(context, looked, &checks, &sliceChecked);
+                        else
+                            RunBlockTurns(context, next, looked, &checks, &sliceChecked);
                     }
                 } else {
                     // The evaluator's entry takes the line's decoded form
                     // as it was checked.
                     context->currentLine =
                         RunStructuredLine(context, looked, line, kind, &checks, -1, decoded, call);
+                    if (kind == TokEndWhile && context->currentLine >= 1 && context->currentLine < looked) {
+                        // The While loop goes on: its next turns as a block.
+                        StopWhenRequested();
+                        RunBlockTurns(context, context->currentLine, looked, &checks, &sliceChecked);
+                    }
                 }
             } else {
                 uint8_t kind = TokEnd;
@@ -1350,4 +1822,9 @@ void RunInterpretedMethodInPlace(MethodFrame* frame, int16_t methodId, Handle co
 int64_t ParameterLineMethodsRun()
 {
     return sParameterLineMethods;
+}
+
+int64_t BlockTurnLinesRun()
+{
+    return sBlockTurnLines;
 }

@@ -176,6 +176,10 @@ void EndParameterLineMethod();
 // How many calls RunInterpretedMethodInPlace ran from their one line's
 // form (tests compare the ways).
 int64_t ParameterLineMethodsRun();
+// How many lines the turns of loops with choices in their bodies (While
+// loops, for loops with If or Case of) ran as a block (tests compare the
+// ways).
+int64_t BlockTurnLinesRun();
 
 // The kind of a line's first token (TokEnd for a missing line).
 uint8_t ReadStatementKind(Handle line);

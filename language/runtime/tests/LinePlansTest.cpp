@@ -974,6 +974,82 @@ TEST_F(LinePlansTest, LoopsBetweenCountedChecksLeaveWhatTheOrdinaryWayLeaves)
     sRefill = 1;
 }
 
+// Loops whose bodies hold choices run their turns as a block: each way
+// leaves the same variables, the same error and the same number of
+// time-slice checks, with stop requests at various checks and the
+// scheduler's count refilled at various lengths.
+TEST_F(LinePlansTest, LoopsWithChoicesInTheirBodiesLeaveWhatTheOrdinaryWayLeaves)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        bool block;   // whether the quick way runs lines as a block
+    };
+    const Case cases[] = {
+        {"a While loop counting", {"n:=0", "s:=0", "While(n<40)", "n:=n+1", "s:=s+2", "End while", "after:=s"},
+            true},
+        {"a While loop with an If", {"n:=0", "s:=0", "While(n<40)", "n:=n+1", "If((n%3)=0)", "s:=s+n", "End if",
+                                        "End while", "after:=s"}, true},
+        {"If and Else in a While loop", {"n:=0", "e:=0", "o:=0", "While(n<30)", "n:=n+1", "If(n%2=0)", "e:=e+n",
+                                            "Else", "o:=o-n", "End if", "End while"}, true},
+        {"a Case of in a for loop", {"s:=0", "For($i;1;40)", "$m:=$i%4", "Case of", "When($m=0)", "s:=s+1",
+                                        "When($m=1)", "s:=s+3", "When($m=2)", "s:=s+5", "Else", "s:=s+7",
+                                        "End case", "End for", "after:=s"}, true},
+        {"a Case of without Else, first in the body", {"s:=0", "For($i;1;30)", "Case of", "When($i%5=0)",
+                                                          "s:=s+$i", "When($i%7=0)", "s:=s-1", "End case",
+                                                          "End for", "after:=s"}, true},
+        {"nested choices", {"s:=0", "n:=0", "While(n<50)", "n:=n+1", "If(n>10)", "If(n%2=0)", "s:=s+1", "Else",
+                               "Case of", "When(n%3=0)", "s:=s+10", "Else", "s:=s-2", "End case", "End if",
+                               "End if", "End while", "after:=s"}, true},
+        {"an If in a for loop over a process variable", {"s:=0", "For(k;1;25)", "If(k>12)", "s:=s+k", "End if",
+                                                            "End for", "g:=k"}, true},
+        {"a condition that is no Boolean", {"n:=0", "r:=0", "While(n<5)", "n:=n+1", "If(n+1)", "r:=r+1",
+                                               "End if", "End while", "after:=1"}, true},
+        {"an error in the body", {"n:=0", "While(n<20)", "n:=n+1", "If(n=6)", "s:=s+nosuch", "End if",
+                                     "End while", "after:=1"}, true},
+        {"a division by zero in a condition", {"n:=0", "a:=0", "While(n<20)", "n:=n+1", "If((1/a)>n)", "a:=1",
+                                                  "End if", "End while", "after:=1"}, true},
+        {"a text line in the body", {"n:=0", "t:=\"\"", "While(n<12)", "n:=n+1", "If(n%2=0)", "t:=t+\"x\"",
+                                        "End if", "End while", "after:=t"}, false},
+        {"a While loop inside a for loop", {"s:=0", "For($i;1;6)", "n:=0", "While(n<$i)", "n:=n+1", "s:=s+n",
+                                               "End while", "End for", "after:=s"}, true},
+    };
+    SchedulerHooks scheduler;
+    scheduler.checkTimeSlice = [](void*) {
+        if (++sSlices == sStopAtSlice)
+            CurrentProcessState()->stopRequested = 1;
+        gSchedulerChecksBeforeClock = sRefill;
+    };
+    SetSchedulerHooks(scheduler);
+    for (const Case& c : cases) {
+        const TextLines lines(c.lines);
+        bool block = false;
+        for (const int32_t refill : {1, 3, 16}) {
+            for (const int32_t stopAt : {0, 9, 17, 30, 31, 32, 33, 57}) {
+                std::string ways[2];
+                for (const bool quick : {false, true}) {
+                    sSlices = 0;
+                    sStopAtSlice = stopAt;
+                    sRefill = refill;
+                    gSchedulerChecksBeforeClock = 1;
+                    const int64_t before = BlockTurnLinesRun();
+                    ways[quick ? 1 : 0] = RunWay(lines, quick) + "slices " + std::to_string(sSlices) + "\n";
+                    if (quick)
+                        block = block || BlockTurnLinesRun() > before;
+                    else
+                        EXPECT_EQ(BlockTurnLinesRun(), before) << c.what << " (the ordinary way)";
+                    CurrentProcessState()->stopRequested = 0;
+                }
+                EXPECT_EQ(ways[1], ways[0]) << c.what << " refill " << refill << " stop " << stopAt;
+            }
+        }
+        EXPECT_EQ(block, c.block) << c.what;
+    }
+    SetSchedulerHooks({});
+    gSchedulerChecksBeforeClock = 1;
+    sRefill = 1;
+}
+
 TEST_F(LinePlansTest, AssignmentsRunFromTheirDecodedForm)
 {
     const TextLines lines({"s:=0", "For($i;1;1000)", "s:=s+$i", "End for"});
@@ -1032,6 +1108,7 @@ struct TurnCalls {
     int32_t callerSlices = 0;
     int32_t changeAt = 0;       // the caller's slice at which the body changes (0: never)
     int32_t stopAt = 0;         // the caller's slice at which a stop is requested (0: never)
+    int32_t refill = 0;         // the scheduler's count left after each check that asks it (0: none)
 };
 TurnCalls sTurns;
 
@@ -1046,18 +1123,19 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
         std::vector<std::string> lines;
         const char* leaves;   // a line the variables' list holds
         int turns;            // whether call lines ran in the loop's turns (1), never (0), or either (-1)
+        bool again = false;   // whether kept calls ran from what they checked first (KeptCallsRunAgain)
     };
     const Case cases[] = {
         {"a parameter alone", {"$0:=$1+1"}, {}, 0, 0,
-            {"$c:=0", "For($i;1;30)", "$c:=Compute total($c)", "End for", "c:=$c"}, "c 1 1 0 30", 1},
+            {"$c:=0", "For($i;1;30)", "$c:=Compute total($c)", "End for", "c:=$c"}, "c 1 1 0 30", 1, true},
         {"parameters in expressions", {"$0:=$1*2-$2"}, {}, 0, 0,
             {"s:=1", "For($i;1;12)", "s:=Compute total(s+$i;$i*0.5)", "t:=s/3", "End for"}, "error 0", 1},
         {"Real lines around the call", {"$0:=$1+$2"}, {}, 0, 0,
-            {"s:=0", "g:=0", "For($i;1;10)", "g:=g+$i", "s:=Compute total(s;g)", "h:=s-g", "End for"}, "error 0", 1},
+            {"s:=0", "g:=0", "For($i;1;10)", "g:=g+$i", "s:=Compute total(s;g)", "h:=s-g", "End for"}, "error 0", 1, true},
         {"two calls in a turn", {"$0:=$1*0.5+$2"}, {}, 0, 0,
-            {"s:=0", "For($i;1;10)", "s:=Compute total(s;$i)", "t:=Compute total($i;s)", "End for"}, "error 0", 1},
+            {"s:=0", "For($i;1;10)", "s:=Compute total(s;$i)", "t:=Compute total($i;s)", "End for"}, "error 0", 1, true},
         {"a call alone", {"$1:=$1+1"}, {}, 0, 0,
-            {"s:=5", "For($i;1;8)", "Compute total(s)", "s:=s+1", "End for"}, "0 13\n", 1},
+            {"s:=5", "For($i;1;8)", "Compute total(s)", "s:=s+1", "End for"}, "0 13\n", 1, true},
         {"a method of several Real lines", {"g:=g+1", "$0:=$1+g"}, {}, 0, 0,
             {"g:=0", "s:=0", "For($i;1;10)", "s:=Compute total(s)", "End for"}, "0 55\n", -1},
         {"into an element", {"$0:=$1*3"}, {}, 0, 0,
@@ -1084,13 +1162,24 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
         {"an error in the called method mid-loop", {"If($1=4)", "$0:=nosuch+1", "Else", "$0:=$1", "End if"}, {}, 0, 0,
             {"s:=0", "For($i;1;6)", "s:=Compute total($i)", "End for", "after:=1"}, "error 15", -1},
         {"a one-line method that fails mid-loop", {"$0:=$1+$2"}, {"$0:=$1+nosuch"}, 20, 0,
-            {"s:=0", "For($i;1;20)", "s:=Compute total(s;$i)", "End for", "after:=1"}, "error 15", 1},
+            {"s:=0", "For($i;1;20)", "s:=Compute total(s;$i)", "End for", "after:=1"}, "error 15", 1, true},
         {"the method changes between calls", {"$0:=$1+1"}, {"$0:=$1*2"}, 17, 0,
-            {"s:=1", "For($i;1;12)", "s:=Compute total(s)", "End for"}, "0 256\n", 1},
+            {"s:=1", "For($i;1;12)", "s:=Compute total(s)", "End for"}, "0 256\n", 1, true},
         {"a stop requested mid-loop", {"$0:=$1+1"}, {}, 0, 23,
-            {"s:=0", "For($i;1;40)", "s:=Compute total(s)", "t:=s", "End for", "after:=1"}, "error -1000", 1},
+            {"s:=0", "For($i;1;40)", "s:=Compute total(s)", "t:=s", "End for", "after:=1"}, "error -1000", 1, true},
         {"a stop requested before a call", {"$0:=$1+1"}, {}, 0, 24,
-            {"s:=0", "For($i;1;40)", "s:=Compute total(s)", "t:=s", "End for", "after:=1"}, "error -1000", 1},
+            {"s:=0", "For($i;1;40)", "s:=Compute total(s)", "t:=s", "End for", "after:=1"}, "error -1000", 1, true},
+        // Calls in loops whose bodies hold choices (their turns run as a
+        // block).
+        {"a call under an If in a While loop", {"$0:=$1+1"}, {}, 0, 0,
+            {"$c:=0", "n:=0", "While(n<20)", "n:=n+1", "If(n%2=0)", "$c:=Compute total($c)", "End if",
+                "End while", "c:=$c"}, "c 1 1 0 10", 0},
+        {"a stop requested in a While loop with a call", {"$0:=$1+1"}, {}, 0, 23,
+            {"s:=0", "n:=0", "While(n<40)", "n:=n+1", "s:=Compute total(s)", "End while", "after:=1"},
+            "error -1000", 0},
+        {"the method changes between calls in a Case of", {"$0:=$1+1"}, {"$0:=$1*2"}, 17, 0,
+            {"s:=1", "For($i;1;12)", "Case of", "When($i>2)", "s:=Compute total(s)", "End case", "End for"},
+            "error 0", 0},
     };
     struct Second final : NullMethodExecutionDelegate {
         bool FindMethod(const unsigned char* name, int16_t* codeId, int16_t* group) override
@@ -1114,6 +1203,8 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
     static TurnsCode code;
     SchedulerHooks scheduler;
     scheduler.checkTimeSlice = [](void*) {
+        if (sTurns.refill > 0)
+            gSchedulerChecksBeforeClock = sTurns.refill;
         // The caller's lines only (the entry's method, code id 1).
         if (CurrentMethodFrame == nullptr || CurrentMethodFrame->methodId != 1)
             return;
@@ -1134,8 +1225,10 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
         SetSchedulerHooks(scheduler);
         // Each way from the same start; the caller's time-slice checks
         // follow the variables.
-        auto run = [&](bool quick, bool counted) {
+        auto run = [&](bool quick, bool counted, int32_t refill = 0) {
             sTurns = TurnCalls{};
+            sTurns.refill = refill;
+            gSchedulerChecksBeforeClock = 1;
             sTurns.bodies[0] = &body;
             sTurns.bodies[1] = &changed;
             sTurns.changeAt = c.changeAt;
@@ -1143,16 +1236,34 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
             sTurns.counted = counted;
             std::string left = RunWay(lines, quick);
             CurrentProcessState()->stopRequested = 0;
-            return left + "slices " + std::to_string(sTurns.callerSlices) + "\n";
+            gSchedulerChecksBeforeClock = 1;
+            // The checks between two that ask the scheduler ask no hook.
+            return refill > 0 ? left : left + "slices " + std::to_string(sTurns.callerSlices) + "\n";
         };
         const std::string ordinary = run(/*quick=*/false, /*counted=*/true);
         EXPECT_NE(ordinary.find(c.leaves), std::string::npos) << c.what << "\n" << ordinary;
         EXPECT_EQ(run(/*quick=*/true, /*counted=*/false), ordinary) << c.what << " (not kept)";
         const int64_t turnCalls = LoopTurnCallsRun();
+        const int64_t keptAgain = KeptCallsRunAgain();
         EXPECT_EQ(run(/*quick=*/true, /*counted=*/true), ordinary) << c.what << " (kept)";
         EXPECT_EQ(run(/*quick=*/true, /*counted=*/true), ordinary) << c.what << " (kept, again)";
         if (c.turns >= 0)
             EXPECT_EQ(LoopTurnCallsRun() > turnCalls, c.turns == 1) << c.what;
+        // A kept call of a one-line method in the turns runs from what it
+        // checked first.
+        EXPECT_EQ(KeptCallsRunAgain() > keptAgain, c.again) << c.what;
+        // Most time-slice checks answered from the scheduler's count, as
+        // in the program: the calls between two that ask it run from what
+        // they found settled (nothing else can run between them).
+        if (c.changeAt == 0 && c.stopAt == 0) {
+            const std::string left = ordinary.substr(0, ordinary.rfind("slices "));
+            const int64_t settled = SettledCallsRun();
+            for (const int32_t refill : {2, 5, 64})
+                EXPECT_EQ(run(/*quick=*/true, /*counted=*/true, refill), left) << c.what << " refill " << refill;
+            // A call with a target stores in place once settled.
+            if (c.again && c.lines[2].find(":=Compute") != std::string::npos)
+                EXPECT_GT(SettledCallsRun(), settled) << c.what;
+        }
         const int64_t turnCallsBefore = LoopTurnCallsRun();
         EXPECT_EQ(run(/*quick=*/false, /*counted=*/true), ordinary) << c.what << " (again, ordinary)";
         EXPECT_EQ(LoopTurnCallsRun(), turnCallsBefore) << c.what << " (the ordinary way)";
