@@ -2111,6 +2111,18 @@ Rect PlotFrameExtent(ChartRecord& chart, bool horizontal)
     return extent;
 }
 
+LegendRoom LegendMargins(const LegendSettings& legend)
+{
+    const int32_t f = PenHalfWidth(legend.framePen);
+    const Rect& r = legend.rect;
+    LegendRoom room = { 0, 0 };
+    if (legend.horizontalCode == 1 || legend.horizontalCode == 3)
+        room.width = int16_t(std::clamp<int32_t>(f + r.right - r.left + kLabelGap, 0, INT16_MAX));
+    if (legend.verticalCode == 1 || legend.verticalCode == 5)
+        room.height = int16_t(std::clamp<int32_t>(f + r.bottom - r.top + kLabelGap, 0, INT16_MAX));
+    return room;
+}
+
 PlotFrameFit FitPlotFrame(ChartRecord& chart, bool horizontal)
 {
     const Rect& plot = chart.plotFrame;

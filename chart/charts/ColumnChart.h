@@ -49,6 +49,15 @@ int32_t HitTestGridLinesHorizontal(const ChartRecord& chart, Point point);
 void LayoutOrDrawLegend(bool draw, ChartRecord& chart);
 // Moves the legend (plot-relative) against the rectangle by its codes.
 void PlaceLegend(const Rect& rect, ChartRecord& chart);
+// The room the legend's rectangle (as last measured) takes outside the plot
+// with its frame pen and the gap of 5: across for a legend left or right
+// of the plot (horizontal codes 1 and 3), down for one above or below it
+// (vertical codes 1 and 5); 0 in a direction where it overlaps the plot.
+struct LegendRoom {
+    int16_t width;
+    int16_t height;
+};
+LegendRoom LegendMargins(const LegendSettings& legend);
 
 // The value axis and the plot's parts for the types that plot values
 // against a value axis of their own across (the XY chart): the axis line

@@ -325,28 +325,35 @@ void RelayoutPieChart(PieChartRecord& pie)
     LayOutPieChart(pie, int16_t(plot.right - plot.left), int16_t(plot.bottom - plot.top));
 }
 
-// The pie as large as the chart rectangle holds with what lies around it
-// (the frame's pen, a legend beside or above it, labels outside the rim):
-// the margins depend on the pie's size, so a second pass settles them.
-void RelayoutPieChartInFrame(PieChartRecord& pie)
+// Message 11: when the chart rectangle's width or height differs from that
+// of the last layout's rectangle, the pie's frame becomes the rectangle
+// less half the plot frame's pen and, with the legend shown, less the room
+// the legend takes beside or above the pie (each side at least 10). Labels
+// outside the rim and exploded wedges are not counted: they widen the
+// chart's bounds past the rectangle.
+void FitPieToChartRect(PieChartRecord& pie)
 {
     ChartRecord& chart = pie.common;
-    const Rect r = chart.chartRect;
+    const Rect& r = chart.chartRect;
     if (r.right <= r.left || r.bottom <= r.top)
         return;
-    LayOutPieChart(pie, int16_t(std::max<int32_t>(kLeastSide, r.right - r.left)),
-        int16_t(std::max<int32_t>(kLeastSide, r.bottom - r.top)));
-    for (int pass = 0; pass < 2; ++pass) {
-        const Rect plot = chart.plotFrame;
-        const Rect extent = chart.layoutRect;
-        const int32_t marginH = (extent.right - extent.left) - (plot.right - plot.left);
-        const int32_t marginV = (extent.bottom - extent.top) - (plot.bottom - plot.top);
-        const auto width = int16_t(std::max<int32_t>(kLeastSide, r.right - r.left - marginH));
-        const auto height = int16_t(std::max<int32_t>(kLeastSide, r.bottom - r.top - marginV));
-        if (pass > 0 && width == plot.right - plot.left && height == plot.bottom - plot.top)
-            break;
-        LayOutPieChart(pie, width, height);
+    const Rect& last = chart.layoutRect;
+    const int32_t width = r.right - r.left;
+    const int32_t height = r.bottom - r.top;
+    if (width == last.right - last.left && height == last.bottom - last.top)
+        return;
+    const int16_t pen = PenHalfWidth(chart.plotPen);
+    LegendRoom legend = { 0, 0 };
+    if (chart.legend.shown != 0) {
+        // The legend's size as a layout measures it (its texts, not the
+        // pie, decide it); its place stays that of the last layout.
+        const Rect kept = chart.legend.rect;
+        LayoutOrDrawLegend(false, chart);
+        legend = LegendMargins(chart.legend);
+        chart.legend.rect = kept;
     }
+    LayOutPieChart(pie, int16_t(std::clamp<int32_t>(width - pen - legend.width, kLeastSide, INT16_MAX)),
+        int16_t(std::clamp<int32_t>(height - pen - legend.height, kLeastSide, INT16_MAX)));
 }
 
 void DrawWedges(const PieChartRecord& pie)
@@ -691,7 +698,6 @@ int16_t ExplodeWedges(Handle chart, int32_t category, int16_t percent)
         SetWedgeAt(pie.wedges, k, wedge);
     }
     RelayoutPieChart(pie);
-    RelayoutPieChartInFrame(pie);
     return 0;
 }
 
@@ -713,7 +719,6 @@ bool DragWedge(Handle chart, int32_t category, Point from, Point to)
     wedge.explosion = explosion;
     SetWedgeAt(pie.wedges, category, wedge);
     RelayoutPieChart(pie);
-    RelayoutPieChartInFrame(pie);
     return true;
 }
 
@@ -724,7 +729,6 @@ int16_t SetPieStartAngle(Handle chart, int16_t degrees)
     PieChartRecord& pie = PieOf(chart);
     pie.startAngle = degrees;
     RelayoutPieChart(pie);
-    RelayoutPieChartInFrame(pie);
     return 0;
 }
 
@@ -768,11 +772,8 @@ int16_t PieTypeProc(ChartArea* area, int16_t message, intptr_t parameter, int32_
         pie.centreH = int16_t(pie.centreH + int16_t(uint32_t(parameter) >> 16));
         pie.centreV = int16_t(pie.centreV + int16_t(parameter & 0xFFFF));
         break;
-    case kChartMsgRectChanged: RelayoutPieChartInFrame(pie); break;
-    case kChartMsgRecompute:
-        RelayoutPieChart(pie);
-        RelayoutPieChartInFrame(pie);
-        break;
+    case kChartMsgRectChanged: FitPieToChartRect(pie); break;
+    case kChartMsgRecompute: RelayoutPieChart(pie); break;
     case kChartMsgBounds:
         PieBounds(pie);
         break;

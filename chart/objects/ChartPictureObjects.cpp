@@ -4,6 +4,7 @@
 #include "chart/host/ChartHostCalls.h"
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartFixed.h"
+#include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/module/ChartUtilities.h"
 #include "chart/objects/ChartGeometry.h"
@@ -16,6 +17,7 @@
 
 #include "platform/native/NativeDC.h"
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbOffscreen.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,8 +32,9 @@ constexpr int32_t kPictureHeaderBytes = 10;
 constexpr int16_t kLabelInset = 5;
 constexpr int16_t kLabelSize = 9;
 constexpr int16_t kApplicationFont = 1;
-// The depth of the cached images (the screen's).
-constexpr int16_t kCacheDepth = 32;
+// The widest 32-bit row the toolbox layer's pixel maps hold (14 bits of
+// row bytes).
+constexpr int32_t kWidestDeepRow = kTbRowBytesMask / 4;
 constexpr int32_t kMostCachePixels = 4096 * 4096;
 
 ChartPictureObject& Picture(Handle object)
@@ -47,6 +50,35 @@ int32_t Width(const Rect& r)
 int32_t Height(const Rect& r)
 {
     return int32_t(r.bottom) - r.top;
+}
+
+// The cached images take the depth of the module's drawing port.
+int16_t CacheDepth()
+{
+    return gChart != nullptr && gChart->offscreenDepth > 0 ? gChart->offscreenDepth : int16_t(32);
+}
+
+TbPixMap DeepMap(uint32_t* pixels, const Rect& bounds)
+{
+    return { reinterpret_cast<Ptr>(pixels), int16_t(int32_t(Width(bounds)) * 4 | kTbPixMapFlag), bounds, 32, nullptr, 0 };
+}
+
+// An indexed buffer (2, 4 or 8 bits) over the toolbox layer's default
+// colour table for its depth.
+TbPixMap IndexedMap(const PixelBitMap& map)
+{
+    return { reinterpret_cast<Ptr>(map.base), int16_t(map.rowBytes | kTbPixMapFlag), map.bounds, map.depth, nullptr, 0 };
+}
+
+// Colours to the nearest entries of the buffer's table, or back.
+bool CopyThroughTable(std::vector<uint32_t>& deep, const PixelBitMap& indexed, bool toIndexed)
+{
+    if (Width(indexed.bounds) > kWidestDeepRow || indexed.base == nullptr)
+        return false;
+    TbPixMap colours = DeepMap(deep.data(), indexed.bounds);
+    TbPixMap entries = IndexedMap(indexed);
+    return toIndexed ? TbCopyBits(&colours, &entries, indexed.bounds, indexed.bounds, kTbSrcCopy, nullptr) == 0
+                     : TbCopyBits(&entries, &colours, indexed.bounds, indexed.bounds, kTbSrcCopy, nullptr) == 0;
 }
 
 // The bounds frame: one black pixel inside the pixel rect.
@@ -112,7 +144,7 @@ OSErr BuildRotatedCache(ChartArea& area, Handle object)
 {
     ReleasePictureCache(object);
     PixelBuffer unrotated;
-    OSErr err = RenderPictureObjectCache(area, object, kCacheDepth, &unrotated);
+    OSErr err = RenderPictureObjectCache(area, object, CacheDepth(), &unrotated);
     if (err != 0)
         return err;
     PixelBuffer turned;
@@ -137,12 +169,18 @@ void DrawCachedImage(ChartArea& area, Handle object)
     const int32_t left = (int32_t(pixels.left) + pixels.right - w) / 2;
     const int32_t top = (int32_t(pixels.top) + pixels.bottom - h) / 2;
     std::vector<uint32_t> image(size_t(w) * size_t(h));
-    for (int32_t v = 0; v < h; ++v) {
-        for (int32_t c = 0; c < w; ++c) {
-            uint32_t value = GetPixelValue(map, cache.bounds.left + c, cache.bounds.top + v);
-            if (cache.depth == 1)
-                value = value != 0 ? 0xFF000000u : 0xFFFFFFFFu;
-            image[size_t(v) * size_t(w) + size_t(c)] = value;
+    if (cache.depth != 1 && cache.depth != 32) {
+        // An indexed image: its entries' colours.
+        if (!CopyThroughTable(image, map, /*toIndexed=*/false))
+            return;
+    } else {
+        for (int32_t v = 0; v < h; ++v) {
+            for (int32_t c = 0; c < w; ++c) {
+                uint32_t value = GetPixelValue(map, cache.bounds.left + c, cache.bounds.top + v);
+                if (cache.depth == 1)
+                    value = value != 0 ? 0xFF000000u : 0xFFFFFFFFu;
+                image[size_t(v) * size_t(w) + size_t(c)] = value;
+            }
         }
     }
     DrawPixelImage(image.data(), w, h, int16_t(std::clamp(left, -32000, 32000)),
@@ -363,12 +401,17 @@ OSErr RenderPictureObjectCache(ChartArea& area, Handle object, int16_t depth, Pi
     SetDocOrigin(area, bounds.left, bounds.top);
     SetPixelOrigin(area, 0, 0);
     const Rect rect = CacheSourceRect(*ObjectOf(object));
-    const int16_t made = PictureShowsLabel(area, object) ? int16_t(1) : depth;
+    int16_t made = PictureShowsLabel(area, object) ? int16_t(1) : depth;
     OSErr err = 0;
     if (int64_t(Width(rect)) * Height(rect) > kMostCachePixels) {
         err = kTbMemFullErr;
     } else {
         err = NewPixelBuffer(false, made, rect, cache);
+        // Without room at the port's depth, one bit a pixel.
+        if (err != 0 && made >= 2) {
+            made = 1;
+            err = NewPixelBuffer(false, made, rect, cache);
+        }
     }
     if (err == 0) {
         MemoryBitmapDC memory;
@@ -385,6 +428,17 @@ OSErr RenderPictureObjectCache(ChartArea& area, Handle object, int16_t depth, Pi
             ObjectOf(object)->angle = angle;
             const uint32_t* pixels = NativeBitmapPixels(memory.Bitmap());
             const PixelBitMap map = PixelBufferBitMap(*cache);
+            if (made != 1 && made != 32 && pixels != nullptr) {
+                // An indexed depth: each colour as its nearest entry.
+                std::vector<uint32_t> deep(pixels, pixels + size_t(Width(rect)) * size_t(Height(rect)));
+                for (uint32_t& value : deep)
+                    value |= 0xFF000000u;
+                if (!CopyThroughTable(deep, map, /*toIndexed=*/true)) {
+                    DisposePixelBuffer(cache);
+                    err = kTbMemFullErr;
+                }
+                pixels = nullptr;
+            }
             for (int32_t v = 0; pixels != nullptr && v < Height(rect); ++v) {
                 for (int32_t h = 0; h < Width(rect); ++h) {
                     const uint32_t value = pixels[size_t(v) * size_t(Width(rect)) + size_t(h)] | 0xFF000000u;

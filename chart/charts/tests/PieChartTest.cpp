@@ -1,16 +1,18 @@
 // The pie chart from the months' sales and costs: each wedge takes its
 // month's share of the total, in the table and in the drawn pixels (the
-// boundaries found around the circle lie within a degree of the shares);
-// the start angle turns the pie; an exploded or dragged wedge moves along
-// its bisector by its share of the radius; labels and wedges are found
-// under points; the chart reads back from its document unchanged; and
-// goldens of the plain and the exploded, labelled pie.
+// boundaries found around the circle lie within a degree of the table's
+// ends); the pie fits its chart rectangle less the plot pen and the
+// legend's room; the start angle turns the pie; an exploded or dragged
+// wedge moves along its bisector by its share of the radius; labels and
+// wedges are found under points; the chart reads back from its document
+// unchanged; and goldens of the plain and the exploded, labelled pie.
 #include "chart/charts/ChartData.h"
 #include "chart/charts/PieChart.h"
 #include "chart/charts/ValueLabel.h"
 #include "chart/charts/tests/ChartTypeFixture.h"
 #include "chart/objects/ChartPartMessages.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace plotwell {
@@ -98,10 +100,71 @@ TEST_F(PieChartTest, EachWedgeTakesItsShareInTheTableAndInThePixels)
         }
         ASSERT_GE(lastOfK, 0) << "wedge " << k << " is drawn";
         ASSERT_GE(firstOfNext, 0) << "wedge " << k + 1 << " is drawn";
+        // The drawn boundary follows the table's whole degrees (its ends
+        // are cut to whole degrees, up to a degree short of the share).
+        PieWedge wedge;
+        ASSERT_TRUE(PieWedgeAt(chart, k, &wedge));
         const double boundary = (lastOfK + firstOfNext) * kStep / 2;
-        EXPECT_NEAR(boundary, ends[size_t(k - 1)], 1.0) << "between wedges " << k << " and " << k + 1;
+        EXPECT_NEAR(boundary, wedge.start + wedge.arc, 1.0) << "between wedges " << k << " and " << k + 1;
     }
     ExpectGolden("chart-pie");
+}
+
+// A new chart rectangle makes the pie's side the rectangle's less half the
+// plot frame's pen and, with the legend shown beside or above or below the
+// pie, less the legend's size with its frame and the gap of 5; a legend
+// over the pie takes no room.
+TEST_F(PieChartTest, TheChartRectangleLessThePlotPenAndTheLegendsRoomMakesThePie)
+{
+    struct Case {
+        const char* what;
+        bool legend;
+        uint8_t horizontalCode;
+        uint8_t verticalCode;
+        int16_t penPixels;
+        Rect rect;   // top, left, bottom, right
+    };
+    const Case cases[] = {
+        { "no legend", false, 3, 2, 1, { 0, 0, 200, 300 } },
+        { "legend right, tall rectangle", true, 3, 2, 1, { 0, 0, 400, 300 } },
+        { "legend below, wide rectangle", true, 2, 5, 1, { 0, 0, 220, 400 } },
+        { "legend left, 3-pixel plot pen", true, 1, 3, 3, { 0, 0, 400, 250 } },
+        { "legend over the pie", true, 2, 2, 1, { 0, 0, 250, 250 } },
+    };
+    for (const Case& c : cases) {
+        Handle chart = MakePie();
+        ChartRecord& record = *ChartOf(chart);
+        record.legend.shown = c.legend ? 1 : 0;
+        record.legend.horizontalCode = c.horizontalCode;
+        record.legend.verticalCode = c.verticalCode;
+        record.plotPen.width = int16_t(c.penPixels * 1024);
+        ASSERT_NE(record.plotPen.fill.kind, 0) << c.what;
+        ASSERT_EQ(SetChartRect(fArea, c.rect, chart), 0) << c.what;
+        const PieChartRecord& pie = Pie(chart);
+        const Rect& legend = pie.common.legend.rect;
+        const int32_t half = c.penPixels > 2 ? (c.penPixels - 1) / 2 + 1 : 1;
+        int32_t width = c.rect.right - c.rect.left - half;
+        int32_t height = c.rect.bottom - c.rect.top - half;
+        if (c.legend && (c.horizontalCode == 1 || c.horizontalCode == 3))
+            width -= 1 + legend.right - legend.left + 5;
+        if (c.legend && (c.verticalCode == 1 || c.verticalCode == 5))
+            height -= 1 + legend.bottom - legend.top + 5;
+        const int32_t side = std::min(width, height);
+        EXPECT_EQ(pie.common.plotFrame.right - pie.common.plotFrame.left, side) << c.what;
+        EXPECT_EQ(pie.common.plotFrame.bottom - pie.common.plotFrame.top, side) << c.what;
+        EXPECT_EQ(pie.radius, side << 15) << c.what;
+        EXPECT_EQ(pie.centreH, side >> 1) << c.what;
+        // The same rectangle again leaves the layout as it is.
+        const Rect plot = pie.common.plotFrame;
+        ASSERT_EQ(SetChartRect(fArea, c.rect, chart), 0) << c.what;
+        EXPECT_EQ(pie.common.plotFrame.right, plot.right) << c.what;
+        EXPECT_EQ(pie.common.plotFrame.bottom, plot.bottom) << c.what;
+        // The whole chart lies in the rectangle but for the wedges' pens at
+        // the rim (a pixel on either side, only one of them counted).
+        const Rect& bounds = pie.common.layoutRect;
+        EXPECT_LE(bounds.right - bounds.left, c.rect.right - c.rect.left + 1) << c.what;
+        EXPECT_LE(bounds.bottom - bounds.top, c.rect.bottom - c.rect.top + 1) << c.what;
+    }
 }
 
 TEST_F(PieChartTest, TheStartAngleTurnsThePie)
@@ -178,6 +241,16 @@ TEST_F(PieChartTest, LabelsAndWedgesAreFoundUnderPoints)
         EXPECT_EQ(HitTestChart(fArea, 0, 0, label, chart), (int32_t(kPartValueLabels) << 16) | k) << k;
     }
     (void)centre;
+    // Labels outside the rim and pulled-out wedges are not part of the
+    // pie's fitting: the chart's bounds grow past its rectangle to hold
+    // them (and the legend placed beside them).
+    const Rect rect = { 0, 0, 200, 300 };
+    ASSERT_EQ(SetChartRect(fArea, rect, chart), 0);
+    const Rect& bounds = ChartOf(chart)->layoutRect;
+    EXPECT_EQ(ChartOf(chart)->plotFrame.bottom, 199) << "the rectangle's height less the pen";
+    EXPECT_GT(bounds.bottom - bounds.top, rect.bottom - rect.top);
+    EXPECT_GT(bounds.right - bounds.left, rect.right - rect.left);
+    ChartObjectBoundsFromChart(*fArea, fObject);
     Draw();
     ExpectGolden("chart-pie-exploded-labels");
 }

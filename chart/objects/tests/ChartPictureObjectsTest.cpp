@@ -8,6 +8,7 @@
 
 #include "chart/charts/ChartPens.h"
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartGlobals.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartCreation.h"
 #include "chart/objects/ChartGeometry.h"
@@ -185,6 +186,45 @@ TEST_F(ChartPictureObjectsTest, ARotatedPictureDrawsItsTurnedImageMadeOnce)
     EXPECT_EQ(reinterpret_cast<ChartPictureObject*>(*object)->imageCache.bounds.bottom
             - reinterpret_cast<ChartPictureObject*>(*object)->imageCache.bounds.top,
         120);
+}
+
+// The turned image takes the depth of the module's drawing port: 32 bits
+// keep the colours, 8 bits the nearest entries of the colour table (pure
+// red and blue are entries: the same pixels), 1 bit black where the
+// components sum below 384 (both pure colours).
+TEST_F(ChartPictureObjectsTest, ARotatedPicturesImageTakesThePortsDepth)
+{
+    struct Case {
+        int16_t depth;
+        uint32_t top;
+        uint32_t bottom;
+    };
+    const Case cases[] = {
+        { 32, kBlue, kRed },
+        { 8, kBlue, kRed },
+        { 1, kBlack, kBlack },
+    };
+    ChartGlobals globals{};
+    struct Globals {
+        explicit Globals(ChartGlobals* g) { gChart = g; }
+        ~Globals() { gChart = nullptr; }
+    } scope(&globals);
+    for (const Case& c : cases) {
+        DisposeObjectList(fArea, &fArea.objects);
+        ASSERT_EQ(NewObjectList(0, &fArea.objects), 0);
+        globals.offscreenDepth = c.depth;
+        Handle object = Add(100, 20, 80, 40);
+        ObjectOf(object)->angle = 90;
+        Draw();
+        const PixelBuffer& cache = reinterpret_cast<ChartPictureObject*>(*object)->imageCache;
+        ASSERT_NE(cache.pixels, nullptr) << c.depth;
+        EXPECT_EQ(cache.depth, c.depth);
+        const Rect r = PixelsOf(object);
+        const int32_t ch = (r.left + r.right) / 2;
+        const int32_t cv = (r.top + r.bottom) / 2;
+        EXPECT_EQ(At(ch, cv - 20), c.top) << c.depth;
+        EXPECT_EQ(At(ch, cv + 20), c.bottom) << c.depth;
+    }
 }
 
 TEST_F(ChartPictureObjectsTest, ANewPictureGivesTheObjectItsNaturalSize)
