@@ -542,16 +542,12 @@ void PutS32(std::vector<uint8_t>* bytes, int32_t value, bool swap)
     bytes->insert(bytes->end(), p, p + 4);
 }
 
-// The progress values a long operation over count records reports. Its
-// work is done before the reply goes, so one header, with the whole count,
-// is all the progress there is: it gives the client its chance to stop
-// (the outcome is applied only when the client goes on), and every header
-// more would cost a round trip, each a wake-up of both ends.
+// The progress values a long operation over count records reports.
 std::vector<int32_t> ProgressOf(int32_t count)
 {
     if (count <= 0)
         return {};
-    return { count };
+    return count > 1 ? std::vector<int32_t>{ count / 2, count } : std::vector<int32_t>{ count };
 }
 
 // The index search a criterion line stands for, false when none: "#",

@@ -319,9 +319,8 @@ TEST_F(KqServerRecordsTest, AQueryAndASortRunTheirProgressExchangeOnTheLink)
         std::memcpy(&maximum, *reply.Get(), 4);
         EXPECT_EQ(maximum, 6);
         std::vector<int32_t> values = AnswerProgress(stop);
-        // One progress header, the whole count (the work is done), then
-        // the final one, whether the answer stopped it or not.
-        EXPECT_EQ(values, (std::vector<int32_t>{ 6, -1 }));
+        // A stop skips to the final header.
+        EXPECT_EQ(values, stop ? (std::vector<int32_t>{ 3, -1 }) : (std::vector<int32_t>{ 3, 6, -1 }));
         int32_t trailer[4] = {};
         ASSERT_EQ(ReceiveFromServer(trailer, int32_t(sizeof trailer)), 0);
         ReleaseConnection();
@@ -335,7 +334,7 @@ TEST_F(KqServerRecordsTest, AQueryAndASortRunTheirProgressExchangeOnTheLink)
     const std::vector<uint8_t> sort = Block(2, 3, 5, 0);
     OwnedHandle sorted(sendxrequest(req_sort, sort.data(), int32_t(sort.size()), 0, 0));
     ASSERT_EQ(GetClientError(), 0);
-    EXPECT_EQ(AnswerProgress(false), (std::vector<int32_t>{ 3, -1 }));
+    EXPECT_EQ(AnswerProgress(false), (std::vector<int32_t>{ 1, 3, -1 }));
     ReleaseConnection();
     EXPECT_EQ(Selection(3), (std::vector<int32_t>{ 5, 4, 3 }));
 }
