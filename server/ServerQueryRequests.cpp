@@ -542,7 +542,11 @@ void PutS32(std::vector<uint8_t>* bytes, int32_t value, bool swap)
     bytes->insert(bytes->end(), p, p + 4);
 }
 
-// The progress values a long operation over count records reports.
+// The progress values a long operation over count records reports. Two
+// headers even though the work is done before the reply: the dial's
+// update at the first is the user's chance to stop, and only the answer
+// to a header after it carries that stop here before the outcome is
+// applied (the answer to the final one changes nothing).
 std::vector<int32_t> ProgressOf(int32_t count)
 {
     if (count <= 0)
