@@ -2418,6 +2418,22 @@ int32_t WebCountIdleProcesses()
     return CountLive(false, true);
 }
 
+void WebGetProcessCounts(int32_t* current, int32_t* highest)
+{
+    *current = WebCountProcesses(false);
+    *highest = sServer.statistics.highestProcessCount;
+}
+
+void GetWebServerUptime(uint32_t* requests, int64_t* seconds)
+{
+    *requests = 0;
+    *seconds = 0;
+    if (!IsWebServerRunning())
+        return;
+    *requests = sServer.statistics.requests;
+    *seconds = std::max<int64_t>(int64_t(std::time(nullptr)) - sServer.statistics.startSeconds, 0);
+}
+
 std::string WebStatisticsText(bool pagesOnly)
 {
     const WebServerStatistics& s = sServer.statistics;

@@ -227,6 +227,12 @@ struct WebServerStatistics {
 const WebServerStatistics& CurrentWebStatistics();
 int32_t WebCountProcesses(bool busyOnly);
 int32_t WebCountIdleProcesses();
+// What the runtime explorer's web watch shows: the web processes now and
+// the highest count since the settings were last read.
+void WebGetProcessCounts(int32_t* current, int32_t* highest);
+// While the server runs, the requests it served and the seconds since it
+// started; both 0 otherwise.
+void GetWebServerUptime(uint32_t* requests, int64_t* seconds);
 
 // The statistics page's text (plain text; with pagesOnly only the cached
 // pages).
