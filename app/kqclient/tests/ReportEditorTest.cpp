@@ -18,6 +18,7 @@
 #include "report/CQR_Data_Ref.h"
 #include "report/CQR_Document.h"
 #include "report/editor/ReportDocumentFile.h"
+#include "report/tests/OldReportFiles.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "platform/toolbox/TbMemory.h"
@@ -659,6 +660,61 @@ TEST_F(ReportEditorTest, ThePopUpMenusSubmenusSetACellsLook)
     // The detail cell and the other column's title kept theirs.
     EXPECT_EQ(total.dataFont.size, CQR_FontInfo().size);
     EXPECT_EQ(saved.ColumnAt(0)->titleFont.size, CQR_FontInfo().size);
+}
+
+// A report opened in the editor, then a damaged one (an old layout cut
+// short among its columns): the run-time error "The report document
+// cannot be read." names the file and the reader's error (-3), and the
+// editor keeps the report it had, which Save writes back whole into its
+// own file.
+TEST_F(ReportEditorTest, ADamagedReportIsRefusedWithItsErrorAndTheOpenOneStays)
+{
+    fQuickStart = true;
+    const std::string path = fFolder + "/kept.kqr";
+    const std::string damaged = fFolder + "/damaged.kqr";
+    {
+        OrderBookTables tables;
+        CQR_Document document(nullptr, 3);
+        document.StoreTableNumber(3);
+        ASSERT_TRUE(document.InsertColumn(0, new CQR_Data_Field_Ref(3, 1)));
+        ASSERT_TRUE(document.InsertColumn(1, new CQR_Data_Field_Ref(3, 2)));
+        std::ofstream(path, std::ios::binary) << std::string(
+            reinterpret_cast<const char*>(Bytes(document, false).data()), Bytes(document, false).size());
+        const std::vector<uint8_t> old = OldReportFile(1, 0);
+        std::ofstream(damaged, std::ios::binary)
+            << std::string(reinterpret_cast<const char*>(old.data()), old.size() - 150);
+    }
+    Window editor;
+    int32_t opens = 0;
+    int32_t alerts = 0;
+    const std::string output = RunAnswering([&](const std::string& name, const Window& w) -> std::string {
+        if (name == "NQR_Dialog") {
+            editor = w;
+            return At("click", w, 110, 332);   // Open
+        }
+        if (name == "OpenFile" && opens == 0) {
+            ++opens;
+            return Typed(path) + "key 13 13\n" + At("move", editor, 300, 20) + At("click", editor, 110, 332);
+        }
+        if (name == "OpenFile" && opens == 1) {
+            ++opens;
+            return Typed(damaged) + "key 13 13\n";
+        }
+        if (opens == 2 && alerts++ == 0)
+            return "key 13 13\n" + At("move", editor, 300, 20) + At("click", editor, 176, 332)   // Save
+                + At("click", editor, 584, 332);   // OK
+        return "key 13 13\n";
+    }, "Xae");
+    ASSERT_EQ(opens, 2) << output;
+    EXPECT_NE(output.find("kqclient: error: The report document cannot be read. damaged.kqr Error -3\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("alert: Cross editor: 1"), std::string::npos) << output;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    OrderBookTables tables;
+    CQR_Document saved(nullptr, 3);
+    ASSERT_EQ(saved.ReadFromBytes(stored), 0);
+    EXPECT_EQ(saved.CountColumns(), 2);
 }
 
 // A list report opened in the editor through the open dialog; its detail
