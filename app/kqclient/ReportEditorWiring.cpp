@@ -11,6 +11,8 @@
 #include "plugins/PluginEntry.h"
 #include "plugins/Plugins.h"
 
+#include <optional>
+
 namespace {
 
 // Report documents are ".kqr" files.
@@ -72,12 +74,12 @@ PluginInterfaceDelegate* sOtherPackages = nullptr;
 
 void RegisterReportEditorWiring()
 {
-    static PackagesWithQuickReport* packages = nullptr;
+    // In front of the packages already in place (the chart module's).
+    static std::optional<PackagesWithQuickReport> packages;
     if (sPackages == nullptr) {
         sOtherPackages = &CurrentPluginInterfaceDelegate();
-        delete packages;
-        packages = new PackagesWithQuickReport(*sOtherPackages);
-        sPackages = packages;
+        packages.emplace(*sOtherPackages);
+        sPackages = &*packages;
         SetPluginInterfaceDelegate(*sPackages);
     }
     (void)RegisterCommandHandler(kCommandQuickReport, &CmdQuickReport);   // a number in range
