@@ -123,7 +123,8 @@ public:
 ProgramPlugins sPlugins;
 
 // The packages built into the program: the OLE tools (which find OLE not
-// usable here). The chart module and the quick report are not built yet.
+// usable here). The chart module and the quick report come in through the
+// delegates the composition root puts in front of this one.
 class ProgramPackages : public PluginInterfaceDelegate {
 public:
     PluginEntryProc PackageEntry(int16_t packageId, void** globals) override

@@ -442,6 +442,11 @@ void ResetPluginInterfaceDelegate()
     sInterface = &sNullInterface;
 }
 
+PluginInterfaceDelegate& CurrentPluginInterfaceDelegate()
+{
+    return *sInterface;
+}
+
 void PluginHostCall(int32_t selector, void* block)
 {
     auto* parameters = static_cast<HostParamBlock*>(block);
@@ -870,7 +875,7 @@ bool RegisterOleToolsPackage()
 
 bool RegisterQuickReportPackage()
 {
-    return RegisterPackage(kQuickReportPackageId, "KQ Quick Report", 1, /*buildThemes=*/false,
+    return RegisterPackage(kQuickReportPackageId, "KQ Quick", 1, /*buildThemes=*/false,
         /*failWithoutList=*/false, /*alertWithoutList=*/false);
 }
 

@@ -163,6 +163,8 @@ public:
 // The delegate must outlive its use; the reset returns to the null one.
 void SetPluginInterfaceDelegate(PluginInterfaceDelegate& delegate);
 void ResetPluginInterfaceDelegate();
+// The delegate in use (the null one when none was set).
+PluginInterfaceDelegate& CurrentPluginInterfaceDelegate();
 
 // The entry plug-ins call back through: CallPluginEntry with the block as
 // the host's parameter block (a selector beyond 16 bits is unknown).

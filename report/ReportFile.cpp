@@ -580,9 +580,11 @@ int32_t CQR_DocumentIFFReader::ReadOld(int32_t version)
     const int16_t levels = std::clamp<int16_t>(Big16(h + 0x2C0), 0, 40);
     fDoc.fBreakLevelCount = levels;
     size_t at = start + kOldHeaderSize;
+    // A file cut short among its columns is refused whole: a report that
+    // silently lost its last columns would run as if it were complete.
     for (int16_t c = 0; c < columns && c < kMaxColumnsRead; ++c)
-        if (ReadOldColumn(&at, version, levels, showFlags, h + 0x2BA) != 0)
-            break;   // the columns read so far stay
+        if (const int32_t error = ReadOldColumn(&at, version, levels, showFlags, h + 0x2BA); error != 0)
+            return error;
     return 0;
 }
 
@@ -669,7 +671,15 @@ int32_t CQR_Document::ReadFromBytes(const std::vector<uint8_t>& bytes)
             result = reader.ReadOld(1);
     }
     fBusy = false;
-        fHighestFormulaNumber = 0;
+    if (result != 0) {
+        // A refused file leaves no half-read document behind.
+        Reset();
+        SetReportKind(0);
+        Changed(/*structural=*/true);
+        fModified = false;
+        return result;
+    }
+    fHighestFormulaNumber = 0;
     for (size_t c = fColumns.size(); c-- > 0;) {
         CQR_Data_Ref* source = fColumns[c]->source.get();
         if (source == nullptr || dynamic_cast<CQR_Data_Formula_Ref*>(source) == nullptr)

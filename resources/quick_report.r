@@ -46,3 +46,10 @@ end
 resource 'STR ' 14901 "NoProperties"
     "A quick report area has no properties to set here."
 end
+
+# The commands of the quick report package "KQ Quick", registered like a
+# plug-in's: item 1 is the package's area, the routine a form's quick
+# report area names (hidden from method code).
+resource 'STR#' 14900 "KQ Quick commands"
+    "@Quick report area"
+end

@@ -128,6 +128,7 @@ resource 'STR#' 91 "Runtime messages"
     ""
     "Quit the program before the computer shuts down."
     "The plug-in cannot be loaded."
+    "The report document cannot be read."
 end
 
 # The prefixes of the run-time error alert's detail line: item 1 before a

@@ -535,6 +535,8 @@ bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::s
     case kCmdOpenReport:
         EndCellEdit();
         fFileError = fFile != nullptr ? fFile->Open() : kReportFileNotChosen;
+        if (fFile != nullptr)
+            ShowReportFileReadError(fFileError, fFile->LastRead());
         ClearSelection();
         return true;
     case kCmdSaveReport:
@@ -548,6 +550,8 @@ bool CQR_BuilderListView::DoCommand(int32_t command, int32_t value, const std::s
     case kCmdRevertReport:
         EndCellEdit();
         fFileError = fFile != nullptr ? fFile->Revert() : kReportFileNotRead;
+        if (fFile != nullptr)
+            ShowReportFileReadError(fFileError, fFile->LastRead());
         ClearSelection();
         return true;
     case kCmdPrintPreview:

@@ -3,8 +3,11 @@
 #include "report/CQR_Document.h"
 
 #include "language/commands/DocumentDialogs.h"
+#include "language/runtime/LanguageErrors.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -37,6 +40,20 @@ std::string SuggestedName(const std::string& path)
 
 } // namespace
 
+void ShowReportFileReadError(int32_t error, const std::string& path)
+{
+    // The run-time list's message for a report file that cannot be read.
+    constexpr int16_t kFileNotReadMessage = 126;
+    if (error == 0 || error == kReportFileNotChosen)
+        return;
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    unsigned char text[256] = {};
+    text[0] = uint8_t(std::min<size_t>(name.size(), 255));
+    std::memcpy(text + 1, name.data(), text[0]);
+    ShowErrorWithText(kFileNotReadMessage, int16_t(error), text);
+}
+
 void SetReportFileChooser(ReportFileChooser* chooser)
 {
     sChooser = chooser != nullptr ? chooser : &sDialogChooser;
@@ -49,6 +66,7 @@ ReportFileChooser& CurrentReportFileChooser()
 
 int32_t ReportDocumentFile::LoadFromFile(const std::string& path)
 {
+    fLastRead = path;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return kReportFileNotRead;

@@ -33,11 +33,18 @@ constexpr int32_t kReportFileNotChosen = -128;    // the user cancelled
 constexpr int32_t kReportFileNotRead = -43;       // missing or unreadable
 constexpr int32_t kReportFileNotWritten = -34;    // the disk refused it
 
+// Shows the run-time error of a report file the editor could not open or
+// revert: "The report document cannot be read." with the file's name and
+// the error; nothing for a choice the user cancelled or no error.
+void ShowReportFileReadError(int32_t error, const std::string& path);
+
 class ReportDocumentFile {
 public:
     explicit ReportDocumentFile(CQR_Document* document) : fDocument(document) {}
 
     const std::string& Path() const { return fPath; }
+    // The file the last open or revert read (or tried to).
+    const std::string& LastRead() const { return fLastRead; }
     void ForgetFile() { fPath.clear(); }
     // Written in big-endian order instead of this machine's.
     void SetBigEndian(bool on) { fBigEndian = on; }
@@ -60,5 +67,6 @@ private:
 
     CQR_Document* fDocument;
     std::string fPath;
+    std::string fLastRead;
     bool fBigEndian = false;
 };

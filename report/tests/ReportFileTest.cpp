@@ -7,6 +7,7 @@
 #include "report/CQR_Data_Ref.h"
 #include "report/CQR_FileOutput.h"
 #include "report/ReportChunks.h"
+#include "report/tests/OldReportFiles.h"
 #include "report/tests/ReportTestStructure.h"
 
 #include <gtest/gtest.h>
@@ -168,69 +169,13 @@ TEST_F(ReportFileTest, ChunksAreLaidOutAsStored)
     EXPECT_EQ(infoSize, 13u);
 }
 
-// An old header with one field column and one formula column, each with
-// the break records of two levels.
-std::vector<uint8_t> OldFile(int32_t version, int16_t showFlags)
-{
-    std::vector<uint8_t> bytes;
-    if (version == 1)
-        bytes = {0x80, 0x1A, 0x00, 0x01};
-    const size_t start = bytes.size();
-    bytes.resize(start + 834);
-    uint8_t* h = bytes.data() + start;
-    auto put16 = [](uint8_t* p, int16_t v) {
-        p[0] = uint8_t(uint16_t(v) >> 8);
-        p[1] = uint8_t(v);
-    };
-    put16(h + 0x000, 30);
-    put16(h + 0x002, 22);
-    put16(h + 0x004, 5);
-    put16(h + 0x006, 6);
-    h[0x014] = 1;
-    put16(h + 0x016, showFlags);
-    put16(h + 0x01C, 2);
-    h[0x072 + 82] = 5;
-    std::memcpy(h + 0x072 + 83, "Title", 5);
-    put16(h + 0x262, 1);
-    put16(h + 0x28A, 1);
-    h[0x2BA] = 0x02 | 0x08;   // detail rows hidden, the grand total of two levels
-    put16(h + 0x2C0, 2);
-    put16(h + 0x2C2, 1);
-    for (int column = 0; column < 2; ++column) {
-        std::vector<uint8_t> record(194);
-        record[0] = 4;
-        std::memcpy(record.data() + 1, column == 0 ? "Name" : "Calc", 4);
-        record[0x72] = column == 0 ? 1 : 0;
-        record[0x78] = 2;
-        std::memcpy(record.data() + 0x79, "C7", 2);
-        put16(record.data() + 0x98, 0);
-        put16(record.data() + 0x9A, 3);
-        put16(record.data() + 0xAC, 77);
-        record[0xBF] = 1;   // hidden
-        if (version == 0)
-            record.erase(record.begin() + 0x84, record.begin() + 0x98);
-        bytes.insert(bytes.end(), record.begin(), record.end());
-        for (int level = 0; level < 2; ++level) {
-            std::vector<uint8_t> line(112);
-            line[0x3B] = 0x3F;
-            bytes.insert(bytes.end(), line.begin(), line.end());
-        }
-        if (column == 1) {
-            bytes.push_back(0);
-            bytes.push_back(4);
-            bytes.insert(bytes.end(), {1, 2, 3, 4});
-        }
-    }
-    return bytes;
-}
-
 TEST_F(ReportFileTest, OldLayoutsRead)
 {
     for (int32_t version : {0, 1}) {
         for (int16_t flags : {int16_t(-1), int16_t(0)}) {
             SCOPED_TRACE("version " + std::to_string(version) + " flags " + std::to_string(flags));
             CQR_Document doc(nullptr, 2);
-            ASSERT_EQ(doc.ReadFromBytes(OldFile(version, flags)), 0);
+            ASSERT_EQ(doc.ReadFromBytes(OldReportFile(version, flags)), 0);
             EXPECT_EQ(doc.GetTableNumber(), 2);   // an old file does not set the table
             EXPECT_EQ(doc.HeaderFooter(true).height, 30);
             EXPECT_EQ(doc.HeaderFooter(false).height, 22);
@@ -253,18 +198,24 @@ TEST_F(ReportFileTest, OldLayoutsRead)
     }
 }
 
-// Every cut of each layout, and bytes changed one at a time: an error or
-// a document, never a crash or an overrun.
-TEST_F(ReportFileTest, DamagedFilesNeverCrash)
+// Every cut of each layout is refused with an error and leaves an empty
+// document; bytes changed one at a time give an error or a document, never
+// a crash or an overrun; a chunk running past its group is refused.
+TEST_F(ReportFileTest, DamagedFilesAreRefusedWhole)
 {
     CQR_Document doc(nullptr, 1);
     Fill(doc);
     std::vector<uint8_t> current;
     ASSERT_EQ(doc.WriteToBytes(&current, false), 0);
-    for (const std::vector<uint8_t>& whole : {current, OldFile(0, -1), OldFile(1, 0)}) {
-        for (size_t cut = 0; cut < whole.size(); cut += 3) {
+    std::vector<uint8_t> big;
+    ASSERT_EQ(doc.WriteToBytes(&big, true), 0);
+    for (const std::vector<uint8_t>& whole : {current, big, OldReportFile(0, -1), OldReportFile(1, 0)}) {
+        for (size_t cut = 0; cut < whole.size(); ++cut) {
+            SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
             CQR_Document back(nullptr, 1);
-            (void)back.ReadFromBytes(std::vector<uint8_t>(whole.begin(), whole.begin() + long(cut)));
+            EXPECT_LT(back.ReadFromBytes(std::vector<uint8_t>(whole.begin(), whole.begin() + long(cut))), 0);
+            EXPECT_EQ(back.CountColumns(), 0);
+            EXPECT_TRUE(back.GetSortOrder().empty());
         }
     }
     for (size_t at = 4; at < current.size(); ++at) {
@@ -273,12 +224,12 @@ TEST_F(ReportFileTest, DamagedFilesNeverCrash)
         CQR_Document back(nullptr, 1);
         (void)back.ReadFromBytes(damaged);
     }
-    // A chunk that runs past its group.
     std::vector<uint8_t> bad = current;
     bad[8] = 0xFF;
     bad[9] = 0xFF;
     CQR_Document back(nullptr, 1);
     EXPECT_LT(back.ReadFromBytes(bad), 0);
+    EXPECT_EQ(back.CountColumns(), 0);
 }
 
 TEST_F(ReportFileTest, ACrossTableDocumentReadsAListReportAsItIs)

@@ -64,7 +64,7 @@ TEST_F(ChartWiringTest, PlotwellIsListedAndItsEntryAnswersAMethodsCommands)
     int32_t status = -1;
     const std::string output = RunClient("Carla", "alice-pw", &status);
     EXPECT_EQ(status, 0) << output;
-    ExpectLinesAndNoError(output, {"alert: Charts: 14500 Plotwell;14950 \tOle Tools; area made event 0 error 0 []"
+    ExpectLinesAndNoError(output, {"alert: Charts: 14500 Plotwell;14950 \tOle Tools;14900 KQ Quick; area made event 0 error 0 []"
                                    " deleted 0 gone -32000 error 1 [The chart area does not exist.]"
                                    " caught 1 [The chart area does not exist.]"});
 }

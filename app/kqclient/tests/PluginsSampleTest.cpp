@@ -101,7 +101,7 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         "variable vPlugRefWritten = 2.5",
         // The loaded plug-ins, and nobody restricted; Alice may not change
         // a plug-in's group.
-        "variable vPlugList = 14500 Plotwell;14950 \tOle Tools;13000 Kq Test Plugin;",
+        "variable vPlugList = 14500 Plotwell;14950 \tOle Tools;14900 KQ Quick;13000 Kq Test Plugin;",
         "variable vPlugAccess = /1;none=/0",
         "variable vPlugRefused = -9937/0",
         // The plug-in's help tip showed in the tip window.

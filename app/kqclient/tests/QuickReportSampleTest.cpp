@@ -13,6 +13,9 @@
 // back in the document file's bytes, and run again to the same files.
 #include "app/kqclient/tests/ServedSampleTest.h"
 #include "app/kqclient/tests/TestPluginSample.h"
+#include "report/CQR_Data_Ref.h"
+#include "report/CQR_Document.h"
+#include "report/tests/OldReportFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -443,6 +446,17 @@ method "Report sylk"
 end method
 
 plugin 13000 KqtReport KqtRecords KqtStructure KqtLanguage KqtProcesses KqtDialogs KqtResources KqtTable KqtText KqtUtilities KqtEntry KqtAdd KqtSets KqtCode KqtModelessOpen KqtModelessPoll KqtDialogArrays KqtModalAsk KqtArea KqtAreaLog KqtAreaClose KqtAreaWatch KqtAreaBroadcast KqtAreaUnwatch KqtDialogDrag KqtAreaTakeDrops KqtDialogLinked KqtDialogChoices KqtWebFilter KqtSylk
+method "Report damaged"
+    For($i;1;16)
+        Document to BLOB(Temporary folder+"damaged-"+Value to text($i)+".kqr";$bytes)
+        $target:=New report area
+        Insert report column($target;1;"[Orders]Customer")
+        BLOB to report($target;$bytes)
+        Show alert("Opened "+Value to text($i)+": "+Value to text(OK)+" "+Value to text(Count report columns($target)))
+        Delete report area($target)
+    End for
+end method
+
 user Nia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report check"
 user Pia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report print"
 user Cia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report chunks"
@@ -453,6 +467,7 @@ user Mia password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287
 user Ria password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report cross"
 user Sya password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Sylk first"
 user Syl password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report sylk"
+user Dya password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report damaged"
 )";
 
 int Shell(const std::string& command)
@@ -858,6 +873,67 @@ TEST_F(QuickReportSampleTest, CellFormatsSetByAMethodReadBack)
 // quick report command runs it without the print dialog, onto the printer
 // (one PDF in the spool, holding the orders' customers); without "*" the
 // print dialog is asked for, and refused where no one answers it.
+// Report documents damaged in each way opened by a method: the whole files
+// of every layout load with their two columns; every file cut short (each
+// layout at several points), one whose outer chunk runs past the end and
+// two that are no report at all are refused (OK 0) and leave nothing
+// loaded in the area, which held a column before.
+TEST_F(QuickReportSampleTest, DamagedReportDocumentsAreRefusedWhole)
+{
+    CQR_Document doc(nullptr, 3);
+    ASSERT_TRUE(doc.InsertColumn(0, new CQR_Data_Var_Ref("vName")));
+    ASSERT_TRUE(doc.InsertColumn(1, new CQR_Data_Var_Ref("vTotal")));
+    std::vector<uint8_t> little;
+    std::vector<uint8_t> big;
+    ASSERT_EQ(doc.WriteToBytes(&little, false), 0);
+    ASSERT_EQ(doc.WriteToBytes(&big, true), 0);
+    const std::vector<uint8_t> old0 = OldReportFile(0, -1);
+    const std::vector<uint8_t> old1 = OldReportFile(1, 0);
+    const auto cut = [](const std::vector<uint8_t>& whole, size_t size) {
+        return std::vector<uint8_t>(whole.begin(), whole.begin() + long(size));
+    };
+    std::vector<uint8_t> runsPast = little;
+    runsPast[8] = runsPast[9] = runsPast[10] = 0xFF;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* shown;   // OK and the column count
+    };
+    const std::vector<Case> cases = {
+        {"whole, this machine's order", little, "1 2"},
+        {"whole, big-endian", big, "1 2"},
+        {"whole, old layout 0", old0, "1 2"},
+        {"whole, old layout 1", old1, "1 2"},
+        {"only the preface", cut(little, 4), "0 0"},
+        {"cut in half", cut(little, little.size() / 2), "0 0"},
+        {"one byte short", cut(little, little.size() - 1), "0 0"},
+        {"big-endian cut in its first third", cut(big, big.size() / 3), "0 0"},
+        {"outer chunk running past the end", runsPast, "0 0"},
+        {"old layout 0 cut in its header", cut(old0, 400), "0 0"},
+        {"old layout 0 cut in its first column", cut(old0, 834 + 100), "0 0"},
+        {"old layout 0 cut in its formula", cut(old0, old0.size() - 2), "0 0"},
+        {"old layout 1 cut in its header", cut(old1, 4 + 500), "0 0"},
+        {"old layout 1 cut in its second column", cut(old1, old1.size() - 150), "0 0"},
+        {"no signature, a few bytes", std::vector<uint8_t>{'n', 'o', ' ', 'r', 'e', 'p'}, "0 0"},
+        {"no signature, a page of text", std::vector<uint8_t>(1000, 'x'), "0 0"},
+    };
+    const std::string folder = fFolder + "/tmp";
+    std::filesystem::create_directories(folder);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::ofstream out(folder + "/damaged-" + std::to_string(i + 1) + ".kqr", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(cases[i].bytes.data()), std::streamsize(cases[i].bytes.size()));
+    }
+    int32_t status = -1;
+    const std::string output = RunClient("Dya", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("language error"), std::string::npos) << output;
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_NE(output.find("kqclient: alert: Opened " + std::to_string(i + 1) + ": " + cases[i].shown + "\n"),
+            std::string::npos)
+            << cases[i].what << "\n"
+            << output;
+}
+
 TEST_F(QuickReportSampleTest, AStoredReportRunsWithoutItsPrintDialogWhenStarred)
 {
     const std::string spool = fFolder + "/spool";

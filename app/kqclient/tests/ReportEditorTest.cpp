@@ -18,10 +18,14 @@
 #include "report/CQR_Data_Ref.h"
 #include "report/CQR_Document.h"
 #include "report/editor/ReportDocumentFile.h"
+#include "report/tests/OldReportFiles.h"
 
 #include "language/runtime/CodeStructureHooks.h"
 #include "platform/toolbox/TbMemory.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +62,14 @@ method "Report environment check"
     Show alert("Environment: "+Value to text(OK)+" "+vRptTag)
 end method
 
+method "Quick area form"
+    Prepare new record([Orders])
+    Show form as dialog([Orders];"Quick")
+    Unload record([Orders])
+    Show alert("Quick area: "+Value to text(vQuickRun))
+end method
+
+user Qae password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Quick area form"
 user Eae password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report environment check"
 user Xae password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Cross report editor check"
 user Pae password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report preview check"
@@ -160,7 +172,8 @@ protected:
     }
 
     // Runs Rae's client; each dialog shown gets the answer its name asks
-    // for (Return for the others). The output.
+    // for (Return for the others), a form shown as a dialog too (its name
+    // "form" and its table's). The output.
     std::string RunAnswering(const std::function<std::string(const std::string&, const Window&)>& answer,
         const char* user = "Rae", const std::vector<std::string>& extra = {})
     {
@@ -172,10 +185,26 @@ protected:
             return "<not started>";
         std::string output;
         const std::string marker = "kqclient: dialog shown: ";
+        // A form shown as a dialog: its window's place, then its name.
+        const std::string formMarker = "kqclient: form ready: ";
+        const std::string formWindow = "kqclient: form window: ";
         size_t scanned = 0;
+        size_t formsScanned = 0;
         char buffer[4096];
         int32_t quiet = 0;
         for (;;) {
+            const size_t form = output.find(formMarker, formsScanned);
+            const size_t formEnd = form != std::string::npos ? output.find('\n', form) : std::string::npos;
+            if (formEnd != std::string::npos) {
+                formsScanned = formEnd;
+                Window window;
+                if (const size_t place = output.rfind(formWindow, form); place != std::string::npos)
+                    std::istringstream(output.substr(place + formWindow.size())) >> window.h >> window.v;
+                std::ofstream(script + ".part")
+                    << answer("form " + output.substr(form + formMarker.size(), formEnd - form - formMarker.size()), window);
+                std::filesystem::rename(script + ".part", script);
+                continue;
+            }
             const size_t at = output.find(marker, scanned);
             const size_t end = at != std::string::npos ? output.find('\n', at) : std::string::npos;
             if (end != std::string::npos) {
@@ -659,6 +688,152 @@ TEST_F(ReportEditorTest, ThePopUpMenusSubmenusSetACellsLook)
     // The detail cell and the other column's title kept theirs.
     EXPECT_EQ(total.dataFont.size, CQR_FontInfo().size);
     EXPECT_EQ(saved.ColumnAt(0)->titleFont.size, CQR_FontInfo().size);
+}
+
+// The sample's Orders "Quick" form holds a quick report area of the
+// built-in package "KQ Quick": the form's method sets the area's report up
+// through the area's variable (the orders by customer, a break per
+// customer, Sum and Average of the total) and runs it into a text file,
+// whose subtotals and grand total are SQLite's GROUP BY over the server's
+// store. The area shows the report's builder grid
+// (tests/data/quick-area.png); a click on the Sum column's title selects
+// it (tests/data/quick-area-selected.png); OK closes the form.
+// Where the Orders "Quick" form puts its quick report area (content
+// coordinates), and a point of the Sum column's title in the area's grid.
+constexpr int32_t kQuickAreaLeft = 12;
+constexpr int32_t kQuickAreaTop = 32;
+constexpr int32_t kQuickSumH = 280;
+constexpr int32_t kQuickTitleV = 27;
+
+class ShippedSampleQuickAreaTest : public ReportEditorTest {
+protected:
+    ShippedSampleQuickAreaTest() { fShippedSample = true; }
+};
+
+TEST_F(ShippedSampleQuickAreaTest, AFormsQuickReportAreaShowsAndRunsItsReport)
+{
+    fQuickStart = true;
+    const std::string shot = fFolder + "/quick-area.png";
+    const std::string selected = fFolder + "/quick-area-selected.png";
+    // The customer list the sample opens at start-up shows beside the
+    // form, in front of it or behind: once both are up, a click on the
+    // form's title bar (where the list does not reach) brings the form in
+    // front. The click on the grid is on the Sum column's title.
+    Window form;
+    bool formShown = false;
+    bool listShown = false;
+    const std::string output = RunAnswering([&](const std::string& name, const Window& w) -> std::string {
+        if (name == "form Orders") {
+            form = w;
+            formShown = true;
+        } else if (name == "form Customers") {
+            listShown = true;
+        } else {
+            return "key 13 13\n";
+        }
+        if (!formShown || !listShown)
+            return kqtest::kIdle;
+        formShown = listShown = false;
+        return At("click", form, 430, -10) + kqtest::kIdle + "screenshot " + shot + "\n"
+            + At("click", form, kQuickAreaLeft + kQuickSumH, kQuickAreaTop + kQuickTitleV) + kqtest::kIdle
+            + "screenshot " + selected + "\n" + At("click", form, 412, 212);   // OK
+    }, "Qae");
+    ExpectLinesAndNoError(output, {"alert: Quick area: 1"});
+    // The report's last line: "All", the sum and the average of every
+    // order's total, as SQLite computes them over the server's store.
+    double sum = 0;
+    double average = 0;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((fFolder + "/served/Records.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT sum(Total), avg(Total) FROM Orders", -1, &query, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+    sum = sqlite3_column_double(query, 0);
+    average = sqlite3_column_double(query, 1);
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    std::ifstream text(fFolder + "/tmp/quick-area.txt");
+    std::string line;
+    std::string last;
+    int32_t lines = 0;
+    while (std::getline(text, line))
+        if (!line.empty() && line != "\r") {
+            last = line;
+            ++lines;
+        }
+    EXPECT_GT(lines, 3);
+    std::istringstream cells(last);
+    std::string label;
+    std::string first;
+    std::string second;
+    std::getline(cells, label, '\t');
+    std::getline(cells, first, '\t');
+    std::getline(cells, second, '\t');
+    EXPECT_EQ(label, "All") << last;
+    const auto number = [](std::string t) {
+        t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == ',' || c == '\r' || c == '"'; }), t.end());
+        return t.empty() ? -1.0 : std::stod(t);
+    };
+    EXPECT_NEAR(number(first), sum, 0.005) << last;
+    EXPECT_NEAR(number(second), average, 0.005) << last;
+    ExpectGolden(shot, "quick-area");
+    ExpectGolden(selected, "quick-area-selected");
+}
+
+// A report opened in the editor, then a damaged one (an old layout cut
+// short among its columns): the run-time error "The report document
+// cannot be read." names the file and the reader's error (-3), and the
+// editor keeps the report it had, which Save writes back whole into its
+// own file.
+TEST_F(ReportEditorTest, ADamagedReportIsRefusedWithItsErrorAndTheOpenOneStays)
+{
+    fQuickStart = true;
+    const std::string path = fFolder + "/kept.kqr";
+    const std::string damaged = fFolder + "/damaged.kqr";
+    {
+        OrderBookTables tables;
+        CQR_Document document(nullptr, 3);
+        document.StoreTableNumber(3);
+        ASSERT_TRUE(document.InsertColumn(0, new CQR_Data_Field_Ref(3, 1)));
+        ASSERT_TRUE(document.InsertColumn(1, new CQR_Data_Field_Ref(3, 2)));
+        std::ofstream(path, std::ios::binary) << std::string(
+            reinterpret_cast<const char*>(Bytes(document, false).data()), Bytes(document, false).size());
+        const std::vector<uint8_t> old = OldReportFile(1, 0);
+        std::ofstream(damaged, std::ios::binary)
+            << std::string(reinterpret_cast<const char*>(old.data()), old.size() - 150);
+    }
+    Window editor;
+    int32_t opens = 0;
+    int32_t alerts = 0;
+    const std::string output = RunAnswering([&](const std::string& name, const Window& w) -> std::string {
+        if (name == "NQR_Dialog") {
+            editor = w;
+            return At("click", w, 110, 332);   // Open
+        }
+        if (name == "OpenFile" && opens == 0) {
+            ++opens;
+            return Typed(path) + "key 13 13\n" + At("move", editor, 300, 20) + At("click", editor, 110, 332);
+        }
+        if (name == "OpenFile" && opens == 1) {
+            ++opens;
+            return Typed(damaged) + "key 13 13\n";
+        }
+        if (opens == 2 && alerts++ == 0)
+            return "key 13 13\n" + At("move", editor, 300, 20) + At("click", editor, 176, 332)   // Save
+                + At("click", editor, 584, 332);   // OK
+        return "key 13 13\n";
+    }, "Xae");
+    ASSERT_EQ(opens, 2) << output;
+    EXPECT_NE(output.find("kqclient: error: The report document cannot be read. damaged.kqr Error -3\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("alert: Cross editor: 1"), std::string::npos) << output;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    OrderBookTables tables;
+    CQR_Document saved(nullptr, 3);
+    ASSERT_EQ(saved.ReadFromBytes(stored), 0);
+    EXPECT_EQ(saved.CountColumns(), 2);
 }
 
 // A list report opened in the editor through the open dialog; its detail
