@@ -44,6 +44,14 @@ protected:
         fServeSampleRecords = true;
     }
 
+    // A document saved by its area's own name lands in the test's folder,
+    // never in the folder the tests run from.
+    void SetUp() override
+    {
+        ServedSampleTest::SetUp();
+        fClientWorkingFolder = fFolder;
+    }
+
     // Reads past the line that tells the dialog is shown, with its place.
     static bool NextDialog(
         NativeChildProcess* client, const std::string& name, std::string* output, size_t* from, int32_t* h, int32_t* v)
