@@ -2,7 +2,8 @@
 // built kqserver serving the sample as it ships: a start-up method makes
 // 50 customers and selects them, then --print-form "Customers;Report;A4;
 // preview" prints them through the sample's "Report" form in preview mode:
-// the "Print_Preview" dialog shows the first page (golden image), Next
+// the "Print_Preview" dialog shows the first page (golden image of the
+// dialog's window), Next
 // goes on to the second page, whose "Print page" writes that page alone
 // into the print file, and Next past the last page ends the job. Stop
 // ends the job at the page shown.
@@ -10,8 +11,11 @@
 #include "app/kqclient/tests/PrintedOutput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
+#include "platform/display/tests/PngTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -24,6 +28,24 @@ constexpr int32_t kButtonsH = 436;
 constexpr int32_t kNextV = 82;
 constexpr int32_t kPrintPageV = 478;
 constexpr int32_t kStopV = 512;
+// The dialog's content (its form) and the frame and shadow around it.
+constexpr int32_t kDialogWidth = 500;
+constexpr int32_t kDialogHeight = 540;
+constexpr int32_t kDialogFrame = 4;
+
+// The part of the image inside the rectangle (left, top, right, bottom).
+PngImage Crop(const PngImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    PngImage part;
+    part.width = right - left;
+    part.height = bottom - top;
+    for (int32_t v = top; v < bottom; ++v)
+        for (int32_t h = left; h < right; ++h)
+            part.pixels.push_back(v >= 0 && h >= 0 && v < image.height && h < image.width
+                    ? image.pixels[size_t(v) * size_t(image.width) + size_t(h)]
+                    : 0);
+    return part;
+}
 
 class PrintPreviewTest : public kqtest::PrintSessionTest {
 protected:
@@ -46,7 +68,11 @@ TEST_F(PrintPreviewTest, ThePagesAreShownOneByOneAndAPageShownIsPrinted)
     const std::string shot = fFolder + "/preview.png";
     const std::string pdf = fFolder + "/page.pdf";
     int32_t status = -1;
+    int32_t dialogH = 0;
+    int32_t dialogV = 0;
     const std::string output = Preview(pdf, [&](int32_t h, int32_t v) {
+        dialogH = h;
+        dialogV = v;
         return kqtest::kIdle + "screenshot " + shot + "\n" + Click(h + kButtonsH, v + kNextV) + kqtest::kIdle
             + Click(h + kButtonsH, v + kPrintPageV) + kqtest::kIdle + Click(h + kButtonsH, v + kNextV);
     }, &status);
@@ -54,7 +80,27 @@ TEST_F(PrintPreviewTest, ThePagesAreShownOneByOneAndAPageShownIsPrinted)
     EXPECT_NE(output.find("kqclient: records previewed: Customers;Report;A4;preview (50 records on 2 pages)"),
         std::string::npos)
         << output;
-    ExpectGolden(shot, "print-preview", kDrawingTolerance);
+    // The dialog's window as the golden image shows it. The windows behind
+    // it are left out: the sample's start-up list runs in a process of its
+    // own, and how many of the customers made at start-up it shows depends
+    // on how far the making had come when it selected them.
+    ASSERT_GT(dialogH, 0) << output;
+    PngImage actual;
+    PngImage golden;
+    ASSERT_TRUE(LoadPng(shot, &actual)) << "no screenshot at " << shot;
+    ASSERT_TRUE(LoadPng(std::string(KQ_TEST_DATA_DIR) + "/print-preview.png", &golden));
+    const int32_t left = dialogH - kDialogFrame;
+    const int32_t top = dialogV - kDialogFrame;
+    const int32_t right = dialogH + kDialogWidth + kDialogFrame;
+    const int32_t bottom = dialogV + kDialogHeight + kDialogFrame;
+    const ImageComparison dialog
+        = CompareImages(Crop(actual, left, top, right, bottom), Crop(golden, left, top, right, bottom), 48);
+    if (!dialog.Within(kDrawingTolerance))
+        std::filesystem::copy_file(shot, std::string(KQ_TEST_OUTPUT_DIR) + "/print-preview-actual.png",
+            std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(dialog.Within(kDrawingTolerance))
+        << dialog.differing << " of " << dialog.total << " pixels of the dialog differ; the rendering is "
+        << KQ_TEST_OUTPUT_DIR << "/print-preview-actual.png";
     // The page printed from the preview is the second, alone.
     const std::string info = kqtest::RunCommand("pdfinfo " + pdf);
     EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
