@@ -68,9 +68,13 @@ struct AreaValues {
     // later included).
     bool hasTemplate = false;
     std::string templateText;
+    // The text "Set report area text" gave the area.
+    std::string areaText;
 };
 
 std::map<const CQR_Document*, AreaValues> sValues;
+// The text "Set report area text" gave the module (area 0).
+std::string sModuleText;
 
 AreaValues& ValuesOf(const CQR_Document* doc)
 {
@@ -566,6 +570,25 @@ void CmdIsRowHidden(CommandFrame* frame)
     }
 }
 
+// Set report area text(area; text): a text the area keeps, or with area 0
+// the module.
+std::string ArgTextOf(CommandFrame* frame, int16_t n)
+{
+    OwnedHandle text(GetArgTextHandle(frame, n));
+    const int32_t size = text ? TbGetHandleSize(text.Get()) : 0;
+    return size > 0 ? std::string(*text.Get(), size_t(size)) : std::string();
+}
+
+void CmdSetAreaText(CommandFrame* frame)
+{
+    if (frame->argumentCount >= 1 && GetArgLong(frame, 1) == 0) {
+        sModuleText = ArgTextOf(frame, 2);
+        return;
+    }
+    if (CQR_Document* doc = Area(frame))
+        ValuesOf(doc).areaText = ArgTextOf(frame, 2);
+}
+
 void CmdReportToBlob(CommandFrame* frame)
 {
     if (CQR_Document* doc = Area(frame)) {
@@ -1021,6 +1044,7 @@ const Entry kEntries[] = {
     {kCommandIsReportRowHidden, CmdIsRowHidden},
     {kCommandReportToBlob, CmdReportToBlob},
     {kCommandBlobToReport, CmdBlobToReport},
+    {kCommandSetReportAreaText, CmdSetAreaText},
     {kCommandReportWindow, CmdWindow},
     {kCommandSetReportTextProperty, CmdSetTextProperty},
     {kCommandReportTextProperty, CmdTextProperty},
@@ -1077,4 +1101,15 @@ void DetachReportArea(int32_t reference)
     if (const auto attached = sAttached.find(reference); attached != sAttached.end())
         sValues.erase(attached->second);
     sAttached.erase(reference);
+}
+
+std::string ReportAreaText(const CQR_Document* document)
+{
+    const auto kept = sValues.find(document);
+    return kept != sValues.end() ? kept->second.areaText : std::string();
+}
+
+std::string ReportModuleText()
+{
+    return sModuleText;
 }

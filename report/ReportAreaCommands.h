@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int16_t kCommandNewReportArea = 735;
 constexpr int16_t kCommandSetReportKind = 738;
@@ -58,6 +59,7 @@ constexpr int16_t kCommandReportCommandStatus = 792;
 constexpr int16_t kCommandReportAreaProperty = 795;
 constexpr int16_t kCommandSetReportAreaProperty = 796;
 constexpr int16_t kCommandSetReportSelection = 794;
+constexpr int16_t kCommandSetReportAreaText = 790;
 
 // The commands above, registered and taken back (the areas left are
 // deleted).
@@ -71,3 +73,8 @@ class CQR_Document;
 // release. The commands cannot delete an attached area.
 int32_t AttachReportArea(CQR_Document* document);
 void DetachReportArea(int32_t reference);
+
+// The texts "Set report area text" keeps: an area's (empty for none) and,
+// for area 0, the module's.
+std::string ReportAreaText(const CQR_Document* document);
+std::string ReportModuleText();

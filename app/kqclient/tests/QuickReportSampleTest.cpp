@@ -264,6 +264,13 @@ method "Report formats"
     Set report destination($area;5;"")
     Show alert("Area template: "+Report template($area))
     Show alert("Area values: "+Value to text($silent)+" "+Value to text($options)+" "+Value to text($rowValue)+" "+Value to text($rowError)+" "+Value to text(Report area property($area;3))+" "+Value to text(Report document property($area;2))+" "+Value to text($badProperty)+" "+Value to text($propertyError)+" "+$cellText+" "+Value to text($flag)+" "+Value to text($commandError)+" "+Value to text($status)+" ["+$commandTitle+"] "+Value to text($badStatus)+" "+Value to text(vReportError))
+    vReportError:=0
+    Set report area text(0;"module")
+    $moduleError:=vReportError
+    Set report area text($area;"area")
+    $areaError:=vReportError
+    Set report area text(12345;"none")
+    Show alert("Area texts: "+Value to text($moduleError)+" "+Value to text($areaError)+" "+Value to text(vReportError))
     Install error handler("")
     Delete report area($copy)
     Delete report area($area)
@@ -867,6 +874,9 @@ TEST_F(QuickReportSampleTest, CellFormatsSetByAMethodReadBack)
     // A template given before any destination stays the area's, and the
     // HTML destination made later takes it.
     EXPECT_NE(output.find("kqclient: alert: Area template: <P>kept</P>\n"), std::string::npos) << output;
+    // A text is kept by the module (area 0) and by an area; no area is
+    // the area error.
+    EXPECT_NE(output.find("kqclient: alert: Area texts: 0 0 9850\n"), std::string::npos) << output;
 }
 
 // A stored report whose output is the printer, asked for with "*": the
