@@ -1828,22 +1828,21 @@ int16_t ColumnOptionsList(const ColumnChartRecord& column, Handle* out)
         { int16_t(column.horizontal), int16_t(column.stacking), column.overlap, column.gap }, out);
 }
 
-// Values out of range keep their option; stacking on a date scale is refused.
+// Values out of range keep their option; stacking on a date scale is
+// refused; no list changes nothing.
 void SetColumnOptionsList(ColumnChartRecord& column, Handle list)
 {
-    int16_t words[kOptionsListCount + 1] = {};
-    const int32_t size = list != nullptr ? TbGetHandleSize(list) : 0;
-    std::memcpy(words, *list, size_t(std::min<int32_t>(size, int32_t(sizeof words))));
-    const int16_t count = std::min<int16_t>(words[0], int16_t((size / 2) - 1));
-    if (count >= 1 && (words[1] == 0 || words[1] == 1))
-        column.horizontal = uint8_t(words[1]);
-    if (count >= 2 && words[2] >= 0 && words[2] <= kStackPercent
-        && (words[2] == 0 || column.common.scaleKind != kScaleDate))
-        column.stacking = uint8_t(words[2]);
-    if (count >= 3 && words[3] >= -100 && words[3] <= 100)
-        column.overlap = words[3];
-    if (count >= 4 && words[4] >= 0 && words[4] <= 500)
-        column.gap = words[4];
+    if (list == nullptr)
+        return;
+    if (const int16_t horizontal = ChartOptionsWord(list, 1, -1); horizontal >= 0)
+        column.horizontal = horizontal != 0 ? 1 : 0;
+    const int16_t stacking = ChartOptionsWord(list, 2, -1);
+    if (stacking == 0 || ((stacking == 1 || stacking == kStackPercent) && column.common.scaleKind != kScaleDate))
+        column.stacking = uint8_t(stacking);
+    if (const int16_t overlap = ChartOptionsWord(list, 3, -1); overlap >= 0 && overlap <= 100)
+        column.overlap = overlap;
+    if (const int16_t gap = ChartOptionsWord(list, 4, -1); gap >= 0 && gap <= 100)
+        column.gap = gap;
     ComputeValueRange(column.stacking, column.common);
 }
 
