@@ -1056,8 +1056,10 @@ void LayoutVerticalBars(ColumnChartRecord& column)
     column.bars = NewBarRectArray(n);
     if (column.bars == nullptr)
         return;   // no bars are drawn or hit
-    const double g = column.gap * 0.01;
-    const double o = column.overlap * 0.01;
+    // A record read from a document may hold any overlap and gap: the
+    // layout takes them within 0 to 100 percent of a bar.
+    const double g = std::clamp<int16_t>(column.gap, 0, 100) * 0.01;
+    const double o = std::clamp<int16_t>(column.overlap, 0, 100) * 0.01;
     const Rect& plot = chart.plotFrame;
     int32_t groupWidth = FixRatio(plot.right - plot.left, categories);
     const double barWidthF = groupWidth / ((seriesCount - 1) * (1 - o) + g + 1);
@@ -1128,8 +1130,10 @@ void LayoutHorizontalBars(ColumnChartRecord& column)
     column.bars = NewBarRectArray(n);
     if (column.bars == nullptr)
         return;   // no bars are drawn or hit
-    const double g = column.gap * 0.01;
-    const double o = column.overlap * 0.01;
+    // A record read from a document may hold any overlap and gap: the
+    // layout takes them within 0 to 100 percent of a bar.
+    const double g = std::clamp<int16_t>(column.gap, 0, 100) * 0.01;
+    const double o = std::clamp<int16_t>(column.overlap, 0, 100) * 0.01;
     const Rect& plot = chart.plotFrame;
     int32_t groupWidth = FixRatio(plot.bottom - plot.top, categories);
     const double barWidthF = groupWidth / ((seriesCount - 1) * (1 - o) + g + 1);
@@ -1801,7 +1805,10 @@ int16_t StoreColumnOptions(const ColumnChartRecord& column, Handle* out)
     return 0;
 }
 
-// Options out of range keep their defaults.
+// Options out of range keep their defaults: the overlap and the gap are
+// percentages of a bar from 0 to 100, as the options list and the dialog
+// take them (larger ones, from a damaged document, made bars wider than
+// the layout's numbers hold).
 void RestoreColumnOptions(ColumnChartRecord& column, Handle stored)
 {
     if (TbGetHandleSize(stored) < kStoredOptionsSize)
@@ -1812,9 +1819,9 @@ void RestoreColumnOptions(ColumnChartRecord& column, Handle stored)
     column.horizontal = bytes[0] != 0 ? 1 : 0;
     if (bytes[1] <= kStackPercent)
         column.stacking = bytes[1];
-    if (overlap >= -100 && overlap <= 100)
+    if (overlap >= 0 && overlap <= 100)
         column.overlap = overlap;
-    if (gap >= 0 && gap <= 500)
+    if (gap >= 0 && gap <= 100)
         column.gap = gap;
     ComputeValueRange(column.stacking, column.common);
 }
