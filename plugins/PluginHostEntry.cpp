@@ -764,6 +764,12 @@ void SetFieldValueCall(HostParamBlock& block)
     RecordBuffer* record = CurrentRecord(block.table, block.field, &definition, block);
     if (record == nullptr)
         return;
+    // A record another link holds is shown read-only: a value written
+    // into it would never be saved, so the write is refused.
+    if (const TableState* state = GetTableState(block.table); state != nullptr && state->recordBusy != 0) {
+        block.error = kErrRecordBusy;
+        return;
+    }
     const uint8_t type = definition->FieldType(block.field);
     block.param1 = type;
     FieldValue value;
@@ -829,6 +835,14 @@ void SetFieldValueCall(HostParamBlock& block)
         return;
     }
     SetRecordFieldValue(definition, record, block.field, value);
+    // The record saved next writes the field: the value is a change as a
+    // method's assignment is.
+    if (TableState* state = GetTableState(block.table); state != nullptr)
+        state->modified = 1;
+    if (!record->IsPlaceholder()) {
+        SetBitInBuffer(record->changedFields, block.field, true);
+        SetBitInBuffer(record->assignedFields, block.field, true);
+    }
 }
 
 // The query runs as the query command runs it, with the table's own

@@ -298,6 +298,22 @@ int16_t AreaChartProc(ChartArea* owner, int16_t message, intptr_t parameter, int
         RelayoutAreaChart(area);
         RelayoutAreaChartInFrame(area);
         break;
+    // The options list: a count of 2, then horizontal and stacking (taken
+    // whatever the value scale).
+    case kChartMsgGetOptions:
+        err = NewChartOptionsList({ int16_t(area.horizontal), int16_t(area.stacking) }, reinterpret_cast<Handle*>(parameter));
+        break;
+    case kChartMsgSetOptions:
+        if (const auto list = reinterpret_cast<Handle>(parameter); list != nullptr) {
+            if (const int16_t horizontal = ChartOptionsWord(list, 1, -1); horizontal >= 0)
+                area.horizontal = horizontal != 0 ? 1 : 0;
+            if (const int16_t stacking = ChartOptionsWord(list, 2, -1); stacking >= 0 && stacking <= 2)
+                area.stacking = uint8_t(stacking);
+        }
+        ComputeValueRange(area.stacking, area.common);
+        RelayoutAreaChart(area);
+        RelayoutAreaChartInFrame(area);
+        break;
     case kChartMsgBounds: ComputeAreaBounds(area); break;
     case kChartMsgIsHorizontal:
         if (result != nullptr)

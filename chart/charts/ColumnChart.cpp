@@ -1068,8 +1068,10 @@ void LayoutVerticalBars(ColumnChartRecord& column)
     column.bars = NewBarRectArray(n);
     if (column.bars == nullptr)
         return;   // no bars are drawn or hit
-    const double g = column.gap * 0.01;
-    const double o = column.overlap * 0.01;
+    // A record read from a document may hold any overlap and gap: the
+    // layout takes them within 0 to 100 percent of a bar.
+    const double g = std::clamp<int16_t>(column.gap, 0, 100) * 0.01;
+    const double o = std::clamp<int16_t>(column.overlap, 0, 100) * 0.01;
     const Rect& plot = chart.plotFrame;
     int32_t groupWidth = FixRatio(plot.right - plot.left, categories);
     const double barWidthF = groupWidth / ((seriesCount - 1) * (1 - o) + g + 1);
@@ -1140,8 +1142,10 @@ void LayoutHorizontalBars(ColumnChartRecord& column)
     column.bars = NewBarRectArray(n);
     if (column.bars == nullptr)
         return;   // no bars are drawn or hit
-    const double g = column.gap * 0.01;
-    const double o = column.overlap * 0.01;
+    // A record read from a document may hold any overlap and gap: the
+    // layout takes them within 0 to 100 percent of a bar.
+    const double g = std::clamp<int16_t>(column.gap, 0, 100) * 0.01;
+    const double o = std::clamp<int16_t>(column.overlap, 0, 100) * 0.01;
     const Rect& plot = chart.plotFrame;
     int32_t groupWidth = FixRatio(plot.bottom - plot.top, categories);
     const double barWidthF = groupWidth / ((seriesCount - 1) * (1 - o) + g + 1);
@@ -1813,7 +1817,10 @@ int16_t StoreColumnOptions(const ColumnChartRecord& column, Handle* out)
     return 0;
 }
 
-// Options out of range keep their defaults.
+// Options out of range keep their defaults: the overlap and the gap are
+// percentages of a bar from 0 to 100, as the options list and the dialog
+// take them (larger ones, from a damaged document, made bars wider than
+// the layout's numbers hold).
 void RestoreColumnOptions(ColumnChartRecord& column, Handle stored)
 {
     if (TbGetHandleSize(stored) < kStoredOptionsSize)
@@ -1824,9 +1831,9 @@ void RestoreColumnOptions(ColumnChartRecord& column, Handle stored)
     column.horizontal = bytes[0] != 0 ? 1 : 0;
     if (bytes[1] <= kStackPercent)
         column.stacking = bytes[1];
-    if (overlap >= -100 && overlap <= 100)
+    if (overlap >= 0 && overlap <= 100)
         column.overlap = overlap;
-    if (gap >= 0 && gap <= 500)
+    if (gap >= 0 && gap <= 100)
         column.gap = gap;
     ComputeValueRange(column.stacking, column.common);
 }
@@ -1840,22 +1847,21 @@ int16_t ColumnOptionsList(const ColumnChartRecord& column, Handle* out)
         { int16_t(column.horizontal), int16_t(column.stacking), column.overlap, column.gap }, out);
 }
 
-// Values out of range keep their option; stacking on a date scale is refused.
+// Values out of range keep their option; stacking on a date scale is
+// refused; no list changes nothing.
 void SetColumnOptionsList(ColumnChartRecord& column, Handle list)
 {
-    int16_t words[kOptionsListCount + 1] = {};
-    const int32_t size = list != nullptr ? TbGetHandleSize(list) : 0;
-    std::memcpy(words, *list, size_t(std::min<int32_t>(size, int32_t(sizeof words))));
-    const int16_t count = std::min<int16_t>(words[0], int16_t((size / 2) - 1));
-    if (count >= 1 && (words[1] == 0 || words[1] == 1))
-        column.horizontal = uint8_t(words[1]);
-    if (count >= 2 && words[2] >= 0 && words[2] <= kStackPercent
-        && (words[2] == 0 || column.common.scaleKind != kScaleDate))
-        column.stacking = uint8_t(words[2]);
-    if (count >= 3 && words[3] >= -100 && words[3] <= 100)
-        column.overlap = words[3];
-    if (count >= 4 && words[4] >= 0 && words[4] <= 500)
-        column.gap = words[4];
+    if (list == nullptr)
+        return;
+    if (const int16_t horizontal = ChartOptionsWord(list, 1, -1); horizontal >= 0)
+        column.horizontal = horizontal != 0 ? 1 : 0;
+    const int16_t stacking = ChartOptionsWord(list, 2, -1);
+    if (stacking == 0 || ((stacking == 1 || stacking == kStackPercent) && column.common.scaleKind != kScaleDate))
+        column.stacking = uint8_t(stacking);
+    if (const int16_t overlap = ChartOptionsWord(list, 3, -1); overlap >= 0 && overlap <= 100)
+        column.overlap = overlap;
+    if (const int16_t gap = ChartOptionsWord(list, 4, -1); gap >= 0 && gap <= 100)
+        column.gap = gap;
     ComputeValueRange(column.stacking, column.common);
 }
 

@@ -516,6 +516,27 @@ int16_t LineChartProc(ChartArea* area, int16_t message, intptr_t parameter, int3
         if (AnswerUndoPartMessage(line.common, result))
             RelayoutLineChart(line);
         break;
+    // The options list: a count of 3, then horizontal, stacking, markers.
+    case kChartMsgGetOptions:
+        err = NewChartOptionsList({ int16_t(line.horizontal), int16_t(line.stacking), int16_t(line.markers) },
+            reinterpret_cast<Handle*>(parameter));
+        break;
+    case kChartMsgSetOptions:
+        if (const auto list = reinterpret_cast<Handle>(parameter); list != nullptr) {
+            if (const int16_t horizontal = ChartOptionsWord(list, 1, -1); horizontal >= 0)
+                line.horizontal = horizontal != 0 ? 1 : 0;
+            if (const int16_t stacking = ChartOptionsWord(list, 2, -1); stacking == 0 || stacking == 1)
+                line.stacking = uint8_t(stacking);
+            // The markers byte takes the word's low byte as it is (a word
+            // the list holds reads the same whatever the fallback).
+            const int16_t markers = ChartOptionsWord(list, 3, 0);
+            if (markers == ChartOptionsWord(list, 3, 1))
+                line.markers = uint8_t(markers & 0xFF);
+        }
+        ComputeValueRange(line.stacking, line.common);
+        RelayoutLineChart(line);
+        RelayoutLineChartInFrame(line);
+        break;
     default:
         err = IsCommonPartMessage(message) ? CommonPartMessage(area, message, parameter, result, chart) : kChartErrUnsupported;
         break;

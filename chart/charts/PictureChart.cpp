@@ -4,6 +4,7 @@
 #include "chart/charts/ChartPens.h"
 #include "chart/charts/ChartScaling.h"
 #include "chart/charts/ChartTypes.h"
+#include "chart/objects/ChartPartMessages.h"
 #include "chart/charts/ValueLabel.h"
 #include "chart/module/ChartMemory.h"
 
@@ -357,6 +358,29 @@ void Relayout(Handle chart, ChartArea* area)
     (void)ColumnChartProc(area, kChartMsgRecompute, 0, &ignored, chart);   // laying out cannot fail
 }
 
+// The options list: a count of 8, then horizontal, stacking, overlap, gap
+// and the four picture options. Values out of range keep their option;
+// the stacking is taken whatever the value scale.
+void SetPictureOptionsList(Handle chart, Handle list)
+{
+    if (list == nullptr)
+        return;
+    PictureChartRecord& picture = PictureOf(chart);
+    ColumnChartRecord& column = picture.column;
+    if (const int16_t horizontal = ChartOptionsWord(list, 1, -1); horizontal >= 0)
+        column.horizontal = horizontal != 0 ? 1 : 0;
+    if (const int16_t stacking = ChartOptionsWord(list, 2, -1); stacking >= 0 && stacking <= 2)
+        column.stacking = uint8_t(stacking);
+    if (const int16_t overlap = ChartOptionsWord(list, 3, -1); overlap >= 0 && overlap <= 100)
+        column.overlap = overlap;
+    if (const int16_t gap = ChartOptionsWord(list, 4, -1); gap >= 0 && gap <= 100)
+        column.gap = gap;
+    uint8_t* modes[] = { &picture.hAlign, &picture.vAlign, &picture.widthMode, &picture.heightMode };
+    for (int16_t i = 0; i < 4; ++i)
+        if (const int16_t mode = ChartOptionsWord(list, int16_t(5 + i), -1); mode >= 0 && mode <= 2)
+            *modes[i] = uint8_t(mode);
+}
+
 } // namespace
 
 Handle NewSeriesPicture(int16_t n)
@@ -528,6 +552,18 @@ int16_t PictureChartProc(ChartArea* area, int16_t message, intptr_t parameter, i
         return ColumnChartProc(area, message, parameter, result, chart);
     case kChartMsgStoreData: return StorePictureOptions(PictureOf(chart), reinterpret_cast<Handle*>(parameter));
     case kChartMsgDraw: DrawPictureChart(PictureOf(chart)); return 0;
+    case kChartMsgGetOptions: {
+        const PictureChartRecord& picture = PictureOf(chart);
+        const ColumnChartRecord& column = picture.column;
+        return NewChartOptionsList({ int16_t(column.horizontal), int16_t(column.stacking), column.overlap, column.gap,
+                                       int16_t(picture.hAlign), int16_t(picture.vAlign), int16_t(picture.widthMode),
+                                       int16_t(picture.heightMode) },
+            reinterpret_cast<Handle*>(parameter));
+    }
+    case kChartMsgSetOptions:
+        SetPictureOptionsList(chart, reinterpret_cast<Handle>(parameter));
+        Relayout(chart, area);
+        return 0;
     default: return ColumnChartProc(area, message, parameter, result, chart);
     }
 }

@@ -125,6 +125,7 @@ int16_t CmdSetViewOption(ChartArea* area, int32_t*, void** args)
     default: return kChartErrViewOption;   // shown as read, not set alone
     }
     area->documentDirty = 1;
+    area->saveToFieldPending = 1;
     // Only an editable area lays its parts out again for its menu bar.
     if (option != 1 || area->kind == kAreaEditable)
         InvalidateArea(*area);

@@ -138,6 +138,7 @@ ChartRecord& RecordOf(Handle chart)
 void RefreshChangedChart(ChartArea& area, Handle object)
 {
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
     ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
     Handle chart = reinterpret_cast<ChartChartObject*>(*object)->chart;
     // A chart that cannot be laid out keeps its old layout and draws as it can.

@@ -270,6 +270,7 @@ void ShowPageCorner(ChartArea& area)
 void ShowChangedArea(ChartArea& area)
 {
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
     DrawAreaPage(area);
 }
 

@@ -106,6 +106,7 @@ int16_t AddCreatedObject(ChartArea& area, Handle object, int32_t* result)
         return err;
     }
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
     DrawAreaPage(area);
     if (result != nullptr)
         *result = id;
@@ -509,6 +510,7 @@ int16_t CmdSetPen(ChartArea* area, int32_t*, void** args)
         }
     if (changed) {
         area->documentDirty = 1;
+        area->saveToFieldPending = 1;
         DrawAreaPage(*area);
     }
     return 0;
@@ -571,6 +573,7 @@ int16_t CmdSetFill(ChartArea* area, int32_t*, void** args)
         }
     if (changed) {
         area->documentDirty = 1;
+        area->saveToFieldPending = 1;
         DrawAreaPage(*area);
     }
     return 0;
@@ -716,6 +719,7 @@ int16_t CmdMoveObject(ChartArea* area, int32_t*, void** args)
     if (!moved)
         return kChartErrAlreadyThere;
     area->documentDirty = 1;
+    area->saveToFieldPending = 1;
     DrawAreaPage(*area);
     return 0;
 }
@@ -773,6 +777,7 @@ int16_t CmdAlignObjects(ChartArea* area, int32_t*, void** args)
     }
     if (moved) {
         area->documentDirty = 1;
+        area->saveToFieldPending = 1;
         DrawAreaPage(*area);
     }
     return 0;
@@ -901,6 +906,7 @@ int16_t InsertReference(ChartArea& area, Handle object, int32_t start, int32_t e
     if (!ReplaceTextRange(area, object, start, end, shown, run))
         return kChartErrTextTooLong;
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
     ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
     DrawAreaPage(area);
     return 0;
@@ -1118,6 +1124,7 @@ int16_t CmdSetTextAttributes(ChartArea* area, int32_t*, void** args)
     }
     if (!texts.empty()) {
         area->documentDirty = 1;
+        area->saveToFieldPending = 1;
         DrawAreaPage(*area);
     }
     return 0;
@@ -1144,6 +1151,7 @@ int16_t CmdResizeObject(ChartArea* area, int32_t*, void** args)
         ForgetUndo(*area);
     if (changed) {
         area->documentDirty = 1;
+        area->saveToFieldPending = 1;
         DrawAreaPage(*area);
     }
     return 0;

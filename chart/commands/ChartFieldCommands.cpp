@@ -500,6 +500,7 @@ int16_t CmdRefreshChartData(ChartArea* area, int32_t*, void** args)
     }
     // The chart is recomputed and its object takes the chart's new size.
     area->documentDirty = 1;
+    area->saveToFieldPending = 1;
     ChartDataChanged(*area, object);
     DrawAreaPage(*area);
     return err;
@@ -543,6 +544,7 @@ int16_t CmdLoadFromField(ChartArea* area, int32_t*, void** args)
         err = LoadDocumentFromHandle(*area, /*reload=*/true, value);
         ChartDisposeHandle(value);
         area->documentDirty = 1;
+        area->saveToFieldPending = 1;
         DrawAreaPage(*area);
     }
     return err;

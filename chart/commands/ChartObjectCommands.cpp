@@ -285,6 +285,7 @@ int16_t CmdSetObjectValue(ChartArea* area, int32_t*, void** args)
     for (Handle object : objects)
         ObjectOf(object)->value = value;
     area->documentDirty = 1;
+    area->saveToFieldPending = 1;
     return 0;
 }
 

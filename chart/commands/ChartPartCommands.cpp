@@ -792,6 +792,7 @@ int16_t CmdSetLabelFormats(ChartArea* area, int32_t*, void** args)
     if (err == 0) {
         ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
         area->documentDirty = 1;
+        area->saveToFieldPending = 1;
     }
     return err;
 }

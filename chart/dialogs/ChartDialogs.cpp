@@ -270,6 +270,7 @@ std::string HandleText(Handle text)
 void RefreshAfterOk(ChartArea& area, Handle object)
 {
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
     RefreshChangedChart(area, object);
 }
 

@@ -87,6 +87,7 @@ bool RunPageSetup(ChartArea& area)
     MaxDocumentSize(area, &most, &mostHeight);
     SetDocumentSize(area, std::min(width, most), std::min(height, mostHeight));
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
     DrawAreaPage(area);
     return true;
 }
@@ -300,6 +301,7 @@ void RunPreferencesDialog(ChartArea& area)
     if (chosen >= 1 && chosen <= int32_t(std::size(kPreferenceTypes)))
         area.defaultChartType = kPreferenceTypes[chosen - 1];
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
 }
 
 int16_t CmdGetPreferences(ChartArea* area, int32_t*, void** args)

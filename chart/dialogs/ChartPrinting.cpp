@@ -238,6 +238,7 @@ public:
         // The references of the page show the record's values.
         if (fTable > 0 && RefreshReferencesInList(fArea, fArea.objects))
             fArea.documentDirty = 1;
+            fArea.saveToFieldPending = 1;
         if (!fProgress)
             return;
         const std::string text = WithNumbers(ModuleText(kDialogMessages, kProgressItem), record, records);

@@ -3,6 +3,7 @@
 #include "chart/module/ChartMenus.h"
 
 #include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartBoundField.h"
 #include "chart/module/ChartGrid.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/module/ChartScrolling.h"
@@ -191,8 +192,9 @@ void CreateArea(const unsigned char* name, const ChartAreaInit& init, const Rect
     InitAreaGrid(record);
     FrameRectFromFormRect(record);
     record.reference = NextReference();
-    // TODO: the display, the tools, the bound field's document and the menu
-    // state come with the area events and the area layout.
+    // An area of a form reads its document from its field.
+    if (kind != kAreaPrint)
+        LoadBoundField(record, /*force=*/true);
     *out = area;
 }
 

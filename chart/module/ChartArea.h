@@ -154,6 +154,9 @@ struct ChartArea {
     Handle tipChart;
     uint32_t tipStart;
     uint8_t suppressWatch;
+    // What the area writes into its bound field: 0 a picture with the
+    // document attached, 1 the picture only, 2 the document only.
+    uint8_t fieldFormat;
 };
 
 inline ChartArea* AreaOf(Handle area)

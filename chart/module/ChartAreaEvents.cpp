@@ -7,6 +7,7 @@
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaMouse.h"
 #include "chart/module/ChartAreaPage.h"
+#include "chart/module/ChartBoundField.h"
 #include "chart/module/ChartEntry.h"
 #include "chart/module/ChartFixed.h"
 #include "chart/module/ChartGlobals.h"
@@ -44,6 +45,8 @@ constexpr int16_t kAreaEventUndo = 30;
 constexpr int16_t kAreaEventCut = 31;
 constexpr int16_t kAreaEventCopy = 32;
 constexpr int16_t kAreaEventPaste = 33;
+// An update's `when` asking to read the bound field again first.
+constexpr int32_t kUpdateReloadsField = 2;
 
 template <typename T>
 T Field(const uint8_t* event, int32_t offset)
@@ -93,6 +96,9 @@ void ChartAreaEvent(ChartArea& area, uint8_t* event)
     }
     case kAreaEventUpdate:
         CheckScreenDepth(area);
+        // The form shows another record: its document comes first.
+        if (Field<int32_t>(event, kWhenOffset) == kUpdateReloadsField)
+            LoadBoundField(area, /*force=*/false);
         DrawAreaPage(area);
         break;
     case kAreaEventQuery: Answer(event, kAreaAnswerQuery); break;
@@ -139,7 +145,10 @@ void ChartAreaEvent(ChartArea& area, uint8_t* event)
         break;
     case kAreaEventCopy: CopyCommand(area); break;
     case kAreaEventActivate: area.active = 1; break;
-    case kAreaEventDeactivate: area.active = 0; break;
+    case kAreaEventDeactivate:
+        area.active = 0;
+        SaveBoundField(area);
+        break;
     case kAreaEventPrintStart:
     case kAreaEventPrintHeight:
     case kAreaEventPrintBand: Answer(event, 0); break;

@@ -271,6 +271,7 @@ void MoveObjectsAsStep(ChartArea& area, const std::vector<Handle>& objects, int3
         ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
     }
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
     area.lastAction = 8;
     Redraw(area);
 }
@@ -410,6 +411,7 @@ void AddPolygon(ChartArea& area, const std::vector<Point>& points, bool closed)
         if (AddObjectsAsStep(area, list) == 0) {
             object = nullptr;   // the page's now
             area.documentDirty = 1;
+            area.saveToFieldPending = 1;
             area.lastAction = 5;
         }
         ChartDisposeHandle(list);
@@ -638,6 +640,7 @@ void ToolCreateObject(ChartArea& area, Point start)
             if (AddObjectsAsStep(area, list) == 0) {
                 object = nullptr;   // the page's now
                 area.documentDirty = 1;
+                area.saveToFieldPending = 1;
                 area.lastAction = 5;
             }
             ChartDisposeHandle(list);   // the entries are the page's (or the object's, freed below)
@@ -733,6 +736,7 @@ void FieldReferencePopUp(ChartArea& area, Point point, bool allTables)
     void* args[] = { &reference, &object, &start, &end, &table, &field, format };
     if (CmdInsertFieldReference(&area, nullptr, args) == 0) {   // a field it refuses inserts nothing
         area.documentDirty = 1;
+        area.saveToFieldPending = 1;
         Redraw(area);
     }
 }
@@ -868,6 +872,7 @@ void TextToolClick(ChartArea& area, Point point)
     ChartDisposeHandle(list);   // the entry is the page's
     area.objectInEdit = object;
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
     area.lastAction = 5;
     Redraw(area);
 }
@@ -1141,6 +1146,7 @@ void DragResize(ChartArea& area, Point start)
             ReshapeStep(area, mouse);
             if (sDrag.recorded)
                 area.documentDirty = 1;
+                area.saveToFieldPending = 1;
             Redraw(area);
             UpdateRulerMarks(area, mouse);
             Point now = MouseInPort(area);
@@ -1344,6 +1350,7 @@ void AreaMouseDown(ChartArea& area, Point where)
                     ChartDataChanged(area, hit);
                     RecordChartPartStep(area, hit);
                     area.documentDirty = 1;
+                    area.saveToFieldPending = 1;
                     Redraw(area);
                     return;
                 }
@@ -1454,6 +1461,7 @@ void TypeIntoText(ChartArea& area, Handle text, const std::string& typed, bool b
     ApplyAutoHeight(area, text);
     ObjectOf(text)->flags = uint16_t(ObjectOf(text)->flags | kObjectChanged);
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
     Redraw(area);
 }
 
@@ -1626,6 +1634,7 @@ void EditedTextChanged(ChartArea& area, Handle text)
     ApplyAutoHeight(area, text);
     ObjectOf(text)->flags = uint16_t(ObjectOf(text)->flags | kObjectChanged);
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
     Redraw(area);
 }
 

@@ -773,6 +773,7 @@ void ViewMenuCommand(ChartArea& area, int16_t item)
     if (item == kViewMenuBarItem && area.kind != kAreaEditable)
         return;
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
     switch (item) {
     case kViewMenuBarItem: SetMenuBarShown(area, !AreaDisplayFlag(area, kDisplayMenuBar)); break;
     case kViewToolButtonsItem: SetToolButtonsShown(area, !AreaShownPart(area, kShownToolButtons)); break;

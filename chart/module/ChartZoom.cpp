@@ -329,6 +329,7 @@ void SetAreaZoom(ChartArea& area, bool centre, int32_t x, int32_t y, int32_t zoo
     // byte as it was stored.
     if (fits != AreaZoomFits(area)) {
         area.documentDirty = 1;
+        area.saveToFieldPending = 1;
         SetAreaZoomFits(area, fits);
     }
     ZoomToWithSaved(area, x, y, zoom);

@@ -778,6 +778,7 @@ bool UndoLastAction(ChartArea& area)
     if (area.undoObjects == nullptr && !(listStep && !undo))
         return false;
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
     if (listStep && undo) {
         Handle copy = area.undoObjects;
         if (kind == kUndoGrouped) {

@@ -185,6 +185,7 @@ int16_t InsertNewChart(ChartArea& area, Handle object, int16_t placement)
         return appended;
     }
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
     DrawAreaPage(area);
     return 0;
 }

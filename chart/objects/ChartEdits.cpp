@@ -84,6 +84,7 @@ void Redraw(ChartArea& area, uint32_t bits)
 {
     area.changedParts |= bits | 1;
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
     DrawAreaPage(area);
 }
 
@@ -975,6 +976,7 @@ void MarkReshaped(ChartArea& area, Handle object)
     ObjectOf(object)->flags = uint16_t(ObjectOf(object)->flags | kObjectChanged);
     area.changedParts |= kChangeBounds;
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
 }
 
 } // namespace

@@ -167,6 +167,7 @@ int16_t CmdAddToFileLink(ChartArea* area, int32_t*, void** args)
     LinkOf(record)->changed = 1;
     area->linksStale = 1;
     area->documentDirty = 1;
+    area->saveToFieldPending = 1;
     return AnnounceLinkedFile(name, kLinkTypePicture);
 }
 

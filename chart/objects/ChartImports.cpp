@@ -168,6 +168,7 @@ int16_t ImportFile(ChartArea& area, const std::string& path, const unsigned char
     LinkObject(area, *id, type, path, name);
     area.lastAction = kActionInsertion;
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
     DrawAreaPage(area);
     return 0;
 }
@@ -200,6 +201,7 @@ int16_t PublishSelection(ChartArea& area, const unsigned char* name, const std::
     AppendLinkRecord(area, record);
     area.linksStale = 1;
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
     return 0;
 }
 
@@ -211,6 +213,7 @@ int16_t RemovePublication(ChartArea& area, const unsigned char* name)
     RemoveLinkRecord(area, record);
     area.linksStale = 1;
     area.documentDirty = 1;
+    area.saveToFieldPending = 1;
     const std::string path = LinkedFilePath(name);
     if (!path.empty())
         (void)TbNativeDelete(path.c_str());   // a file already gone is no error

@@ -397,6 +397,7 @@ bool ReplaceTextRange(ChartArea& area, Handle object, int32_t start, int32_t end
     }
     if (dropped)
         area.documentDirty = 1;
+        area.saveToFieldPending = 1;
     std::string whole = TextObjectText(object);
     whole.replace(size_t(start), size_t(end - start), text);
     Handle characters = Text(object).text;

@@ -304,8 +304,11 @@ void VI_Handler_2000::DrawCheckOrRadio(VIObj& ctl)
         return;
     const int32_t titleWidth = d.TextWidth(title + 1, title[0]);
     const int32_t lineHeight = d.LineHeight();
-    const int32_t top = b.top + (ctl.height - lineHeight) / 2;
-    Rect text = MakeRect(b.left + 16, top, b.right, top + lineHeight);
+    // The title's line stands centred in the control, and the title is
+    // clipped to the control rather than to that line: the font's stated
+    // descent (2 pixels for the dialogs' 12-point title) is shorter than
+    // its descenders (g, p, y), which the line alone cut off.
+    Rect text = MakeRect(b.left + 16, b.top, b.right, b.bottom);
     // A title that fits on one line stands centred on one line; a wider
     // one, or one with line breaks, is wrapped over the control's height.
     const bool oneLine = titleWidth < ctl.width - 16 && std::memchr(title + 1, '\r', title[0]) == nullptr

@@ -781,8 +781,8 @@ TEST_F(ChartDialogsTest, TheOptionsOfEveryOtherTypeChangeOnlyOnOk)
     // Per type: the command's error, the options list, the type and the
     // value axis's maximum, after OK and after the cancel.
     for (const char* shown : { "2: 0,1,2,100,25 type 2 max 100 0,1,2,100,25 type 2 max 100",
-             "4: 0 type 5 max 60 0 type 5 max 60", "1: 0 type 1 max 100 0 type 1 max 100",
-             "3: 0,1,1,100,10 type 3 max 60 0,1,1,100,10 type 3 max 60",
+             "4: 0,1,1,1 type 5 max 60 0,1,1,1 type 5 max 60", "1: 0,1,2 type 1 max 100 0,1,2 type 1 max 100",
+             "3: 0,1,1,100,10,1,2,1,1 type 3 max 60 0,1,1,100,10,1,2,1,1 type 3 max 60",
              "100: 0,0,1,60,75,1 type 100 max 40 0,0,1,60,75,1 type 100 max 40",
              "105: 0,1 type 105 max 40 0,1 type 105 max 40", "104: 0,1,1,0,40 type 104 max 40 0,1,1,0,40 type 104 max 40",
              "101: 0,0,30 type 101 max 40 0,0,30 type 101 max 40", "102: 0,0,50 type 102 max 40 0,0,50 type 102 max 40",

@@ -105,6 +105,76 @@ method "Chart types check"
 end method
 
 user Carla password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart types check"
+
+method "Chart options of"
+    vOptArea:=ChartNewOffscreenArea
+    vOptChart:=ChartFromArrays(vOptArea;$1;1;aTypeMonths;aTypeSeries;aTypeValues)
+    vOptShown:=vOptShown+" "+Value to text($1)+":"
+    Integer array(aOptRead;0)
+    ChartGetOptions(vOptArea;vOptChart;aOptRead)
+    For($i;1;Array size(aOptRead))
+        vOptShown:=vOptShown+Value to text(aOptRead{$i})+","
+    End for
+    ChartSetOptions(vOptArea;vOptChart;aOptSet)
+    vOptShown:=vOptShown+" set "+Value to text(ChartLastError(vOptText))+" "
+    Integer array(aOptRead;0)
+    ChartGetOptions(vOptArea;vOptChart;aOptRead)
+    For($i;1;Array size(aOptRead))
+        vOptShown:=vOptShown+Value to text(aOptRead{$i})+","
+    End for
+    If(Array size(aOptAgain)>0)
+        ChartSetOptions(vOptArea;vOptChart;aOptAgain)
+        vOptShown:=vOptShown+" again "
+        Integer array(aOptRead;0)
+        ChartGetOptions(vOptArea;vOptChart;aOptRead)
+        For($i;1;Array size(aOptRead))
+            vOptShown:=vOptShown+Value to text(aOptRead{$i})+","
+        End for
+    End if
+    ChartDeleteOffscreenArea(vOptArea)
+end method
+
+method "Chart options check"
+    Real array(aTypeMonths;3)
+    String array(20;aTypeSeries;2)
+    aTypeSeries{1}:="Sales"
+    aTypeSeries{2}:="Costs"
+    Real array(aTypeValues;6)
+    For($i;1;3)
+        aTypeMonths{$i}:=$i
+        aTypeValues{$i}:=10*$i
+        aTypeValues{$i+3}:=4*$i
+    End for
+    vOptText:=""
+    vOptShown:="Options:"
+    Integer array(aOptAgain;0)
+)";
+    // Each type's list: read, set from aOptSet (and aOptAgain when it has
+    // elements), read back.
+    const struct {
+        const char* type;
+        std::vector<int> set;
+        std::vector<int> again;
+    } optionCases[] = {
+        { "2", { 5, 1, -1, 100 }, { 0, 0, 101, 101 } },
+        { "3", { 1, 2, 50, 100, 0, 1, 2, 3 }, { -1, 3, -1, 101, 3, -1, 0, 2 } },
+        { "4", { 0, 1, 0 }, { 1, 2, 258 } },
+        { "1", { 1, 3 }, { 0, 2 } },
+    };
+    for (const auto& c : optionCases) {
+        const auto fill = [&](const char* name, const std::vector<int>& values) {
+            structure += std::string("    Integer array(") + name + ";" + std::to_string(values.size()) + ")\n";
+            for (size_t i = 0; i < values.size(); ++i)
+                structure += std::string("    ") + name + "{" + std::to_string(i + 1) + "}:=" + std::to_string(values[i]) + "\n";
+        };
+        fill("aOptSet", c.set);
+        fill("aOptAgain", c.again);
+        structure += std::string("    Chart options of(") + c.type + ")\n";
+    }
+    structure += R"(    Show alert(vOptShown)
+end method
+
+user Dora password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Chart options check"
 )";
     return structure;
 }
@@ -152,6 +222,27 @@ TEST_F(ChartTypesWiringTest, EveryTypeIsMadeFromArraysAndReadsBackFromItsDocumen
         ASSERT_EQ(first.size(), second.size()) << type;
         EXPECT_EQ(Contents(stem + "-third.ctdc"), second) << "type " << type << " reads back unchanged";
     }
+}
+
+// The options lists of the column, picture, line and area charts through
+// ChartGetOptions and ChartSetOptions: each reads its words, takes the
+// values in its ranges and keeps its option for the others. The column
+// chart: horizontal is any word not negative (5 sets it), stacking 0..2,
+// overlap and gap 0..100 (-1 and 101 refused); the picture chart the same
+// with its four picture options 0..2 and its stacking; the line chart its
+// stacking 0 or 1 and the low byte of the markers word as it is (258
+// gives 2); the area chart its stacking 0..2.
+TEST_F(ChartTypesWiringTest, TheOptionsListsOfTheBarLineAndAreaChartsTakeTheirRanges)
+{
+    fQuickStart = true;
+    int32_t status = -1;
+    const std::string output = RunClient("Dora", "alice-pw", &status);
+    EXPECT_EQ(status, 0) << output;
+    ExpectLinesAndNoError(output,
+        { "alert: Options: 2:0,0,0,25, set 0 1,1,0,100, again 0,0,0,100,"
+          " 3:0,0,0,25,1,2,0,1, set 0 1,2,50,100,0,1,2,1, again 1,2,50,100,0,1,0,2,"
+          " 4:0,0,1, set 0 0,1,0, again 1,1,2,"
+          " 1:0,0, set 0 1,0, again 0,2," });
 }
 
 } // namespace chart_types_wiring_test
