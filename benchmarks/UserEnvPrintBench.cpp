@@ -16,7 +16,8 @@
 //     pages with Cairo, less its run that only opens the store.
 // Each side's file must read back (pdftotext) with every record's name
 // once, in order. Figures are wall-clock time (the work is shared with the
-// server); the records are written into the served store's file before
+// server), with each side's own processor time beside them (cpu_ms, the
+// same difference of its two runs: steadier on a busy machine); the records are written into the served store's file before
 // the server starts (untimed).
 #include "server/RecordStore.h"
 #include "server/ServerRecordRequests.h"
@@ -37,6 +38,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -83,12 +85,24 @@ std::string StructureText()
     return text.str();
 }
 
+// The processor time (user and system) of the children ended and waited
+// for so far, in seconds.
+double ChildrenCpuSeconds()
+{
+    rusage usage {};
+    if (getrusage(RUSAGE_CHILDREN, &usage) != 0)
+        return 0;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Runs a program to its end; its output and errors, its exit status in
-// *status and its wall-clock time in *seconds.
+// *status, its wall-clock time in *seconds and its processor time in *cpu.
 std::string RunProgram(const std::vector<std::string>& arguments, const std::vector<std::string>* environment,
-    const std::string& input, int32_t* status, double* seconds = nullptr)
+    const std::string& input, int32_t* status, double* seconds = nullptr, double* cpu = nullptr)
 {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuBefore = ChildrenCpuSeconds();
     NativeChildProcess child;
     NativeSpawnRequest request;
     request.arguments = arguments;
@@ -114,6 +128,8 @@ std::string RunProgram(const std::vector<std::string>& arguments, const std::vec
         *status = -1;
     if (seconds != nullptr)
         *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (cpu != nullptr)
+        *cpu = ChildrenCpuSeconds() - cpuBefore;
     return output + errors;
 }
 
@@ -268,17 +284,22 @@ void BM_UserEnvPrint_Ours(benchmark::State& state)
         int32_t status = -1;
         double printed = 0;
         double opened = 0;
-        const std::string output = RunProgram(printing, &bench.environment, "alice-pw\n", &status, &printed);
+        double printedCpu = 0;
+        double openedCpu = 0;
+        const std::string output =
+            RunProgram(printing, &bench.environment, "alice-pw\n", &status, &printed, &printedCpu);
         if (status != 0 || output.find("records printed: Rows;List to " + pdf + " (10000 records") == std::string::npos) {
             state.SkipWithError(("kqclient did not print: " + output.substr(0, 2000)).c_str());
             return;
         }
-        const std::string shown = RunProgram(opening, &bench.environment, "alice-pw\n", &status, &opened);
+        const std::string shown =
+            RunProgram(opening, &bench.environment, "alice-pw\n", &status, &opened, &openedCpu);
         if (status != 0) {
             state.SkipWithError(("kqclient did not open the database: " + shown.substr(0, 2000)).c_str());
             return;
         }
         state.SetIterationTime(std::max(0.0, printed - opened));
+        state.counters["cpu_ms"] = 1000 * std::max(0.0, printedCpu - openedCpu);
     }
     if (!NamesInOrder(pdf))
         state.SkipWithError("the printed PDF does not hold every name once and in order");
@@ -298,19 +319,22 @@ void BM_UserEnvPrint_Peer(benchmark::State& state)
         int32_t status = -1;
         double printed = 0;
         double opened = 0;
+        double printedCpu = 0;
+        double openedCpu = 0;
         const std::string output = RunProgram({KQ_CAIRO_LIST_PRINT_PROGRAM, store, pdf}, &bench.environment, "",
-            &status, &printed);
+            &status, &printed, &printedCpu);
         if (status != 0) {
             state.SkipWithError(("Cairo did not write its PDF: " + output.substr(0, 2000)).c_str());
             return;
         }
         const std::string shown =
-            RunProgram({KQ_CAIRO_LIST_PRINT_PROGRAM, store}, &bench.environment, "", &status, &opened);
+            RunProgram({KQ_CAIRO_LIST_PRINT_PROGRAM, store}, &bench.environment, "", &status, &opened, &openedCpu);
         if (status != 0) {
             state.SkipWithError(("the peer did not open the store: " + shown.substr(0, 2000)).c_str());
             return;
         }
         state.SetIterationTime(std::max(0.0, printed - opened));
+        state.counters["cpu_ms"] = 1000 * std::max(0.0, printedCpu - openedCpu);
     }
     if (!NamesInOrder(pdf))
         state.SkipWithError("Cairo's PDF does not hold every name once and in order");

@@ -154,8 +154,32 @@ PainterFontCache& ThePainterFontCache()
 
 // --- the description ---
 
+namespace {
+
+// Whether the two texts hold the same characters of the same set, byte
+// for byte: the same text without the international manager's comparing.
+bool SameStoredText(const VString& a, const VString& b)
+{
+    const int32_t length = a.GetLength();
+    if (a.GetCharSize() != b.GetCharSize() || a.GetCharSet() != b.GetCharSet() || length != b.GetLength()
+        || a.IsNull() != b.IsNull())
+        return false;
+    const void* left = a.LockChars();
+    const void* right = b.LockChars();
+    const bool same = length == 0 || std::memcmp(left, right, size_t(length) * size_t(a.GetCharSize())) == 0;
+    b.UnlockChars();
+    a.UnlockChars();
+    return same;
+}
+
+} // namespace
+
 void VPainter::SetFontName(const VString& name)
 {
+    // The standard font is asked for at every use of the painter: mostly
+    // the name it has already.
+    if (SameStoredText(fFontName, name))
+        return;
     if (fFontName.CompareText(name, 1) == 0 && fFontName.IsNull() == name.IsNull())
         return;
     fFontName.FromString(name);

@@ -175,6 +175,31 @@ TEST_F(PainterTextTest, SettersMarkTheFontDirtyOnlyOnChange)
     EXPECT_EQ(name.CompareText(Text("Times"), 1), 0);
 }
 
+TEST_F(PainterTextTest, TheSameFontNameLeavesTheFontAsItIsWhateverItsStorage)
+{
+    VMacStr<32> macArial;
+    macArial.FromAnsiCString("Arial");
+    struct Case {
+        const VString* name;
+        bool dirties;
+    };
+    const VStr<255> same = Text("Arial");
+    const VStr<255> otherCase = Text("arial");
+    const VStr<255> shorter = Text("Aria");
+    const VStr<255> empty = Text("");
+    const Case cases[] = {
+        {&same, false}, {&macArial, false}, {&otherCase, true}, {&shorter, true}, {&empty, true}};
+    for (const Case& c : cases) {
+        fPainter->SetFontName(Text("Arial"));
+        fPainter->UpdateFont(kFontDirtyAll, 1.0);
+        fPainter->SetFontName(*c.name);
+        EXPECT_EQ(fPainter->GetFontDirty() != 0, c.dirties) << c.name->GetLength();
+        VStr<255> kept;
+        fPainter->GetFontName(kept);
+        EXPECT_EQ(kept.CompareText(c.dirties ? *c.name : same, 1), 0) << c.name->GetLength();
+    }
+}
+
 TEST_F(PainterTextTest, StyleBitsAreKeptAndReported)
 {
     struct Case {
