@@ -11,6 +11,7 @@
 #include "platform/toolbox/HookRegistry.h"
 #include "platform/toolbox/TbMemory.h"
 #include "platform/toolbox/TbResources.h"
+#include "structure/WebPictureNumbers.h"
 
 #include <climits>
 #include <cstdlib>

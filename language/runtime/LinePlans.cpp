@@ -64,7 +64,7 @@ namespace {
 // branch computes it (modulo as the operators do for Reals). False, the
 // result unchanged, when either is a NaN: those are left to the
 // operator's own code.
-inline bool CombineReals(uint8_t op, double* result, double number)
+[[gnu::always_inline]] inline bool CombineReals(uint8_t op, double* result, double number)
 {
     const double left = *result;
     if (left != left || number != number)
@@ -179,6 +179,11 @@ struct CallRecord {
     Handle elementBlock = nullptr;
     int64_t elementBlockBytes = 0;
     uint64_t elementEpoch = 0;
+    // How the last call RunKeptCallAgain ran passed its call-chain entry:
+    // on the runtime's own chain (passedChain the chain it went on, null
+    // for none), or the delegates' way.
+    bool passedOnOwnChain = false;
+    AStack* passedChain = nullptr;
 };
 
 void DropCallRecord(CallRecord* record)
@@ -2316,20 +2321,25 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     int32_t measured, bool settled)
 {
     CallRecord* const call = plan->callRecord;
-    if (call == nullptr || call->toElement || call->toParameter || measured < 0
-        || measured < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
-        return false;
     KeptMethodCall* const kept = &call->kept;
     MethodFrame* const caller = context->frame;
-    // What the last call found of the method's way stands, and the quick
-    // tests the way asks again answer as then.
-    if (kept->foundEpoch != StatementEpoch || kept->foundStamp != LineCheckStamp
-        || kept->foundWays != CallWaysChanges || caller == nullptr || caller->formContext != nullptr
-        || !QuickAccessSettled || sPlans == nullptr || kept->foundPlan < 0 || kept->foundPlan >= kPlanSlots)
-        return false;
     const int16_t count = plan->argumentCount;
-    if (count != kept->count || (!settled && !MethodCallStands(kept)))
-        return false;
+    // A settled call's record, stack, method's way and caller are the ones
+    // its last call found here: the tests below answered then as they
+    // would now.
+    if (!settled) {
+        if (call == nullptr || call->toElement || call->toParameter || measured < 0
+            || measured < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
+            return false;
+        // What the last call found of the method's way stands, and the
+        // quick tests the way asks again answer as then.
+        if (kept->foundEpoch != StatementEpoch || kept->foundStamp != LineCheckStamp
+            || kept->foundWays != CallWaysChanges || caller == nullptr || caller->formContext != nullptr
+            || !QuickAccessSettled || sPlans == nullptr || kept->foundPlan < 0 || kept->foundPlan >= kPlanSlots)
+            return false;
+        if (count != kept->count || !MethodCallStands(kept))
+            return false;
+    }
     // The arguments, each a variable alone found under the epoch that
     // holds a Real, into the kept cells.
     Handle cells = kept->Cells();
@@ -2347,14 +2357,12 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
             || !KeptParameterLineAgain(kept->code, kept->checks, kept->foundPlan, kept->foundLine)))
         return false;
     LinePlan* const body = &sPlans[kept->foundPlan];
-    if (body->line != kept->foundLine || !body->realParameter)
+    const int32_t n = body->targetParameter;
+    if (!settled && (body->line != kept->foundLine || !body->realParameter || n > count))
         return false;
     // The method's line computed on its parameters (RunRealParameterCells'
     // reading, which changes nothing).
     ResetCellFields(parameters);
-    const int32_t n = body->targetParameter;
-    if (n > count)
-        return false;
     double value = 0;
     const std::vector<RealOperand>& operands = body->realOperands;
     if (operands.size() == 2 && operands[0].parameter >= 0 && operands[0].parameter <= count
@@ -2395,7 +2403,12 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     NoteProjectMethodRunInPlace();
     EndParameterLineMethod();
     CurrentProcessState()->callAwaitingFrame = 0;
-    if (!PassBoundProcCallOnOwnChain(sets->Of(kLocalVariable), /*interpreted=*/true)) {
+    // A settled call passes on the chain its last call passed on.
+    const bool passed = settled && call->passedOnOwnChain
+        ? PassBoundProcOnKnownChain(call->passedChain, sets->Of(kLocalVariable))
+        : PassBoundProcCallOnOwnChain(sets->Of(kLocalVariable), /*interpreted=*/true, &call->passedChain);
+    call->passedOnOwnChain = passed;
+    if (!passed) {
         MethodFrame frame;
         frame.tablePath = context->tablePath;
         frame.tableNumber = int16_t(std::abs(int32_t(context->tableNumber)));
@@ -3686,8 +3699,9 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
     }
     // The call lines whose last call ran from RunKeptCallAgain with nothing
     // since that could change what it checked (its settled calls): cleared
-    // by a time-slice check that asks the scheduler (another process may
-    // run) and by any other way of running a line.
+    // by a time-slice check that asks the scheduler and lets something else
+    // run (another process, the main fiber's step) and by any other way of
+    // running a line.
     uint32_t settledCalls = 0;
     // The line a turn begins at (after the prepared turns left off).
     int32_t resume = 0;
@@ -3698,7 +3712,11 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 --gSchedulerChecksBeforeClock;
             } else {
                 SchedulerCheckTimeSliceNow();
-                settledCalls = 0;
+                // The scheduler hands the count back only when the slice
+                // goes on and nothing else ran: a switch between
+                // processes leaves it at 1.
+                if (gSchedulerChecksBeforeClock <= 1)
+                    settledCalls = 0;
             }
             EditRequestFlag = 0;
             const int16_t line = int16_t(first + i);
