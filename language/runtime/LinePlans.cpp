@@ -184,6 +184,7 @@ struct CallRecord {
     // for none), or the delegates' way.
     bool passedOnOwnChain = false;
     AStack* passedChain = nullptr;
+    void* passedLocals = nullptr;
 };
 
 void DropCallRecord(CallRecord* record)
@@ -2390,25 +2391,37 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     caller->currentStatement = context->code;
     const LineEpoch lineEpoch;
     ++sRuns;
-    if (!call->alone)
-        NoteVariableTarget(call->kind);
+    // (The caller's target noted here is noted over by the method's line
+    // below before anything reads it.)
     if (fixedType >= 0)
         sets->Variables()->fixedTypeFlag = uint8_t(fixedType);
     context->errorPosition = call->callPosition;
     EditRequestFlag = 0;
     ++sRuns;
     NoteVariableTarget(kProcessVariable);
+    // A settled call passes on the chain its last call passed on, with
+    // the local set it passed then (nothing since has changed either).
+    const bool onKnownChain = settled && call->passedOnOwnChain;
+    // The result goes from the number to the target itself when nothing
+    // reads the result cell: the call passes on the runtime's own chain,
+    // without a frame over the cells.
+    bool resultInCell = !onKnownChain || n != 0;
     Release(cell);
-    StoreRealCellFields(cell, value, argumentKind);
+    if (resultInCell)
+        StoreRealCellFields(cell, value, argumentKind);
     NoteProjectMethodRunInPlace();
     EndParameterLineMethod();
     CurrentProcessState()->callAwaitingFrame = 0;
-    // A settled call passes on the chain its last call passed on.
-    const bool passed = settled && call->passedOnOwnChain
-        ? PassBoundProcOnKnownChain(call->passedChain, sets->Of(kLocalVariable))
-        : PassBoundProcCallOnOwnChain(sets->Of(kLocalVariable), /*interpreted=*/true, &call->passedChain);
+    void* const locals = onKnownChain ? call->passedLocals : sets->Of(kLocalVariable);
+    const bool passed = onKnownChain ? PassBoundProcOnKnownChain(call->passedChain, locals)
+                                     : PassBoundProcCallOnOwnChain(locals, /*interpreted=*/true, &call->passedChain);
     call->passedOnOwnChain = passed;
+    call->passedLocals = locals;
     if (!passed) {
+        // The frame holds the cells: its result cell holds the result.
+        if (!resultInCell)
+            StoreRealCellFields(cell, value, argumentKind);
+        resultInCell = true;
         MethodFrame frame;
         frame.tablePath = context->tablePath;
         frame.tableNumber = int16_t(std::abs(int32_t(context->tableNumber)));
@@ -2424,14 +2437,13 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
         CurrentMethodFrame = caller;
     }
     ++ProjectMethodCalls;
-    ValueCell result;
-    CopyCellFields(&result, parameters);
-    result.bytes[kCellArgumentKindOffset] = 0;
     ProjectCallRanInPlace = true;
     ++sKeptCalls;
     ++sKeptCallsAgain;
+    // The result is the method's result cell: a Real, or a cell left empty
+    // (the line computed another parameter); neither owns anything, so a
+    // result dropped needs no clearing.
     if (LastLanguageError != 0 || call->alone) {
-        ClearValue(&result);
         sCallLeftChecks = LastLanguageError == 0;
         CurrentMethodFrame = saved;
         return true;
@@ -2452,7 +2464,13 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
             ++counter;
             std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
             constexpr size_t kRealStored = size_t(kVariableRecordHeader + sizeof(double) - kVariableValueOffset);
-            std::memcpy(bytes + kVariableValueOffset, result.bytes, kRealStored);
+            static_assert(kRealStored == kCellValueOffset + sizeof(double));
+            if (resultInCell) {
+                std::memcpy(bytes + kVariableValueOffset, parameters->bytes, kRealStored);
+            } else {
+                bytes[kVariableValueOffset + kCellTypeOffset] = kCellReal;
+                std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &value, sizeof value);
+            }
             bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
             sCallLeftChecks = LastLanguageError == 0;
             CurrentMethodFrame = saved;
@@ -2460,6 +2478,12 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
             return true;
         }
     }
+    ValueCell result;
+    if (resultInCell)
+        CopyCellFields(&result, parameters);
+    else
+        StoreRealCellFields(&result, value, 0);
+    result.bytes[kCellArgumentKindOffset] = 0;
     if (StoreRealOverReal(call->kind, call->name, &result, &call->target, sets, &lineEpoch)) {
         sCallLeftChecks = LastLanguageError == 0;
         CurrentMethodFrame = saved;
