@@ -2304,8 +2304,19 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     return true;
 }
 
-// A kept call line (target := Method(variables), or the call alone) whose
-// kept method runs in one step from its one line, as RunCallFormInline
+// Whether an element target's index is a variable alone (read as
+// RunCallAssignment reads it, without the evaluator).
+bool VariableIndex(const LinePlan* plan)
+{
+    if (plan->indexSteps.size() != 1)
+        return false;
+    const Step& step = plan->indexSteps[0];
+    return step.kind == StepKind::Variable && !step.negate && step.op == kOpMultiply;
+}
+
+// A kept call line (target := Method(variables), the same into an element
+// whose index is a variable alone, or the call alone) whose kept method
+// runs in one step from its one line, as RunCallFormInline
 // runs it through RunCallAssignment and RunKeptParameterLineCall: the same
 // checks, all made before anything changes, then the same effects in the
 // same order, the arguments and the result carried as doubles. False,
@@ -2329,7 +2340,7 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     // its last call found here: the tests below answered then as they
     // would now.
     if (!settled) {
-        if (call == nullptr || call->toElement || call->toParameter || measured < 0
+        if (call == nullptr || call->toParameter || (call->toElement && !VariableIndex(plan)) || measured < 0
             || measured < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
             return false;
         // What the last call found of the method's way stands, and the
@@ -2341,11 +2352,24 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
         if (count != kept->count || !MethodCallStands(kept))
             return false;
     }
+    int32_t fixedType = -1;
+    // An element's index first, as RunCallAssignment reads it: a variable
+    // alone found under the epoch that holds a whole Real.
+    int32_t index = 0;
+    if (call->toElement) {
+        Handle record = EpochResolved(&plan->indexSteps[0].slot);
+        ValueCell indexValue;
+        if (record == nullptr || !ReadRealRecord(record, &indexValue, &fixedType))
+            return false;
+        const double real = RealIn(&indexValue);
+        index = real >= 0 && real <= 2147483647.0 ? int32_t(real) : -1;
+        if (index < 0 || double(index) != real)
+            return false;
+    }
     // The arguments, each a variable alone found under the epoch that
     // holds a Real, into the kept cells.
     Handle cells = kept->Cells();
     auto* parameters = reinterpret_cast<ValueCell*>(*cells);
-    int32_t fixedType = -1;
     for (int16_t a = 0; a < count; ++a) {
         Step* step = plan->argumentVariables[a];
         Handle record = step != nullptr ? EpochResolved(&step->slot) : nullptr;
@@ -2453,7 +2477,8 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     // StoreRealOverReal's store when what it found of the target stands
     // (the access it asks stands with the rest).
     Handle const target = call->target.record;
-    if (settled && lineEpoch.Stands() && call->target.epoch == lineEpoch.epoch && target != nullptr) {
+    if (settled && !call->toElement && lineEpoch.Stands() && call->target.epoch == lineEpoch.epoch
+        && target != nullptr) {
         uint8_t* bytes = reinterpret_cast<uint8_t*>(*target);
         uint16_t flags;
         std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
@@ -2484,7 +2509,8 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     else
         StoreRealCellFields(&result, value, 0);
     result.bytes[kCellArgumentKindOffset] = 0;
-    if (StoreRealOverReal(call->kind, call->name, &result, &call->target, sets, &lineEpoch)) {
+    if (call->toElement ? StoreRealIntoElement(call, index, &result, sets, &lineEpoch)
+                        : StoreRealOverReal(call->kind, call->name, &result, &call->target, sets, &lineEpoch)) {
         sCallLeftChecks = LastLanguageError == 0;
         CurrentMethodFrame = saved;
         return true;
@@ -2498,7 +2524,10 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     else
         DuplicateValue(&result, &stored);
     ClearValue(&result);
-    AssignToVariableTarget(context, call->kind, call->name, &stored);
+    if (call->toElement)
+        AssignToElementNumber(context, call->kind, call->name, index, &stored);
+    else
+        AssignToVariableTarget(context, call->kind, call->name, &stored);
     ClearValue(&stored);
     CurrentMethodFrame = saved;
     return true;
