@@ -266,8 +266,9 @@ RuntimeCallChain::~RuntimeCallChain()
         sOwnChain = nullptr;
 }
 
-bool PassBoundProcCallOnOwnChain(void* locals, bool interpreted)
+bool PassBoundProcCallOnOwnChain(void* locals, bool interpreted, AStack** passedOn)
 {
+    *passedOn = nullptr;
     // What the delegates would answer: compiled mode is CompiledMode's,
     // the chain the processes' level's (the current language context's).
     if (sOwnChain == nullptr || &CurrentCallChainDelegate() != sOwnChain)
@@ -276,9 +277,14 @@ bool PassBoundProcCallOnOwnChain(void* locals, bool interpreted)
         return true;
     const taskuser* context = CurrentLanguageContext();
     AStack* const chain = context != nullptr ? context->callChain : nullptr;
-    if (chain == nullptr)
-        return true;
-    if (chain->Count() == 0)
-        chain->SetKeepTitle(false);
-    return chain->PassBoundProc(locals);
+    if (!PassBoundProcOnKnownChain(chain, locals))
+        return false;
+    *passedOn = chain;
+    return true;
+}
+
+bool PassBoundProcCallOnOwnChain(void* locals, bool interpreted)
+{
+    AStack* passedOn;
+    return PassBoundProcCallOnOwnChain(locals, interpreted, &passedOn);
 }

@@ -75,3 +75,17 @@ private:
 // grow for the entry). interpreted: the caller knows no compiled code runs
 // (it asked since, and nothing run after could change it).
 bool PassBoundProcCallOnOwnChain(void* locals, bool interpreted = false);
+// The same, telling the chain it passed on (null: the process has none, or
+// compiled code took the pass): a caller that runs the same call again with
+// nothing run between may pass on that chain itself (PassBoundProcOnKnownChain).
+bool PassBoundProcCallOnOwnChain(void* locals, bool interpreted, AStack** passedOn);
+// A pass on the chain a pass just before went on, nothing run since (the
+// chain, its delegate and the process are still the ones it found).
+[[gnu::always_inline]] inline bool PassBoundProcOnKnownChain(AStack* chain, void* locals)
+{
+    if (chain == nullptr)
+        return true;
+    if (chain->Count() == 0)
+        chain->SetKeepTitle(false);
+    return chain->PassBoundProc(locals);
+}

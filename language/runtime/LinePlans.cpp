@@ -64,7 +64,7 @@ namespace {
 // branch computes it (modulo as the operators do for Reals). False, the
 // result unchanged, when either is a NaN: those are left to the
 // operator's own code.
-inline bool CombineReals(uint8_t op, double* result, double number)
+[[gnu::always_inline]] inline bool CombineReals(uint8_t op, double* result, double number)
 {
     const double left = *result;
     if (left != left || number != number)
@@ -179,6 +179,12 @@ struct CallRecord {
     Handle elementBlock = nullptr;
     int64_t elementBlockBytes = 0;
     uint64_t elementEpoch = 0;
+    // How the last call RunKeptCallAgain ran passed its call-chain entry:
+    // on the runtime's own chain (passedChain the chain it went on, null
+    // for none), or the delegates' way.
+    bool passedOnOwnChain = false;
+    AStack* passedChain = nullptr;
+    void* passedLocals = nullptr;
 };
 
 void DropCallRecord(CallRecord* record)
@@ -2298,8 +2304,19 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     return true;
 }
 
-// A kept call line (target := Method(variables), or the call alone) whose
-// kept method runs in one step from its one line, as RunCallFormInline
+// Whether an element target's index is a variable alone (read as
+// RunCallAssignment reads it, without the evaluator).
+bool VariableIndex(const LinePlan* plan)
+{
+    if (plan->indexSteps.size() != 1)
+        return false;
+    const Step& step = plan->indexSteps[0];
+    return step.kind == StepKind::Variable && !step.negate && step.op == kOpMultiply;
+}
+
+// A kept call line (target := Method(variables), the same into an element
+// whose index is a variable alone, or the call alone) whose kept method
+// runs in one step from its one line, as RunCallFormInline
 // runs it through RunCallAssignment and RunKeptParameterLineCall: the same
 // checks, all made before anything changes, then the same effects in the
 // same order, the arguments and the result carried as doubles. False,
@@ -2316,25 +2333,43 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     int32_t measured, bool settled)
 {
     CallRecord* const call = plan->callRecord;
-    if (call == nullptr || call->toElement || call->toParameter || measured < 0
-        || measured < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
-        return false;
     KeptMethodCall* const kept = &call->kept;
     MethodFrame* const caller = context->frame;
-    // What the last call found of the method's way stands, and the quick
-    // tests the way asks again answer as then.
-    if (kept->foundEpoch != StatementEpoch || kept->foundStamp != LineCheckStamp
-        || kept->foundWays != CallWaysChanges || caller == nullptr || caller->formContext != nullptr
-        || !QuickAccessSettled || sPlans == nullptr || kept->foundPlan < 0 || kept->foundPlan >= kPlanSlots)
-        return false;
     const int16_t count = plan->argumentCount;
-    if (count != kept->count || (!settled && !MethodCallStands(kept)))
-        return false;
+    // A settled call's record, stack, method's way and caller are the ones
+    // its last call found here: the tests below answered then as they
+    // would now.
+    if (!settled) {
+        if (call == nullptr || call->toParameter || (call->toElement && !VariableIndex(plan)) || measured < 0
+            || measured < kEvaluatorStackNeed * (plan->depth + 1) + kPlanStackMargin - StackReserve)
+            return false;
+        // What the last call found of the method's way stands, and the
+        // quick tests the way asks again answer as then.
+        if (kept->foundEpoch != StatementEpoch || kept->foundStamp != LineCheckStamp
+            || kept->foundWays != CallWaysChanges || caller == nullptr || caller->formContext != nullptr
+            || !QuickAccessSettled || sPlans == nullptr || kept->foundPlan < 0 || kept->foundPlan >= kPlanSlots)
+            return false;
+        if (count != kept->count || !MethodCallStands(kept))
+            return false;
+    }
+    int32_t fixedType = -1;
+    // An element's index first, as RunCallAssignment reads it: a variable
+    // alone found under the epoch that holds a whole Real.
+    int32_t index = 0;
+    if (call->toElement) {
+        Handle record = EpochResolved(&plan->indexSteps[0].slot);
+        ValueCell indexValue;
+        if (record == nullptr || !ReadRealRecord(record, &indexValue, &fixedType))
+            return false;
+        const double real = RealIn(&indexValue);
+        index = real >= 0 && real <= 2147483647.0 ? int32_t(real) : -1;
+        if (index < 0 || double(index) != real)
+            return false;
+    }
     // The arguments, each a variable alone found under the epoch that
     // holds a Real, into the kept cells.
     Handle cells = kept->Cells();
     auto* parameters = reinterpret_cast<ValueCell*>(*cells);
-    int32_t fixedType = -1;
     for (int16_t a = 0; a < count; ++a) {
         Step* step = plan->argumentVariables[a];
         Handle record = step != nullptr ? EpochResolved(&step->slot) : nullptr;
@@ -2347,14 +2382,12 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
             || !KeptParameterLineAgain(kept->code, kept->checks, kept->foundPlan, kept->foundLine)))
         return false;
     LinePlan* const body = &sPlans[kept->foundPlan];
-    if (body->line != kept->foundLine || !body->realParameter)
+    const int32_t n = body->targetParameter;
+    if (!settled && (body->line != kept->foundLine || !body->realParameter || n > count))
         return false;
     // The method's line computed on its parameters (RunRealParameterCells'
     // reading, which changes nothing).
     ResetCellFields(parameters);
-    const int32_t n = body->targetParameter;
-    if (n > count)
-        return false;
     double value = 0;
     const std::vector<RealOperand>& operands = body->realOperands;
     if (operands.size() == 2 && operands[0].parameter >= 0 && operands[0].parameter <= count
@@ -2382,20 +2415,37 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     caller->currentStatement = context->code;
     const LineEpoch lineEpoch;
     ++sRuns;
-    if (!call->alone)
-        NoteVariableTarget(call->kind);
+    // (The caller's target noted here is noted over by the method's line
+    // below before anything reads it.)
     if (fixedType >= 0)
         sets->Variables()->fixedTypeFlag = uint8_t(fixedType);
     context->errorPosition = call->callPosition;
     EditRequestFlag = 0;
     ++sRuns;
     NoteVariableTarget(kProcessVariable);
+    // A settled call passes on the chain its last call passed on, with
+    // the local set it passed then (nothing since has changed either).
+    const bool onKnownChain = settled && call->passedOnOwnChain;
+    // The result goes from the number to the target itself when nothing
+    // reads the result cell: the call passes on the runtime's own chain,
+    // without a frame over the cells.
+    bool resultInCell = !onKnownChain || n != 0;
     Release(cell);
-    StoreRealCellFields(cell, value, argumentKind);
+    if (resultInCell)
+        StoreRealCellFields(cell, value, argumentKind);
     NoteProjectMethodRunInPlace();
     EndParameterLineMethod();
     CurrentProcessState()->callAwaitingFrame = 0;
-    if (!PassBoundProcCallOnOwnChain(sets->Of(kLocalVariable), /*interpreted=*/true)) {
+    void* const locals = onKnownChain ? call->passedLocals : sets->Of(kLocalVariable);
+    const bool passed = onKnownChain ? PassBoundProcOnKnownChain(call->passedChain, locals)
+                                     : PassBoundProcCallOnOwnChain(locals, /*interpreted=*/true, &call->passedChain);
+    call->passedOnOwnChain = passed;
+    call->passedLocals = locals;
+    if (!passed) {
+        // The frame holds the cells: its result cell holds the result.
+        if (!resultInCell)
+            StoreRealCellFields(cell, value, argumentKind);
+        resultInCell = true;
         MethodFrame frame;
         frame.tablePath = context->tablePath;
         frame.tableNumber = int16_t(std::abs(int32_t(context->tableNumber)));
@@ -2411,14 +2461,13 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
         CurrentMethodFrame = caller;
     }
     ++ProjectMethodCalls;
-    ValueCell result;
-    CopyCellFields(&result, parameters);
-    result.bytes[kCellArgumentKindOffset] = 0;
     ProjectCallRanInPlace = true;
     ++sKeptCalls;
     ++sKeptCallsAgain;
+    // The result is the method's result cell: a Real, or a cell left empty
+    // (the line computed another parameter); neither owns anything, so a
+    // result dropped needs no clearing.
     if (LastLanguageError != 0 || call->alone) {
-        ClearValue(&result);
         sCallLeftChecks = LastLanguageError == 0;
         CurrentMethodFrame = saved;
         return true;
@@ -2428,7 +2477,8 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     // StoreRealOverReal's store when what it found of the target stands
     // (the access it asks stands with the rest).
     Handle const target = call->target.record;
-    if (settled && lineEpoch.Stands() && call->target.epoch == lineEpoch.epoch && target != nullptr) {
+    if (settled && !call->toElement && lineEpoch.Stands() && call->target.epoch == lineEpoch.epoch
+        && target != nullptr) {
         uint8_t* bytes = reinterpret_cast<uint8_t*>(*target);
         uint16_t flags;
         std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
@@ -2439,7 +2489,13 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
             ++counter;
             std::memcpy(bytes + kVariableCounterOffset, &counter, sizeof counter);
             constexpr size_t kRealStored = size_t(kVariableRecordHeader + sizeof(double) - kVariableValueOffset);
-            std::memcpy(bytes + kVariableValueOffset, result.bytes, kRealStored);
+            static_assert(kRealStored == kCellValueOffset + sizeof(double));
+            if (resultInCell) {
+                std::memcpy(bytes + kVariableValueOffset, parameters->bytes, kRealStored);
+            } else {
+                bytes[kVariableValueOffset + kCellTypeOffset] = kCellReal;
+                std::memcpy(bytes + kVariableValueOffset + kCellValueOffset, &value, sizeof value);
+            }
             bytes[kVariableValueOffset + kCellArgumentKindOffset] = 0;
             sCallLeftChecks = LastLanguageError == 0;
             CurrentMethodFrame = saved;
@@ -2447,7 +2503,14 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
             return true;
         }
     }
-    if (StoreRealOverReal(call->kind, call->name, &result, &call->target, sets, &lineEpoch)) {
+    ValueCell result;
+    if (resultInCell)
+        CopyCellFields(&result, parameters);
+    else
+        StoreRealCellFields(&result, value, 0);
+    result.bytes[kCellArgumentKindOffset] = 0;
+    if (call->toElement ? StoreRealIntoElement(call, index, &result, sets, &lineEpoch)
+                        : StoreRealOverReal(call->kind, call->name, &result, &call->target, sets, &lineEpoch)) {
         sCallLeftChecks = LastLanguageError == 0;
         CurrentMethodFrame = saved;
         return true;
@@ -2461,7 +2524,10 @@ bool RunParameterAssignment(EvalContext* context, LinePlan* plan)
     else
         DuplicateValue(&result, &stored);
     ClearValue(&result);
-    AssignToVariableTarget(context, call->kind, call->name, &stored);
+    if (call->toElement)
+        AssignToElementNumber(context, call->kind, call->name, index, &stored);
+    else
+        AssignToVariableTarget(context, call->kind, call->name, &stored);
     ClearValue(&stored);
     CurrentMethodFrame = saved;
     return true;
@@ -3686,8 +3752,9 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
     }
     // The call lines whose last call ran from RunKeptCallAgain with nothing
     // since that could change what it checked (its settled calls): cleared
-    // by a time-slice check that asks the scheduler (another process may
-    // run) and by any other way of running a line.
+    // by a time-slice check that asks the scheduler and lets something else
+    // run (another process, the main fiber's step) and by any other way of
+    // running a line.
     uint32_t settledCalls = 0;
     // The line a turn begins at (after the prepared turns left off).
     int32_t resume = 0;
@@ -3698,7 +3765,11 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 --gSchedulerChecksBeforeClock;
             } else {
                 SchedulerCheckTimeSliceNow();
-                settledCalls = 0;
+                // The scheduler hands the count back only when the slice
+                // goes on and nothing else ran: a switch between
+                // processes leaves it at 1.
+                if (gSchedulerChecksBeforeClock <= 1)
+                    settledCalls = 0;
             }
             EditRequestFlag = 0;
             const int16_t line = int16_t(first + i);

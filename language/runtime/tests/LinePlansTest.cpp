@@ -1139,11 +1139,11 @@ TEST_F(LinePlansTest, CallLinesInTheTurnsOfALoopLeaveWhatTheOrdinaryWayLeaves)
         {"a method of several Real lines", {"g:=g+1", "$0:=$1+g"}, {}, 0, 0,
             {"g:=0", "s:=0", "For($i;1;10)", "s:=Compute total(s)", "End for"}, "0 55\n", -1},
         {"into an element", {"$0:=$1*3"}, {}, 0, 0,
-            {"For($i;1;10)", "ar{$i}:=Compute total($i)", "End for"}, "error 0", -1},
+            {"For($i;1;10)", "ar{$i}:=Compute total($i)", "End for"}, "error 0", -1, true},
         // Reals stored in place into a Real array's elements, and what the
         // in-place store leaves to the ordinary way.
         {"into elements past the array's end", {"$0:=$1*3"}, {}, 0, 0,
-            {"For($i;1;14)", "ar{$i}:=Compute total($i)", "End for", "after:=1"}, "error ", -1},
+            {"For($i;1;14)", "ar{$i}:=Compute total($i)", "End for", "after:=1"}, "error ", -1, true},
         {"into elements at indexes that round", {"$0:=$1+0.25"}, {}, 0, 0,
             {"For($i;1;9)", "ar{$i/2}:=Compute total($i)", "End for"}, "error 0", -1},
         {"into a local index's elements beside Real lines", {"$0:=$1*$2"}, {}, 0, 0,
