@@ -14,6 +14,7 @@
 #include "framework/core/VMacText.h"
 
 #include "framework/core/VStr.h"
+#include "framework/util/AlertHooks.h"
 #include "framework/graphics/VPainter.h"
 #include "platform/toolbox/TbPort.h"
 #include "platform/toolbox/TbResources.h"
@@ -309,6 +310,19 @@ void VKQ_Package::HandleHostSelector(int32_t selector, void* parameters)
 // --- the quick report package ---
 
 CQuickReportPackage::~CQuickReportPackage() = default;
+
+void CQuickReportPackage::Deinit()
+{
+    if (fAreas.empty())
+        return;
+    unsigned char text[256] = {};
+    TbGetIndString(text, kQuickReportTexts, kQuickReportAreasStillOpen);
+    int16_t& suppression = AlertSuppressionWord();
+    const int16_t saved = suppression;
+    suppression = 0;
+    ShowUtilityMessageAlert(text);
+    suppression = saved;
+}
 
 CQR_BuilderArea* CQuickReportPackage::Find(int32_t reference) const
 {

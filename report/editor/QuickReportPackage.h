@@ -25,6 +25,10 @@
 #include <vector>
 
 constexpr int16_t kQuickReportCommandList = 14900;
+// The package's texts: item 1 the choice of command 1005, item 4 the
+// warning when the package stops with areas still open.
+constexpr int16_t kQuickReportTexts = 14903;
+constexpr int16_t kQuickReportAreasStillOpen = 4;
 
 // The host's selectors (negative) and the area selector.
 constexpr int32_t kPackageSelectorStart = -1;
@@ -81,6 +85,10 @@ private:
 class CQuickReportPackage final : public VKQ_Package {
 public:
     ~CQuickReportPackage() override;
+    // The package stops: with areas still open, the user is warned
+    // (STR# 14903 item 4 in the message alert, shown whatever the
+    // program's alert suppression says).
+    void Deinit() override;
     void HandleAreaEvent(QuickReportAreaCall& call) override;
     // The live builder areas.
     size_t AreaCount() const { return fAreas.size(); }
