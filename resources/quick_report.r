@@ -53,3 +53,13 @@ end
 resource 'STR#' 14900 "KQ Quick commands"
     "@Quick report area"
 end
+
+# The quick report package's texts: item 1 the one choice of the list
+# builder's command 1005; items 2 and 3 are kept for the editor's panes;
+# item 4 the warning when the package stops with areas still open.
+resource 'STR#' 14903 "KQ Quick texts"
+    "Automatic"
+    "List report"
+    "Cross-table report"
+    "Quick report areas are still open: the reports they show are lost unless they were saved."
+end

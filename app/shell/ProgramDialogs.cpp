@@ -14,6 +14,7 @@
 #include "app/dialogs/ProgressDial.h"
 #include "app/dialogs/SelectFieldDialog.h"
 #include "app/dialogs/ToolbarsUserDialog.h"
+#include "app/dialogs/ToolboxDialogs.h"
 #include "app/dialogs/WindowKinds.h"
 #include "app/shell/PropertiesAtPage.h"
 #include "app/shell/Diagnostics.h"
@@ -330,6 +331,10 @@ AlertHooks ProgramAlertHooks()
     };
     alerts.showAttention = [](const unsigned char* message, void*) {
         ShowProgramAlertDialog("alert", PascalText(message));
+    };
+    alerts.showMessage = [](const unsigned char* message, void*) {
+        WriteLine("message alert: " + PascalText(message));
+        ShowMessageAlert(PascalText(message));
     };
     return alerts;
 }

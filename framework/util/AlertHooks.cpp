@@ -8,6 +8,7 @@
 namespace {
 
 AlertHooks sHooks = {};
+int16_t sAlertSuppression = 0;
 
 } // namespace
 
@@ -18,7 +19,7 @@ void SetAlertHooks(const AlertHooks& hooks)
 
 namespace {
 const HookTableRegistration kAlertHooksRegistration("AlertHooks",
-    [] { return AnyHookSet(sHooks.askOkCancel, sHooks.showAttention); });
+    [] { return AnyHookSet(sHooks.askOkCancel, sHooks.showAttention, sHooks.showMessage); });
 } // namespace
 
 const AlertHooks& CurrentAlertHooks()
@@ -37,6 +38,17 @@ void ShowAttentionAlert(const unsigned char* message)
 {
     if (sHooks.showAttention != nullptr)
         sHooks.showAttention(message, sHooks.context);
+}
+
+int16_t& AlertSuppressionWord()
+{
+    return sAlertSuppression;
+}
+
+void ShowUtilityMessageAlert(const unsigned char* message)
+{
+    if (sAlertSuppression == 0 && sHooks.showMessage != nullptr)
+        sHooks.showMessage(message, sHooks.context);
 }
 
 bool AskOkCancelFormatted(void* alertContext, int16_t listId, int16_t item, std::initializer_list<VFormatArg> arguments)

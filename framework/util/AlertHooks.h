@@ -21,6 +21,8 @@ struct AlertHooks {
     bool (*askOkCancel)(void* alertContext, const unsigned char* message, void* context);
     // The attention alert (form "attention") with one OK button.
     void (*showAttention)(const unsigned char* message, void* context);
+    // The message alert (alert 301) with one OK button.
+    void (*showMessage)(const unsigned char* message, void* context);
     void* context;
 };
 
@@ -32,6 +34,13 @@ bool AskOkCancel(void* alertContext, const unsigned char* message);
 // Shows message (a Pascal string) in the attention alert; nothing while no
 // dialog layer is registered.
 void ShowAttentionAlert(const unsigned char* message);
+// The program-wide word that keeps the message alert from showing while
+// it is not 0 (0 at start).
+int16_t& AlertSuppressionWord();
+// Shows message (a Pascal string) in the message alert until it is closed;
+// nothing while the suppression word is not 0 or no dialog layer is
+// registered.
+void ShowUtilityMessageAlert(const unsigned char* message);
 // Item item of string list listId with its "%S", "%d" and "%s" replaced
 // by the arguments in order (the framework's text formatting), cut to 255
 // characters, asked with OK and Cancel; true when accepted.

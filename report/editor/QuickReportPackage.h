@@ -1,10 +1,15 @@
 // The built-in quick report package "KQ Quick" (plug-in 14900, its one
 // area routine item 1 of STR# 14900): a package object answers the host's
 // calls and makes a builder area for every quick report area a form opens.
-// A builder area holds one report document over the form's table (read
-// from the area's field, the one named after the area followed by "_",
-// when that field holds a document) and shows the list builder's grid; a
-// click selects the cell under it. While the area lives the language's
+// A builder area holds one report document over the form's table and
+// shows the list builder's grid; a click selects the cell under it, a
+// second click edits its text, which the keys type into and tab, enter,
+// return or a click elsewhere end. The document is kept in the area's
+// field, the table's BLOB field named after the area followed by "_": it
+// is loaded from the current record's field as the area starts and when
+// another record becomes current, and written back into it, when changed,
+// as the record is saved (not when it is cancelled); a field holding no
+// readable report shows the run-time error and leaves the area empty. While the area lives the language's
 // quick report area commands reach its document by the number the area's
 // variable holds. The design events (26, 600, 601, 603) go to a
 // short-lived design plug-in (QuickReportDesign.h). One thread. Layer: the
@@ -20,6 +25,10 @@
 #include <vector>
 
 constexpr int16_t kQuickReportCommandList = 14900;
+// The package's texts: item 1 the choice of command 1005, item 4 the
+// warning when the package stops with areas still open.
+constexpr int16_t kQuickReportTexts = 14903;
+constexpr int16_t kQuickReportAreasStillOpen = 4;
 
 // The host's selectors (negative) and the area selector.
 constexpr int32_t kPackageSelectorStart = -1;
@@ -76,6 +85,10 @@ private:
 class CQuickReportPackage final : public VKQ_Package {
 public:
     ~CQuickReportPackage() override;
+    // The package stops: with areas still open, the user is warned
+    // (STR# 14903 item 4 in the message alert, shown whatever the
+    // program's alert suppression says).
+    void Deinit() override;
     void HandleAreaEvent(QuickReportAreaCall& call) override;
     // The live builder areas.
     size_t AreaCount() const { return fAreas.size(); }

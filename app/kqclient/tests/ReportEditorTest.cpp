@@ -63,12 +63,40 @@ method "Report environment check"
 end method
 
 method "Quick area form"
+    Select all records([Orders])
     Prepare new record([Orders])
     Show form as dialog([Orders];"Quick")
     Unload record([Orders])
     Show alert("Quick area: "+Value to text(vQuickRun))
 end method
 
+method "Quick area order"
+    Select all records([Orders])
+    First record([Orders])
+    Set input form([Orders];"Quick")
+    Modify record([Orders])
+    Show alert("Quick area order: "+Value to text(OK))
+end method
+
+method "Quick area damaged"
+    Select all records([Orders])
+    First record([Orders])
+    Set BLOB size([Orders]vQuick_;24;255)
+    Set input form([Orders];"Quick")
+    Modify record([Orders])
+    Show alert("Quick area damaged: "+Value to text(OK)+" "+Value to text(BLOB size([Orders]vQuick_)))
+end method
+
+method "Quick area stored"
+    Select all records([Orders])
+    First record([Orders])
+    BLOB to document(Temporary folder+"stored.kqr";[Orders]vQuick_)
+    Show alert("Quick area stored: "+Value to text(OK))
+end method
+
+user Qas password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Quick area stored"
+user Qao password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Quick area order"
+user Qad password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Quick area damaged"
 user Qae password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Quick area form"
 user Eae password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report environment check"
 user Xae password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Cross report editor check"
@@ -779,6 +807,104 @@ TEST_F(ShippedSampleQuickAreaTest, AFormsQuickReportAreaShowsAndRunsItsReport)
     EXPECT_NEAR(number(second), average, 0.005) << last;
     ExpectGolden(shot, "quick-area");
     ExpectGolden(selected, "quick-area-selected");
+}
+
+// The Orders "Quick" form's quick report area keeps its report in the
+// order's field [Orders]vQuick_ (the area's name followed by "_", a BLOB).
+// On an order whose field is empty the form's method sets the report up;
+// scripted input types " max" after the Sum column's title in the area's
+// grid (a click selects the title, a second one edits it, a click on the
+// Customer title ends the editing) and OK saves the order: the server's
+// store then holds the report in that order's field, three columns, the
+// second titled "Sum max". The same order opened again shows that report
+// from its field (tests/data/quick-area-loaded.png), the method leaving it
+// as it is. A field holding no report (24 bytes of 255) is refused with the
+// run-time error "The report document cannot be read." naming the field
+// and the reader's error; the area starts empty
+// (tests/data/quick-area-damaged.png) and the field keeps its bytes.
+TEST_F(ShippedSampleQuickAreaTest, AQuickReportAreaKeepsItsReportInItsRecordsField)
+{
+    fQuickStart = true;
+    const std::string loadedShot = fFolder + "/quick-area-loaded.png";
+    const std::string damagedShot = fFolder + "/quick-area-damaged.png";
+    // Each run's input once the form and the customer list are both up. A
+    // dialog (the error of a field that holds no report, shown as the form
+    // opens) is answered once the list is up too, so that the list's answer
+    // never replaces the dialog's before the dialog took it.
+    const auto whenBothShown = [](const std::function<std::string(const Window&)>& input, bool* errorShown) {
+        auto form = std::make_shared<Window>();
+        auto shown = std::make_shared<int32_t>(0);
+        return [input, errorShown, form, shown](const std::string& name, const Window& w) -> std::string {
+            if (name == "form Orders") {
+                *form = w;
+                *shown |= 1;
+            } else if (name == "form Customers") {
+                *shown |= 2;
+                if ((*shown & 4) != 0) {
+                    *shown &= ~4;
+                    return "key 13 13\n";
+                }
+            } else {
+                // The method's alert once the form is closed.
+                if ((*shown & 8) != 0)
+                    return "key 13 13\n";
+                if (errorShown != nullptr)
+                    *errorShown = true;
+                if ((*shown & 2) != 0)
+                    return "key 13 13\n";
+                *shown |= 4;
+                return kqtest::kIdle;
+            }
+            if ((*shown & 3) != 3)
+                return kqtest::kIdle;
+            *shown = 8;
+            return At("click", *form, 430, -10) + kqtest::kIdle + input(*form);
+        };
+    };
+    const auto sumTitle = [](const Window& form) {
+        return At("click", form, kQuickAreaLeft + kQuickSumH, kQuickAreaTop + kQuickTitleV);
+    };
+    const std::string ok = "kqclient: alert: Quick area order: 1";
+    std::string output = RunAnswering(whenBothShown([&](const Window& form) {
+        return sumTitle(form) + kqtest::kIdle + sumTitle(form) + kqtest::kIdle + kqtest::TypedKeys(" max")
+            + At("click", form, kQuickAreaLeft + 100, kQuickAreaTop + kQuickTitleV) + kqtest::kIdle
+            + At("click", form, 412, 212);   // OK
+    }, nullptr), "Qao");
+    ExpectLinesAndNoError(output, {"alert: Quick area order: 1"});
+
+    // The order's field, as a second kqclient loads the order from the
+    // server, written into a file.
+    output = RunAnswering([](const std::string&, const Window&) { return std::string("key 13 13\n"); }, "Qas");
+    ExpectLinesAndNoError(output, {"alert: Quick area stored: 1"});
+    std::ifstream in(fFolder + "/tmp/stored.kqr", std::ios::binary);
+    const std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    {
+        OrderBookTables tables;
+        CQR_Document report(nullptr, 3);
+        ASSERT_EQ(report.ReadFromBytes(stored), 0);
+        ASSERT_EQ(report.CountColumns(), 3);
+        EXPECT_EQ(report.ColumnAt(0)->title, "Customer");
+        EXPECT_EQ(report.ColumnAt(1)->title, "Sum max");
+        EXPECT_EQ(report.ColumnAt(2)->title, "Average");
+    }
+
+    // Opened again: the report comes from the field.
+    output = RunAnswering(whenBothShown([&](const Window& form) {
+        return "screenshot " + loadedShot + "\n" + At("click", form, 412, 212);
+    }, nullptr), "Qao");
+    ExpectLinesAndNoError(output, {"alert: Quick area order: 1"});
+    ExpectGolden(loadedShot, "quick-area-loaded");
+
+    // A field that holds no report.
+    bool errorShown = false;
+    output = RunAnswering(whenBothShown([&](const Window& form) {
+        return "screenshot " + damagedShot + "\n" + At("click", form, 412, 212);
+    }, &errorShown), "Qad");
+    EXPECT_TRUE(errorShown) << output;
+    EXPECT_NE(output.find("kqclient: error: The report document cannot be read. [Orders]vQuick_ Error -"),
+        std::string::npos) << output;
+    ExpectLinesAndNoError(output, {"alert: Quick area damaged: 1 24"});
+    ExpectGolden(damagedShot, "quick-area-damaged");
 }
 
 // A report opened in the editor, then a damaged one (an old layout cut

@@ -3,7 +3,15 @@
 // only without a status word and with a create count, its reference goes
 // into the area's private data and the area commands' registry knows it;
 // the area's end releases it; selectors other than the area's are ignored.
+// The package stopping with areas still open warns in the message alert,
+// which shows although the program suppresses alerts, and the suppression
+// is back afterwards; without open areas it stops silently.
 #include "report/editor/QuickReportPackage.h"
+
+#include "framework/util/AlertHooks.h"
+#include "platform/toolbox/TbResources.h"
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -81,3 +89,58 @@ TEST_F(QuickReportPackageTest, AnAreaLivesFromItsInitialisationToItsEnd)
 }
 
 } // namespace
+
+namespace {
+
+int32_t sMessages = 0;
+int16_t sSuppressionSeen = -1;
+std::string sMessage;
+
+} // namespace
+
+TEST_F(QuickReportPackageTest, StoppingWithAreasStillOpenWarnsInTheMessageAlert)
+{
+    const AlertHooks before = CurrentAlertHooks();
+    AlertHooks hooks{};
+    hooks.showMessage = [](const unsigned char* message, void*) {
+        sMessage.assign(reinterpret_cast<const char*>(message + 1), message[0]);
+        ++sMessages;
+        sSuppressionSeen = AlertSuppressionWord();
+    };
+    SetAlertHooks(hooks);
+    AlertSuppressionWord() = 1;
+    // The warning's text is the program's.
+    const int16_t saved = TbCurResFile();
+    const int16_t program = TbOpenResFile(KQ_PROGRAM_RESOURCE_FILE);
+    ASSERT_NE(program, -1) << KQ_PROGRAM_RESOURCE_FILE;
+    const struct {
+        const char* what;
+        bool areaOpen;
+        int32_t messages;
+    } cases[] = {
+        {"no area open", false, 0},
+        {"an area still open", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sMessages = 0;
+        sSuppressionSeen = -1;
+        QuickReportPackageEntry(kPackageSelectorStart, nullptr, &fData);
+        int32_t privateData = 0;
+        if (c.areaOpen)
+            Send(16, &privateData);
+        QuickReportPackageEntry(kPackageSelectorStop, nullptr, &fData);
+        EXPECT_EQ(fData, nullptr);
+        EXPECT_EQ(sMessages, c.messages);
+        if (c.messages > 0) {
+            EXPECT_EQ(sSuppressionSeen, 0) << "the alert shows whatever the suppression";
+            EXPECT_EQ(sMessage,
+                "Quick report areas are still open: the reports they show are lost unless they were saved.");
+        }
+        EXPECT_EQ(AlertSuppressionWord(), 1) << "the suppression is back";
+    }
+    AlertSuppressionWord() = 0;
+    SetAlertHooks(before);
+    TbCloseResFile(program);
+    TbUseResFile(saved);
+}
