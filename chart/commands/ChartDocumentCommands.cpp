@@ -274,6 +274,8 @@ void ShowChangedArea(ChartArea& area)
     DrawAreaPage(area);
 }
 
+} // namespace
+
 void CopyAreaSettings(ChartArea& source, ChartArea& destination)
 {
     uint8_t counter[4];
@@ -287,8 +289,6 @@ void CopyAreaSettings(ChartArea& source, ChartArea& destination)
         destination.printRecord = copy;
     ShowPageCorner(destination);
 }
-
-} // namespace
 
 int16_t CopyObjectsThroughData(ChartArea& source, Handle list, ChartArea& destination, Handle* out)
 {

@@ -56,6 +56,9 @@ int16_t CmdSaveDocument(ChartArea* area, int32_t* result, void** args);
 // picture handle (the caller's), null on error.
 int16_t CmdSaveToHandle(ChartArea* area, int32_t* result, void** args);
 
+// The source's display, tool, grid and default settings and its print
+// record copied into the destination (which keeps its own id counter).
+void CopyAreaSettings(ChartArea& source, ChartArea& destination);
 // A deep copy of the list's objects for the destination area, made by
 // writing them as chart data and reading that back (every kind copies).
 [[nodiscard]] int16_t CopyObjectsThroughData(ChartArea& source, Handle list, ChartArea& destination, Handle* out);

@@ -8,6 +8,7 @@
 #include "framework/graphics/VPrintSession.h"
 
 #include "platform/toolbox/TbMemory.h"
+#include "platform/toolbox/TbResources.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,6 +35,9 @@ constexpr int32_t kSelPopUpTables = 49;
 constexpr int32_t kSelParseFieldName = 50;
 constexpr int32_t kSelSelectedRecord = 51;
 constexpr int32_t kSelEnvironment = 56;
+constexpr int32_t kSelReadData = 100;
+constexpr int32_t kSelProgramPath = 335;
+constexpr int32_t kSelDocumentFolder = 411;
 constexpr int32_t kSelNotifyAreas = 65;
 constexpr int32_t kSelCurrentPage = 80;
 constexpr int32_t kSelWindowProcess = 90;
@@ -601,6 +605,34 @@ int16_t HostPrintRecord(Handle* out)
         (void)end.Send(kSelEndPreparePrinting);   // closing answers nothing the module uses
     }
     return *out != nullptr ? 0 : kTbMemFullErr;
+}
+
+// --- files and data blocks ---
+
+void HostProgramPath(unsigned char* out)
+{
+    Call call;
+    (void)call.Send(kSelProgramPath);   // no failure: an empty path at worst
+    std::memcpy(out, call.block.name, size_t(call.block.name[0]) + 1);
+}
+
+void HostDocumentFolder(unsigned char* out)
+{
+    Call call;
+    (void)call.Send(kSelDocumentFolder);   // no failure: an empty path at worst
+    std::memcpy(out, call.block.name, size_t(call.block.name[0]) + 1);
+}
+
+int16_t HostReadData(const unsigned char* name, Handle* out)
+{
+    Call call;
+    CopyName(call.block.name, name);
+    call.block.pointer = nullptr;
+    const int16_t err = call.Send(kSelReadData);
+    *out = err == 0 ? static_cast<Handle>(call.block.pointer) : nullptr;
+    if (err == 0 && *out == nullptr)
+        return kTbResNotFound;
+    return err;
 }
 
 } // namespace plotwell

@@ -119,4 +119,13 @@ void HostShowToolBar(int32_t mode);
 // The host's print settings, or a record of the printer defaults.
 [[nodiscard]] int16_t HostPrintRecord(Handle* out);
 
+// --- files and data blocks ---
+// The full path of the program file, and the folder the open structure's
+// documents are kept in (ending with its separator), as Pascal strings.
+void HostProgramPath(unsigned char* out);
+void HostDocumentFolder(unsigned char* out);
+// The host's data block of that name in a new handle (the caller's); null
+// in *out with the host's error when it has none.
+[[nodiscard]] int16_t HostReadData(const unsigned char* name, Handle* out);
+
 } // namespace plotwell

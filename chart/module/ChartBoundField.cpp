@@ -9,9 +9,17 @@
 #include "chart/module/ChartArea.h"
 #include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartMemory.h"
+#include "chart/objects/ChartDocument.h"
+#include "chart/objects/ChartObjects.h"
+#include "chart/objects/ChartTextObjects.h"
+
+#include "platform/toolbox/TbFiles.h"
+#include "platform/toolbox/TbScript.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <vector>
 
 namespace plotwell {
 
@@ -52,7 +60,100 @@ int16_t ModeOfFormat(uint8_t format)
     }
 }
 
+// The extension a name not found is tried again without.
+constexpr size_t kExtensionLength = 4;
+
+std::string TextOf(const unsigned char* pascal)
+{
+    return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
+}
+
+// The template from the file of that name.
+bool ReadTemplateFile(ChartArea& area, const std::string& path)
+{
+    TbNativeInfo info{};
+    if (path.empty() || TbNativeGetInfo(path.c_str(), &info) != 0 || info.isFolder)
+        return false;
+    return OpenDocumentFile(area, path) == 0;
+}
+
+// The template from the host's data block of that name (the name alone,
+// without the folder).
+bool ReadTemplateData(ChartArea& area, const std::string& name)
+{
+    if (name.empty() || name.size() > 255)
+        return false;
+    unsigned char pascal[256];
+    pascal[0] = uint8_t(name.size());
+    std::memcpy(pascal + 1, name.data(), name.size());
+    Handle block = nullptr;
+    if (HostReadData(pascal, &block) != 0 || block == nullptr)
+        return false;
+    const bool read = ReadChartDocument(area, block, 0) == 0;
+    ChartDisposeHandle(block);
+    return read;
+}
+
+// Tries one source with the name, then without its extension.
+template <typename Source> bool TryTemplateSource(const std::string& name, Source source)
+{
+    if (source(name))
+        return true;
+    return name.size() > kExtensionLength && source(name.substr(0, name.size() - kExtensionLength));
+}
+
 } // namespace
+
+std::string MakeDocumentFileName(const ChartArea& area, char separator)
+{
+    if (area.name[0] == 0)
+        return {};
+    const uint8_t length = std::min<uint8_t>(area.name[0], kLongestBoundName);
+    const std::string name = std::string(reinterpret_cast<const char*>(area.name + 1), length) + "_";
+    (void)ReadHostEnvironment();   // the flag below; the globals keep the former answer on error
+    unsigned char base[256] = {};
+    std::string folder;
+    if (gChart->hostFlag != 0) {
+        HostProgramPath(base);
+        int16_t cut = 0;
+        for (int16_t i = 1; i <= base[0]; ++i)
+            if (base[i] == uint8_t(separator) && TbCharByteType(base + 1, int16_t(i - 1), kTbSystemScript) == kTbSingleByte)
+                cut = i;
+        base[0] = uint8_t(cut);
+        folder = TextOf(base);
+    } else {
+        HostDocumentFolder(base);
+        folder = TextOf(base);
+    }
+    return folder + name + ".KCT";
+}
+
+bool LoadTemplateDocument(ChartArea& area)
+{
+    const std::string path = MakeDocumentFileName(area, '/');
+    if (path.empty())
+        return false;
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto file = [&](const std::string& p) { return ReadTemplateFile(area, p); };
+    bool read = false;
+    const bool dataFirst = area.templateFlags[1] != 0;
+    const auto fromFile = [&] { return TryTemplateSource(path, file); };
+    const auto fromData = [&] {
+        return TryTemplateSource(name, [&](const std::string& n) { return ReadTemplateData(area, n); });
+    };
+    if (gChart->hostFlag == 0)
+        read = fromFile();
+    else if (dataFirst)
+        read = fromData() || fromFile();
+    else
+        read = fromFile() || fromData();
+    if (!read)
+        return false;
+    // The template's texts show the current record's values.
+    (void)RefreshReferencesInList(area, area.objects);
+    return true;
+}
 
 int16_t FindBoundField(const ChartArea& area, int16_t table)
 {
@@ -95,7 +196,25 @@ void LoadBoundField(ChartArea& area, bool force)
         area.documentDirty = 1;
         return;
     }
-    // A record without a document: the next record's area starts anew.
+    // A record without a document: the area's template, else what the
+    // default area was given, else a new document.
+    if (LoadTemplateDocument(area)) {
+        area.saveToFieldPending = 0;
+        return;
+    }
+    Handle defaultArea = gChart->defaultArea;
+    if (defaultArea != nullptr && AreaOf(defaultArea) != &area && AreaOf(defaultArea)->saveToFieldPending != 0) {
+        ChartArea& source = *AreaOf(defaultArea);
+        CopyAreaSettings(source, area);
+        Handle copies = nullptr;
+        if (CopyObjectsThroughData(source, source.objects, area, &copies) == 0 && copies != nullptr) {
+            if (AddObjectsToPage(area, copies) == 0)
+                ChartDisposeHandle(copies);   // the copies are the page's now
+            else
+                DisposeObjectList(area, &copies);
+        }
+        return;
+    }
     if (!force && IsBound(area)) {
         NewDocument(area);
         area.saveToFieldPending = 0;

@@ -16,6 +16,7 @@
 #include "app/kqclient/tests/HeadlessInput.h"
 
 #include "chart/module/ChartArea.h"
+#include "chart/module/ChartAreaPage.h"
 #include "chart/module/ChartMemory.h"
 #include "chart/objects/ChartDocument.h"
 #include "chart/objects/ChartGeometry.h"
@@ -27,9 +28,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,6 +86,19 @@ std::string DragByBar(const Bar& bar)
     const int32_t v = (bar.top + bar.bottom) / 2;
     return kqtest::PointerLine("press", h, v) + kqtest::kIdle + kqtest::PointerLine("move", h + kDragH, v + kDragV)
         + kqtest::kIdle + kqtest::PointerLine("release", h + kDragH, v + kDragV) + kqtest::kIdle;
+}
+
+// A template without objects whose page shows neither the area's menu bar
+// nor its tool buttons (the display of an area without parts).
+void WriteTemplate(const std::string& path)
+{
+    auto area = std::make_unique<ChartArea>();
+    ResetViewport(*area);
+    InitAreaPage(*area);
+    ASSERT_EQ(NewObjectList(0, &area->objects), 0);
+    ASSERT_EQ(SaveChartDocumentFile(*area, path), 0);
+    ChartDisposeHandle(area->objects);
+    ChartDisposeHandle(area->printRecord);
 }
 
 bool WaitForFile(const std::string& path)
@@ -188,6 +204,37 @@ TEST_F(ChartBoundFieldSampleTest, TheChartChangedInTheFormIsKeptInTheCityAndDraw
         EXPECT_NEAR(reloaded[i].top, before[i].top + kDragV, 1) << i;
         EXPECT_NEAR(reloaded[i].bottom, before[i].bottom + kDragV, 1) << i;
     }
+}
+
+// A city whose field holds no chart opens with the area's template: the
+// chart document named after the area ("Visits_.KCT") in the folder the
+// client keeps its documents in (its program's), here a page without the
+// area's menu bar and tool buttons; the form method then makes its chart
+// in the template's page.
+TEST_F(ChartBoundFieldSampleTest, ACityWithoutAChartOpensWithTheAreasTemplate)
+{
+    // This client keeps its documents beside its program: the program is
+    // run from a folder of the test's own (a second name of the built one).
+    const std::string programs = fFolder + "/program";
+    fs::create_directories(programs);
+    fs::create_hard_link(fProgram, programs + "/kqclient");
+    // What the program finds beside itself.
+    const fs::path built = fs::path(fProgram).parent_path();
+    for (const char* beside : { "KQ Extensions", "password-module", "ResKQ.RSR" })
+        if (fs::exists(built / beside))
+            fs::create_symlink(built / beside, fs::path(programs) / beside);
+    fProgram = programs + "/kqclient";
+    WriteTemplate(programs + "/Visits_.KCT");
+    User alice;
+    ASSERT_TRUE(Start("Alice", "alice-pw", &alice)) << alice.output;
+    ASSERT_TRUE(OpenCityChart(&alice)) << alice.output;
+    ASSERT_TRUE(Ready(&alice)) << alice.output;
+    const std::string shot = fFolder + "/template.png";
+    Send(alice, kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
+    ASSERT_TRUE(WaitForFile(shot));
+    Finish(&alice);
+    EXPECT_EQ(alice.output.find("cannot be read"), std::string::npos) << alice.output;
+    ExpectGolden(shot, "kqclient-chart-area-template");
 }
 
 TEST_F(ChartBoundFieldSampleTest, AWriteRefusedAsksWhatToWriteInsteadUntilSomethingIsWrittenOrTheUserGivesUp)
