@@ -1176,6 +1176,19 @@ void ShowStacking(ChartDialog& dialog, uint8_t stacking, uint8_t horizontal)
     dialog.DlgSetNumber("vHoriz", horizontal != 0 ? 1 : 0);
 }
 
+// The column and picture charts' dialogs until OK or Cancel: stacking
+// pressed turns the overlap to 100 (stacked) or 0. True on OK.
+bool RunBarStackingDialog(ChartDialog& dialog)
+{
+    return RunUntilDone(dialog, { "vStack", "vProp", "vHoriz" }, {}, [&](const std::string& hit) {
+        if (hit != "vStack")
+            return;
+        StackingPressed(dialog);
+        dialog.DlgSetNumber("vOver", dialog.DlgGetNumber("vStack") != 0 ? 100 : 0);
+        dialog.DlgRedrawObject("vOver");
+    });
+}
+
 // The column chart's stacking ("vStack", "vProp" for 100 percent; dates do
 // not stack), its bars across ("vHoriz"), the overlap of the bars of a
 // category ("vOver") and the gap between categories ("vGap"), both in
@@ -1195,14 +1208,7 @@ bool RunColumnOptionsDialog(ChartArea& area, Handle chart)
     ShowStacking(dialog, column.stacking, column.horizontal);
     dialog.DlgEnable("vStack", !dates);
     dialog.DlgEnable("vProp", !dates && column.stacking != 0);
-    const bool accepted = RunUntilDone(dialog, { "vStack", "vProp", "vHoriz" }, {}, [&](const std::string& hit) {
-        if (hit != "vStack")
-            return;
-        StackingPressed(dialog);
-        dialog.DlgSetNumber("vOver", dialog.DlgGetNumber("vStack") != 0 ? 100 : 0);
-        dialog.DlgRedrawObject("vOver");
-    });
-    if (!accepted)
+    if (!RunBarStackingDialog(dialog))
         return false;
     return TakeOptionWords(area, chart,
         { int16_t(dialog.DlgGetNumber("vHoriz") != 0 ? 1 : 0), StackingChosen(dialog),
@@ -1239,14 +1245,7 @@ bool RunPictureOptionsDialog(ChartArea& area, Handle chart)
     dialog.DlgSetNumber("vLiHoriz", widthMode + 1);
     ShowStacking(dialog, picture.column.stacking, picture.column.horizontal);
     dialog.DlgEnable("vProp", picture.column.stacking != 0);
-    const bool accepted = RunUntilDone(dialog, { "vStack", "vProp", "vHoriz" }, {}, [&](const std::string& hit) {
-        if (hit != "vStack")
-            return;
-        StackingPressed(dialog);
-        dialog.DlgSetNumber("vOver", dialog.DlgGetNumber("vStack") != 0 ? 100 : 0);
-        dialog.DlgRedrawObject("vOver");
-    });
-    if (!accepted)
+    if (!RunBarStackingDialog(dialog))
         return false;
     // Item 1 to 3 of a pop-up is mode 0 to 2; another keeps the mode.
     const auto mode = [&](const char* popup, int16_t kept) {

@@ -27,14 +27,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace chart_bound_field_sample_test {
@@ -101,16 +99,6 @@ void WriteTemplate(const std::string& path)
     ChartDisposeHandle(area->printRecord);
 }
 
-bool WaitForFile(const std::string& path)
-{
-    for (int i = 0; i < 600; ++i) {
-        if (fs::exists(path))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
 class ChartBoundFieldSampleTest : public kqtest::ChartSaveQuestionTest {
 protected:
     // A user's client on a script file of its own: the customer list the
@@ -139,8 +127,7 @@ protected:
     // Hands the client the script once it took the one before.
     static void Send(const User& user, const std::string& script)
     {
-        for (int i = 0; i < 600 && fs::exists(user.script); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        (void)WaitUntilTaken(user.script);   // a script left untaken fails at its reader's wait
         {
             std::ofstream(user.script + ".part") << script;
         }
@@ -181,7 +168,7 @@ TEST_F(ChartBoundFieldSampleTest, TheChartChangedInTheFormIsKeptInTheCityAndDraw
     ASSERT_TRUE(Ready(&alice)) << alice.output;
     const std::string first = fFolder + "/first.png";
     Send(alice, kqtest::kIdle + "screenshot " + first + "\n");
-    ASSERT_TRUE(WaitForFile(first));
+    ASSERT_TRUE(WaitUntilThere(first));
     const std::vector<Bar> before = StandingBars(first);
     ASSERT_EQ(before.size(), 3u) << "a bar per month\n" << alice.output;
     Send(alice, DragByBar(before.back()) + kqtest::kReturnKey);
@@ -231,7 +218,7 @@ TEST_F(ChartBoundFieldSampleTest, ACityWithoutAChartOpensWithTheAreasTemplate)
     ASSERT_TRUE(Ready(&alice)) << alice.output;
     const std::string shot = fFolder + "/template.png";
     Send(alice, kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
-    ASSERT_TRUE(WaitForFile(shot));
+    ASSERT_TRUE(WaitUntilThere(shot));
     Finish(&alice);
     EXPECT_EQ(alice.output.find("cannot be read"), std::string::npos) << alice.output;
     ExpectGolden(shot, "kqclient-chart-area-template");
@@ -250,7 +237,7 @@ TEST_F(ChartBoundFieldSampleTest, AWriteRefusedAsksWhatToWriteInsteadUntilSometh
     ASSERT_TRUE(Ready(&bob)) << bob.output;
     const std::string first = fFolder + "/bob-first.png";
     Send(bob, kqtest::kIdle + "screenshot " + first + "\n");
-    ASSERT_TRUE(WaitForFile(first));
+    ASSERT_TRUE(WaitUntilThere(first));
     const std::vector<Bar> bars = StandingBars(first);
     ASSERT_EQ(bars.size(), 3u) << bob.output;
     // Leaving the changed area writes into the field: refused.
@@ -260,7 +247,7 @@ TEST_F(ChartBoundFieldSampleTest, AWriteRefusedAsksWhatToWriteInsteadUntilSometh
     ASSERT_TRUE(Dialog(&bob, "ct_AutoSaveError", &h, &v)) << bob.output;
     const std::string asked = fFolder + "/asked.png";
     Send(bob, kqtest::kIdle + "screenshot " + asked + "\n");
-    ASSERT_TRUE(WaitForFile(asked));
+    ASSERT_TRUE(WaitUntilThere(asked));
     ExpectGolden(asked, "kqclient-chart-autosave-error");
     // The picture alone, then the data alone: refused as well, asked again.
     for (const int32_t choice : { kPictV, kDataV }) {
@@ -277,7 +264,7 @@ TEST_F(ChartBoundFieldSampleTest, AWriteRefusedAsksWhatToWriteInsteadUntilSometh
     ASSERT_TRUE(Ready(&bob)) << bob.output;
     const std::string second = fFolder + "/bob-second.png";
     Send(bob, kqtest::kIdle + "screenshot " + second + "\n");
-    ASSERT_TRUE(WaitForFile(second));
+    ASSERT_TRUE(WaitUntilThere(second));
     const std::vector<Bar> shown = StandingBars(second);
     ASSERT_EQ(shown.size(), 3u) << bob.output;
     // A document file: the save dialog writes it, and nothing more is asked.
