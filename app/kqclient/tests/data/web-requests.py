@@ -134,23 +134,39 @@ check("crlf-in-url-404", status == 404, str(status))
 
 # --- connections past the process maximum (100) get the 503 page, the
 # server keeps answering once they go ---
+# A holder that sends nothing for the server's connection time-out is dropped:
+# on a loaded machine the steps below can take longer, so each holder sends
+# one more header line between them.
 holders = []
+
+
+def keep_holders():
+    for h in holders:
+        h.sendall(b"X-Held: 1\r\n")
+
+
 for _ in range(100):
     s = socket.create_connection((HOST, PORT), timeout=60)
     s.sendall(b"GET /page.html HTTP/1.1\r\n")
     holders.append(s)
 status, body = get("/page.html", timeout=60)
+keep_holders()
 check("503-past-the-maximum", status == 503 and b"503" in body, "%s %r" % (status, body[:80]))
 curl = subprocess.run(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "60",
                        "http://%s:%d/page.html" % (HOST, PORT)], capture_output=True, text=True)
 check("503-with-curl", curl.stdout == "503", curl.stdout + curl.stderr)
+keep_holders()
 others = []
 for _ in range(200):
     s = socket.create_connection((HOST, PORT), timeout=60)
     s.sendall(b"GET /page.html HTTP/1.0\r\n\r\n")
     others.append(s)
+    if len(others) % 40 == 0:
+        keep_holders()
 answered = 0
-for s in others:
+for n, s in enumerate(others):
+    if n % 40 == 0:
+        keep_holders()
     reply = http.client.HTTPResponse(s)
     reply.begin()
     answered += reply.status == 503

@@ -163,23 +163,39 @@ check("trickle-others-served", others_served)
 # --- TLS connections up to the process maximum (100) hold every web
 # process: more TLS connections, at once, get the 503 page after their
 # handshake, a plain one too; once the holders are served both ports serve ---
+# A holder that sends nothing for the server's connection time-out is dropped
+# (that bound is tested above): on a loaded machine the handshakes below can
+# take longer, so each holder sends one more header line between the steps.
 holders = []
+
+
+def keep_holders():
+    for h in holders:
+        h.sendall(b"X-Held: 1\r\n")
+
+
 for _ in range(100):
     s = tls_connection()
     s.sendall(b"GET /page.html HTTP/1.1\r\n")
     holders.append(s)
+    if len(holders) % 20 == 0:
+        keep_holders()
 extras = []
 for _ in range(20):
     s = tls_connection()
     s.sendall(b"GET /page.html HTTP/1.0\r\n\r\n")
     extras.append(s)
+    keep_holders()
 refused = 0
 for s in extras:
+    keep_holders()
     got = read_to_end(s) or b""
     refused += got.startswith(b"HTTP/1.0 503") and b"503" in got.split(b"\r\n\r\n", 1)[-1]
     s.close()
 check("tls-503-past-the-maximum", refused == 20, str(refused))
+keep_holders()
 status, body = get("/page.html", secure=False, timeout=60)
+keep_holders()
 check("plain-503-past-the-maximum", status == 503, str(status))
 answered = 0
 for s in holders:
