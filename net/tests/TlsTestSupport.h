@@ -52,11 +52,8 @@ inline int32_t RunProgram(const std::vector<std::string>& arguments, std::string
     request.pipeOutput = true;
     if (process.Start(request) != 0)
         return -1;
-    char buffer[4096];
-    int32_t n;
     std::string text;
-    while ((n = process.Read(kNativeChildOutput, buffer, sizeof buffer, 60000)) > 0)
-        text.append(buffer, size_t(n));
+    process.ReadToEnd(kNativeChildOutput, &text, 600000);
     int32_t status = -1;
     if (!process.WaitExit(60000, &status))
         return -1;

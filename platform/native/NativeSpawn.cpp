@@ -325,6 +325,22 @@ int32_t NativeChildProcess::Read(int32_t stream, void* buffer, int32_t size, int
     }
 }
 
+bool NativeChildProcess::ReadToEnd(int32_t stream, std::string* text, int32_t waitMs)
+{
+    const int64_t deadline = NowMs() + std::max(waitMs, 0);
+    char buffer[4096];
+    for (;;) {
+        const int64_t left = std::max<int64_t>(deadline - NowMs(), 0);
+        const int32_t n = Read(stream, buffer, sizeof buffer, int32_t(std::min<int64_t>(left, 1000)));
+        if (n < 0)
+            return true;
+        if (n > 0)
+            text->append(buffer, size_t(n));
+        else if (NowMs() >= deadline)
+            return false;
+    }
+}
+
 // --- exit ---
 
 bool NativeChildProcess::Signal(int number)

@@ -59,6 +59,10 @@ public:
     // them: the count read, 0 when none came in time, -1 when the stream
     // has ended (or is not piped, or failed).
     int32_t Read(int32_t stream, void* buffer, int32_t size, int32_t waitMs);
+    // Appends the stream to *text until it ends: a pause in the program's
+    // output is no end. Gives up after waitMs in all: true when the stream
+    // ended, false when the time ran out first.
+    bool ReadToEnd(int32_t stream, std::string* text, int32_t waitMs);
     // True when the program has ended: *exitCode is its exit status, or
     // 128 plus the signal number that ended it.
     bool CheckExit(int32_t* exitCode);

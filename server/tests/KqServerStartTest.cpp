@@ -144,12 +144,9 @@ TEST(KqServerStart, HelpListsTheTestOptionsApartAndVersionNamesTheProgram)
         request.pipeOutput = true;
         ASSERT_EQ(process.Start(request), 0);
         std::string output;
-        char buffer[4096];
-        int32_t n;
-        while ((n = process.Read(kNativeChildOutput, buffer, sizeof buffer, 10000)) > 0)
-            output.append(buffer, size_t(n));
+        EXPECT_TRUE(process.ReadToEnd(kNativeChildOutput, &output, 600000)) << output;
         int32_t status = -1;
-        ASSERT_TRUE(process.WaitExit(10000, &status));
+        ASSERT_TRUE(process.WaitExit(60000, &status));
         EXPECT_EQ(status, 0);
         if (std::string(asked) == "--version") {
             EXPECT_EQ(output.rfind("kqserver ", 0), 0u) << output;

@@ -218,10 +218,7 @@ std::string RunProgram(const std::vector<std::string>& arguments, int32_t* statu
     if (child.Start(request) != 0)
         return "<not started>";
     std::string output;
-    char buffer[4096];
-    int32_t n;
-    while ((n = child.Read(kNativeChildOutput, buffer, sizeof buffer, 180000)) > 0)
-        output.append(buffer, size_t(n));
+    EXPECT_TRUE(child.ReadToEnd(kNativeChildOutput, &output, 600000)) << output;
     EXPECT_TRUE(child.WaitExit(60000, status));
     return output;
 }

@@ -284,13 +284,10 @@ std::vector<std::string> RunForLines(const std::vector<std::string>& arguments)
     if (child.Start(request) != 0)
         return lines;
     std::string output;
-    char buffer[4096];
-    int32_t n;
-    while ((n = child.Read(kNativeChildOutput, buffer, sizeof buffer, 30000)) > 0)
-        output.append(buffer, size_t(n));
+    (void)child.ReadToEnd(kNativeChildOutput, &output, 600000);
     int32_t status = -1;
     // Only reaps the child: the lines it printed are what the caller reads.
-    (void)child.WaitExit(10000, &status);
+    (void)child.WaitExit(60000, &status);
     std::istringstream stream(output);
     std::string line;
     while (std::getline(stream, line)) {

@@ -72,10 +72,7 @@ protected:
         if (child.Start(request) != 0)
             return "<not started>";
         std::string output;
-        char buffer[4096];
-        int32_t n;
-        while ((n = child.Read(kNativeChildOutput, buffer, sizeof buffer, 120000)) > 0)
-            output.append(buffer, size_t(n));
+        EXPECT_TRUE(child.ReadToEnd(kNativeChildOutput, &output, 600000)) << output;
         int32_t exit = -1;
         EXPECT_TRUE(child.WaitExit(60000, &exit));
         if (status != nullptr)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,6 +56,26 @@ TEST(NativeSpawn, ArgumentsReachTheProgramUnchanged)
     ASSERT_EQ(child.Start(Shell("for a in \"$@\"; do printf '[%s]' \"$a\"; done", arguments)), 0);
     EXPECT_EQ(ReadAll(child, kNativeChildOutput), "[two words][\"quoted\"][it's][$HOME][*][]");
     EXPECT_EQ(WaitExit(child), 0);
+}
+
+// A pause in the output longer than one read's wait is no end; the whole
+// wait is bounded.
+TEST(NativeSpawn, ReadToEndWaitsThroughPausesWithinItsBound)
+{
+    NativeChildProcess paused;
+    ASSERT_EQ(paused.Start(Shell("printf a; sleep 1.5; printf b")), 0);
+    std::string text;
+    EXPECT_TRUE(paused.ReadToEnd(kNativeChildOutput, &text, kPatience));
+    EXPECT_EQ(text, "ab");
+    EXPECT_EQ(WaitExit(paused), 0);
+
+    NativeChildProcess silent;
+    ASSERT_EQ(silent.Start(Shell("printf c; exec sleep 60")), 0);
+    text.clear();
+    EXPECT_FALSE(silent.ReadToEnd(kNativeChildOutput, &text, 300));
+    EXPECT_EQ(text, "c");
+    EXPECT_TRUE(silent.Signal(SIGKILL));
+    EXPECT_EQ(WaitExit(silent), 128 + SIGKILL);
 }
 
 TEST(NativeSpawn, FeedsInputAndSeparatesOutputFromErrors)
