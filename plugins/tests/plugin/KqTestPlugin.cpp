@@ -1001,6 +1001,17 @@ std::string Utilities()
     Fresh(call);
     Host(335, b);
     out += std::string(";folder=") + (b.name[0] > 0 && b.name[b.name[0]] == '/' ? "ok" : "none");
+    // The structure's folder in the preferences folder: what follows
+    // folder 5's path.
+    Fresh(call);
+    Host(427, b);
+    const std::string preferences = Pascal(b.name);
+    Fresh(call);
+    Host(411, b);
+    const std::string documents = Pascal(b.name);
+    out += ";documents=" + (!preferences.empty() && documents.rfind(preferences, 0) == 0
+                                   ? "~" + documents.substr(preferences.size())
+                                   : documents);
     // A help tip beside a rectangle (top, left, bottom, right), at a place
     // given; a second one waits until the first has closed.
     static int16_t rect[4] = {10, 10, 30, 200};
