@@ -74,18 +74,20 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         "read=plug note;lock=0,0,refused;ids=1;type=ok;removed=0,gone;refused=-1;close=-1",
         "variable vPlugTable = self=13000/Kq Test Plugin;ole=found/Ole Tools;none=0;kind=8,-9941",
         "variable vPlugConvert = semaphore=0,self,0,-2;utf16=8/00e9;back=same;copy=xyz/0",
-        // Conversions, handles, a digest, the folder, the structure's
-        // folder in the preferences folder, a tip; the web server's
+        // Conversions, handles, a digest, the folder, a tip; the web server's
         // time-out changed and put back, its setting word and port, its
         // routines refused; a quick-report area of Cities titled, set up and
         // run into its SYLK text; a bad table, statistic bit, row, stray block,
         // disposed ones and bytes that are no report document refused.
         "variable vPlugUtilities = real=2.5;time=45015;handle=1,24,0;md5=900150983cd24fb0d6963f7d28e17f72;"
-        "missing=-43/kept;folder=ok;documents=~Sample/;tip=1,0;web=300,2,77,port,0;qr=4001,0,0,0,-1;set=0,0,0,-1;ran=1/sylk:Town|20|;stray=-1;gone=0,-1;"
+        "missing=-43/kept;folder=ok;tip=1,0;web=300,2,77,port,0;qr=4001,0,0,0,-1;set=0,0,0,-1;ran=1/sylk:Town|20|;stray=-1;gone=0,-1;"
         "own=-1;bad=-1",
-        // ...and the stored document: the structure's name, no native path.
+        // ...and the stored document: the structure's name, no native path;
+        // the structure's folder in the preferences folder; a block of data
+        // kept on the server (not there, written, found, read back; another
+        // word is another block).
         "variable vPlugEntry = zero=-1;high=-1,-1;ignored=0,7;retired=-1,10000;unused=-1;negative=4;doubles=1;"
-        "doc=Sample/0,-1",
+        "doc=Sample/0,-1;documents=~Sample/;blocks=1,-43/none,0,0,0/plug block,-43",
         "variable vPlugSum = 42",
         // Sets, record images, a deleted selection, the read-only state and
         // the server's named selections; the selection is as it was found,
