@@ -43,10 +43,17 @@ constexpr int32_t kRealBytes = 10;
 // Stored object records: the common header, then the kind's fields.
 constexpr int32_t kHeaderBytes = 30;
 
+// The record a text object is stored in: the image of its memory record,
+// its frame pen's width at 74; documents written before kept it in a
+// 62-byte record, at 60.
+constexpr int32_t kTextFramePenAt = 74;
+constexpr int32_t kShortTextRecordSize = 62;
+constexpr int32_t kShortTextFramePenAt = 60;
+
 int32_t StoredObjectSize(uint8_t kind)
 {
     switch (kind) {
-    case kObjectText: return 62;
+    case kObjectText: return 76;
     case kObjectPicture: return 62;
     case kObjectChart: return 34;
     case kObjectImage: return 82;
@@ -1317,7 +1324,7 @@ void WriteObject(DocStream& s, Handle object, int32_t depth)
     image.PutDocRect(12, header.bounds);
     image.Put16(28, header.angle);
     switch (header.kind) {
-    case kObjectText: image.Put16(60, As<ChartTextObject>(object).framePenWidth); break;
+    case kObjectText: image.Put16(kTextFramePenAt, As<ChartTextObject>(object).framePenWidth); break;
     case kObjectPicture: {
         const auto& picture = As<ChartPictureObject>(object);
         image.Put8(52, picture.sizeToPicture);
@@ -1428,7 +1435,8 @@ Handle ReadObject(DocStream& s, int32_t depth)
     const Image image(bytes, s.foreign);
     const uint8_t kind = image.Get8(0);
     const DocRect bounds = image.GetDocRect(12);
-    if (StoredObjectSize(kind) == 0 || size < StoredObjectSize(kind) || !BoundsValid(bounds)
+    const int32_t shortest = kind == kObjectText ? kShortTextRecordSize : StoredObjectSize(kind);
+    if (StoredObjectSize(kind) == 0 || size < shortest || !BoundsValid(bounds)
         || (kind == kObjectGroup && depth >= kDeepestGroup)) {
         Fail(s, kDocErrNotChartData);
         return nullptr;
@@ -1448,7 +1456,7 @@ Handle ReadObject(DocStream& s, int32_t depth)
     switch (kind) {
     case kObjectText: {
         auto& text = As<ChartTextObject>(object);
-        text.framePenWidth = image.Get16(60);
+        text.framePenWidth = image.Get16(size >= StoredObjectSize(kind) ? kTextFramePenAt : kShortTextFramePenAt);
         ReadTextData(s, text);
         break;
     }

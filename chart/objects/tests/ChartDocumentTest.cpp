@@ -387,6 +387,41 @@ TEST_F(ChartDocumentTest, EveryKindOfObjectAloneOnAPageReadsBackEqual)
     }
 }
 
+// A text object's record is the image of its 76-byte memory record, the
+// frame pen's width at 74; the 62-byte record of earlier documents, the
+// width at 60, reads too.
+TEST_F(ChartDocumentTest, ATextIsStoredInItsWholeRecordAndTheShorterOneOfEarlierDocumentsReads)
+{
+    ChartArea* page = NewArea();
+    ASSERT_EQ(NewObjectList(0, &page->objects), 0);
+    Handle text = nullptr;
+    ASSERT_TRUE(MakeText(*page, &text));
+    ASSERT_EQ(AppendObject(*page, text, page->objects), 0);
+    const std::vector<uint8_t> stored = Write(*page);
+    const size_t record = ObjectSection(stored) + 2;
+    int32_t length = 0;
+    std::memcpy(&length, stored.data() + record, 4);
+    ASSERT_EQ(length, 76);
+    int16_t pen = 0;
+    std::memcpy(&pen, stored.data() + record + 4 + 74, 2);
+    EXPECT_EQ(pen, 512);
+
+    std::vector<uint8_t> earlier(stored.begin(), stored.begin() + long(record));
+    const int32_t shorter = 62;
+    earlier.insert(earlier.end(), reinterpret_cast<const uint8_t*>(&shorter), reinterpret_cast<const uint8_t*>(&shorter) + 4);
+    earlier.insert(earlier.end(), stored.begin() + long(record) + 4, stored.begin() + long(record) + 4 + 62);
+    std::memcpy(earlier.data() + record + 4 + 60, &pen, 2);
+    earlier.insert(earlier.end(), stored.begin() + long(record) + 4 + 76, stored.end());
+    ChartArea* read = NewArea();
+    ASSERT_EQ(Read(*read, earlier), 0);
+    ASSERT_EQ(HandleListCount(read->objects), 1);
+    Handle back = HandleListAt(read->objects, 1);
+    EXPECT_EQ(reinterpret_cast<ChartTextObject*>(*back)->framePenWidth, 512);
+    EXPECT_EQ(TextObjectText(back), "Orders per customer");
+    // Written again, it takes the whole record.
+    EXPECT_EQ(FirstDifference(Write(*read), stored), -1);
+}
+
 TEST_F(ChartDocumentTest, DamagedDocumentsAreRefused)
 {
     const std::vector<uint8_t> doc = Write(*fArea);
