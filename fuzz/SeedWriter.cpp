@@ -109,6 +109,7 @@
 #include "xml/VXmlComplexNode.h"
 #include "xml/VXmlPrefsFile.h"
 
+#include "protocol/DataBlockRequests.h"
 #include "protocol/FieldTypes.h"
 #include "protocol/QueryDestination.h"
 #include "protocol/RecordBuffer.h"
@@ -1055,6 +1056,20 @@ void ConnectionStreamSeeds()
     Seed("serverrequests", "relation-flags",
         std::string(1, '\0') + request(req_selectall, table1) + request(128, std::string("\x01\x00", 2))
             + request(89, loadWithRelations));
+
+    // A block of data kept, looked for, read back, and read under another
+    // word.
+    auto blockRequest = [&](int16_t code, DataBlockRequestKind kind, int32_t second, const std::string& data) {
+        DataBlockRequest block{ kind, "Visits_.KCT", 7, second, std::vector<uint8_t>(data.begin(), data.end()) };
+        std::vector<uint8_t> bytes;
+        (void)EncodeRequestChecked(block, false, &bytes);   // a name and block that fit
+        return request(code, std::string(bytes.begin(), bytes.end()));
+    };
+    Seed("serverrequests", "data-blocks",
+        std::string(1, '\0') + blockRequest(req_writefile, DataBlockRequestKind::kWrite, 8, "block data")
+            + blockRequest(req_existfile, DataBlockRequestKind::kExists, 8, "")
+            + blockRequest(req_readfile, DataBlockRequestKind::kRead, 8, "")
+            + blockRequest(req_readfile, DataBlockRequestKind::kRead, 9, ""));
 
     // Saves, a transaction and the lock requests, with an empty record image
     // of the fuzz target's first table (People: Name alpha, Notes text).

@@ -1004,11 +1004,21 @@ void HostProgramFolderCall(HostParamBlock& block)
     PutPascal(block.name, path, int32_t(std::strlen(path)), kNameMax);
 }
 
+// The structure's folder inside the preferences folder: the folder's path
+// (ending in its separator), the structure's name and a separator, so that
+// a plug-in puts a file name right after it.
 void HostStructurePreferencesPathCall(HostParamBlock& block)
 {
     char path[kPathMax] = {};
     GetClientFolderPath(kClientFolderPreferences, path, sizeof path, /*create=*/false);
-    const std::string whole = path[0] != 0 ? path + OpenDatabaseName() : std::string();
+    std::string whole;
+    if (path[0] != 0) {
+        whole = path;
+        if (whole.back() != '/')
+            whole += '/';
+        if (!OpenDatabaseName().empty())
+            whole += OpenDatabaseName() + "/";
+    }
     PutPascal(block.name, whole.data(), int32_t(whole.size()), kNameMax);
 }
 

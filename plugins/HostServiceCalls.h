@@ -93,7 +93,7 @@ void HostHandleServiceCall(HostParamBlock& block);
 void HostProgramFolderCall(HostParamBlock& block);
 void HostFileDigestCall(HostParamBlock& block);
 // The structure's path in the preferences folder (411: folder 5's path
-// and the open structure's name) and the path of a client folder (427:
+// and the open structure's name, each followed by a separator) and the path of a client folder (427:
 // kind param1 0 to 5, created when param2 is 1, when param3 is 'GKQF';
 // else folder 5), into `name` (empty when there is none).
 void HostStructurePreferencesPathCall(HostParamBlock& block);

@@ -7,6 +7,7 @@
 
 #include "plugins/PluginDialogCalls.h"
 #include "plugins/HostAreaCalls.h"
+#include "plugins/HostDataBlockCalls.h"
 #include "plugins/FormAreas.h"
 
 
@@ -1296,10 +1297,11 @@ constexpr Route kRoutes[] = {
     { 95, HostCountProcessesCall },
     { 96, OnlyRecord },
     { 97, HostActivateProcessWindowsCall },
-    // The server keeps no named data blocks: its protocol has no requests
-    // to read, write or look for them.
-    { 100, HostAbsentServiceCall },
-    { 101, HostAbsentHandleCall },
+    // Blocks of data the server keeps under a name and two words (read,
+    // write, existence); the numbered records of 102 and 103 it does not
+    // keep.
+    { 100, HostReadDataBlockCall },
+    { 101, HostWriteDataBlockCall },
     { 102, HostAbsentHandleCall },
     { 103, HostAbsentServiceCall },
     { 104, HostTakePrinterCall },
@@ -1315,7 +1317,7 @@ constexpr Route kRoutes[] = {
     { 122, HostYieldCall },
     { 125, HostGetInterprocessVariableCall },
     { 126, HostSetInterprocessVariableCall },
-    { 127, HostAbsentServiceCall },   // no named data blocks on the server
+    { 127, HostDataBlockExistsCall },
     { 128, HostImageFieldTextCall },
     { 129, HostNoHandleCall },
     { 130, HostNoPrintSettingsCopyCall },   // the print layer keeps no settings record to copy

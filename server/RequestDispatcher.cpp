@@ -70,6 +70,7 @@ RequestDispatcher::RequestDispatcher(ServerResourceStore& store)
     RegisterSemaphoreRequests();
     RegisterBackupRequests();
     RegisterNewTableRequests();
+    RegisterDataBlockRequests();
     RegisterClientCallRequests(*this);
 }
 

@@ -233,6 +233,7 @@ private:
     void RegisterSemaphoreRequests();
     void RegisterBackupRequests();
     void RegisterNewTableRequests();
+    void RegisterDataBlockRequests();
     // Opens the records again when the change was one of the structure's
     // definitions (ServerNewTableRequests.cpp).
     void StructureResourceWritten(int32_t ref, uint32_t type);

@@ -136,11 +136,11 @@ int16_t CmdOpenDocument(ChartArea* area, int32_t*, void** args)
     TbNativeInfo info{};
     if (TbNativeGetInfo(path.c_str(), &info) != 0 || info.isFolder)
         return kTbFileNotFoundErr;
+    // A document that cannot be read leaves the area's own, and the file
+    // it came from, as they were.
     const int16_t err = OpenDocumentFile(*area, path);
-    if (err != 0) {
-        SetAreaDocumentPath(*area, "");
+    if (err != 0)
         return err == kDocErrNotChartData ? kChartErrNotChartFile : err;
-    }
     SetAreaDocumentPath(*area, path);
     ShowReadDocument(*area);
     return 0;

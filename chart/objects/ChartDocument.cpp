@@ -43,10 +43,17 @@ constexpr int32_t kRealBytes = 10;
 // Stored object records: the common header, then the kind's fields.
 constexpr int32_t kHeaderBytes = 30;
 
+// The record a text object is stored in: the image of its memory record,
+// its frame pen's width at 74; documents written before kept it in a
+// 62-byte record, at 60.
+constexpr int32_t kTextFramePenAt = 74;
+constexpr int32_t kShortTextRecordSize = 62;
+constexpr int32_t kShortTextFramePenAt = 60;
+
 int32_t StoredObjectSize(uint8_t kind)
 {
     switch (kind) {
-    case kObjectText: return 62;
+    case kObjectText: return 76;
     case kObjectPicture: return 62;
     case kObjectChart: return 34;
     case kObjectImage: return 82;
@@ -1151,18 +1158,16 @@ Handle ReadChartRecord(DocStream& s)
 
 // --- drawing objects ---
 
-bool SideValid(int32_t side)
-{
-    return side >= kDocSideMin && side <= kDocSideMax;
-}
+// Stored bounds have their top at least their bottom and their right at
+// least their left, and no side past 7776 points. Sides under a point are
+// kept: the module makes them (a line drawn almost upright or from a point
+// to itself, the members of a group made smaller, a resize to no width),
+// and a document holding one must read back.
 bool BoundsValid(const DocRect& r)
 {
     const int64_t width = int64_t(r.right) - r.left;
     const int64_t height = int64_t(r.top) - r.bottom;
-    if (width < 0 || height < 0 || width > kDocSideMax || height > kDocSideMax)
-        return false;
-    return (SideValid(int32_t(width)) && SideValid(int32_t(height))) || (width == 0 && SideValid(int32_t(height)))
-        || (height == 0 && SideValid(int32_t(width)));
+    return width >= 0 && height >= 0 && width <= kDocSideMax && height <= kDocSideMax;
 }
 
 void WriteObjectList(DocStream& s, Handle list, int32_t depth);
@@ -1319,7 +1324,7 @@ void WriteObject(DocStream& s, Handle object, int32_t depth)
     image.PutDocRect(12, header.bounds);
     image.Put16(28, header.angle);
     switch (header.kind) {
-    case kObjectText: image.Put16(60, As<ChartTextObject>(object).framePenWidth); break;
+    case kObjectText: image.Put16(kTextFramePenAt, As<ChartTextObject>(object).framePenWidth); break;
     case kObjectPicture: {
         const auto& picture = As<ChartPictureObject>(object);
         image.Put8(52, picture.sizeToPicture);
@@ -1430,7 +1435,8 @@ Handle ReadObject(DocStream& s, int32_t depth)
     const Image image(bytes, s.foreign);
     const uint8_t kind = image.Get8(0);
     const DocRect bounds = image.GetDocRect(12);
-    if (StoredObjectSize(kind) == 0 || size < StoredObjectSize(kind) || !BoundsValid(bounds)
+    const int32_t shortest = kind == kObjectText ? kShortTextRecordSize : StoredObjectSize(kind);
+    if (StoredObjectSize(kind) == 0 || size < shortest || !BoundsValid(bounds)
         || (kind == kObjectGroup && depth >= kDeepestGroup)) {
         Fail(s, kDocErrNotChartData);
         return nullptr;
@@ -1450,7 +1456,7 @@ Handle ReadObject(DocStream& s, int32_t depth)
     switch (kind) {
     case kObjectText: {
         auto& text = As<ChartTextObject>(object);
-        text.framePenWidth = image.Get16(60);
+        text.framePenWidth = image.Get16(size >= StoredObjectSize(kind) ? kTextFramePenAt : kShortTextFramePenAt);
         ReadTextData(s, text);
         break;
     }
@@ -1705,7 +1711,9 @@ void WriteLinksSection(DocStream& s, Handle links)
     }
 }
 
-void ReadLinks(DocStream& s, Handle objects, ChartArea* target = nullptr)
+// The records read go into *records (when given) in their order; the
+// caller hands them to the area once the whole document is read.
+void ReadLinks(DocStream& s, Handle objects, std::vector<Handle>* records = nullptr)
 {
     const int16_t count = ReadCount(s);
     for (int16_t n = 1; n <= count && s.readError == 0; ++n) {
@@ -1721,7 +1729,7 @@ void ReadLinks(DocStream& s, Handle objects, ChartArea* target = nullptr)
                 Fail(s, kDocErrUnknownLinkMember);
             ids.push_back(id);
         }
-        if (s.readError != 0 || target == nullptr)
+        if (s.readError != 0 || records == nullptr)
             continue;
         Handle record = nullptr;
         const OSErr err = NewNamedLinkRecord(linkId, name, ids, &record);
@@ -1729,7 +1737,7 @@ void ReadLinks(DocStream& s, Handle objects, ChartArea* target = nullptr)
             Fail(s, err);
             continue;
         }
-        AppendLinkRecord(*target, record);
+        records->push_back(record);
     }
 }
 
@@ -1840,6 +1848,9 @@ void ReleaseAreaDocument(ChartArea& area)
 
 namespace {
 
+// The whole document is read before it replaces the area's: a document
+// that fails to read leaves the area's objects, links, settings and print
+// record as they were.
 int16_t ReadDocumentFromBytes(ChartArea& area, const uint8_t* data, int32_t size)
 {
     DocStream s;
@@ -1857,21 +1868,29 @@ int16_t ReadDocumentFromBytes(ChartArea& area, const uint8_t* data, int32_t size
     err = CheckVersion(s.version);
     if (err != 0)
         return err;
-    ReleaseAreaDocument(area);
-    ChartDisposeHandle(area.printRecord);
-    area.printRecord = nullptr;
-    ReadSettingsSection(s, area.documentSettings, &area.printRecord);
+    // The settings are read into the area (its objects are read under
+    // them) and put back when the read fails.
+    std::vector<uint8_t> formerSettings(area.documentSettings, area.documentSettings + kSettingsSize);
+    Handle printRecord = nullptr;
+    ReadSettingsSection(s, area.documentSettings, &printRecord);
     Handle objects = s.readError == 0 ? ReadObjectList(s, 0) : nullptr;
+    std::vector<Handle> links;
     if (s.readError == 0)
-        ReadLinks(s, objects, &area);
+        ReadLinks(s, objects, &links);
     if (s.readError != 0) {
-        DisposeLinkRecords(area);
+        for (Handle record : links)
+            DisposeLinkRecord(&record);
         DisposeObjectList(area, &objects);
-        ChartDisposeHandle(area.printRecord);
-        area.printRecord = nullptr;
+        ChartDisposeHandle(printRecord);
+        std::memcpy(area.documentSettings, formerSettings.data(), kSettingsSize);
         return s.readError;
     }
+    ReleaseAreaDocument(area);
+    ChartDisposeHandle(area.printRecord);
+    area.printRecord = printRecord;
     area.objects = objects;
+    for (Handle record : links)
+        AppendLinkRecord(area, record);
     area.documentDirty = 0;
     // The view starts at the top-left corner of the document read.
     if (HasDocumentBounds(area)) {

@@ -63,7 +63,9 @@ struct DocStream {
 void DocWriteBytes(DocStream& stream, int32_t count, const void* source);
 
 // A whole document from a block (or, without one, the file by its
-// reference number) into the area, whose former content is released.
+// reference number) into the area, whose former content is released once
+// the document is read; a document that fails to read leaves the area as
+// it was.
 [[nodiscard]] int16_t ReadChartDocument(ChartArea& area, Handle block, int16_t file);
 // The area's document into a block (sized exactly to it) or a file; with
 // otherOrder the 16- and 32-bit fields are written in the other byte order.
@@ -72,7 +74,7 @@ void DocWriteBytes(DocStream& stream, int32_t count, const void* source);
 // The area's document saved into the file at path (created, or replaced
 // when it exists), then remembered as the area's open document.
 [[nodiscard]] int16_t SaveChartDocumentFile(ChartArea& area, const std::string& path);
-// The document file at path read into the area.
+// The document file at path read into the area (as ReadChartDocument).
 [[nodiscard]] int16_t OpenDocumentFile(ChartArea& area, const std::string& path);
 // Releases the area's document: its objects, selection, links and undo
 // step.

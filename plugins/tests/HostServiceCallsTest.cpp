@@ -855,8 +855,7 @@ TEST(HostEntryServicesTest, ServicesThisClientLacksAnswerAsAbsentAndWriteOnlyThe
         uint8_t nameLength;   // after; 1 was given
     };
     const Case cases[] = {
-        { 100, false, 9, 3, 4, 6, 1 }, { 101, true, 9, 3, 4, 6, 1 }, { 102, true, 9, 3, 4, 6, 1 },
-        { 103, false, 9, 3, 4, 6, 1 }, { 127, false, 9, 3, 4, 6, 1 },   // server data blocks
+        { 102, true, 9, 3, 4, 6, 1 }, { 103, false, 9, 3, 4, 6, 1 },     // the server's numbered records
         { 130, true, 0, 3, 4, 6, 1 },                                      // print settings
         { 581, true, 9, 3, 4, 6, 1 }, { 582, false, 9, 3, 4, 6, 1 }, { 584, false, 9, 3, 4, 6, 1 },
         { 563, false, 9, 3, 4, 6, 0 }, { 564, false, 9, 3, 4, 6, 1 },

@@ -5,7 +5,9 @@
 // and presses Return: the area writes the chart into the field as it is
 // left and the city is saved; the method then reads the city again from
 // the server (its field holds a value) and shows it once more, and the
-// area draws the chart from the field, where the drag left it.
+// area draws the chart from the field, where the drag left it. A city
+// without a chart opens with the area's template, beside the program or
+// kept by the server as a block of data.
 // While Alice holds the city, Bob gets it read-only: his area's write is
 // refused and "ct_AutoSaveError" asks what to write instead (golden). The
 // picture alone and the data alone are refused too, and the dialog asks
@@ -212,6 +214,34 @@ TEST_F(ChartBoundFieldSampleTest, ACityWithoutAChartOpensWithTheAreasTemplate)
             fs::create_symlink(built / beside, fs::path(programs) / beside);
     fProgram = programs + "/kqclient";
     WriteTemplate(programs + "/Visits_.KCT");
+    User alice;
+    ASSERT_TRUE(Start("Alice", "alice-pw", &alice)) << alice.output;
+    ASSERT_TRUE(OpenCityChart(&alice)) << alice.output;
+    ASSERT_TRUE(Ready(&alice)) << alice.output;
+    const std::string shot = fFolder + "/template.png";
+    Send(alice, kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
+    ASSERT_TRUE(WaitUntilThere(shot));
+    Finish(&alice);
+    EXPECT_EQ(alice.output.find("cannot be read"), std::string::npos) << alice.output;
+    ExpectGolden(shot, "kqclient-chart-area-template");
+}
+
+// Without a template beside the program, the area's template is the block
+// of data the server keeps under the document's name ("Visits_.KCT", both
+// words 0): the served folder's "Data blocks" folder holds it under the
+// name's bytes and the words in hexadecimal digits.
+TEST_F(ChartBoundFieldSampleTest, ACityWithoutAChartOpensWithTheTemplateTheServerKeeps)
+{
+    const std::string blocks = fFolder + "/served/Data blocks";
+    fs::create_directories(blocks);
+    std::string key;
+    for (const unsigned char c : std::string("Visits_.KCT")) {
+        static const char kDigits[] = "0123456789abcdef";
+        key += kDigits[c >> 4];
+        key += kDigits[c & 15];
+    }
+    WriteTemplate(blocks + "/" + key + "-00000000-00000000");
+    ASSERT_FALSE(fs::exists(fs::path(fProgram).parent_path() / "Visits_.KCT"));
     User alice;
     ASSERT_TRUE(Start("Alice", "alice-pw", &alice)) << alice.output;
     ASSERT_TRUE(OpenCityChart(&alice)) << alice.output;

@@ -5,7 +5,8 @@
 // documents are the same but for the selection, which a document does not
 // keep. Saving
 // under an export type and opening a file that is no chart document give
-// the module's errors. The document comes back unchanged from a picture
+// the module's errors; a damaged document opened into the area that holds
+// the chart is refused and leaves the chart and its settings as they were. The document comes back unchanged from a picture
 // of it with its data (the language's handle, another area, a picture
 // field of a record, the clipboard); the page and the menu commands' state
 // answer the area's.
@@ -142,11 +143,16 @@ method "Chart document check"
     ChartDeleteOffscreenArea(vDocSixth)
     ChartDeleteOffscreenArea(vDocSeventh)
     Show alert("Pictures: "+$r)
+    ChartOpenDocument(vDocArea;vDocFolder+"/damaged.ctdc";0)
+    $damaged:=ChartLastError(vDocText)
+    $kept:=ChartCountObjects(vDocArea;-1)
+    ChartSaveDocument(vDocArea;vDocFolder+"/kept.ctdc";"CTDC";0)
     ChartDeleteOffscreenArea(vDocArea)
     ChartDeleteOffscreenArea(vDocOther)
     ChartDeleteOffscreenArea(vDocThird)
     $shown:="Documents: made "+Value to text($made)+" saved "+Value to text($saved)+" opened "+Value to text($opened)
     $shown:=$shown+" again "+Value to text($again)+" third "+Value to text($third)+" export "+Value to text($export)+" plain "+Value to text($plain)
+    $shown:=$shown+" damaged "+Value to text($damaged)+" kept "+Value to text($kept)
     Show alert($shown)
 end method
 
@@ -184,13 +190,39 @@ TEST_F(ChartDocumentWiringTest, AnAreaIsSavedOpenedAndSavedAgainUnchanged)
         std::ofstream plain(fDocuments + "/plain.txt");
         plain << "a text file, not a chart document\n";
     }
+    // A chart document whose header and settings read and whose one object
+    // is of no kind: opened into the area that holds the chart, it is
+    // refused and the area keeps its chart.
+    {
+        std::vector<char> damaged;
+        auto put = [&](const void* bytes, size_t count) {
+            damaged.insert(damaged.end(), static_cast<const char*>(bytes), static_cast<const char*>(bytes) + count);
+        };
+        const int32_t header[2] = { 0x43544443, 9 };
+        const int16_t words[3] = { 1, 0, 0 };
+        const int32_t settings = 762;
+        const int16_t noPrintRecord = 0;
+        const int16_t objects = 1;
+        const int32_t record = 64;
+        std::vector<char> bytes(record, 0);
+        bytes[0] = 10;   // no kind of object
+        put(header, sizeof header);
+        put(words, sizeof words);
+        put(&settings, sizeof settings);
+        damaged.insert(damaged.end(), size_t(settings), '\x07');
+        put(&noPrintRecord, sizeof noPrintRecord);
+        put(&objects, sizeof objects);
+        put(&record, sizeof record);
+        put(bytes.data(), bytes.size());
+        std::ofstream(fDocuments + "/damaged.ctdc", std::ios::binary).write(damaged.data(), std::streamsize(damaged.size()));
+    }
     fQuickStart = true;
     int32_t status = -1;
     const std::string output = RunClient("Carla", "alice-pw", &status);
     EXPECT_EQ(status, 0) << output;
     ExpectLinesAndNoError(output, {"alert: Pictures: handle 0 1; load 0; copy 0 1; field 11 0 0 drawn 1 data 0 picture 0 1 3 54 6; scrap 0 0; "
                                    "page 0 0 1 1; arrow 1 0; restricted 1; allowed 1 0 3 -32000",
-                                      "alert: Documents: made 0 saved 0 opened 0 again 0 third 0 export 17 plain 17"});
+                                      "alert: Documents: made 0 saved 0 opened 0 again 0 third 0 export 17 plain 17 damaged 17 kept 1"});
     const std::vector<char> first = Contents(fDocuments + "/first.ctdc");
     const std::vector<char> second = Contents(fDocuments + "/second.ctdc");
     ASSERT_GT(first.size(), 800u);
@@ -212,6 +244,9 @@ TEST_F(ChartDocumentWiringTest, AnAreaIsSavedOpenedAndSavedAgainUnchanged)
     for (const char* name : { "fourth", "fifth", "sixth", "seventh", "eighth" })
         EXPECT_EQ(Contents(fDocuments + "/" + name + ".ctdc"), second) << name;
     EXPECT_FALSE(std::filesystem::exists(fDocuments + "/third.pict"));
+    // The damaged document left the first area's chart and settings as
+    // they were saved first.
+    EXPECT_EQ(Contents(fDocuments + "/kept.ctdc"), first);
 }
 
 } // namespace chart_document_wiring_test

@@ -82,9 +82,12 @@ TEST_F(PluginsSampleTest, OleToolsAnswerThatOleCannotBeUsedAndTheTestPluginGetsT
         "variable vPlugUtilities = real=2.5;time=45015;handle=1,24,0;md5=900150983cd24fb0d6963f7d28e17f72;"
         "missing=-43/kept;folder=ok;tip=1,0;web=300,2,77,port,0;qr=4001,0,0,0,-1;set=0,0,0,-1;ran=1/sylk:Town|20|;stray=-1;gone=0,-1;"
         "own=-1;bad=-1",
-        // ...and the stored document: the structure's name, no native path.
+        // ...and the stored document: the structure's name, no native path;
+        // the structure's folder in the preferences folder; a block of data
+        // kept on the server (not there, written, found, read back; another
+        // word is another block).
         "variable vPlugEntry = zero=-1;high=-1,-1;ignored=0,7;retired=-1,10000;unused=-1;negative=4;doubles=1;"
-        "doc=Sample/0,-1",
+        "doc=Sample/0,-1;documents=~Sample/;blocks=1,-43/none,0,0,0/plug block,-43",
         "variable vPlugSum = 42",
         // Sets, record images, a deleted selection, the read-only state and
         // the server's named selections; the selection is as it was found,

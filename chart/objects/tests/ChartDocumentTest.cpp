@@ -1,14 +1,17 @@
 // Chart documents: a page of every kind of object written, read back and
 // written again gives the same bytes, in this machine's byte order and in
-// the other one; reals read the same from either order; damaged documents
-// and clipboard blocks are refused with the reader's errors, whatever
-// length they are cut to; the clipboard block is found inside other data;
+// the other one, and so does each kind alone on a page; reals read the same
+// from either order; damaged documents and clipboard blocks are refused
+// with the reader's errors, whatever length they are cut to, and leave an
+// area that holds a page as it was; the clipboard block is found inside other data;
 // a document saved to a file opens back unchanged and replaces an older
 // file of that name.
 #include "chart/objects/ChartDocument.h"
 
 #include "chart/charts/ChartRecord.h"
 #include "chart/charts/ColumnChart.h"
+#include "chart/module/ChartAreaPage.h"
+#include "chart/objects/ChartTextObjects.h"
 #include "chart/objects/tests/SampleChartPage.h"
 
 #include "framework/core/ByteSwap.h"
@@ -158,6 +161,267 @@ TEST_F(ChartDocumentTest, TheChartComesBackWithItsDataAndLayout)
     }
 }
 
+// One object of each kind alone on a page, with every field the document
+// keeps set to a value of its own.
+struct SingleObject {
+    const char* kind;
+    bool (*make)(ChartArea& area, Handle* out);
+};
+
+void SetHeader(Handle object, int32_t id, const DocRect& bounds, int16_t angle)
+{
+    ChartObjectHeader& header = *ObjectOf(object);
+    header.id = id;
+    header.value = -id * 3;
+    header.bounds = bounds;
+    header.angle = angle;
+    header.flags = 0x0104;
+}
+
+bool MakeRectangleOf(ChartArea& area, const DocRect& bounds, Handle* out)
+{
+    if (NewRectangleObject(area, bounds, 4096, out) != 0)
+        return false;
+    auto& r = *reinterpret_cast<ChartRectangleObject*>(**out);
+    SetHeader(*out, 51, r.header.bounds, 15);
+    SetSampleFill(r.pen.fill, 1, 0x10203040u, 7500);
+    r.pen.width = 3072;
+    SetSampleFill(r.fill, 2, 0x50607080u, 0);
+    return true;
+}
+
+bool MakeRectangle(ChartArea& area, Handle* out)
+{
+    return MakeRectangleOf(area, { -10240, 10240, -51200, 81920 }, out);
+}
+
+bool MakeArc(ChartArea& area, Handle* out, int16_t start, int16_t angle)
+{
+    if (NewObject(area, kObjectArc, out) != 0)
+        return false;
+    auto& a = *reinterpret_cast<ChartArcObject*>(**out);
+    SetHeader(*out, 52, { 8192, 0, -8192, 32768 }, 0);
+    SetSampleFill(a.pen.fill, 2, 0x01020304u, 0);
+    a.pen.width = 512;
+    SetSampleFill(a.fill, 1, 0x05060708u, 2500);
+    a.verticalRadius = 8192;
+    a.horizontalRadius = 16384;
+    a.centreY = 0;
+    a.centreX = 16384;
+    a.startAngle = start;
+    a.arcAngle = angle;
+    return true;
+}
+
+bool MakeLineFrom(ChartArea& area, const DocPoint& start, const DocPoint& end, Handle* out)
+{
+    if (NewObject(area, kObjectLine, out) != 0)
+        return false;
+    auto& l = *reinterpret_cast<ChartLineObject*>(**out);
+    l.start = start;
+    l.end = end;
+    RecomputeBounds(area, *out);
+    SetHeader(*out, 53, l.header.bounds, 0);
+    SetSampleFill(l.pen.fill, 1, 0x0A0B0C0Du, 10000);
+    l.pen.width = 1024;
+    l.created = 1;
+    l.arrowheads = 3;
+    return true;
+}
+
+bool MakeLine(ChartArea& area, Handle* out)
+{
+    return MakeLineFrom(area, { -4096, 2048 }, { -40960, 61440 }, out);
+}
+
+bool MakePolygon(ChartArea& area, Handle* out)
+{
+    if (NewObject(area, kObjectPolygon, out) != 0)
+        return false;
+    auto& p = *reinterpret_cast<ChartPolygonObject*>(**out);
+    if (NewPointList(0, &p.points) != 0)
+        return false;
+    for (const DocPoint point : { DocPoint{ 0, 0 }, DocPoint{ -20480, 4096 }, DocPoint{ -2048, 40960 } })
+        if (AppendPoint(point, p.points) != 0)
+            return false;
+    RecomputeBounds(area, *out);
+    SetHeader(*out, 54, p.header.bounds, 0);
+    p.header.flags |= kObjectClosedPolygon;
+    SetSampleFill(p.pen.fill, 1, 0x11111111u, 100);
+    p.pen.width = 256;
+    SetSampleFill(p.fill, 2, 0x22222222u, 0);
+    return true;
+}
+
+bool MakeText(ChartArea& area, Handle* out)
+{
+    if (NewObject(area, kObjectText, out) != 0)
+        return false;
+    auto& t = *reinterpret_cast<ChartTextObject*>(**out);
+    t.fixedHeight = 1;   // no layout: nothing is drawn here
+    t.text = ChartNewHandle(0);
+    if (!ReplaceTextRange(area, *out, 0, 0, "Orders per customer", nullptr))
+        return false;
+    SetTextObjectAttributes(*out, { 1024, 18, 1, -1, 0x00FF0000u });
+    SetHeader(*out, 55, { 0, 0, -20480, 300 * 1024 }, 0);
+    t.framePenWidth = 512;
+    return true;
+}
+
+bool MakePicture(ChartArea& area, Handle* out)
+{
+    if (NewObject(area, kObjectPicture, out) != 0)
+        return false;
+    auto& c = *reinterpret_cast<ChartPictureObject*>(**out);
+    SetHeader(*out, 56, { 20480, 0, 0, 20480 }, 0);
+    c.sizeToPicture = 1;
+    c.placement = 2;
+    c.table = 3;
+    c.field = 5;
+    c.picture = ChartNewHandle(24);
+    for (int i = 0; i < 24; ++i)
+        reinterpret_cast<uint8_t*>(*c.picture)[i] = uint8_t(i * 11 + 1);
+    return true;
+}
+
+bool MakeGroup(ChartArea& area, Handle* out)
+{
+    Handle members = nullptr;
+    Handle line = nullptr;
+    Handle rectangle = nullptr;
+    if (NewObjectList(0, &members) != 0 || !MakeLine(area, &line) || AppendObject(area, line, members) != 0
+        || !MakeRectangle(area, &rectangle) || AppendObject(area, rectangle, members) != 0)
+        return false;
+    if (NewGroup(area, members, out) != 0)
+        return false;
+    ObjectOf(*out)->id = 57;
+    return true;
+}
+
+bool MakeChart(ChartArea& area, Handle* out)
+{
+    // The chart goes onto the page as it is made.
+    *out = AddSampleChart(area, { { 12.0, 0.5, 97.0 } });
+    return *out != nullptr;
+}
+
+TEST_F(ChartDocumentTest, EveryKindOfObjectAloneOnAPageReadsBackEqual)
+{
+    const std::vector<SingleObject> kinds = {
+        { "rectangle", MakeRectangle },
+        { "oval", [](ChartArea& a, Handle* o) { return MakeArc(a, o, 0, 360); } },
+        { "arc", [](ChartArea& a, Handle* o) { return MakeArc(a, o, 45, 270); } },
+        { "line", MakeLine },
+        // Sides the module makes below a point: a line drawn almost
+        // upright, a line of one point, a rectangle of a group made smaller,
+        // and one left 576 units high by a resize to no height.
+        { "a line almost upright",
+            [](ChartArea& a, Handle* o) { return MakeLineFrom(a, { 0, 0 }, { -40960, 300 }, o); } },
+        { "a line of one point", [](ChartArea& a, Handle* o) { return MakeLineFrom(a, { 0, 0 }, { 0, 0 }, o); } },
+        { "a rectangle under a point high",
+            [](ChartArea& a, Handle* o) { return MakeRectangleOf(a, { -10240, 10240, -10240 - 576, 81920 }, o); } },
+        { "polygon", MakePolygon },
+        { "text", MakeText },
+        { "picture", MakePicture },
+        { "group", MakeGroup },
+        { "chart", MakeChart },
+    };
+    for (const SingleObject& kind : kinds) {
+        ChartArea* page = NewArea();
+        ResetViewport(*page);
+        InitAreaPage(*page);
+        ASSERT_EQ(NewObjectList(0, &page->objects), 0);
+        Handle object = nullptr;
+        ASSERT_TRUE(kind.make(*page, &object)) << kind.kind;
+        if (HandleListCount(page->objects) == 0)
+            ASSERT_EQ(AppendObject(*page, object, page->objects), 0) << kind.kind;
+        ASSERT_EQ(HandleListCount(page->objects), 1) << kind.kind;
+        ObjectOf(object)->flags &= kObjectStoredFlags;   // a new chart is selected
+        for (const bool otherOrder : { false, true }) {
+            const std::vector<uint8_t> stored = Write(*page, otherOrder);
+            ChartArea* read = NewArea();
+            ASSERT_EQ(Read(*read, stored), 0) << kind.kind << (otherOrder ? " in the other order" : "");
+            ASSERT_EQ(HandleListCount(read->objects), 1) << kind.kind;
+            Handle back = HandleListAt(read->objects, 1);
+            const ChartObjectHeader& a = *ObjectOf(object);
+            const ChartObjectHeader& b = *ObjectOf(back);
+            EXPECT_EQ(b.kind, a.kind) << kind.kind;
+            EXPECT_EQ(b.flags, a.flags & kObjectStoredFlags) << kind.kind;
+            EXPECT_EQ(b.id, a.id) << kind.kind;
+            EXPECT_EQ(b.value, a.value) << kind.kind;
+            EXPECT_EQ(std::memcmp(&b.bounds, &a.bounds, sizeof a.bounds), 0) << kind.kind;
+            EXPECT_EQ(b.angle, a.angle) << kind.kind;
+            // The kinds without handles come back byte for byte.
+            if (a.kind == kObjectRectangle || a.kind == kObjectArc || a.kind == kObjectLine)
+                EXPECT_EQ(std::memcmp(*back + sizeof a, *object + sizeof a, size_t(ObjectSize(a.kind)) - sizeof a), 0)
+                    << kind.kind;
+            if (a.kind == kObjectText) {
+                EXPECT_EQ(TextObjectText(back), TextObjectText(object));
+                const ChartTextAttributes style = TextObjectAttributes(back);
+                EXPECT_EQ(style.font, 1024);
+                EXPECT_EQ(style.size, 18);
+                EXPECT_EQ(style.face, 1);
+                EXPECT_EQ(style.justification, -1);
+                EXPECT_EQ(style.color, 0x00FF0000u);
+                EXPECT_EQ(reinterpret_cast<ChartTextObject*>(*back)->framePenWidth, 512);
+            }
+            if (a.kind == kObjectPicture) {
+                const auto& p = *reinterpret_cast<ChartPictureObject*>(*back);
+                EXPECT_EQ(p.sizeToPicture, 1);
+                EXPECT_EQ(p.placement, 2);
+                EXPECT_EQ(p.table, 3);
+                EXPECT_EQ(p.field, 5);
+                EXPECT_EQ(Bytes(p.picture), Bytes(reinterpret_cast<ChartPictureObject*>(*object)->picture));
+            }
+            if (a.kind == kObjectPolygon) {
+                Handle points = reinterpret_cast<ChartPolygonObject*>(*back)->points;
+                ASSERT_EQ(PointCount(points), 3);
+                EXPECT_EQ(GetPoint(points, 2).y, -20480);
+                EXPECT_EQ(GetPoint(points, 3).x, 40960);
+            }
+            if (a.kind == kObjectGroup)
+                EXPECT_EQ(HandleListCount(reinterpret_cast<ChartGroupObject*>(*back)->members), 2);
+            // And it writes as it was written.
+            EXPECT_EQ(FirstDifference(Write(*read, otherOrder), stored), -1) << kind.kind;
+        }
+    }
+}
+
+// A text object's record is the image of its 76-byte memory record, the
+// frame pen's width at 74; the 62-byte record of earlier documents, the
+// width at 60, reads too.
+TEST_F(ChartDocumentTest, ATextIsStoredInItsWholeRecordAndTheShorterOneOfEarlierDocumentsReads)
+{
+    ChartArea* page = NewArea();
+    ASSERT_EQ(NewObjectList(0, &page->objects), 0);
+    Handle text = nullptr;
+    ASSERT_TRUE(MakeText(*page, &text));
+    ASSERT_EQ(AppendObject(*page, text, page->objects), 0);
+    const std::vector<uint8_t> stored = Write(*page);
+    const size_t record = ObjectSection(stored) + 2;
+    int32_t length = 0;
+    std::memcpy(&length, stored.data() + record, 4);
+    ASSERT_EQ(length, 76);
+    int16_t pen = 0;
+    std::memcpy(&pen, stored.data() + record + 4 + 74, 2);
+    EXPECT_EQ(pen, 512);
+
+    std::vector<uint8_t> earlier(stored.begin(), stored.begin() + long(record));
+    const int32_t shorter = 62;
+    earlier.insert(earlier.end(), reinterpret_cast<const uint8_t*>(&shorter), reinterpret_cast<const uint8_t*>(&shorter) + 4);
+    earlier.insert(earlier.end(), stored.begin() + long(record) + 4, stored.begin() + long(record) + 4 + 62);
+    std::memcpy(earlier.data() + record + 4 + 60, &pen, 2);
+    earlier.insert(earlier.end(), stored.begin() + long(record) + 4 + 76, stored.end());
+    ChartArea* read = NewArea();
+    ASSERT_EQ(Read(*read, earlier), 0);
+    ASSERT_EQ(HandleListCount(read->objects), 1);
+    Handle back = HandleListAt(read->objects, 1);
+    EXPECT_EQ(reinterpret_cast<ChartTextObject*>(*back)->framePenWidth, 512);
+    EXPECT_EQ(TextObjectText(back), "Orders per customer");
+    // Written again, it takes the whole record.
+    EXPECT_EQ(FirstDifference(Write(*read), stored), -1);
+}
+
 TEST_F(ChartDocumentTest, DamagedDocumentsAreRefused)
 {
     const std::vector<uint8_t> doc = Write(*fArea);
@@ -183,35 +447,48 @@ TEST_F(ChartDocumentTest, DamagedDocumentsAreRefused)
         { "an unknown kind", first, { 10 }, kDocErrNotChartData },
         { "kind 0", first, { 0 }, kDocErrNotChartData },
         { "a side past 7776 points", first + 24, le32(0x798000 + 1024 * 30), kDocErrNotChartData },
-        { "a side below a point", first + 12, le32(1023 + 0), kDocErrNotChartData },
+        { "the top below the bottom", first + 12, le32(0), kDocErrNotChartData },
         { "a record too long", objects + 2, le32(300), kDocErrNotChartData },
         { "a record past the end", objects + 2, le32(100000), kDocErrReadPastEnd },
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = doc;
         std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + long(c.at));
-        if (std::string(c.what) == "a side below a point") {   // top just above bottom
+        if (std::string(c.what) == "the top below the bottom") {
             int32_t bottom;
             std::memcpy(&bottom, bad.data() + first + 20, 4);
-            const int32_t top = bottom + 512;
+            const int32_t top = bottom - 1;
             std::memcpy(bad.data() + first + 12, &top, 4);
         }
         ChartArea* area = NewArea();
         EXPECT_EQ(Read(*area, bad), c.error) << c.what;
         EXPECT_EQ(area->objects, nullptr) << c.what;
+        // An area holding a page keeps it whole.
+        Handle objects = fArea->objects;
+        EXPECT_EQ(Read(*fArea, bad), c.error) << c.what;
+        EXPECT_EQ(fArea->objects, objects) << c.what;
+        EXPECT_EQ(FirstDifference(Write(*fArea), doc), -1) << c.what;
     }
 }
 
 TEST_F(ChartDocumentTest, EveryCutOfADocumentIsRefused)
 {
+    const std::vector<uint8_t> page = Write(*fArea);
+    Handle objects = fArea->objects;
     for (const bool otherOrder : { false, true }) {
         const std::vector<uint8_t> doc = Write(*fArea, otherOrder);
         for (size_t length = 0; length < doc.size(); ++length) {
             ChartArea* area = NewArea();
-            const int16_t err = Read(*area, std::vector<uint8_t>(doc.begin(), doc.begin() + long(length)));
+            const std::vector<uint8_t> cut(doc.begin(), doc.begin() + long(length));
+            const int16_t err = Read(*area, cut);
             ASSERT_NE(err, 0) << "cut at " << length;
             ASSERT_EQ(area->objects, nullptr);
             fAreas.pop_back();
+            // Read into the area holding the page, the cut leaves the page,
+            // its settings and its print record as they were.
+            ASSERT_NE(Read(*fArea, cut), 0) << "cut at " << length;
+            ASSERT_EQ(fArea->objects, objects) << "cut at " << length;
+            ASSERT_EQ(FirstDifference(Write(*fArea), page), -1) << "cut at " << length;
         }
     }
 }

@@ -937,7 +937,10 @@ std::string ProcessState()
     return out + "," + Num(b.error);
 }
 
-// The stored document: the structure's name, no native path.
+std::string DataBlocks();
+
+// The stored document: the structure's name, no native path; the
+// structure's folder in the preferences folder; the server's data blocks.
 std::string StoredDocument()
 {
     Call call;
@@ -947,6 +950,59 @@ std::string StoredDocument()
     Fresh(call);
     b.param2 = 0x50415448;   // 'PATH'
     Host(115, b);
+    out += "," + Num(b.error);
+    // The structure's folder in the preferences folder: what follows
+    // folder 5's path.
+    Fresh(call);
+    Host(427, b);
+    const std::string preferences = Pascal(b.name);
+    Fresh(call);
+    Host(411, b);
+    const std::string documents = Pascal(b.name);
+    out += ";documents=" + (!preferences.empty() && documents.rfind(preferences, 0) == 0
+                                   ? "~" + documents.substr(preferences.size())
+                                   : documents);
+    out += DataBlocks();
+    return out;
+}
+
+// A block of data kept on the server under a name and two words: not
+// there at first (127 answers 1, 100 the server's -43), then written
+// (101, the first ten bytes of the handle), found and read back; the same
+// name with another word is another block.
+std::string DataBlocks()
+{
+    Call call;
+    HostParamBlock& b = Fresh(call);
+    const auto ask = [&](int32_t second) {
+        Fresh(call);
+        SetPascal(b.name, "kq plug block");
+        b.param3 = 7;
+        b.param4 = second;
+    };
+    ask(8);
+    Host(127, b);
+    std::string out = ";blocks=" + Num(b.param1);
+    ask(8);
+    Host(100, b);
+    out += "," + Num(b.error) + (b.pointer == nullptr ? "/none" : "/some");
+    const std::string data = "plug block and more";
+    void* written = HostHandleWith(reinterpret_cast<const unsigned char*>(data.data()), int32_t(data.size()));
+    ask(8);
+    b.pointer = written;
+    b.param2 = 10;
+    Host(101, b);
+    out += "," + Num(b.error);
+    DisposeHostHandle(written);
+    ask(8);
+    Host(127, b);
+    out += "," + Num(b.param1);
+    ask(8);
+    Host(100, b);
+    out += "," + Num(b.error) + "/" + (b.pointer != nullptr ? HandleBytes(b.pointer) : std::string("none"));
+    DisposeHostHandle(b.pointer);
+    ask(9);
+    Host(100, b);
     return out + "," + Num(b.error);
 }
 
