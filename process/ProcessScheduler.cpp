@@ -356,10 +356,19 @@ void AddRunTimeAt(ProcessRecord& record, uint32_t now)
     record.recentRunTicks += ran;
 }
 
-// Reads the clock into the scheduler's tick.
-uint32_t AdvanceTick()
+// The scheduler's clock, in line where the step and the time-slice checks
+// read it (SchedulerTicks says which clock it is).
+[[gnu::always_inline]] inline uint32_t ReadSchedulerClock()
 {
-    sState.tick = SchedulerTicks();
+    if (sState.settings.tickCount != nullptr) [[unlikely]]
+        return sState.settings.tickCount();
+    return NativeCoarseTicks();
+}
+
+// Reads the clock into the scheduler's tick.
+[[gnu::always_inline]] inline uint32_t AdvanceTick()
+{
+    sState.tick = ReadSchedulerClock();
     sState.tickFresh = true;
     return sState.tick;
 }
@@ -686,16 +695,14 @@ int64_t TicksUntilProcessDue()
 
 uint32_t SchedulerTicks()
 {
-    if (sState.settings.tickCount != nullptr)
-        return sState.settings.tickCount();
     // The scheduler counts in ticks (a sixtieth of a second) and reads the
     // clock once a step, in the time-slice checks and at the end of a run
     // that read it: the coarse
     // clock (a few milliseconds' resolution, well under a tick) answers
     // from memory where the precise one may cost a system call. It is the
     // same monotonic clock the toolbox's tick count reads, at most one
-    // resolution step behind it.
-    return NativeCoarseTicks();
+    // resolution step behind it. A test's clock stands in for it.
+    return ReadSchedulerClock();
 }
 
 // --- processes ---
