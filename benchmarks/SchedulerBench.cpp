@@ -14,8 +14,10 @@
 //     language's words and the process's call chain, registered as the
 //     program registers them).
 //   BM_ProcessSwitch_Peer/<n>, BM_ProcessSwitchWithLanguage_Peer/<n>: n bare
-//     round trips into n fcontexts with stacks of their own (Boost.Context,
-//     the layer our fibers stand on).
+//     round trips into n fcontexts (Boost.Context, the layer our fibers stand
+//     on), each on a stack of Boost's own guarded kind (mapped, a guard page
+//     below it) of the size the process on our side gets, touched as ours
+//     are: only where the fiber's frames lie.
 //   BM_NativeFiberSwitch/<n>: n bare round trips through our own fiber
 //     switch (NativeFiberSwitch.h), which the scheduler's switch stands on:
 //     what the bookkeeping adds is the difference.
@@ -30,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 #include <boost/context/detail/fcontext.hpp>
+#include <boost/context/protected_fixedsize_stack.hpp>
 
 #include <string>
 #include <vector>
@@ -37,6 +40,11 @@
 namespace {
 
 namespace ctx = boost::context::detail;
+
+// The stacks our two kinds of process ask for: none (the smallest a fiber
+// gets) and a language process's.
+constexpr int32_t kPlainStackRequest = 0;
+constexpr int32_t kLanguageStackRequest = 0x40000;
 
 void YieldForever(void* argument)
 {
@@ -63,8 +71,9 @@ void RunProcessSwitch(benchmark::State& state, bool withLanguage)
     for (int32_t i = 0; i < count; ++i) {
         void* const counter = &turns[static_cast<size_t>(i)];
         const bool made = withLanguage
-            ? NewLanguageProcess(&YieldForever, 1000, 0x40000, name, false, kInternalProcessKind, counter) != 0
-            : CreateProcessFiber(&YieldForever, 1000, 0, false, counter) != 0;
+            ? NewLanguageProcess(&YieldForever, 1000, kLanguageStackRequest, name, false, kInternalProcessKind,
+                  counter) != 0
+            : CreateProcessFiber(&YieldForever, 1000, kPlainStackRequest, false, counter) != 0;
         if (!made) {
             state.SkipWithError("a process could not be created");
             break;
@@ -102,9 +111,17 @@ void BM_ProcessSwitchWithLanguage_Ours(benchmark::State& state)
     RunProcessSwitch(state, true);
 }
 
+// The stack a process of that request gets on our side (the table's reserve
+// added, at least a fiber's smallest), for the peer's fibers.
+size_t StackOfRequest(int32_t request)
+{
+    const size_t size = static_cast<size_t>(request) + kProcessStackReserveExtra;
+    return size < kNativeFiberMinimumStack ? kNativeFiberMinimumStack : size;
+}
+
 struct BareFiber {
     ctx::fcontext_t context = nullptr;
-    std::vector<char> stack;
+    boost::context::stack_context stack;
     int64_t turns = 0;
 };
 
@@ -117,13 +134,14 @@ void BareLoop(ctx::transfer_t transfer)
     }
 }
 
-void RunBareSwitch(benchmark::State& state)
+void RunBareSwitch(benchmark::State& state, int32_t stackRequest)
 {
     const auto count = static_cast<size_t>(state.range(0));
     std::vector<BareFiber> fibers(count);
+    boost::context::protected_fixedsize_stack stacks(StackOfRequest(stackRequest));
     for (BareFiber& fiber : fibers) {
-        fiber.stack.resize(64 * 1024);
-        fiber.context = ctx::make_fcontext(fiber.stack.data() + fiber.stack.size(), fiber.stack.size(), &BareLoop);
+        fiber.stack = stacks.allocate();
+        fiber.context = ctx::make_fcontext(fiber.stack.sp, fiber.stack.size, &BareLoop);
         // The first jump hands the fiber its record.
         fiber.context = ctx::jump_fcontext(fiber.context, &fiber).fctx;
         fiber.turns = 0;
@@ -139,17 +157,20 @@ void RunBareSwitch(benchmark::State& state)
             break;
         }
     }
-    // The fibers are left suspended: their stacks hold nothing to release.
+    // The fibers are left suspended: their stacks hold nothing to release
+    // but themselves.
+    for (BareFiber& fiber : fibers)
+        stacks.deallocate(fiber.stack);
 }
 
 void BM_ProcessSwitch_Peer(benchmark::State& state)
 {
-    RunBareSwitch(state);
+    RunBareSwitch(state, kPlainStackRequest);
 }
 
 void BM_ProcessSwitchWithLanguage_Peer(benchmark::State& state)
 {
-    RunBareSwitch(state);
+    RunBareSwitch(state, kLanguageStackRequest);
 }
 
 void NativeLoop(void* argument)
@@ -191,8 +212,8 @@ void BM_NativeFiberSwitch(benchmark::State& state)
 
 BENCHMARK(BM_ProcessSwitch_Ours)->Arg(2)->Arg(20)->Arg(200);
 BENCHMARK(BM_ProcessSwitch_Peer)->Arg(2)->Arg(20)->Arg(200);
-BENCHMARK(BM_ProcessSwitchWithLanguage_Ours)->Arg(2)->Arg(200);
-BENCHMARK(BM_ProcessSwitchWithLanguage_Peer)->Arg(2)->Arg(200);
+BENCHMARK(BM_ProcessSwitchWithLanguage_Ours)->Arg(2)->Arg(20)->Arg(200);
+BENCHMARK(BM_ProcessSwitchWithLanguage_Peer)->Arg(2)->Arg(20)->Arg(200);
 BENCHMARK(BM_NativeFiberSwitch)->Arg(2)->Arg(200);
 
 } // namespace

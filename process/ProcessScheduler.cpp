@@ -356,10 +356,19 @@ void AddRunTimeAt(ProcessRecord& record, uint32_t now)
     record.recentRunTicks += ran;
 }
 
-// Reads the clock into the scheduler's tick.
-uint32_t AdvanceTick()
+// The scheduler's clock, in line where the step and the time-slice checks
+// read it (SchedulerTicks says which clock it is).
+[[gnu::always_inline]] inline uint32_t ReadSchedulerClock()
 {
-    sState.tick = SchedulerTicks();
+    if (sState.settings.tickCount != nullptr) [[unlikely]]
+        return sState.settings.tickCount();
+    return NativeCoarseTicks();
+}
+
+// Reads the clock into the scheduler's tick.
+[[gnu::always_inline]] inline uint32_t AdvanceTick()
+{
+    sState.tick = ReadSchedulerClock();
     sState.tickFresh = true;
     return sState.tick;
 }
@@ -686,16 +695,14 @@ int64_t TicksUntilProcessDue()
 
 uint32_t SchedulerTicks()
 {
-    if (sState.settings.tickCount != nullptr)
-        return sState.settings.tickCount();
     // The scheduler counts in ticks (a sixtieth of a second) and reads the
     // clock once a step, in the time-slice checks and at the end of a run
     // that read it: the coarse
     // clock (a few milliseconds' resolution, well under a tick) answers
     // from memory where the precise one may cost a system call. It is the
     // same monotonic clock the toolbox's tick count reads, at most one
-    // resolution step behind it.
-    return NativeCoarseTicks();
+    // resolution step behind it. A test's clock stands in for it.
+    return ReadSchedulerClock();
 }
 
 // --- processes ---
@@ -1267,12 +1274,34 @@ int64_t TicksUntilReady(int16_t n, const ProcessRecord& record)
 // the main fiber's is restored (PutBack) only before anything else runs on
 // the main fiber: before the loop's tests that may call out, a disposal,
 // an event taken, an unusual turn's end and the step's end.
+// The main fiber's own words, context and process number are left out
+// between two plain turns likewise: the next turn makes its process's
+// current at once, so a plain turn's end leaves its process's current
+// (only the resource file goes back, a put-back that can fail and then
+// leaves the next process with the main fiber's), and PutBackMain makes
+// the main fiber's current again before anything else runs on it: before
+// the loop's tests of a process that is not plainly ready, an unusual
+// turn's end, any restore of the language's and the step's end.
 struct StepLanguageWords {
     StepLanguageWords() : fMain(gCurrentProcessContext) {}
     ProcessContext& Main() { return *fMain; }
+    // Whether a plain turn left its process's globals current.
+    bool MainOut() const { return mainOut; }
+    // Makes the main fiber's words, context and process number current
+    // again when a turn left them out.
+    [[gnu::always_inline]] void PutBackMain()
+    {
+        if (!mainOut) [[likely]]
+            return;
+        mainOut = false;
+        gTbProcessWords = mainWords;
+        gCurrentProcessContext = mainContext;
+        SwitchCurrentProcess(0);
+    }
     // Restores the main fiber's context when a turn left it out.
     void PutBack()
     {
+        PutBackMain();
         if (restoreBy == nullptr)
             return;
         ProcessGlobalsDelegate* const delegate = restoreBy;
@@ -1285,6 +1314,11 @@ struct StepLanguageWords {
     // The delegate whose restore of the main fiber's context a turn left
     // out (PutBack).
     ProcessGlobalsDelegate* restoreBy = nullptr;
+    // The main fiber's words and context pointers, kept by the turn that
+    // left them out.
+    bool mainOut = false;
+    TbProcessWords* mainWords = nullptr;
+    ProcessContext* mainContext = nullptr;
 
 private:
     ProcessContext* fMain;
@@ -1322,12 +1356,19 @@ template <bool kWithLanguage, bool kPlain, bool kNoted>
         || mainLanguage.savedBy != language)) [[unlikely]]
         mainLanguage.PutBack();
     if (withLanguage && mainLanguage.savedBy != language) {
-        if (!kNoted && sGlobalsSave)
+        if (!kNoted && sGlobalsSave) {
+            mainLanguage.PutBackMain();
             language->SaveLanguageGlobals(mainLanguage.Main());
+        }
         mainLanguage.savedBy = language;
     }
-    TbProcessWords* const mainWords = gTbProcessWords;
-    ProcessContext* const mainContext = gCurrentProcessContext;
+    if (!mainLanguage.MainOut()) {
+        mainLanguage.mainWords = gTbProcessWords;
+        mainLanguage.mainContext = gCurrentProcessContext;
+    }
+    TbProcessWords* const mainWords = mainLanguage.mainWords;
+    ProcessContext* const mainContext = mainLanguage.mainContext;
+    // The main fiber's file is current here (every turn puts it back).
     const int16_t application = ApplicationResourceFile();
     const int16_t fileAfter = application != -1 ? application : TbCurResFile();
     gTbProcessWords = &record.context.words;
@@ -1344,18 +1385,37 @@ template <bool kWithLanguage, bool kPlain, bool kNoted>
     StartRun(record);
     RunSlice(record);
     const uint32_t end = EndRun();
-    record.context.resourceFile = TbCurResFile();
+    const int16_t fileLeft = TbCurResFile();
+    if (record.context.resourceFile != fileLeft) [[unlikely]]
+        record.context.resourceFile = fileLeft;
     if (sGlobalsSave) [[unlikely]]
         sGlobals->SaveLanguageGlobals(record.context);
-    gTbProcessWords = mainWords;
-    PutBackOtherGlobals({mainContext, fileAfter});
-    LeaveWithoutLanguageContext();
-    if (withLanguage && sGlobals == language)
-        mainLanguage.restoreBy = language;
-    else if (withLanguage && sGlobals != &sNullGlobals) [[unlikely]]
-        RestoreLanguageThrough(sGlobals, mainLanguage.Main());
-    SwitchCurrentProcess(0);
-    AddRunTimeAt(record, end);
+    // A plain turn whose language is none or the one whose note the
+    // scheduler moves, and after which the main fiber goes on as usual
+    // (nothing created or finished, no language context of its own to
+    // lose, the same language), leaves its process's globals current for
+    // the next turn: the loop runs nothing in between.
+    const bool leaveOut = kPlain && (kNoted || !kWithLanguage) && !sState.creation.pending && !record.finished
+        && mainContext->taskContext == nullptr && (!withLanguage || sGlobals == language);
+    if (leaveOut) [[likely]] {
+        PutBackResourceFile(fileAfter);
+        mainLanguage.mainOut = true;
+        if (withLanguage)
+            mainLanguage.restoreBy = language;
+    } else {
+        mainLanguage.mainOut = false;
+        gTbProcessWords = mainWords;
+        PutBackOtherGlobals({mainContext, fileAfter});
+        LeaveWithoutLanguageContext();
+        if (withLanguage && sGlobals == language)
+            mainLanguage.restoreBy = language;
+        else if (withLanguage && sGlobals != &sNullGlobals) [[unlikely]]
+            RestoreLanguageThrough(sGlobals, mainLanguage.Main());
+        SwitchCurrentProcess(0);
+    }
+    // A run that read no clock ran no ticks.
+    if (end != record.runStartTick)
+        AddRunTimeAt(record, end);
     now = end;
     if (sState.creation.pending || record.finished) [[unlikely]] {
         mainLanguage.PutBack();
@@ -1363,7 +1423,7 @@ template <bool kWithLanguage, bool kPlain, bool kNoted>
         return FinishUnusualTurn(n, record, nowValid);
     }
     nowValid = true;
-    if (ExclusiveProcessNumber == 0)
+    if (ExclusiveProcessNumber == 0 && sState.exclusiveTimerRunning)
         sState.exclusiveTimerRunning = false;
     return 0;
 }
@@ -1411,14 +1471,18 @@ void RunSchedulerStep(bool pollEvents)
         // this one is plainly ready (running, not paused, not finished,
         // waiting for nothing), which is what the tests below find then.
         if (ExclusiveProcessNumber == 0 && IsPlainlyReady(*record)) [[likely]] {
-            if (!ExclusiveNoTimeout)
+            if (!ExclusiveNoTimeout && sState.exclusiveTimerRunning)
                 sState.exclusiveTimerRunning = false;
-            if (gSchedulerYield.current != 0)
+            // A process made current by a turn that left it so is no
+            // process of the shell's.
+            if (!mainLanguage.MainOut() && gSchedulerYield.current != 0)
                 continue;
             if (TakePlainTurn(i, *record, now, nowValid, mainLanguage) > 0)
                 --next;
             continue;
         }
+        // What follows reads and runs code of the main fiber's.
+        mainLanguage.PutBackMain();
         bool tooLong = false;
         // The tests of eligibility may ask the database layer.
         if (ExclusiveProcessNumber != 0) {
