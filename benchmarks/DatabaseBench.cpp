@@ -47,6 +47,11 @@
 //     the same counters; timed per query. The floor's figures of both
 //     (BM_IndexedQuery_Floor, BM_IndexedQueryAfterIdle_Floor) are the same
 //     work through a raw loopback ping-pong whose ends block in recv.
+//   BM_IndexedQueryTurns/<n>: the same query after idle and back to back,
+//     ours and the floor's taking turns in one run, so that what the
+//     machine does meanwhile falls on both alike; counters: the medians per
+//     query of the wall time and of each side's CPU, for both sides, after
+//     idle and back to back.
 // The same five jobs run again with the records in PostgreSQL (the BM_*Pg_Ours
 // benchmarks: a second kqserver started with --store on a cluster the run
 // makes, reached through a second connection record of the client, on
@@ -2045,6 +2050,132 @@ void BM_IndexedQueryAfterIdle_Floor(benchmark::State& state)
     IndexedQueryFloor(state, session, /*afterIdle=*/true);
 }
 
+// --- the query after idle and back to back, ours and the floor's in turn ---
+
+constexpr int32_t kBackToBackQueries = 20;
+
+// The median of the figures (0 without any).
+double MedianOf(std::vector<double> figures)
+{
+    if (figures.empty())
+        return 0;
+    const auto middle = figures.begin() + std::ptrdiff_t(figures.size() / 2);
+    std::nth_element(figures.begin(), middle, figures.end());
+    return *middle;
+}
+
+// One side's figures over the turns: the wall time and the CPU of each
+// side per query, after idle and back to back.
+struct TurnFigures {
+    std::vector<double> idleMs, idleClientUs, idleServerUs;
+    std::vector<double> backMs, backClientUs, backServerUs;
+    void Report(benchmark::State& state, const char* side) const
+    {
+        const std::string prefix(side);
+        state.counters[prefix + "_idle_ms"] = MedianOf(idleMs);
+        state.counters[prefix + "_idle_client_cpu_us"] = MedianOf(idleClientUs);
+        state.counters[prefix + "_idle_server_cpu_us"] = MedianOf(idleServerUs);
+        state.counters[prefix + "_back_ms"] = MedianOf(backMs);
+        state.counters[prefix + "_back_client_cpu_us"] = MedianOf(backClientUs);
+        state.counters[prefix + "_back_server_cpu_us"] = MedianOf(backServerUs);
+    }
+};
+
+// Runs one query after 20 ms of idle and then kBackToBackQueries back to
+// back through query (false: it failed), adding the figures of each.
+bool TakeTurn(const std::function<bool()>& query, int32_t serverPid, TurnFigures* figures)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(kIdleBeforeQueryMilliseconds));
+    int64_t server = CpuNanosecondsOf(serverPid);
+    int64_t client = OwnCpuNanoseconds();
+    auto start = std::chrono::steady_clock::now();
+    if (!query())
+        return false;
+    auto end = std::chrono::steady_clock::now();
+    int64_t clientEnd = OwnCpuNanoseconds();
+    figures->idleMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    figures->idleClientUs.push_back(double(clientEnd - client) / 1000.0);
+    figures->idleServerUs.push_back(double(CpuNanosecondsOf(serverPid) - server) / 1000.0);
+    // The first query back to back warms what the idle let go cold.
+    if (!query())
+        return false;
+    server = CpuNanosecondsOf(serverPid);
+    client = OwnCpuNanoseconds();
+    start = std::chrono::steady_clock::now();
+    for (int32_t i = 0; i < kBackToBackQueries; ++i) {
+        if (!query())
+            return false;
+    }
+    end = std::chrono::steady_clock::now();
+    clientEnd = OwnCpuNanoseconds();
+    figures->backMs.push_back(std::chrono::duration<double, std::milli>(end - start).count() / kBackToBackQueries);
+    figures->backClientUs.push_back(double(clientEnd - client) / 1000.0 / kBackToBackQueries);
+    figures->backServerUs.push_back(double(CpuNanosecondsOf(serverPid) - server) / 1000.0 / kBackToBackQueries);
+    return true;
+}
+
+// The indexed query after 20 ms of idle and back to back, ours (through
+// RunQuery against kqserver) and the floor's (the raw ping-pong doing
+// SQLite's work) taking turns in the same run, so that whatever the machine
+// does meanwhile falls on both alike; each turn is one query after the
+// idle, then one to warm up and kBackToBackQueries timed back to back. The
+// counters are the medians over the turns, per query: the wall time
+// (ours_idle_ms, ours_back_ms, floor_idle_ms, floor_back_ms) and the CPU of
+// each side (..._client_cpu_us, ..._server_cpu_us). Every result is checked.
+void BM_IndexedQueryTurns(benchmark::State& state)
+{
+    const int16_t peerTable = Ready(state, false);
+    const int16_t table = peerTable != 0 ? Ready(state, true) : 0;
+    if (table == 0)
+        return;
+    const auto n = int32_t(state.range(0));
+    FloorSession floor(SqliteFloorOf(peerTable));
+    if (!floor.Started()) {
+        state.SkipWithError("the floor's server did not start");
+        return;
+    }
+    int32_t found = 0;
+    const auto ours = [&] {
+        FieldValue age;
+        age.word = kQueriedAge;
+        AddQueryLine(table, 0, kAge, kQueryIsEqual, &age, kQueryFirstLine, kFieldInteger);
+        found = RunQuery(table, 0);
+        return found == n / 1000;
+    };
+    std::vector<uint8_t> reply;
+    const auto floorQuery = [&] {
+        return floor.Exchange(kFloorQuery, kQueriedAge, &reply) && reply.size() == size_t(n / 1000) * 4;
+    };
+    TurnFigures oursFigures;
+    TurnFigures floorFigures;
+    const int32_t serverPid = Database().server->ProcessId();
+    bool failed = false;
+    for (auto _ : state) {
+        // Which side goes first alternates with the turns.
+        const bool oursFirst = oursFigures.idleMs.size() % 2 == 0;
+        for (int32_t side = 0; side < 2 && !failed; ++side) {
+            if ((side == 0) == oursFirst)
+                failed = !TakeTurn(ours, serverPid, &oursFigures);
+            else
+                failed = !TakeTurn(floorQuery, floor.ServerPid(), &floorFigures);
+        }
+        if (failed)
+            break;
+    }
+    if (failed) {
+        state.SkipWithError("a query did not find n/1000 records");
+        return;
+    }
+    oursFigures.Report(state, "ours");
+    floorFigures.Report(state, "floor");
+    std::vector<int32_t> floorFound(reply.size() / 4);
+    if (!floorFound.empty())
+        std::memcpy(floorFound.data(), reply.data(), reply.size());
+    if (Agrees(state, "found records", true, DigestOf(SelectedRecords(table, found), true), ExpectedFound(n))
+        && Agrees(state, "found records", false, DigestOf(floorFound, true), ExpectedFound(n)))
+        state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
 void BM_LoadRecordsPg_Floor(benchmark::State& state)
 {
     const int16_t table = ReadyPgPeer(state);
@@ -2085,6 +2216,8 @@ BENCHMARK(BM_LoadRecords_Floor)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_IndexedQuery_Floor)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexedQueryAfterIdle_Ours)->Arg(10000)->Arg(100000)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexedQueryAfterIdle_Floor)->Arg(10000)->Arg(100000)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The two after idle and back to back, in turns.
+BENCHMARK(BM_IndexedQueryTurns)->Arg(10000)->Arg(100000)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same jobs with the records in PostgreSQL: through kqserver, and libpq directly.
 BENCHMARK(BM_CreateRecordsPg_Ours)->Apply(Sizes)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond)->UseRealTime();

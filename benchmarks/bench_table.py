@@ -86,6 +86,7 @@ JOBS = {
     "TextEditKeystroke": "a keystroke in a 32 KB text, key event to redrawn line, lines of {0} units",
     "TextLayoutVsPango": "lay out {0} lines of Latin, Arabic, Hebrew, Thai and CJK against Pango's layout extents",
     "IndexedQuery": "query an indexed field of {0} records (1/1000 found) against SQLite",
+    "IndexedQueryTurns": "query an indexed field of {0} records after 20 ms idle, ours and the floor's in turns",
     "ListFirstDraw": "list form of {0} records shown, to its first page drawn (kqclient on loopback)",
     "ListScrollPage": "list form of {0} records scrolled one page, drawn (kqclient, per page)",
     "InputFormRedraw": "input form of {0} objects redrawn whole (kqclient, per redraw)",
@@ -147,6 +148,38 @@ def figure(entry, job):
     return per_run, entry.get("label", "")
 
 
+# The lines of a benchmark whose sides take turns in one run (its counters
+# <side>_<when>_ms and <side>_<when>_<end>_cpu_us, medians per query): ours
+# against the floor after idle and back to back, each side after idle
+# against itself back to back, and the CPU of each end against the floor's.
+def turn_lines(job, args, entry):
+    text = JOBS.get(job, job + " {0}").format(count_text(args[0]) if args else "")
+    if entry.get("error_occurred"):
+        return [(text, "-", "-", "-", "error: " + entry.get("error_message", "?"))]
+    figures = {name: value for name, value in entry.items() if name.startswith(("ours_", "floor_"))}
+
+    def line(label, ours, other, note=""):
+        mine, theirs = figures.get(ours), figures.get(other)
+        scale = 1e-3 if ours.endswith("_ms") else 1e-6
+        return (label, seconds(mine * scale) if mine else "-", seconds(theirs * scale) if theirs else "-",
+                "%.2f" % (mine / theirs) if mine and theirs else "-", note)
+
+    return [
+        line(text + ": ours against the floor", "ours_idle_ms", "floor_idle_ms", "wall clock"),
+        line("  back to back, ours against the floor", "ours_back_ms", "floor_back_ms", "wall clock"),
+        line("  ours after idle against ours back to back", "ours_idle_ms", "ours_back_ms", "goal 1.5"),
+        line("  the floor after idle against itself back to back", "floor_idle_ms", "floor_back_ms"),
+        line("  client CPU per query after idle against the floor's", "ours_idle_client_cpu_us",
+             "floor_idle_client_cpu_us", "goal 1.5"),
+        line("  server CPU per query after idle against the floor's", "ours_idle_server_cpu_us",
+             "floor_idle_server_cpu_us", "goal 1.5"),
+        line("  client CPU per query back to back against the floor's", "ours_back_client_cpu_us",
+             "floor_back_client_cpu_us", "goal 1.5"),
+        line("  server CPU per query back to back against the floor's", "ours_back_server_cpu_us",
+             "floor_back_server_cpu_us", "goal 1.5"),
+    ]
+
+
 def main():
     with open(sys.argv[1]) as f:
         data = json.load(f)
@@ -193,6 +226,9 @@ def main():
     lines = [("job", "ours", "peer", "ours/peer", "note")]
     for key in order:
         job, kind, args = key
+        if "ours_idle_ms" in rows[key].get("Ours", {}):
+            lines.extend(turn_lines(job, args, rows[key]["Ours"]))
+            continue
         template = JOBS.get(job, job + " {0}")
         text = template.format(count_text(args[0]) if args else "", kind.lower())
         ours, ours_note = figure(rows[key]["Ours"], job) if "Ours" in rows[key] else (None, "")

@@ -494,6 +494,8 @@ int16_t SendWithUnsentPosted(ConnectionRecord& record, const NetGatheredBlock* o
     int16_t err = 0;
     size_t next = record.postedRequests.size() - record.unsentPosted;
     std::vector<NetGatheredBlock> blocks;
+    if (gathered)
+        blocks.reserve(kBlocksPerWrite);   // one allocation per send, not one per block added
     while (err == 0 && (record.answerHeld || next < record.postedRequests.size() || ownCount > 0)) {
         size_t end = next;
         bool withOwn = false;

@@ -787,6 +787,7 @@ void RunQuery(RequestDispatcher& dispatcher, const RequestCall& call, DispatchRe
     result->finish = [records, client, table, range, swap, found = std::move(found)](bool completed,
                          std::vector<uint8_t>* trailing) mutable {
         // The link's limit, destination and lock apply to what was found.
+        trailing->reserve(trailing->size() + 16);
         int32_t kept = 0;
         if (completed)
             kept = int32_t(PlaceQueryResult(*records, client, table, std::move(found)).size());

@@ -154,6 +154,14 @@ struct TableSchema {
     std::string numbersWhere;
     std::string rangeSql;
     sqlite3_stmt* range = nullptr;
+    // By column: every record of the table was found holding something
+    // there, so an indexed search skips its search for the records holding
+    // nothing. It holds for the database file as it stood at the data
+    // version found with it (which any change to the file moves on, ours or
+    // another writer's), and is forgotten by our own insertions and updates
+    // of the table and by a rolled-back transaction all the same.
+    std::vector<bool> noneEmpty;
+    unsigned int noneEmptyVersion = 0;
 };
 
 // The record numbers not in use of a table, as ranges [first, end): kept
@@ -333,6 +341,8 @@ int32_t SqliteRecordStore::ColumnOf(const TableSchema& schema, int16_t field) co
 int16_t SqliteRecordStore::CollectNumbers(sqlite3_stmt* statement, std::vector<int32_t>* numbers)
 {
     std::vector<int32_t> result;
+    // A query's few records are taken without growing the list one by one.
+    result.reserve(16);
     int step;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW)
         result.push_back(sqlite3_column_int(statement, 0));
@@ -581,9 +591,12 @@ int16_t SqliteRecordStore::End(int16_t err)
         return 0;
     // The commit's error is the one answered; a failed rollback ends with the connection anyway.
     (void)Transaction("ROLLBACK");
-    // The numbers taken or given back inside the transaction are void.
+    // The numbers taken or given back inside the transaction are void, and
+    // so is what was found of the columns' values.
     for (FreeNumbers& free : fFree)
         free = FreeNumbers();
+    for (TableSchema& schema : fTables)
+        schema.noneEmpty.clear();
     return err != 0 ? err : kStoreErrDatabase;
 }
 
@@ -748,6 +761,7 @@ int16_t SqliteRecordStore::Insert(int16_t table, const uint8_t* image, int32_t s
         return kStoreErrTableFull;
     // The statement is looked up once per table, not by its text per record.
     TableSchema& inserting = fTables[size_t(table - 1)];
+    inserting.noneEmpty.clear();
     if (inserting.insert == nullptr)
         inserting.insert = Cached(inserting.insertSql);
     CachedUse insert(inserting.insert);
@@ -770,6 +784,7 @@ int16_t SqliteRecordStore::Update(int16_t table, int32_t recordNumber, const uin
 {
     const TableSchema* schema = Schema(table);
     TableSchema& updating = fTables[size_t(table - 1)];
+    updating.noneEmpty.clear();
     if (updating.update == nullptr)
         updating.update = Cached(updating.updateSql);
     CachedUse update(updating.update);
@@ -1037,13 +1052,23 @@ int16_t SqliteRecordStore::FindIndexed(int16_t table, int16_t field, const Index
             return err;
     }
     std::vector<int32_t> empty;
-    {
+    // The file's data version as the search above read it: where it is
+    // the one the column was found full at, no record has been written since.
+    TableSchema& searched = fTables[size_t(table - 1)];
+    unsigned int version = 0;
+    const bool versioned = sqlite3_file_control(fDb, "main", SQLITE_FCNTL_DATA_VERSION, &version) == SQLITE_OK;
+    if (!versioned || searched.noneEmpty.size() != schema->columns.size() || searched.noneEmptyVersion != version) {
+        searched.noneEmpty.assign(schema->columns.size(), false);
+        searched.noneEmptyVersion = version;
+    }
+    if (!searched.noneEmpty[size_t(at)]) {
         CachedUse select(Cached(schema->numbersWhere + column + " IS NULL"));
         if (!select)
             return kStoreErrDatabase;
         const int16_t err = CollectNumbers(select.Get(), &empty);
         if (err != 0)
             return err;
+        searched.noneEmpty[size_t(at)] = versioned && empty.empty();
     }
     for (std::vector<int32_t>* found : { &matching, &empty }) {
         if (!std::is_sorted(found->begin(), found->end()))

@@ -30,17 +30,17 @@ constexpr int32_t kConnectLimitTicks = 1200;
 //
 // On a busy machine the processor given up goes to another process for
 // its whole time slice (a millisecond or so) while the reply waits: a
-// sleeping reader is woken at once instead. So the spin adapts to what
-// spins find. One that the bytes end keeps it, and doubles it up to the
-// longest. One that runs out halves it, and one in which giving up the
-// processor took longer than the longest spin (another process ran)
-// drops it at once; below the shortest spin there is none. Without a spin
-// a receive now and then tries the shortest one, first every
-// kFirstTrialGap-th. A trial that fails, and a spin that lost the
-// processor, double the gap up to kLastTrialGap, so that on a machine
-// that stays busy the trials cost next to nothing; a spin that finds its
-// bytes halves it again. Bytes there before any spin tell nothing: a
-// trial that finds them leaves the trial to the next receive.
+// sleeping reader is woken at once instead. So the spin follows what
+// spins find (ReceiveSpin): the whole spin while the processor stays ours
+// (a spin its bytes end, or one that runs out without losing the
+// processor), none once giving up the processor took longer than
+// ReceiveSpin::kDisplacedNanoseconds (another process ran). Without a spin
+// a receive now and then tries a short one, first every kFirstTrialGap-th;
+// a trial that loses the processor doubles the gap up to kLastTrialGap, so
+// that on a machine that stays busy the trials cost next to nothing, and
+// one that keeps it brings the whole spin back and halves the gap. Bytes
+// there before any spin tell nothing: a trial that finds them leaves the
+// trial to the next receive.
 int64_t SpinClockNanoseconds()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -171,6 +171,10 @@ struct TcpComponent {
     // connection leaves the list after a step that found nothing to do, so
     // an idle connection costs no step and no system call.
     std::vector<TcpConnection*> active;
+    // The room of the list a poll stepped, kept for the next one: the
+    // active list is handed over to a poll whole and starts again in it, so
+    // a request's polls allocate nothing.
+    std::vector<TcpConnection*> spareActive;
     // When the ready set was last asked without a wait
     // (NativeMonotonicMilliseconds), and the tick of the last look at every
     // connection's timers; the soonest timer of the connections off the
@@ -1164,6 +1168,13 @@ bool PollConnections(TcpComponent* component, NetParamBlock* acceptBlock)
     SweepTimers(component);
     std::vector<TcpConnection*> stepping;
     stepping.swap(component->active);
+    // A poll inside a step finds no spare room and makes its own.
+    component->active.swap(component->spareActive);
+    const auto keepRoom = [component, &stepping] {
+        stepping.clear();
+        if (stepping.capacity() > component->spareActive.capacity())
+            component->spareActive.swap(stepping);
+    };
     for (TcpConnection* c : stepping)
         c->active = false;
     const int32_t now = TcpTicks();
@@ -1189,9 +1200,11 @@ bool PollConnections(TcpComponent* component, NetParamBlock* acceptBlock)
             // The connections not stepped are stepped by the next poll.
             for (size_t k = i + 1; k < stepping.size(); ++k)
                 Activate(stepping[k]);
+            keepRoom();
             return result == kStepHandedOut ? true : traffic;
         }
     }
+    keepRoom();
     return traffic;
 }
 

@@ -285,7 +285,7 @@ void TcpServer::Dispatch(Link& link)
             XorMaskBuffer(result.reply.data(), size, mask);
         Queue(link, std::move(result.reply));
     }
-    QueueTrailing(link, result.trailing);
+    QueueTrailing(link, std::move(result.trailing));
     if (result.finish) {
         link.finish = std::move(result.finish);
         link.progress = std::move(result.progress);
@@ -308,8 +308,14 @@ void TcpServer::Admit(Link& link)
     fEndpoint.Trust(link.link);
 }
 
-void TcpServer::QueueTrailing(Link& link, const std::vector<uint8_t>& trailing)
+void TcpServer::QueueTrailing(Link& link, std::vector<uint8_t>&& trailing)
 {
+    // Bytes that fit one unit go as they are.
+    if (trailing.size() <= size_t(kTrailingUnit)) {
+        if (!trailing.empty())
+            Queue(link, std::move(trailing));
+        return;
+    }
     for (size_t at = 0; at < trailing.size(); at += kTrailingUnit) {
         size_t n = std::min(trailing.size() - at, size_t(kTrailingUnit));
         Queue(link, std::vector<uint8_t>(trailing.begin() + ptrdiff_t(at), trailing.begin() + ptrdiff_t(at + n)));
@@ -333,7 +339,7 @@ void TcpServer::QueueNextProgress(Link& link)
     link.progress.clear();
     if (finish)
         finish(!link.stopped, &trailing);
-    QueueTrailing(link, trailing);
+    QueueTrailing(link, std::move(trailing));
 }
 
 // The client's answer to a progress header: a stop skips to the final
@@ -592,7 +598,10 @@ void TcpServer::Step(int32_t milliseconds)
         if (found != fByLink.end())
             MarkDue(*found->second);
     }
-    std::vector<Link*> due;
+    // The list is handed over whole; the room of the one before is kept
+    // for the next, so a step allocates nothing.
+    std::vector<Link*> due = std::move(fStepping);
+    due.clear();
     due.swap(fDue);
     for (Link* link : due)
         link->due = false;
@@ -620,6 +629,8 @@ void TcpServer::Step(int32_t milliseconds)
             moved = true;
         }
     }
+    due.clear();
+    fStepping = std::move(due);
     // Work the dispatcher left for a quiet moment (a reply worked out ahead
     // of its request) comes before the wait; the links are looked at again
     // after it.

@@ -93,7 +93,7 @@ private:
     void Dispatch(Link& link);
     void Queue(Link& link, std::vector<uint8_t> frame);
     void QueueHeader(Link& link, int16_t kind, int32_t value);
-    void QueueTrailing(Link& link, const std::vector<uint8_t>& trailing);
+    void QueueTrailing(Link& link, std::vector<uint8_t>&& trailing);
     void QueueNextProgress(Link& link);
     void TakeAnswer(Link& link);
     void EndLink(Link& link, const char* why);
@@ -114,5 +114,6 @@ private:
     // until its connection moves, so an idle link costs nothing per step.
     std::unordered_map<void*, Link*> fByLink;
     std::vector<Link*> fDue;
+    std::vector<Link*> fStepping;   // the room of the due links the last step moved on
     std::vector<void*> fTouched;
 };
