@@ -550,6 +550,9 @@ struct FormJob : PageJob {
         // drawn: nothing changes the record in between.
         FieldDisplayTextScope keptTexts(context);
         context.UpdateForm();
+        // The window's bitmap keeps track of the rows its fills leave white:
+        // the erasing of rows white already is left out, and so is placing them.
+        NativeBitmapTrackPlainRows(WindowBitmap(), true);
         {
             PrinterLookScope printerLook;
             DirectDrawingScope direct;
@@ -572,17 +575,13 @@ struct FormJob : PageJob {
             // form stays as it was and is not placed.
             (void)context.DrawPendingUpdate();   // the rows are pending: they are drawn
             TbWindowDrawn(window->Window());
-            NativeDCRef dc = TbGetPortDC(TbGetWindowPort(window->Window()));
-            NativeBitmapRef bitmap = dc != nullptr ? NativeDCGetBitmap(dc) : nullptr;
             // The rows' top goes to the page's row at.
             printing->SetPrintOffset(printable.left, printable.top + at - top);
             int32_t x = 0;
             int32_t y = 0;
             printing->GetPrintOffset(&x, &y);
-            if (bitmap != nullptr)
-                port->PlacePixels(NativeBitmapPixels(bitmap), NativeBitmapWidth(bitmap),
-                    std::min(window->Width(), NativeBitmapWidth(bitmap)),
-                    std::min(window->Height(), NativeBitmapHeight(bitmap)), top, bottom, x, y + top);
+            if (NativeBitmapRef bitmap = WindowBitmap())
+                PlaceWindowRows(bitmap, top, bottom, x, y + top);
             port->PlaceRuns(capture.TakeRuns(), top, bottom, x, y + top);
         }
         for (auto it = beside.rbegin(); it != beside.rend(); ++it)
@@ -593,6 +592,42 @@ struct FormJob : PageJob {
         SetPrintProgressPosition(int16_t(std::min<int32_t>(at + bottom - top, 32767)));
         PollPrintProgress();
         polled = true;
+    }
+
+    // The bitmap the window is drawn into (null when none).
+    NativeBitmapRef WindowBitmap() const
+    {
+        NativeDCRef dc = TbGetPortDC(TbGetWindowPort(window->Window()));
+        return dc != nullptr ? NativeDCGetBitmap(dc) : nullptr;
+    }
+
+    // Whether the row of the bitmap is known to be white at every column.
+    static bool IsKnownWhiteRow(NativeBitmapRef bitmap, int32_t row)
+    {
+        uint32_t pixel = 0;
+        return NativeBitmapRowIsPlain(bitmap, row, &pixel) && (pixel & 0xFFFFFFu) == 0xFFFFFFu;
+    }
+
+    // Places the window's rows top to bottom (excluded) at (x, y) on the
+    // page, as PlacePixels does: the rows known to be white, which would
+    // leave the page as it is, are not looked at.
+    void PlaceWindowRows(NativeBitmapRef bitmap, int32_t top, int32_t bottom, int32_t x, int32_t y)
+    {
+        const uint32_t* pixels = NativeBitmapReadPixels(bitmap);
+        const int32_t stride = NativeBitmapWidth(bitmap);
+        const int32_t columns = std::min(window->Width(), stride);
+        const int32_t rows = std::min(window->Height(), NativeBitmapHeight(bitmap));
+        int32_t from = top;
+        while (from < bottom) {
+            while (from < bottom && IsKnownWhiteRow(bitmap, from))
+                ++from;
+            int32_t to = from;
+            while (to < bottom && !IsKnownWhiteRow(bitmap, to))
+                ++to;
+            if (from < to)
+                port->PlacePixels(pixels, stride, columns, rows, from, to, x, y + from - top);
+            from = to;
+        }
     }
 
     // The text fields of the detail whose frames grow.
@@ -740,7 +775,7 @@ struct FormJob : PageJob {
                 printing->GetPrintOffset(&x, &y);
                 x += text.left;
                 y += text.top + printed;
-                port->PlacePixels(NativeBitmapPixels(laid.drawn), text.Width(), text.Width(), laid.needed, printed,
+                port->PlacePixels(NativeBitmapReadPixels(laid.drawn), text.Width(), text.Width(), laid.needed, printed,
                     printed + slice, x, y);
                 port->PlaceRuns(laid.runs.Runs(), printed, printed + slice, x, y);
                 CheckError();
@@ -1150,6 +1185,7 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
         ClosePrintPort(&job.port);
         ClosePrintProgress();
     }
+    NativeBitmapTrackPlainRows(job.WindowBitmap(), false);
     ClosePrinter();
     job.result.error = job.error;
     job.result.pages = job.pages;

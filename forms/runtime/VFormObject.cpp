@@ -1424,8 +1424,14 @@ void VFormObject::DrawPicture(VPainter& painter)
 void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back, const ValueCell* value)
 {
     const FormObject& o = *fDescription;
+    // The font's name, looked up only where a drawing below asks for it:
+    // a field's or a variable's text laid out by the drawing editor takes
+    // the font by number.
     unsigned char font[256];
-    FontNameOf(o.font, font);
+    const auto fontName = [&]() -> const unsigned char* {
+        FontNameOf(o.font, font);
+        return font;
+    };
     std::string text;
     int16_t alignment = 0;
     if (value != nullptr) {
@@ -1445,7 +1451,7 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back, c
     if (VFrameTextEdit* box = fContext->EditBoxOf(this)) {
         if (auto* control = dynamic_cast<VFormObject_Control*>(this); control != nullptr && control->GetEditFrame() == box)
             control->ApplyFrameAlignment(JustificationAlignmentCode(justification));
-        DrawTextThroughEditFrame(painter, *box, font);
+        DrawTextThroughEditFrame(painter, *box, fontName());
         return;
     }
     // In a highlighted row of a list that shows its highlight through its
@@ -1467,7 +1473,7 @@ void VFormObject::DrawValueText(VPainter& painter, int32_t fore, int32_t back, c
         text.assign(text.size(), static_cast<char>(kMacBullet));
     VFormDataRecord data;
     data.rect = GetLocalRect();
-    data.fontName = font;
+    data.fontName = fontName();
     data.fontSize = o.fontSize;
     data.face = o.style;
     data.foreColor = fore;

@@ -186,7 +186,7 @@ void CopyContent(const Surface& s, WindowPtr window)
     }
     const int32_t width = std::min<int32_t>(content.right - content.left, NativeBitmapWidth(bitmap));
     const int32_t height = std::min<int32_t>(content.bottom - content.top, NativeBitmapHeight(bitmap));
-    const uint32_t* from = NativeBitmapPixels(bitmap);
+    const uint32_t* from = NativeBitmapReadPixels(bitmap);
     const int32_t fromWidth = NativeBitmapWidth(bitmap);
     const int32_t x0 = std::max<int32_t>(0, -content.left);
     const int32_t x1 = std::min<int32_t>(width, s.width - content.left);

@@ -239,6 +239,7 @@ bool Transfer(const TransferArgs& a)
             if (first >= last)
                 continue;
         }
+        ForgetPlainRows(to, r.top, r.bottom);
         for (int32_t y = r.top; y < r.bottom; ++y) {
             uint32_t* out = to->pixels.data() + size_t(y) * size_t(to->width) + r.left + first;
             const int32_t n = last - first;
@@ -461,6 +462,7 @@ bool NativeDCAlphaBlend(NativeDCRef destination, int32_t x, int32_t y, int32_t w
     pixman_region32_fini(&clip);
     if (!clipped)
         return false;
+    ForgetPlainRows(to, bounds.top, bounds.top + boundsHeight);
     pixman_image_composite32(PIXMAN_OP_OVER, src.get(), mask.get(), dst.get(), srcX, srcY, 0, 0, bounds.left,
         bounds.top, boundsWidth, boundsHeight);
     return true;
@@ -498,6 +500,7 @@ bool NativeDCScroll(NativeDCRef dc, int32_t dx, int32_t dy, const NativeRegionRe
         return false;
     }
     for (const NativeRegionRect& r : RectsOf(moved.get())) {
+        ForgetPlainRows(bitmap, r.top, r.bottom);
         for (int32_t y = r.top; y < r.bottom; ++y) {
             const uint32_t* from = snapshot.data() + size_t(y - dy) * size_t(bitmap->width) + (r.left - dx);
             std::memcpy(bitmap->pixels.data() + size_t(y) * size_t(bitmap->width) + r.left, from,

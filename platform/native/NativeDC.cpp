@@ -172,6 +172,7 @@ void PaintPixel(NativeDCRef dc, const NativePaint& paint, int32_t deviceX, int32
         return;
     uint32_t& target = dc->bitmap->pixels[size_t(deviceY) * size_t(dc->bitmap->width) + size_t(deviceX)];
     target = Mix(pixel, target, rop);
+    ForgetPlainRows(dc->bitmap, deviceY, deviceY + 1);
 }
 
 bool PaintDeviceRegion(NativeDCRef dc, NativeRegionRef region, const NativePaint& paint, NativeRop2 rop)
@@ -196,17 +197,34 @@ void PaintDeviceRect(NativeDCRef dc, const NativeRegionRect& rect, const NativeP
     const size_t stride = size_t(bitmap->width);
     if (paint.kind == NativePaintKind::kSolid && rop == NativeRop2::kCopyPen) {
         const uint32_t pixel = NativeColorToPixel(paint.colour);
+        const bool tracked = !bitmap->plainKnown.empty();
+        if (tracked) {
+            // Rows known to hold the pixel already are left as they are.
+            int32_t y = rect.top;
+            while (y < rect.bottom && bitmap->plainKnown[size_t(y)] != 0 && bitmap->plainPixels[size_t(y)] == pixel)
+                ++y;
+            if (y == rect.bottom)
+                return;
+        }
         const size_t width = size_t(rect.right - rect.left);
         if (width >= kWideFill) {
             pixman_fill(bitmap->pixels.data(), bitmap->width, 32, rect.left, rect.top, rect.right - rect.left,
                 rect.bottom - rect.top, pixel);
-            return;
+        } else {
+            // Narrow rows are filled in place: a call into pixman for each
+            // would cost more than their pixels.
+            uint32_t* row = bitmap->pixels.data() + size_t(rect.top) * stride + size_t(rect.left);
+            for (int32_t y = rect.top; y < rect.bottom; ++y, row += stride)
+                std::fill_n(row, width, pixel);
         }
-        // Narrow rows are filled in place: a call into pixman for each would
-        // cost more than their pixels.
-        uint32_t* row = bitmap->pixels.data() + size_t(rect.top) * stride + size_t(rect.left);
-        for (int32_t y = rect.top; y < rect.bottom; ++y, row += stride)
-            std::fill_n(row, width, pixel);
+        if (tracked) {
+            // Rows filled across the whole bitmap hold the pixel alone.
+            const bool whole = rect.left <= 0 && rect.right >= bitmap->width;
+            for (int32_t y = rect.top; y < rect.bottom; ++y) {
+                bitmap->plainKnown[size_t(y)] = whole ? 1 : 0;
+                bitmap->plainPixels[size_t(y)] = pixel;
+            }
+        }
         return;
     }
     for (int32_t y = rect.top; y < rect.bottom; ++y) {
@@ -627,6 +645,7 @@ bool NativeDCCopyBits(NativeDCRef destination, int32_t x, int32_t y, int32_t wid
     size_t next = 0;
     NativeBitmap* to = destination->bitmap;
     for (const NativeRegionRect& r : rects) {
+        ForgetPlainRows(to, r.top, r.bottom);
         for (int32_t row = r.top; row < r.bottom; ++row) {
             uint32_t* line = to->pixels.data() + size_t(row) * size_t(to->width);
             std::copy(pixels.begin() + next, pixels.begin() + next + size_t(r.right - r.left), line + r.left);

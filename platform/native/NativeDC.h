@@ -122,8 +122,22 @@ NativeBitmapRef NativeBitmapCreate(int32_t width, int32_t height);
 void NativeBitmapDelete(NativeBitmapRef bitmap);
 int32_t NativeBitmapWidth(NativeBitmapRef bitmap);
 int32_t NativeBitmapHeight(NativeBitmapRef bitmap);
-// The first row; null for a null bitmap.
+// The first row, to read and write; null for a null bitmap. Rows kept
+// track of as plain are forgotten: the caller may write any of them.
 uint32_t* NativeBitmapPixels(NativeBitmapRef bitmap);
+// The first row, to read only (what was known of the rows stays known).
+const uint32_t* NativeBitmapReadPixels(NativeBitmapRef bitmap);
+// Whether the bitmap keeps track of its plain rows: rows that a fill left
+// one pixel value at every column, until something else is drawn there.
+// A fill of a row with the value it is known to hold already changes
+// nothing and is left out. Turned on, no row is known yet; turned off,
+// what was known is dropped. Drawing through the bitmap's DCs, the bit
+// transfers and NativeBitmapSetPixel keep track; whoever takes the pixels
+// through NativeBitmapPixels makes every row unknown.
+void NativeBitmapTrackPlainRows(NativeBitmapRef bitmap, bool track);
+// Whether the row is known to hold one value at every column, that value
+// in *pixel; false when the bitmap keeps no track, or the row is unknown.
+bool NativeBitmapRowIsPlain(NativeBitmapRef bitmap, int32_t row, uint32_t* pixel);
 // 0 outside the bitmap.
 uint32_t NativeBitmapGetPixel(NativeBitmapRef bitmap, int32_t x, int32_t y);
 // Nothing outside the bitmap.

@@ -38,6 +38,12 @@ struct NativeBitmap : NativeObject {
     std::vector<uint32_t> pixels;
     // Text drawn into the bitmap is recorded here instead (NativePrintSurface.h).
     NativeTextCapture* textCapture = nullptr;
+    // While the bitmap keeps track of its plain rows (none when empty): for
+    // each row, whether it is known to hold plainPixels[row] at every column.
+    // Whatever writes pixels forgets the rows it reaches; whoever takes the
+    // pixels to write them itself, the whole bitmap.
+    std::vector<uint8_t> plainKnown;
+    std::vector<uint32_t> plainPixels;
 };
 
 struct NativeBrush : NativeObject {
@@ -116,6 +122,18 @@ void GetPointPair(NativeDCRef dc, PointField fieldX, PointField fieldY, int32_t*
 // Paints the paint's pixel (when it gives one) at a device pixel known to
 // be visible, mixed with what is there.
 void PaintPixel(NativeDCRef dc, const NativePaint& paint, int32_t deviceX, int32_t deviceY, NativeRop2 rop);
+
+// The rows top to bottom (excluded) of the bitmap may have been written: no
+// longer known to be plain. Nothing while the bitmap keeps no track.
+inline void ForgetPlainRows(NativeBitmap* bitmap, int32_t top, int32_t bottom)
+{
+    if (bitmap == nullptr || bitmap->plainKnown.empty())
+        return;
+    top = top < 0 ? 0 : top;
+    bottom = bottom > bitmap->height ? bitmap->height : bottom;
+    for (int32_t row = top; row < bottom; ++row)
+        bitmap->plainKnown[size_t(row)] = 0;
+}
 
 // Paints the rectangle (device pixels, known to be visible; may be empty)
 // with the paint and the mix mode.

@@ -132,7 +132,43 @@ int32_t NativeBitmapHeight(NativeBitmapRef bitmap)
 
 uint32_t* NativeBitmapPixels(NativeBitmapRef bitmap)
 {
+    if (bitmap == nullptr)
+        return nullptr;
+    nativedc::ForgetPlainRows(bitmap, 0, bitmap->height);
+    return bitmap->pixels.data();
+}
+
+const uint32_t* NativeBitmapReadPixels(NativeBitmapRef bitmap)
+{
     return bitmap != nullptr ? bitmap->pixels.data() : nullptr;
+}
+
+void NativeBitmapTrackPlainRows(NativeBitmapRef bitmap, bool track)
+{
+    if (bitmap == nullptr || track == !bitmap->plainKnown.empty())
+        return;
+    if (!track) {
+        bitmap->plainKnown = {};
+        bitmap->plainPixels = {};
+        return;
+    }
+    try {
+        bitmap->plainPixels.assign(size_t(bitmap->height), 0);
+        bitmap->plainKnown.assign(size_t(bitmap->height), 0);
+    } catch (const std::bad_alloc&) {
+        // Without room the bitmap keeps no track: every fill is done.
+        bitmap->plainKnown = {};
+        bitmap->plainPixels = {};
+    }
+}
+
+bool NativeBitmapRowIsPlain(NativeBitmapRef bitmap, int32_t row, uint32_t* pixel)
+{
+    if (bitmap == nullptr || bitmap->plainKnown.empty() || row < 0 || row >= bitmap->height
+        || bitmap->plainKnown[size_t(row)] == 0)
+        return false;
+    *pixel = bitmap->plainPixels[size_t(row)];
+    return true;
 }
 
 uint32_t NativeBitmapGetPixel(NativeBitmapRef bitmap, int32_t x, int32_t y)
@@ -142,15 +178,22 @@ uint32_t NativeBitmapGetPixel(NativeBitmapRef bitmap, int32_t x, int32_t y)
 
 void NativeBitmapSetPixel(NativeBitmapRef bitmap, int32_t x, int32_t y, uint32_t pixel)
 {
-    if (InBitmap(bitmap, x, y))
-        bitmap->pixels[size_t(y) * size_t(bitmap->width) + size_t(x)] = pixel;
+    if (!InBitmap(bitmap, x, y))
+        return;
+    bitmap->pixels[size_t(y) * size_t(bitmap->width) + size_t(x)] = pixel;
+    nativedc::ForgetPlainRows(bitmap, y, y + 1);
 }
 
 void NativeBitmapFill(NativeBitmapRef bitmap, uint32_t pixel)
 {
-    if (bitmap != nullptr && !bitmap->pixels.empty())
-        (void)pixman_fill(bitmap->pixels.data(), bitmap->width, 32, 0, 0, bitmap->width, bitmap->height,
-            pixel);   // the bitmap's own bounds: it cannot fail
+    if (bitmap == nullptr || bitmap->pixels.empty())
+        return;
+    (void)pixman_fill(bitmap->pixels.data(), bitmap->width, 32, 0, 0, bitmap->width, bitmap->height,
+        pixel);   // the bitmap's own bounds: it cannot fail
+    if (!bitmap->plainKnown.empty()) {
+        std::fill(bitmap->plainPixels.begin(), bitmap->plainPixels.end(), pixel);
+        std::fill(bitmap->plainKnown.begin(), bitmap->plainKnown.end(), uint8_t(1));
+    }
 }
 
 // --- stock objects ---

@@ -197,6 +197,10 @@ void CaptureLaidOut(NativeTextCapture* capture, const NativeTextLayout& layout, 
             run.glyphs.reserve(glyphs.size());
             run.x.reserve(glyphs.size());
             run.y.reserve(glyphs.size());
+            if (text != nullptr) {
+                run.clusterBytes.reserve(layout.Clusters().size());
+                run.clusterGlyphs.reserve(layout.Clusters().size());
+            }
         }
         bool inside = false;
         const size_t firstGlyph = run.glyphs.size();

@@ -312,6 +312,7 @@ int16_t NativeBitmapSetDibBits(NativeBitmapRef bitmap, int32_t startScan, int32_
         if (row < 0)
             continue;
         uint32_t* line = bitmap->pixels.data() + size_t(row) * size_t(bitmap->width);
+        nativedc::ForgetPlainRows(bitmap, row, row + 1);
         DecodeRow(f, rows + size_t(i) * f.rowBytes, line, columns);
         if (bitmap->monochrome) {
             for (int32_t x = 0; x < columns; ++x)

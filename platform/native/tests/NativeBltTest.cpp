@@ -343,4 +343,87 @@ TEST(NativeBlt, ScrollMovesPixelsAndReportsTheUncoveredStrip)
     NativeRegionDelete(update);
 }
 
+// A bitmap keeping track of its plain rows: a white fill over rows known
+// to be white is left out, so every way of drawing must make the rows it
+// reaches unknown. Each drawing below puts black into row 2 of a bitmap
+// known white; the white fill after it must take the black away again.
+TEST(NativeBlt, PlainRowsForgetEveryDrawingSoThatTheFillAfterItErases)
+{
+    struct Drawing {
+        const char* name;
+        void (*draw)(Surface& target, Surface& black);
+    };
+    const Drawing drawings[] = {
+        {"a brush fill", [](Surface& t, Surface&) {
+             (void)NativeDCFillRectangle(t.dc, 1, 2, 4, 4, NativeStockBrush(NativeStockBrushKind::kBlack));
+         }},
+        {"a pixel set through the DC", [](Surface& t, Surface&) { (void)NativeDCSetPixel(t.dc, 4, 2, 0); }},
+        {"a pixel set in the bitmap", [](Surface& t, Surface&) { NativeBitmapSetPixel(t.bitmap, 4, 2, kB); }},
+        {"the pixels taken to write", [](Surface& t, Surface&) { t.At(0, 2) = kB; }},
+        {"a copy", [](Surface& t, Surface& b) { (void)NativeDCBitBlt(t.dc, 0, 2, 2, 1, b.dc, 0, 0, kNativeRopSrcCopy); }},
+        {"a pattern transfer", [](Surface& t, Surface&) { (void)NativeDCPatBlt(t.dc, 0, 2, 6, 1, kNativeRopBlackness); }},
+        {"a copy of bits", [](Surface& t, Surface& b) { (void)NativeDCCopyBits(t.dc, 0, 2, 3, 1, b.dc, 0, 0); }},
+        {"a scroll", [](Surface& t, Surface&) {
+             // Row 3 drawn black moves up into row 2.
+             (void)NativeDCFillRectangle(t.dc, 0, 3, 7, 5, NativeStockBrush(NativeStockBrushKind::kBlack));
+             const NativeRegionRect all = {0, 0, 6, 4};
+             (void)NativeDCScroll(t.dc, 0, -1, &all, nullptr, nullptr, nullptr);
+         }},
+    };
+    // The pixels read without making any row unknown.
+    const auto read = [](Surface& s) {
+        const uint32_t* p = NativeBitmapReadPixels(s.bitmap);
+        return std::vector<uint32_t>(p, p + NativeBitmapWidth(s.bitmap) * NativeBitmapHeight(s.bitmap));
+    };
+    for (const Drawing& drawing : drawings) {
+        SCOPED_TRACE(drawing.name);
+        Surface target(6, 4);
+        Surface black(6, 4);
+        NativeBitmapFill(black.bitmap, kB);
+        NativeBitmapTrackPlainRows(target.bitmap, true);
+        NativeBitmapFill(target.bitmap, kW);
+        uint32_t pixel = 0;
+        ASSERT_TRUE(NativeBitmapRowIsPlain(target.bitmap, 2, &pixel));
+        EXPECT_EQ(pixel, kW);
+        drawing.draw(target, black);
+        EXPECT_NE(read(target), std::vector<uint32_t>(24, kW)) << "the drawing drew";
+        EXPECT_FALSE(NativeBitmapRowIsPlain(target.bitmap, 2, &pixel));
+        // The null pen's fill leaves out its right and bottom edges.
+        (void)NativeDCFillRectangle(target.dc, 0, 0, 7, 5, NativeStockBrush(NativeStockBrushKind::kWhite));
+        EXPECT_EQ(read(target), std::vector<uint32_t>(24, kW));
+        // The whole-width fill made every row known white again.
+        for (int32_t row = 0; row < 4; ++row)
+            EXPECT_TRUE(NativeBitmapRowIsPlain(target.bitmap, row, &pixel) && pixel == kW) << row;
+    }
+}
+
+TEST(NativeBlt, PlainRowsAreKnownOnlyWhileTrackedAndOnlyAcrossTheWholeRow)
+{
+    Surface s(6, 4);
+    uint32_t pixel = 0;
+    NativeBitmapFill(s.bitmap, kW);
+    EXPECT_FALSE(NativeBitmapRowIsPlain(s.bitmap, 0, &pixel)) << "not tracked";
+    NativeBitmapTrackPlainRows(s.bitmap, true);
+    EXPECT_FALSE(NativeBitmapRowIsPlain(s.bitmap, 0, &pixel)) << "nothing known when turned on";
+    // A fill of part of the rows leaves them unknown, one across them known.
+    // (The null pen's fill leaves out its right and bottom edges.)
+    (void)NativeDCFillRectangle(s.dc, 0, 0, 6, 3, NativeStockBrush(NativeStockBrushKind::kWhite));
+    EXPECT_FALSE(NativeBitmapRowIsPlain(s.bitmap, 0, &pixel));
+    (void)NativeDCFillRectangle(s.dc, 0, 1, 7, 3, NativeStockBrush(NativeStockBrushKind::kBlack));
+    EXPECT_FALSE(NativeBitmapRowIsPlain(s.bitmap, 0, &pixel));
+    ASSERT_TRUE(NativeBitmapRowIsPlain(s.bitmap, 1, &pixel));
+    EXPECT_EQ(pixel, kB);
+    // A white fill over rows known black is done, and they are known white.
+    (void)NativeDCFillRectangle(s.dc, 0, 1, 7, 3, NativeStockBrush(NativeStockBrushKind::kWhite));
+    EXPECT_EQ(NativeBitmapReadPixels(s.bitmap)[6 + 3], kW);
+    ASSERT_TRUE(NativeBitmapRowIsPlain(s.bitmap, 1, &pixel));
+    EXPECT_EQ(pixel, kW);
+    EXPECT_FALSE(NativeBitmapRowIsPlain(s.bitmap, 4, &pixel)) << "outside the bitmap";
+    // Reading the pixels keeps what is known.
+    EXPECT_EQ(NativeBitmapReadPixels(s.bitmap)[6 + 2], kW);
+    EXPECT_TRUE(NativeBitmapRowIsPlain(s.bitmap, 1, &pixel));
+    NativeBitmapTrackPlainRows(s.bitmap, false);
+    EXPECT_FALSE(NativeBitmapRowIsPlain(s.bitmap, 1, &pixel));
+}
+
 } // namespace
