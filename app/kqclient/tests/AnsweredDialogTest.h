@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -76,6 +77,9 @@ protected:
         const std::string& user = "Alice", const std::vector<std::string>& extra = {})
     {
         const std::string script = fFolder + "/input";
+        // An answer an earlier client of the test left untaken (it ended
+        // first) is not this one's to take.
+        std::filesystem::remove(script);
         NativeChildProcess client;
         std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"};
         environment.insert(environment.end(), extra.begin(), extra.end());
@@ -91,36 +95,46 @@ protected:
         const std::string shownMarker = "kqclient: dialog shown: ";
         DialogWindow window;
         size_t step = 0;
-        size_t scanned = 0;
-        size_t shownScanned = 0;
+        // The output is taken line by line in the order written: a dialog
+        // shown is answered by Return only when the step that waits for it
+        // is not the next one by then (a step that waits for a line written
+        // just before the dialog opened runs first).
+        size_t next = 0;   // the start of the first line not taken yet
+        // The line of a step that came before the dialog's place did: the
+        // step runs once the place is known.
+        std::string due;
+        bool isDue = false;
         char buffer[4096];
         for (int32_t quiet = 0; quiet < 120;) {
-            // Each dialog shown: its place, or Return for the others.
-            const size_t at = output.find(shownMarker, shownScanned);
-            const size_t atEnd = at != std::string::npos ? output.find('\n', at) : std::string::npos;
-            if (atEnd != std::string::npos) {
-                shownScanned = atEnd;
-                const std::string shown = output.substr(at + shownMarker.size(), atEnd - at - shownMarker.size());
-                const size_t place = shown.rfind(" at ");
-                const std::string name = place != std::string::npos ? shown.substr(0, place) : shown;
-                if (name == dialog)
-                    std::istringstream(shown.substr(place + 4)) >> window.h >> window.v;
-                else if (step >= steps.size() || steps[step].waitFor.rfind(shownMarker + name + " ", 0) != 0)
-                    SendInput(kReturnKey);   // a dialog the next step answers is left to it
-                continue;
-            }
-            if (step < steps.size()) {
-                const size_t line = output.find(steps[step].waitFor, scanned);
-                const size_t end = line != std::string::npos ? output.find('\n', line) : std::string::npos;
-                if (end != std::string::npos && (window.h != 0 || window.v != 0)) {
-                    scanned = end;
+            const size_t end = output.find('\n', next);
+            if (end != std::string::npos) {
+                // With its end: a step may wait for a line's end too.
+                const std::string line = output.substr(next, end + 1 - next);
+                next = end + 1;
+                if (const size_t at = line.find(shownMarker); at != std::string::npos) {
+                    const size_t from = at + shownMarker.size();
+                    const std::string shown = line.substr(from, line.size() - 1 - from);
+                    const size_t place = shown.rfind(" at ");
+                    const std::string name = place != std::string::npos ? shown.substr(0, place) : shown;
+                    if (name == dialog && place != std::string::npos)
+                        std::istringstream(shown.substr(place + 4)) >> window.h >> window.v;
+                    else if (name != dialog
+                        && (step >= steps.size() || steps[step].waitFor.rfind(shownMarker + name + " ", 0) != 0))
+                        SendInput(kReturnKey);   // a dialog the next step answers is left to it
+                }
+                if (!isDue && step < steps.size())
+                    if (const size_t at = line.find(steps[step].waitFor); at != std::string::npos) {
+                        due = line.substr(at, line.size() - 1 - at);
+                        isDue = true;
+                    }
+                if (isDue && (window.h != 0 || window.v != 0)) {
+                    isDue = false;
                     // An empty input leaves the dialog as it is.
-                    if (const std::string input = steps[step].input(window, output.substr(line, end - line));
-                        !input.empty())
+                    if (const std::string input = steps[step].input(window, due); !input.empty())
                         SendInput(input);
                     ++step;
-                    continue;
                 }
+                continue;
             }
             const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
             if (n < 0)

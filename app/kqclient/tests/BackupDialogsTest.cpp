@@ -91,8 +91,8 @@ protected:
                     input = found->second.front()(window);
                     found->second.pop_front();
                 }
-                std::ofstream(script + ".part") << input;
-                std::filesystem::rename(script + ".part", script);
+                // Handed in once the client took the answer before.
+                SendInput(input);
                 continue;
             }
             const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);

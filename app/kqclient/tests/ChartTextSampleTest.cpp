@@ -36,6 +36,10 @@ DialogWindow WindowOf(const std::string& line)
     return w;
 }
 
+// The font size dialog's content (the form ct_FontSize).
+constexpr int32_t kFontSizeWidth = 300;
+constexpr int32_t kFontSizeHeight = 110;
+
 class ChartTextSampleTest : public kqtest::AnsweredDialogTest {
 protected:
     ChartTextSampleTest()
@@ -54,10 +58,12 @@ TEST_F(ChartTextSampleTest, TextObjectsAndReferencesAnswerAndPrintPerRecord)
     std::filesystem::create_directories(spool);
     const auto at = [](const std::string& line, int32_t h, int32_t v) { return Click(WindowOf(line), h, v); };
     const std::string shown = "kqclient: dialog shown: ct_FontSize at ";
+    DialogWindow sized;
     std::vector<Step> steps = {
         // The size typed over the one it opens on, then OK.
         { shown,
             [&](const DialogWindow&, const std::string& line) {
+                sized = WindowOf(line);
                 return kqtest::kIdle + at(line, 200, 48) + kqtest::Repeated(kqtest::kBackspaceKey, 4)
                     + kqtest::TypedKeys("24") + kqtest::kIdle + "screenshot " + fFolder + "/size.png\n"
                     + at(line, 248, 86);
@@ -120,7 +126,11 @@ TEST_F(ChartTextSampleTest, TextObjectsAndReferencesAnswerAndPrintPerRecord)
     const std::string image = fFolder + "/page";
     (void)kqtest::RunCommand("pdftoppm -r 36 -png -f 1 -l 1 -singlefile " + files[0] + " " + image);
     ExpectGolden(image + ".png", "kqclient-chart-text-merge", kDrawingTolerance);
-    ExpectGolden(fFolder + "/size.png", "dialog-ct_FontSize", kDrawingTolerance);
+    // The font size dialog's window alone: the customer list the sample's
+    // start-up opens behind it lies where the menu bar let it open.
+    ASSERT_GT(sized.h, 0) << output;
+    ExpectGoldenWithin(fFolder + "/size.png", "dialog-ct_FontSize",
+        DialogWindowArea(sized.h, sized.v, kFontSizeWidth, kFontSizeHeight), kDrawingTolerance);
 }
 
 } // namespace chart_text_sample_test

@@ -11,11 +11,8 @@
 #include "app/kqclient/tests/PrintedOutput.h"
 #include "app/kqclient/tests/ServedSampleTest.h"
 
-#include "platform/display/tests/PngTestSupport.h"
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -28,24 +25,9 @@ constexpr int32_t kButtonsH = 436;
 constexpr int32_t kNextV = 82;
 constexpr int32_t kPrintPageV = 478;
 constexpr int32_t kStopV = 512;
-// The dialog's content (its form) and the frame and shadow around it.
+// The dialog's content (its form).
 constexpr int32_t kDialogWidth = 500;
 constexpr int32_t kDialogHeight = 540;
-constexpr int32_t kDialogFrame = 4;
-
-// The part of the image inside the rectangle (left, top, right, bottom).
-PngImage Crop(const PngImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    PngImage part;
-    part.width = right - left;
-    part.height = bottom - top;
-    for (int32_t v = top; v < bottom; ++v)
-        for (int32_t h = left; h < right; ++h)
-            part.pixels.push_back(v >= 0 && h >= 0 && v < image.height && h < image.width
-                    ? image.pixels[size_t(v) * size_t(image.width) + size_t(h)]
-                    : 0);
-    return part;
-}
 
 class PrintPreviewTest : public kqtest::PrintSessionTest {
 protected:
@@ -85,22 +67,8 @@ TEST_F(PrintPreviewTest, ThePagesAreShownOneByOneAndAPageShownIsPrinted)
     // own, and how many of the customers made at start-up it shows depends
     // on how far the making had come when it selected them.
     ASSERT_GT(dialogH, 0) << output;
-    PngImage actual;
-    PngImage golden;
-    ASSERT_TRUE(LoadPng(shot, &actual)) << "no screenshot at " << shot;
-    ASSERT_TRUE(LoadPng(std::string(KQ_TEST_DATA_DIR) + "/print-preview.png", &golden));
-    const int32_t left = dialogH - kDialogFrame;
-    const int32_t top = dialogV - kDialogFrame;
-    const int32_t right = dialogH + kDialogWidth + kDialogFrame;
-    const int32_t bottom = dialogV + kDialogHeight + kDialogFrame;
-    const ImageComparison dialog
-        = CompareImages(Crop(actual, left, top, right, bottom), Crop(golden, left, top, right, bottom), 48);
-    if (!dialog.Within(kDrawingTolerance))
-        std::filesystem::copy_file(shot, std::string(KQ_TEST_OUTPUT_DIR) + "/print-preview-actual.png",
-            std::filesystem::copy_options::overwrite_existing);
-    EXPECT_TRUE(dialog.Within(kDrawingTolerance))
-        << dialog.differing << " of " << dialog.total << " pixels of the dialog differ; the rendering is "
-        << KQ_TEST_OUTPUT_DIR << "/print-preview-actual.png";
+    ExpectGoldenWithin(shot, "print-preview", DialogWindowArea(dialogH, dialogV, kDialogWidth, kDialogHeight),
+        kDrawingTolerance);
     // The page printed from the preview is the second, alone.
     const std::string info = kqtest::RunCommand("pdfinfo " + pdf);
     EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;

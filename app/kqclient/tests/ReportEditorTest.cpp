@@ -206,6 +206,9 @@ protected:
         const char* user = "Rae", const std::vector<std::string>& extra = {})
     {
         const std::string script = fFolder + "/input";
+        // An answer an earlier client of the test left untaken (it ended
+        // first) is not this one's to take.
+        std::filesystem::remove(script);
         NativeChildProcess client;
         std::vector<std::string> environment = {"KQ_HEADLESS_INPUT=" + script, "KQ_DIALOG_INPUT=1"};
         environment.insert(environment.end(), extra.begin(), extra.end());
@@ -216,36 +219,35 @@ protected:
         // A form shown as a dialog: its window's place, then its name.
         const std::string formMarker = "kqclient: form ready: ";
         const std::string formWindow = "kqclient: form window: ";
-        size_t scanned = 0;
-        size_t formsScanned = 0;
+        // The lines are answered in the order written, each answer handed
+        // in once the client took the one before (an empty one gives none).
+        size_t next = 0;
+        Window formPlace;
         char buffer[4096];
         int32_t quiet = 0;
         for (;;) {
-            const size_t form = output.find(formMarker, formsScanned);
-            const size_t formEnd = form != std::string::npos ? output.find('\n', form) : std::string::npos;
-            if (formEnd != std::string::npos) {
-                formsScanned = formEnd;
-                Window window;
-                if (const size_t place = output.rfind(formWindow, form); place != std::string::npos)
-                    std::istringstream(output.substr(place + formWindow.size())) >> window.h >> window.v;
-                std::ofstream(script + ".part")
-                    << answer("form " + output.substr(form + formMarker.size(), formEnd - form - formMarker.size()), window);
-                std::filesystem::rename(script + ".part", script);
-                continue;
-            }
-            const size_t at = output.find(marker, scanned);
-            const size_t end = at != std::string::npos ? output.find('\n', at) : std::string::npos;
+            const size_t end = output.find('\n', next);
             if (end != std::string::npos) {
-                scanned = end;
-                std::istringstream line(output.substr(at + marker.size(), end - at - marker.size()));
-                std::string name;
-                std::string word;
-                while (line >> word && word != "at")
-                    name += (name.empty() ? "" : " ") + word;
-                Window window;
-                line >> window.h >> window.v;
-                std::ofstream(script + ".part") << answer(name, window);
-                std::filesystem::rename(script + ".part", script);
+                const std::string line = output.substr(next, end - next);
+                next = end + 1;
+                if (const size_t at = line.find(formWindow); at != std::string::npos) {
+                    formPlace = Window();
+                    std::istringstream(line.substr(at + formWindow.size())) >> formPlace.h >> formPlace.v;
+                } else if (const size_t form = line.find(formMarker); form != std::string::npos) {
+                    if (const std::string input = answer("form " + line.substr(form + formMarker.size()), formPlace);
+                        !input.empty())
+                        SendInput(input);
+                } else if (const size_t at = line.find(marker); at != std::string::npos) {
+                    std::istringstream shown(line.substr(at + marker.size()));
+                    std::string name;
+                    std::string word;
+                    while (shown >> word && word != "at")
+                        name += (name.empty() ? "" : " ") + word;
+                    Window window;
+                    shown >> window.h >> window.v;
+                    if (const std::string input = answer(name, window); !input.empty())
+                        SendInput(input);
+                }
                 continue;
             }
             const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
@@ -736,6 +738,21 @@ constexpr int32_t kQuickTitleV = 27;
 class ShippedSampleQuickAreaTest : public ReportEditorTest {
 protected:
     ShippedSampleQuickAreaTest() { fShippedSample = true; }
+
+    // The form's window on the golden images (its frame and title bar, not
+    // the menu bar above it), its content's top left at the form's place.
+    static constexpr ScreenArea kQuickWindow = {17, 20, 475, 267};
+
+    // Where the form's window opened this time against the golden images:
+    // the customer list the sample opens at start-up, and the menu bar of
+    // its process, may come up before the form or after it.
+    static FormPlace QuickFormPlace(const Window& form)
+    {
+        FormPlace place;
+        place.dh = form.h - FormPlace::kGoldenLeft;
+        place.dv = form.v - FormPlace::kGoldenTop;
+        return place;
+    }
 };
 
 TEST_F(ShippedSampleQuickAreaTest, AFormsQuickReportAreaShowsAndRunsItsReport)
@@ -831,10 +848,11 @@ TEST_F(ShippedSampleQuickAreaTest, AQuickReportAreaKeepsItsReportInItsRecordsFie
     // dialog (the error of a field that holds no report, shown as the form
     // opens) is answered once the list is up too, so that the list's answer
     // never replaces the dialog's before the dialog took it.
-    const auto whenBothShown = [](const std::function<std::string(const Window&)>& input, bool* errorShown) {
+    Window placed;
+    const auto whenBothShown = [&placed](const std::function<std::string(const Window&)>& input, bool* errorShown) {
         auto form = std::make_shared<Window>();
         auto shown = std::make_shared<int32_t>(0);
-        return [input, errorShown, form, shown](const std::string& name, const Window& w) -> std::string {
+        return [input, errorShown, form, shown, &placed](const std::string& name, const Window& w) -> std::string {
             if (name == "form Orders") {
                 *form = w;
                 *shown |= 1;
@@ -858,6 +876,7 @@ TEST_F(ShippedSampleQuickAreaTest, AQuickReportAreaKeepsItsReportInItsRecordsFie
             if ((*shown & 3) != 3)
                 return kqtest::kIdle;
             *shown = 8;
+            placed = *form;
             return At("click", *form, 430, -10) + kqtest::kIdle + input(*form);
         };
     };
@@ -893,7 +912,7 @@ TEST_F(ShippedSampleQuickAreaTest, AQuickReportAreaKeepsItsReportInItsRecordsFie
         return "screenshot " + loadedShot + "\n" + At("click", form, 412, 212);
     }, nullptr), "Qao");
     ExpectLinesAndNoError(output, {"alert: Quick area order: 1"});
-    ExpectGolden(loadedShot, "quick-area-loaded");
+    ExpectGoldenWithin(loadedShot, "quick-area-loaded", kQuickWindow, kServedShotTolerance, QuickFormPlace(placed));
 
     // A field that holds no report.
     bool errorShown = false;
@@ -904,7 +923,7 @@ TEST_F(ShippedSampleQuickAreaTest, AQuickReportAreaKeepsItsReportInItsRecordsFie
     EXPECT_NE(output.find("kqclient: error: The report document cannot be read. [Orders]vQuick_ Error -"),
         std::string::npos) << output;
     ExpectLinesAndNoError(output, {"alert: Quick area damaged: 1 24"});
-    ExpectGolden(damagedShot, "quick-area-damaged");
+    ExpectGoldenWithin(damagedShot, "quick-area-damaged", kQuickWindow, kServedShotTolerance, QuickFormPlace(placed));
 }
 
 // A report opened in the editor, then a damaged one (an old layout cut

@@ -70,8 +70,8 @@ protected:
                     line >> window.h >> window.v;
                     input = next < answers.size() ? answers[next++](window) : "key 27 27\n";
                 }
-                std::ofstream(script + ".part") << input;
-                std::filesystem::rename(script + ".part", script);
+                // Handed in once the client took the answer before.
+                SendInput(input);
                 continue;
             }
             const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);

@@ -542,6 +542,71 @@ protected:
                                       << " from the golden's place)";
     }
 
+    // The part of an image inside the area (screen coordinates); pixels
+    // outside the image are 0.
+    static PngImage CropImage(const PngImage& image, const ScreenArea& area)
+    {
+        PngImage part;
+        part.width = area.right - area.left;
+        part.height = area.bottom - area.top;
+        for (int32_t v = area.top; v < area.bottom; ++v)
+            for (int32_t h = area.left; h < area.right; ++h)
+                part.pixels.push_back(v >= 0 && h >= 0 && v < image.height && h < image.width
+                        ? image.pixels[size_t(v) * size_t(image.width) + size_t(h)]
+                        : 0);
+        return part;
+    }
+
+    // The window of a dialog whose content's top left is (h, v) and whose
+    // form is width by height: the content and the frame around it.
+    static ScreenArea DialogWindowArea(int32_t h, int32_t v, int32_t width, int32_t height)
+    {
+        constexpr int32_t kDialogFrame = 4;
+        return ScreenArea{h - kDialogFrame, v - kDialogFrame, h + width + kDialogFrame, v + height + kDialogFrame};
+    }
+
+    // Compares the part of the golden image tests/data/NAME.png inside the
+    // area with the part of a screenshot inside the area moved by the place
+    // (a form's window where it opened this time): the window under test
+    // alone, where the windows around it are not settled when the
+    // screenshot is taken (the shipped sample's start-up list runs in a
+    // process of its own: where it opens, below the menu bar or not, and
+    // how many of the customers made at start-up it shows depend on how the
+    // start-up's processes took their turns). A mismatch keeps the
+    // screenshot as NAME-actual.png in the test output folder.
+    static void ExpectGoldenWithin(const std::string& shot, const std::string& name, const ScreenArea& area,
+        const ImageTolerance& tolerance, const FormPlace& place)
+    {
+        const std::string golden = std::string(KQ_TEST_DATA_DIR) + "/" + name + ".png";
+        // Only a window where the golden has it makes a golden image.
+        if (std::getenv("KQ_UPDATE_GOLDEN") != nullptr && place.dh == 0 && place.dv == 0)
+            UpdateGolden(shot, golden);
+        PngImage actual;
+        PngImage expected;
+        ASSERT_TRUE(LoadPng(shot, &actual)) << "no screenshot at " << shot;
+        ASSERT_TRUE(LoadPng(golden, &expected)) << "no golden image at " << golden;
+        const ScreenArea moved{place.H(area.left), place.V(area.top), place.H(area.right), place.V(area.bottom)};
+        const ImageComparison window
+            = CompareImages(CropImage(actual, moved), CropImage(expected, area), tolerance.channelDelta);
+        if (!window.Within(tolerance)) {
+            std::error_code error;
+            std::filesystem::create_directories(KQ_TEST_OUTPUT_DIR, error);
+            std::filesystem::copy_file(shot, std::string(KQ_TEST_OUTPUT_DIR) + "/" + name + "-actual.png",
+                std::filesystem::copy_options::overwrite_existing, error);
+        }
+        EXPECT_TRUE(window.Within(tolerance))
+            << window.differing << " of " << window.total << " pixels of the window (" << moved.left << ", "
+            << moved.top << ")-(" << moved.right << ", " << moved.bottom << ") differ; the screenshot is "
+            << KQ_TEST_OUTPUT_DIR << "/" << name << "-actual.png";
+    }
+
+    // The same of a window where the golden image has it.
+    static void ExpectGoldenWithin(const std::string& shot, const std::string& name, const ScreenArea& area,
+        const ImageTolerance& tolerance)
+    {
+        ExpectGoldenWithin(shot, name, area, tolerance, FormPlace());
+    }
+
     // A variable's value as the program prints it ("variable NAME = VALUE").
     struct VariableValue {
         const char* variable;
