@@ -20,15 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The window's content on the screen, as the method opens it.
 constexpr int32_t kContentLeft = 80;
@@ -92,14 +89,11 @@ TEST_F(AreaWindowsTest, AMethodOpensAnAreaWindowWhoseEventsAndWatchesReachThePlu
     ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script}), 0);
     output.clear();
     ASSERT_TRUE(ReadUntil(&client, "kqtarea: drawn\n", &output)) << output;
-    {
-        // The screen; a click into the area; Ctrl+C, which the area takes
-        // as a key and leaves to the menus; the quit.
-        std::ofstream(script + ".part") << "screenshot " << shot
-                                        << "\nclick 200 180\nkeydown 17\nkey 67 99\nkeyup 17\n"
-                                           "keydown 17\nkey 81 113\nkeyup 17\n";
-    }
-    fs::rename(script + ".part", script);
+    // The screen; a click into the area; Ctrl+C, which the area takes as
+    // a key and leaves to the menus; the quit.
+    SendInput("screenshot " + shot
+        + "\nclick 200 180\nkeydown 17\nkey 67 99\nkeyup 17\n"
+          "keydown 17\nkey 81 113\nkeyup 17\n");
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
     ExpectVariables(output, {

@@ -46,10 +46,7 @@ protected:
             ADD_FAILURE() << "the application environment did not start\n" << output;
             return output;
         }
-        {
-            std::ofstream(path + ".part") << script;
-        }
-        std::filesystem::rename(path + ".part", path);
+        SendInput(script);
         int32_t status = -1;
         output += ReadToEnd(&client, &status);
         EXPECT_EQ(status, 0) << output;
@@ -286,49 +283,40 @@ TEST_F(EntryFormsTest, TheSpellButtonCorrectsTheNameThroughTheSpellingDialog)
         NativeChildProcess client;
         ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, environment), 0);
         std::string output;
-        std::vector<std::string> pending;
+        // The lines are answered in the order written, each answer handed
+        // in once the client took the one before.
         size_t step = 0;
-        size_t stepFrom = 0;
-        size_t dialogsFrom = 0;
+        size_t next = 0;
         int32_t quiet = 0;
         char buffer[4096];
         const std::string shown = "kqclient: dialog shown: ";
         for (;;) {
-            for (size_t at; (at = output.find(shown, dialogsFrom)) != std::string::npos;) {
-                const size_t end = output.find('\n', at);
-                if (end == std::string::npos)
-                    break;
-                dialogsFrom = end;
-                if (output.compare(at + shown.size(), 9, "Spelling ") != 0)
-                    pending.push_back(kReturnKey);
-            }
-            if (step < steps.size()) {
-                const size_t at = output.find(steps[step].first, stepFrom);
-                // The dialog's place follows on its line.
-                const bool lineRead = at != std::string::npos && output.find('\n', at) != std::string::npos;
-                if (at != std::string::npos && (step != 2 || lineRead)) {
-                    if (step == 2) {
-                        // "... Spelling at LEFT TOP": the user's answer, then
-                        // the city typed and the entry accepted.
-                        int32_t left = 0;
-                        int32_t top = 0;
-                        std::sscanf(output.c_str() + at + steps[step].first.size(), "at %d %d", &left, &top);
-                        pending.push_back(c.answer(left, top) + kTabKey + TypedKeys("20") + kReturnKey);
-                    } else {
-                        pending.push_back(steps[step].second);
+            const size_t end = output.find('\n', next);
+            if (end != std::string::npos) {
+                const std::string line = output.substr(next, end + 1 - next);
+                next = end + 1;
+                const size_t dialog = line.find(shown);
+                if (dialog != std::string::npos && line.compare(dialog + shown.size(), 9, "Spelling ") != 0) {
+                    SendInput(kReturnKey);
+                } else if (step < steps.size()) {
+                    if (const size_t at = line.find(steps[step].first); at != std::string::npos) {
+                        if (step == 2) {
+                            // "... Spelling at LEFT TOP": the user's answer,
+                            // then the city typed and the entry accepted.
+                            int32_t left = 0;
+                            int32_t top = 0;
+                            std::sscanf(line.c_str() + at + steps[step].first.size(), "at %d %d", &left, &top);
+                            SendInput(c.answer(left, top) + kTabKey + TypedKeys("20") + kReturnKey);
+                        } else {
+                            SendInput(steps[step].second);
+                        }
+                        ++step;
                     }
-                    stepFrom = at + 1;
-                    ++step;
                 }
+                continue;
             }
-            // One script at a time: the next once the program took the last.
-            if (!pending.empty() && !std::filesystem::exists(path)) {
-                std::ofstream(path + ".part") << pending.front();
-                std::filesystem::rename(path + ".part", path);
-                pending.erase(pending.begin());
-            }
-            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 250);
-            if (n < 0 || (n == 0 && ++quiet >= 240))
+            const int32_t n = client.Read(kNativeChildOutput, buffer, sizeof buffer, 1000);
+            if (n < 0 || (n == 0 && ++quiet >= 60))
                 break;
             if (n > 0) {
                 quiet = 0;

@@ -30,15 +30,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 class FormAreaTest : public kqtest::TestPluginSampleTest {};
 
@@ -58,15 +55,12 @@ TEST_F(FormAreaTest, AFormsPluginAreaIsInitialisedDrawnClickedTypedIntoLeftAndRe
     ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script}), 0);
     output.clear();
     ASSERT_TRUE(ReadUntil(&client, "kqclient: form ready: Salaries\n", &output)) << output;
-    {
-        // The form lies 20 pixels right of and 40 below its place in the
-        // window: the area from (30, 50) to (270, 150).
-        std::ofstream(script + ".part") << "screenshot " << shot
-                                        << "\nclick 150 100\nmove 160 110\nwheel 150 100 -120\nkey 65 65\n"
-                                           "key 66 66\nkeydown 17\nkey 67 99\nkeyup 17\nkey 9 9\nkey 55 55\n"
-                                           "key 9 9\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n";
-    }
-    fs::rename(script + ".part", script);
+    // The form lies 20 pixels right of and 40 below its place in the
+    // window: the area from (30, 50) to (270, 150).
+    SendInput("screenshot " + shot
+        + "\nclick 150 100\nmove 160 110\nwheel 150 100 -120\nkey 65 65\n"
+          "key 66 66\nkeydown 17\nkey 67 99\nkeyup 17\nkey 9 9\nkey 55 55\n"
+          "key 9 9\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n");
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
     // Cancelled (OK 0); the area's private data 0x4B70 in its variable.

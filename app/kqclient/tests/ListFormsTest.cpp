@@ -21,12 +21,10 @@
 
 #include "platform/display/tests/PngTestSupport.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ListFormsTest_local {
@@ -92,11 +90,13 @@ protected:
     }
 
     // Hands a running client the script once it took the one before (it
-    // takes the file and removes it).
+    // takes the file and removes it), watching for its removal.
     static void SendScript(const std::string& path, const std::string& script)
     {
-        for (int i = 0; i < 600 && std::filesystem::exists(path); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!WaitUntilTaken(path)) {
+            ADD_FAILURE() << "the client did not take its input script in a minute: " << path;
+            return;
+        }
         {
             std::ofstream(path + ".part") << script;
         }
@@ -104,15 +104,7 @@ protected:
     }
 
     // Waits until the file exists (a screenshot the script asked for).
-    static bool WaitForFile(const std::string& path)
-    {
-        for (int i = 0; i < 600; ++i) {
-            if (std::filesystem::exists(path))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
+    static bool WaitForFile(const std::string& path) { return WaitUntilThere(path); }
 
     // Waits for the line the method shows just before its form opens, then
     // for the form to say that it takes input: input typed before it would

@@ -11,7 +11,6 @@
 
 #include "platform/display/tests/PngTestSupport.h"
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,10 +46,7 @@ TEST_F(MenusWiringTest, FileQuitChosenByKeysOrClicksEndsTheProgram)
         ASSERT_EQ(StartClient("Designer", "design-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script}), 0) << c.name;
         std::string output;
         ASSERT_TRUE(ReadUntil(&client, "kqclient: ready\n", &output)) << c.name << "\n" << output;
-        {
-            std::ofstream(script + ".part") << c.script;
-        }
-        std::filesystem::rename(script + ".part", script);
+        SendInput(c.script);
         int32_t status = -1;
         output += ReadToEnd(&client, &status);
         EXPECT_EQ(status, 0) << c.name << "\n" << output;
@@ -71,11 +67,7 @@ TEST_F(MenusWiringTest, TheFrameShowsTheMenuBarWithItsFileMenuOpen)
     ASSERT_EQ(StartClient("Designer", "design-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script}), 0);
     std::string output;
     ASSERT_TRUE(ReadUntil(&client, "kqclient: ready\n", &output)) << output;
-    {
-        std::ofstream(script + ".part") << "key 121\nkey 39\nscreenshot " << shot
-                                        << "\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n";
-    }
-    std::filesystem::rename(script + ".part", script);
+    SendInput("key 121\nkey 39\nscreenshot " + shot + "\nkey 27 27\nkeydown 17\nkey 81 113\nkeyup 17\n");
     int32_t status = -1;
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
@@ -121,10 +113,7 @@ TEST_F(MenusWiringTest, TheApplicationMenuBarRunsTheItemsMethodsAndQuitStillEnds
         std::string output;
         ASSERT_TRUE(ReadUntil(&client, "kqclient: the application environment runs\n", &output))
             << c.name << "\n" << output;
-        {
-            std::ofstream(script + ".part") << c.script;
-        }
-        std::filesystem::rename(script + ".part", script);
+        SendInput(c.script);
         int32_t status = -1;
         output += ReadToEnd(&client, &status);
         EXPECT_EQ(status, 0) << c.name << "\n" << output;
@@ -159,18 +148,14 @@ TEST_F(MenusWiringTest, TheFillColourPaletteOpensFromTheApplicationMenuAndAClick
     ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script}), 0);
     std::string output;
     ASSERT_TRUE(ReadUntil(&client, "kqclient: the application environment runs\n", &output)) << output;
-    {
-        // Onto the item (the palette opens), over cell 3 to cell 19, the
-        // picture, a click on cell 19; then Cities > Leave. The menu follows
-        // the mouse from where it is when the menu opens: the moves wait
-        // until it waits for them (else the program's step may take them
-        // all before the menu opens, and the mouse never passes the item).
-        std::ofstream(script + ".part") << "click 141 10\nidle\nmove 135 112\nmove " << kPaletteLeft + 30
-                                        << " 107\nmove " << kPaletteLeft + 24 << " 117\nscreenshot " << shot
-                                        << "\nclick " << kPaletteLeft + 24 << " 117\nclick 141 10\nidle\nmove 135 62\n"
-                                        << "click 135 62\n";
-    }
-    std::filesystem::rename(script + ".part", script);
+    // Onto the item (the palette opens), over cell 3 to cell 19, the
+    // picture, a click on cell 19; then Cities > Leave. The menu follows
+    // the mouse from where it is when the menu opens: the moves wait until
+    // it waits for them (else the program's step may take them all before
+    // the menu opens, and the mouse never passes the item).
+    SendInput("click 141 10\nidle\nmove 135 112\nmove " + std::to_string(kPaletteLeft + 30) + " 107\nmove "
+        + std::to_string(kPaletteLeft + 24) + " 117\nscreenshot " + shot + "\nclick "
+        + std::to_string(kPaletteLeft + 24) + " 117\nclick 141 10\nidle\nmove 135 62\nclick 135 62\n");
     int32_t status = -1;
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
@@ -226,17 +211,13 @@ TEST_F(LongMenuTest, KeysPastTheLastVisibleItemScrollTheMenuAndChooseTheItemShow
     ASSERT_EQ(StartClient("Kim", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script}), 0);
     std::string output;
     ASSERT_TRUE(ReadUntil(&client, "kqclient: the application environment runs\n", &output)) << output;
-    {
-        // F10 opens the application menu, Left goes round to Help and on to
-        // Long on its first item; 49 times Down reach item 50, past the last
-        // item shown.
-        std::ofstream out(script + ".part");
-        out << "idle\nkey 121\nkey 37\nkey 37\n";
-        for (int i = 0; i < 49; ++i)
-            out << "key 40 31\n";
-        out << "screenshot " << shot << "\nkey 13 13\nidle\nkeydown 17\nkey 81 113\nkeyup 17\n";
-    }
-    std::filesystem::rename(script + ".part", script);
+    // F10 opens the application menu, Left goes round to Help and on to
+    // Long on its first item; 49 times Down reach item 50, past the last
+    // item shown.
+    std::string input = "idle\nkey 121\nkey 37\nkey 37\n";
+    for (int i = 0; i < 49; ++i)
+        input += "key 40 31\n";
+    SendInput(input + "screenshot " + shot + "\nkey 13 13\nidle\nkeydown 17\nkey 81 113\nkeyup 17\n");
     int32_t status = -1;
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;

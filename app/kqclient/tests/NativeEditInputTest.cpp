@@ -16,7 +16,6 @@
 #include "platform/display/tests/PngTestSupport.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -40,12 +39,9 @@ TEST_F(NativeEditInputTest, TypedTextAndTheCompositionShowInTheField)
     ASSERT_EQ(StartClient("Alice", "alice-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + path}), 0);
     std::string output;
     ASSERT_TRUE(ReadUntil(&client, "kqclient: the application environment runs\n", &output)) << output;
-    {
-        std::ofstream(path + ".part") << std::string(kNewCustomer) + "text \xC5\x81\xC3\xB3""d\xC5\xBA \xE2\x82\xAC\n"
-                + "compose 2 ni\xC3\xA9h\xC3\xA0o\n" + "screenshot " + composing + "\n" + "compose 0\n"
-                + "text ab\n" + "screenshot " + committed + "\n" + kEscapeKey + kQuitKeys;
-    }
-    std::filesystem::rename(path + ".part", path);
+    SendInput(std::string(kNewCustomer) + "text \xC5\x81\xC3\xB3""d\xC5\xBA \xE2\x82\xAC\n"
+        + "compose 2 ni\xC3\xA9h\xC3\xA0o\n" + "screenshot " + composing + "\n" + "compose 0\n" + "text ab\n"
+        + "screenshot " + committed + "\n" + kEscapeKey + kQuitKeys);
     int32_t status = -1;
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;

@@ -11,7 +11,6 @@
 
 #include "platform/display/tests/PngTestSupport.h"
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,10 +32,6 @@ protected:
         NativeChildProcess client;
         if (StartClient("Alice", "alice-pw", &client, {"--toolbar"}, environment) != 0)
             return "<not started>";
-        const auto send = [&path](const std::string& input) {
-            std::ofstream(path + ".part") << input;
-            std::filesystem::rename(path + ".part", path);
-        };
         // The script starts once the program is idle: the toolbar, shown
         // as the environment starts, has its bars and drew them.
         const std::string kFirstIdle = "idle\n";
@@ -44,27 +39,30 @@ protected:
         if (!dialogs) {
             if (!ReadUntil(&client, "kqclient: the application environment runs\n", &output))
                 return output;
-            send(kFirstIdle + script);
+            SendInput(kFirstIdle + script);
             output += ReadToEnd(&client, status);
             return output;
         }
         const std::string marker = "kqclient: dialog shown: ";
         const std::string runs = "kqclient: the application environment runs\n";
-        size_t scanned = 0;
+        // The lines are answered in the order written, each answer handed
+        // in once the client took the one before.
+        size_t next = 0;
         bool sent = false;
         char buffer[4096];
         int32_t quiet = 0;
         for (;;) {
-            if (!sent && output.find(runs) != std::string::npos) {
-                send(kFirstIdle + script);
-                sent = true;
-            }
-            const size_t at = output.find(marker, scanned);
-            const size_t end = at != std::string::npos ? output.find('\n', at) : std::string::npos;
+            const size_t end = output.find('\n', next);
             if (end != std::string::npos) {
-                scanned = end;
-                if (output.compare(at + marker.size(), 13, "ToolbarsUser ") != 0)
-                    send("key 27 27\n");
+                const std::string line = output.substr(next, end + 1 - next);
+                next = end + 1;
+                if (!sent && line.find(runs) != std::string::npos) {
+                    SendInput(kFirstIdle + script);
+                    sent = true;
+                } else if (const size_t at = line.find(marker); at != std::string::npos) {
+                    if (line.compare(at + marker.size(), 13, "ToolbarsUser ") != 0)
+                        SendInput("key 27 27\n");
+                }
                 continue;
             }
             if (output.find("the session closed for good") != std::string::npos)

@@ -101,10 +101,7 @@ TEST_F(WindowCommandsTest, TheMessageWindowShowsTheMethodsText)
     ASSERT_EQ(StartClient("Bob", "bob-pw", &client, {}, {"KQ_HEADLESS_INPUT=" + script}), 0);
     std::string output;
     ASSERT_TRUE(ReadUntil(&client, "kqclient: ready\n", &output)) << output;
-    {
-        std::ofstream(script + ".part") << "screenshot " << shot << "\nkeydown 17\nkey 81 113\nkeyup 17\n";
-    }
-    std::filesystem::rename(script + ".part", script);
+    SendInput("screenshot " + shot + "\nkeydown 17\nkey 81 113\nkeyup 17\n");
     int32_t status = -1;
     output += ReadToEnd(&client, &status);
     EXPECT_EQ(status, 0) << output;
