@@ -3206,6 +3206,7 @@ namespace {
 
 int64_t sLoopTurnCalls = 0;
 int64_t sPreparedElementRuns = 0;
+int64_t sNumberTurns = 0;
 
 bool HoldsPlainReal(Handle record, bool target)
 {
@@ -3511,6 +3512,708 @@ bool PrepareLine(LinePlan* plan, uint64_t epoch, PreparedLine* prepared)
     }
 }
 
+// The whole turns of a body of prepared Real lines on numbers alone: every
+// record the lines and the loop's step read or write taken once into a
+// number of its own (a record met twice, as a target and an operand, or as
+// the loop variable, is one number), the constants beside them, and each
+// line's operands as the numbers they read. The turns run on the numbers
+// and put them back into their records when they stop, with each record's
+// change counter moved by as many stores as it took: nothing reads a
+// record, its counter or its cell's argument kind between the turns of a
+// block (nothing else runs in it), so what the records hold when the block
+// ends is what the line-by-line way leaves. An element line (of the
+// shapes RunPreparedElement runs: its value plain operands, one call of a
+// registered function of one-operand arguments, or an element source)
+// writes its element in place, as RunPreparedElement writes it.
+constexpr int32_t kMostTurnNumbers = 40;
+constexpr int32_t kMostTurnTerms = kMaxTurnLines * (kMostPreparedTerms + kMostElementArgumentTerms);
+struct TurnTerm {
+    uint8_t number = 0;
+    uint8_t op = kOpMultiply;
+    uint64_t sign = 0;   // the sign bit when the operand is negated
+};
+struct TurnLine {
+    uint8_t target = 0;  // a Real line's record
+    uint8_t kind = 0;    // the target's kind
+    uint8_t firstTerm = 0;
+    uint8_t termCount = 0;
+    // An element line: its index's terms, and its value's (the terms
+    // above), or its call's arguments (one term each, from firstTerm), or
+    // its element source.
+    LinePlan* element = nullptr;
+    uint8_t indexFirst = 0;
+    uint8_t indexCount = 0;
+    RealFunction function = nullptr;   // the one call's
+    int16_t command = 0;
+    bool negateCall = false;
+    RealFunction source = nullptr;     // the element source's
+    int16_t sourceCommand = 0;
+};
+struct TurnForm {
+    bool ready = false;
+    int32_t records = 0;          // numbers 0..records-1 are the records'
+    int32_t numbers = 0;          // then the constants
+    Handle record[kMostTurnNumbers] = {};
+    double constant[kMostTurnNumbers] = {};
+    int32_t storesPerTurn[kMostTurnNumbers] = {};   // the lines' stores and the step
+    // The stores the lines before each line make into each record.
+    uint8_t storesBefore[kMaxTurnLines + 1][kMostTurnNumbers] = {};
+    uint8_t loopNumber = 0;
+    int32_t lineCount = 0;
+    bool elements = false;        // whether a line is an element line
+    TurnLine line[kMaxTurnLines];
+    TurnTerm term[kMostTurnTerms];
+};
+
+// The number of the record (found or added), -1 when there are too many.
+int32_t TurnRecordNumber(TurnForm* form, Handle record)
+{
+    for (int32_t i = 0; i < form->records; ++i)
+        if (form->record[i] == record)
+            return i;
+    if (form->records >= kMostTurnNumbers)
+        return -1;
+    form->record[form->records] = record;
+    return form->records++;
+}
+
+// A prepared term as a turn term, its constant added; false when there
+// are too many numbers or terms.
+bool AddTurnTerm(TurnForm* form, const PreparedTerm& prepared, double* constants, int32_t* constantCount,
+    int32_t* terms)
+{
+    if (*terms >= kMostTurnTerms)
+        return false;
+    TurnTerm& term = form->term[(*terms)++];
+    term.op = prepared.op;
+    term.sign = prepared.negate ? uint64_t(1) << 63 : 0;
+    if (prepared.record != nullptr) {
+        const int32_t number = TurnRecordNumber(form, prepared.record);
+        if (number < 0)
+            return false;
+        term.number = uint8_t(number);
+        return true;
+    }
+    if (*constantCount >= kMostTurnNumbers)
+        return false;
+    constants[*constantCount] = prepared.constant;
+    // Numbered after the records once they are all known (MakeTurnForm).
+    term.number = uint8_t(kMostTurnNumbers + *constantCount);
+    ++*constantCount;
+    return true;
+}
+
+// The body's prepared lines as a TurnForm under the epoch; not ready when
+// an element line has no prepared form of the shapes the turns run, or
+// there are too many numbers.
+void MakeTurnForm(const PreparedLine* prepared, int32_t body, Handle variable, uint64_t epoch, TurnForm* form)
+{
+    form->ready = false;
+    form->records = 0;
+    form->lineCount = body;
+    form->elements = false;
+    double constants[kMostTurnNumbers];
+    int32_t constantCount = 0;
+    int32_t terms = 0;
+    for (int32_t i = 0; i < body; ++i) {
+        const PreparedLine& line = prepared[i];
+        TurnLine& turnLine = form->line[i];
+        turnLine = TurnLine();
+        if (LinePlan* plan = line.element) {
+            const PreparedElement& element = plan->preparedElement;
+            if (plan->preparedElementEpoch != epoch || !element.ready)
+                return;
+            form->elements = true;
+            turnLine.element = plan;
+            turnLine.kind = plan->targetKind;
+            turnLine.indexFirst = uint8_t(terms);
+            turnLine.indexCount = uint8_t(element.indexCount);
+            for (int32_t k = 0; k < element.indexCount; ++k)
+                if (!AddTurnTerm(form, element.index[k], constants, &constantCount, &terms))
+                    return;
+            turnLine.firstTerm = uint8_t(terms);
+            if (plan->elementSource != nullptr) {
+                turnLine.source = plan->elementSource;
+                turnLine.sourceCommand = plan->sourceCommand;
+            } else if (element.oneCall) {
+                turnLine.function = element.function;
+                turnLine.command = element.command;
+                turnLine.negateCall = element.value[0].term.negate;
+                turnLine.termCount = uint8_t(element.functionArguments);
+                for (int32_t k = 0; k < element.functionArguments; ++k)
+                    if (!AddTurnTerm(form, element.arguments[k], constants, &constantCount, &terms))
+                        return;
+            } else {
+                turnLine.termCount = uint8_t(element.valueCount);
+                for (int32_t k = 0; k < element.valueCount; ++k) {
+                    if (element.value[k].call != nullptr
+                        || !AddTurnTerm(form, element.value[k].term, constants, &constantCount, &terms))
+                        return;
+                }
+            }
+            continue;
+        }
+        if (line.count < 1 || line.count > kMostPreparedTerms)
+            return;
+        const int32_t target = TurnRecordNumber(form, line.target);
+        if (target < 0)
+            return;
+        turnLine.target = uint8_t(target);
+        turnLine.kind = line.kind;
+        turnLine.firstTerm = uint8_t(terms);
+        turnLine.termCount = uint8_t(line.count);
+        for (int32_t k = 0; k < line.count; ++k)
+            if (!AddTurnTerm(form, line.terms[k], constants, &constantCount, &terms))
+                return;
+    }
+    const int32_t loopNumber = TurnRecordNumber(form, variable);
+    if (loopNumber < 0 || form->records + constantCount > kMostTurnNumbers)
+        return;
+    form->loopNumber = uint8_t(loopNumber);
+    // The constants after the records.
+    for (int32_t t = 0; t < terms; ++t)
+        if (form->term[t].number >= kMostTurnNumbers)
+            form->term[t].number = uint8_t(form->records + form->term[t].number - kMostTurnNumbers);
+    form->numbers = form->records + constantCount;
+    for (int32_t i = 0; i < constantCount; ++i)
+        form->constant[form->records + i] = constants[i];
+    for (int32_t r = 0; r < form->records; ++r) {
+        form->storesPerTurn[r] = 0;
+        form->storesBefore[0][r] = 0;
+        for (int32_t i = 0; i < body; ++i) {
+            const bool stores = form->line[i].element == nullptr && form->line[i].target == r;
+            form->storesBefore[i + 1][r] = uint8_t(form->storesBefore[i][r] + (stores ? 1 : 0));
+        }
+        form->storesPerTurn[r] = form->storesBefore[body][r] + (r == loopNumber ? 1 : 0);
+    }
+    form->ready = true;
+}
+
+[[gnu::always_inline]] inline double TurnOperand(const double* numbers, const TurnTerm& term)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &numbers[term.number], sizeof bits);
+    bits ^= term.sign;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Turn terms combined left to right as CombinePreparedTerms combines the
+// prepared terms they were taken from; false at a NaN.
+[[gnu::always_inline]] inline bool CombineTurnTerms(const double* numbers, const TurnTerm* term, int32_t count,
+    double* value)
+{
+    double result = TurnOperand(numbers, term[0]);
+    for (int32_t i = 1; i < count; ++i)
+        if (!CombineReals(term[i].op, &result, TurnOperand(numbers, term[i])))
+            return false;
+    *value = result;
+    return true;
+}
+
+// What the number turns leave and look at beside their numbers: the loop's
+// step and test, and the words of the statement loop the line-by-line way
+// sets.
+struct NumberTurnsWords {
+    double step = 1;
+    double limit = 0;     // the end value with the test's tolerance
+    bool up = true;
+    uint64_t epoch = 0;
+    int16_t first = 0;    // the body's first line
+    Handle variable = nullptr;
+    Handle const* lines = nullptr;
+    MethodFrame* frame = nullptr;
+    ProcessVariables* variables = nullptr;
+    int32_t* noted = nullptr;
+    int16_t* currentLine = nullptr;
+};
+
+// The numbers and where the turns stand since they were last put back.
+class TurnNumbers {
+public:
+    TurnNumbers(const TurnForm& form, const NumberTurnsWords& words) : fForm(form), fWords(words) {}
+    double numbers[kMostTurnNumbers];
+
+    // From the records, and each element line's array as
+    // RunPreparedElement finds it (again after a time-slice check that let
+    // the slice go on: nothing else ran, but they are read where they are
+    // now); false when an array is not as its line found it.
+    bool Take()
+    {
+        for (int32_t i = 0; i < fForm.records; ++i) {
+            fBytes[i] = reinterpret_cast<uint8_t*>(*fForm.record[i]);
+            std::memcpy(&numbers[i], fBytes[i] + kVariableValueOffset + kCellValueOffset, sizeof(double));
+        }
+        for (int32_t i = fForm.records; i < fForm.numbers; ++i)
+            numbers[i] = fForm.constant[i];
+        if (!fForm.elements)
+            return true;
+        for (int32_t l = 0; l < fForm.lineCount; ++l) {
+            const LinePlan* plan = fForm.line[l].element;
+            if (plan == nullptr)
+                continue;
+            if (!ElementFoundUnder(plan, fWords.epoch))
+                return false;
+            const uint8_t* cell = reinterpret_cast<const uint8_t*>(*plan->target.record) + kVariableValueOffset;
+            if (cell[kCellTypeOffset] != kCellRealArray)
+                return false;
+            Handle block;
+            std::memcpy(&block, cell + kCellArrayBlockOffset, sizeof block);
+            if (block == nullptr || block != plan->elementBlock || *block == nullptr)
+                return false;
+            ArrayAt& array = fArrays[l];
+            std::memcpy(&array.last, cell + kCellArrayLastOffset, sizeof array.last);
+            array.data = reinterpret_cast<uint8_t*>(*block);
+            array.bytes = plan->elementBlockBytes;
+        }
+        return true;
+    }
+    // The element line at l as RunPreparedElement runs it, on the numbers:
+    // the index, the value (the call's arguments and result), the element
+    // source last, then the store. False, nothing changed, where it gives
+    // up.
+    [[gnu::always_inline]] bool RunElement(const TurnLine& line, int32_t l)
+    {
+        double indexValue = 0;
+        double value = 0;
+        if (line.function != nullptr) {
+            indexValue = TurnOperand(numbers, fForm.term[line.indexFirst]);
+            double arguments[kMaxRealFunctionArguments];
+            for (int32_t a = 0; a < line.termCount; ++a)
+                arguments[a] = TurnOperand(numbers, fForm.term[line.firstTerm + a]);
+            double result = 0;
+            if (!line.function(line.command, arguments, int16_t(line.termCount), &result))
+                return false;
+            value = line.negateCall ? -result : result;
+        } else {
+            if (!CombineTurnTerms(numbers, fForm.term + line.indexFirst, line.indexCount, &indexValue))
+                return false;
+            if (line.source == nullptr
+                && !CombineTurnTerms(numbers, fForm.term + line.firstTerm, line.termCount, &value))
+                return false;
+        }
+        const ArrayAt& array = fArrays[l];
+        const int32_t whole = indexValue >= 0 && indexValue <= 2147483647.0 ? int32_t(indexValue) : -1;
+        const int32_t index = double(whole) == indexValue ? whole : RealToLong(indexValue);
+        if (index < 0 || index > array.last || (int64_t(index) + 1) * int64_t(sizeof(double)) > array.bytes)
+            return false;
+        if (line.source != nullptr && !line.source(line.sourceCommand, nullptr, 0, &value))
+            return false;
+        std::memcpy(array.data + int64_t(index) * int64_t(sizeof(double)), &value, sizeof value);
+        fLastIndex = index;
+        fElementStored = true;
+        return true;
+    }
+    // Back into the records, from the turns at (turns, line) since the
+    // last time: each record's change counter moved by the stores it took
+    // (an array of another kind than local by its elements' stores, as
+    // WriteRealElement moves it), the words of the last line or step run.
+    void PutBack(int64_t turns, int32_t line)
+    {
+        const int64_t whole = turns - fTurns;
+        if (whole == 0 && line == fLine)
+            return;
+        for (int32_t i = 0; i < fForm.records; ++i) {
+            const int64_t stores = int64_t(fForm.storesPerTurn[i]) * whole + fForm.storesBefore[line][i]
+                - fForm.storesBefore[fLine][i];
+            if (stores == 0)
+                continue;
+            uint8_t* const record = fBytes[i];
+            int32_t counter;
+            std::memcpy(&counter, record + kVariableCounterOffset, sizeof counter);
+            counter = int32_t(uint32_t(counter) + uint32_t(stores));
+            std::memcpy(record + kVariableCounterOffset, &counter, sizeof counter);
+            record[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+            std::memcpy(record + kVariableValueOffset + kCellValueOffset, &numbers[i], sizeof(double));
+        }
+        if (fForm.elements) {
+            for (int32_t l = 0; l < fForm.lineCount; ++l) {
+                const LinePlan* plan = fForm.line[l].element;
+                if (plan == nullptr)
+                    continue;
+                const int64_t stores = whole + (l < line ? 1 : 0) - (l < fLine ? 1 : 0);
+                // Runs of the line's prepared form.
+                sPreparedElementRuns += stores;
+                if (stores == 0 || plan->targetKind == kLocalVariable)
+                    continue;
+                uint8_t* const record = reinterpret_cast<uint8_t*>(*plan->target.record);
+                int32_t counter;
+                std::memcpy(&counter, record + kVariableCounterOffset, sizeof counter);
+                counter = int32_t(uint32_t(counter) + uint32_t(stores));
+                std::memcpy(record + kVariableCounterOffset, &counter, sizeof counter);
+                record[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+            }
+            if (fElementStored) {
+                fWords.variables->currentIndex = fLastIndex;
+                fWords.variables->currentElement = -1;
+                fElementStored = false;
+            }
+        }
+        sRuns += whole * fForm.lineCount + line - fLine;
+        sNumberTurns += whole;
+        const int32_t last = line > 0 ? line - 1 : fForm.lineCount - 1;
+        fWords.frame->currentStatement = fWords.lines[last];
+        const TurnLine& lastLine = fForm.line[last];
+        if (lastLine.element != nullptr) {
+            NoteElementTarget(lastLine.kind, fLastIndex);
+            *fWords.noted = -1;
+        } else if (*fWords.noted != lastLine.kind) {
+            NoteVariableTarget(lastLine.kind);
+            *fWords.noted = lastLine.kind;
+        }
+        const uint8_t* flagsOf = line > 0 ? lastLine.element != nullptr
+                ? reinterpret_cast<const uint8_t*>(*lastLine.element->target.record) : nullptr
+                                          : fBytes[fForm.loopNumber];
+        uint16_t flags = 0;
+        if (flagsOf != nullptr)
+            std::memcpy(&flags, flagsOf + kVariableFlagsOffset, sizeof flags);
+        fWords.variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0;
+        fTurns = turns;
+        fLine = line;
+    }
+
+    struct ArrayAt {
+        uint8_t* data = nullptr;
+        int32_t last = 0;
+        int64_t bytes = 0;
+    };
+    const ArrayAt& Array(int32_t l) const { return fArrays[l]; }
+    // An element store made outside RunElement, at that index.
+    void NoteElementStored(int32_t index)
+    {
+        fLastIndex = index;
+        fElementStored = true;
+    }
+
+private:
+    const TurnForm& fForm;
+    const NumberTurnsWords& fWords;
+    uint8_t* fBytes[kMostTurnNumbers];
+    ArrayAt fArrays[kMaxTurnLines];
+    int64_t fTurns = 0;
+    int32_t fLine = 0;
+    int32_t fLastIndex = -1;
+    bool fElementStored = false;
+};
+
+// How number turns ended.
+// Either way but Ended, the line at `line` (the step at the body's count)
+// has had its time-slice check and is left to the line-by-line way.
+enum class NumberTurnsStop : uint8_t {
+    Ended,      // the last step ended the loop
+    NaN,        // the line met a NaN (or, an element line, what RunPreparedElement gives up at)
+    Asked,      // the line's check asked the scheduler, and the turns may not go on
+    NotRun,     // an element line's array is not as its line found it: nothing ran, nothing checked
+};
+struct NumberTurnsEnd {
+    NumberTurnsStop stop = NumberTurnsStop::Ended;
+    int32_t line = 0;
+};
+
+// The time-slice check of the line at `line` once the count is out, as
+// the line-by-line way makes it: the numbers put back and the words set
+// first, then the scheduler asked. True when the slice goes on with
+// nothing else run (the count handed back) and the turns may go on: the
+// epoch, the error, the process's words and requests as before.
+[[gnu::noinline]] bool AskTimeSlice(TurnNumbers* numbers, const NumberTurnsWords& words, int64_t turns,
+    int32_t line, int32_t* left)
+{
+    numbers->PutBack(turns, line);
+    gSchedulerChecksBeforeClock = *left;
+    SchedulerCheckTimeSliceNow();
+    EditRequestFlag = 0;
+    *words.currentLine = int16_t(words.first + line);
+    const ProcessLanguageState* state = CurrentProcessState();
+    if (gSchedulerChecksBeforeClock <= 1 || StatementEpoch != words.epoch || LastLanguageError != 0
+        || state->aborted != 0 || state->traceMode != 0 || state->stopRequested != 0)
+        return false;
+    *left = gSchedulerChecksBeforeClock;
+    return numbers->Take();
+}
+
+// A line's operator on two numbers (CombineReals), for one operator known
+// ahead.
+template <uint8_t Op>
+[[gnu::always_inline]] inline bool CombineAs(double* result, double number)
+{
+    const double left = *result;
+    if (left != left || number != number)
+        return false;
+    *result = Op == kOpAdd ? left + number : Op == kOpSubtract ? left - number : left * number;
+    return true;
+}
+
+// The turns of a body of one line T := T op B (op one of + - *, T not the
+// loop variable, neither operand negated but a fixed one), B the loop
+// variable (FromLoop) or a number that does not change in the turns (a
+// constant, or a record neither T nor the loop variable): T and the loop
+// variable in registers. Turns whose two checks answer from the count run
+// at once; the others, and what they end in, as RunNumberTurns runs them.
+template <uint8_t Op, bool FromLoop>
+[[gnu::noinline]] NumberTurnsEnd RunOneLineTurns(const TurnForm& form, const NumberTurnsWords& words,
+    TurnNumbers* numbers, int32_t* checks)
+{
+    const TurnTerm& b = form.term[form.line[0].firstTerm + 1];
+    const uint8_t target = form.line[0].target;
+    const uint8_t loop = form.loopNumber;
+    const double step = words.step;
+    // The test as StepRealLoop makes it, the other way round for a loop
+    // that counts down (negation is exact).
+    const double direction = words.up ? 1.0 : -1.0;
+    const double limit = words.limit * direction;
+    int32_t left = *checks;
+    int64_t turns = 0;
+    NumberTurnsEnd ended;
+    for (;;) {
+        double t = numbers->numbers[target];
+        double v = numbers->numbers[loop];
+        const double fixed = TurnOperand(numbers->numbers, b);
+        while (left > 2) {
+            const double operand = FromLoop ? v : fixed;
+            if (!CombineAs<Op>(&t, operand))
+                break;
+            left -= 2;
+            ++turns;
+            v += step;
+            if (!(v * direction <= limit)) {
+                numbers->numbers[target] = t;
+                numbers->numbers[loop] = v;
+                numbers->PutBack(turns, 0);
+                *checks = left;
+                return ended;
+            }
+        }
+        // The line's check, then the line.
+        if (left <= 1) {
+            numbers->numbers[target] = t;
+            numbers->numbers[loop] = v;
+            if (!AskTimeSlice(numbers, words, turns, 0, &left)) {
+                *checks = left;
+                ended.stop = NumberTurnsStop::Asked;
+                return ended;
+            }
+        } else {
+            --left;
+        }
+        if (!CombineAs<Op>(&t, FromLoop ? v : fixed)) {
+            numbers->numbers[target] = t;
+            numbers->numbers[loop] = v;
+            numbers->PutBack(turns, 0);
+            *checks = left;
+            ended.stop = NumberTurnsStop::NaN;
+            return ended;
+        }
+        numbers->numbers[target] = t;
+        // The step's check, then the step.
+        if (left <= 1) {
+            numbers->numbers[loop] = v;
+            if (!AskTimeSlice(numbers, words, turns, 1, &left)) {
+                *checks = left;
+                ended.stop = NumberTurnsStop::Asked;
+                ended.line = 1;
+                return ended;
+            }
+            v = numbers->numbers[loop];
+        } else {
+            --left;
+        }
+        ++turns;
+        v += step;
+        numbers->numbers[loop] = v;
+        if (!(v * direction <= limit)) {
+            numbers->PutBack(turns, 0);
+            *checks = left;
+            return ended;
+        }
+    }
+}
+
+// Whole turns of a body of one element line whose index is the loop
+// variable alone and whose value is one operand, one call of a registered
+// function of one-operand arguments or an element source, while both of a
+// turn's time-slice checks answer from the count (left > 2): the loop
+// variable in a register, every other operand fixed in the turns, each
+// turn as RunElement and the step run it. It stops at the start of a turn
+// that does not run so (the count, a call or a store that gives up) and
+// answers true when the loop ended; the caller goes on from there.
+bool OneElementLine(const TurnForm& form)
+{
+    if (form.lineCount != 1 || form.line[0].element == nullptr)
+        return false;
+    const TurnLine& line = form.line[0];
+    const TurnTerm& index = form.term[line.indexFirst];
+    if (line.indexCount != 1 || index.number != form.loopNumber || index.sign != 0)
+        return false;
+    return line.function != nullptr || line.source != nullptr || line.termCount == 1;
+}
+
+[[gnu::noinline]] bool RunElementTurns(const TurnForm& form, TurnNumbers* numbers, int32_t* checks,
+    int64_t* turns, double step, double limit, bool up)
+{
+    const TurnLine& line = form.line[0];
+    const TurnNumbers::ArrayAt array = numbers->Array(0);
+    const uint8_t loop = form.loopNumber;
+    // The operands: the loop variable (its sign) or a fixed number.
+    const int32_t count = line.source != nullptr ? 0 : line.termCount;
+    bool fromLoop[kMaxRealFunctionArguments] = {};
+    uint64_t sign[kMaxRealFunctionArguments] = {};
+    double fixed[kMaxRealFunctionArguments] = {};
+    for (int32_t a = 0; a < count; ++a) {
+        const TurnTerm& term = form.term[line.firstTerm + a];
+        fromLoop[a] = term.number == loop;
+        sign[a] = term.sign;
+        fixed[a] = TurnOperand(numbers->numbers, term);
+    }
+    const RealFunction function = line.function;
+    const RealFunction source = line.source;
+    double v = numbers->numbers[loop];
+    int32_t left = *checks;
+    int64_t run = 0;
+    int32_t lastIndex = -1;
+    bool ended = false;
+    while (left > 2) {
+        double operands[kMaxRealFunctionArguments];
+        for (int32_t a = 0; a < count; ++a) {
+            if (fromLoop[a]) {
+                uint64_t bits;
+                std::memcpy(&bits, &v, sizeof bits);
+                bits ^= sign[a];
+                std::memcpy(&operands[a], &bits, sizeof bits);
+            } else {
+                operands[a] = fixed[a];
+            }
+        }
+        double value = 0;
+        if (function != nullptr) {
+            double result = 0;
+            if (!function(line.command, operands, int16_t(count), &result))
+                break;
+            value = line.negateCall ? -result : result;
+        } else if (source == nullptr) {
+            value = operands[0];
+        }
+        const int32_t whole = v >= 0 && v <= 2147483647.0 ? int32_t(v) : -1;
+        const int32_t index = double(whole) == v ? whole : RealToLong(v);
+        if (index < 0 || index > array.last || (int64_t(index) + 1) * int64_t(sizeof(double)) > array.bytes)
+            break;
+        if (source != nullptr && !source(line.sourceCommand, nullptr, 0, &value))
+            break;
+        std::memcpy(array.data + int64_t(index) * int64_t(sizeof(double)), &value, sizeof value);
+        lastIndex = index;
+        left -= 2;
+        ++run;
+        v += step;
+        if (!(up ? v <= limit : v >= limit)) {
+            ended = true;
+            break;
+        }
+    }
+    numbers->numbers[loop] = v;
+    if (run > 0)
+        numbers->NoteElementStored(lastIndex);
+    *turns += run;
+    *checks = left;
+    return ended;
+}
+
+// Runs the form's lines and the loop's step, one after the other from the
+// body's first line, while no stop is requested (nothing in the turns can
+// request one): the step and test as StepRealLoop makes them, each line as
+// RunPreparedLine computes it, each line's and the step's time-slice check
+// from the count, and one that asks the scheduler as the line-by-line way
+// asks it (AskTimeSlice). It stops before a line that meets a NaN and at a
+// check after which the turns may not go on; the numbers go back into
+// their records, with their counters and the words of the last line or
+// step run, before it answers.
+[[gnu::noinline]] NumberTurnsEnd RunNumberTurns(const TurnForm& form, const NumberTurnsWords& words, int32_t* checks)
+{
+    NumberTurnsEnd ended;
+    TurnNumbers numbers(form, words);
+    if (!numbers.Take()) {
+        ended.stop = NumberTurnsStop::NotRun;
+        return ended;
+    }
+    const TurnLine& only = form.line[0];
+    if (form.lineCount == 1 && only.element == nullptr && only.termCount == 2 && only.target != form.loopNumber) {
+        const TurnTerm& a = form.term[only.firstTerm];
+        const TurnTerm& b = form.term[only.firstTerm + 1];
+        const bool fromLoop = b.number == form.loopNumber && b.sign == 0;
+        const bool fixed = b.number != form.loopNumber && b.number != only.target;
+        if (a.number == only.target && a.sign == 0 && (fromLoop || fixed)) {
+            switch (b.op) {
+            case kOpAdd:
+                return fromLoop ? RunOneLineTurns<kOpAdd, true>(form, words, &numbers, checks)
+                                : RunOneLineTurns<kOpAdd, false>(form, words, &numbers, checks);
+            case kOpSubtract:
+                return fromLoop ? RunOneLineTurns<kOpSubtract, true>(form, words, &numbers, checks)
+                                : RunOneLineTurns<kOpSubtract, false>(form, words, &numbers, checks);
+            case kOpMultiply:
+                return fromLoop ? RunOneLineTurns<kOpMultiply, true>(form, words, &numbers, checks)
+                                : RunOneLineTurns<kOpMultiply, false>(form, words, &numbers, checks);
+            default:
+                break;
+            }
+        }
+    }
+    int32_t left = *checks;
+    const int32_t lineCount = form.lineCount;
+    const uint8_t loopNumber = form.loopNumber;
+    const double step = words.step;
+    const double limit = words.limit;
+    const bool up = words.up;
+    int64_t turns = 0;
+    const bool oneElement = OneElementLine(form);
+    for (;;) {
+        if (oneElement && left > 2 && RunElementTurns(form, &numbers, &left, &turns, step, limit, up)) {
+            numbers.PutBack(turns, 0);
+            *checks = left;
+            ended.stop = NumberTurnsStop::Ended;
+            return ended;
+        }
+        for (int32_t i = 0; i < lineCount; ++i) {
+            if (left > 1)
+                --left;
+            else if (!AskTimeSlice(&numbers, words, turns, i, &left)) {
+                *checks = left;
+                ended.stop = NumberTurnsStop::Asked;
+                ended.line = i;
+                return ended;
+            }
+            const TurnLine& line = form.line[i];
+            double result = 0;
+            if (line.element != nullptr ? !numbers.RunElement(line, i)
+                                        : !CombineTurnTerms(numbers.numbers, form.term + line.firstTerm,
+                                              line.termCount, &result)) {
+                numbers.PutBack(turns, i);
+                *checks = left;
+                ended.stop = NumberTurnsStop::NaN;
+                ended.line = i;
+                return ended;
+            }
+            if (line.element == nullptr)
+                numbers.numbers[line.target] = result;
+        }
+        if (left > 1)
+            --left;
+        else if (!AskTimeSlice(&numbers, words, turns, lineCount, &left)) {
+            *checks = left;
+            ended.stop = NumberTurnsStop::Asked;
+            ended.line = lineCount;
+            return ended;
+        }
+        ++turns;
+        const double current = numbers.numbers[loopNumber] + step;
+        numbers.numbers[loopNumber] = current;
+        if (!(up ? current <= limit : current >= limit)) {
+            numbers.PutBack(turns, 0);
+            *checks = left;
+            ended.stop = NumberTurnsStop::Ended;
+            return ended;
+        }
+    }
+}
+
 // How RunPreparedTurns ended: resume < 0, with how the turns stop; else
 // the line (counted from the first) at which the caller's turns go on
 // without the prepared lines, every line before it in its turn run.
@@ -3548,18 +4251,46 @@ struct PreparedTurnsEnd {
     const ProcessLanguageState* state = CurrentProcessState();
     // The checks of a whole turn (one before each line and the loop's end).
     const int32_t turnChecks = body + 1;
+    TurnForm numberForm;
+    MakeTurnForm(prepared, body, variable, epoch, &numberForm);
+    NumberTurnsWords numberWords;
+    numberWords.step = step;
+    numberWords.up = step >= 0;
+    numberWords.limit = numberWords.up ? endValue + tolerance : endValue - tolerance;
+    numberWords.epoch = epoch;
+    numberWords.first = first;
+    numberWords.variable = variable;
+    numberWords.lines = lines;
+    numberWords.frame = frame;
+    numberWords.variables = variables;
+    numberWords.noted = &noted;
+    numberWords.currentLine = currentLine;
     for (;;) {
-        // Whole turns at once while every time-slice check of the turn
-        // answers from the count alone: nothing else runs in such a turn,
-        // so nothing the checks before and after each line look at (the
-        // epoch, the error, the process's requests, the edit request, which
-        // each line's turn clears) can change in it, and the words each
-        // line leaves (the current line and statement, the noted target)
-        // need only the last line's. A line that cannot run from its
-        // prepared form leaves the turn to the line-by-line way from that
-        // line, with the checks of the lines before it taken.
         int32_t start = 0;
-        while (!recheck && gSchedulerChecksBeforeClock > turnChecks) {
+        // The turns on numbers alone, when every line is a Real line and no
+        // stop is requested (nothing in them can request one), up to a line
+        // that meets a NaN or a time-slice check after which they may not
+        // go on: from that line, its check made, the line-by-line way below.
+        bool checkMade = false;
+        if (numberForm.ready && !recheck && state->stopRequested == 0
+            && uint8_t((*variable)[kVariableValueOffset + kCellTypeOffset]) == kCellReal) {
+            int32_t checks = gSchedulerChecksBeforeClock;
+            const NumberTurnsEnd run = RunNumberTurns(numberForm, numberWords, &checks);
+            gSchedulerChecksBeforeClock = checks;
+            if (run.stop == NumberTurnsStop::Ended) {
+                EditRequestFlag = 0;
+                *currentLine = int16_t(end + 1);
+                ended.stop = RealTurnsStop::LoopEnded;
+                *notedKind = noted;
+                return ended;
+            }
+            if (run.stop != NumberTurnsStop::NotRun) {
+                checkMade = true;
+                recheck = run.stop == NumberTurnsStop::Asked;
+                start = run.line;
+            }
+        }
+        while (!checkMade && !recheck && gSchedulerChecksBeforeClock > turnChecks) {
             int32_t i = 0;
             for (; i < body; ++i) {
                 const PreparedLine& line = prepared[i];
@@ -3605,8 +4336,12 @@ struct PreparedTurnsEnd {
             }
         }
         for (int32_t i = start; i <= body; ++i) {
-            recheck = recheck || gSchedulerChecksBeforeClock <= 1;
-            SchedulerCheckTimeSlice();
+            if (checkMade) {
+                checkMade = false;
+            } else {
+                recheck = recheck || gSchedulerChecksBeforeClock <= 1;
+                SchedulerCheckTimeSlice();
+            }
             EditRequestFlag = 0;
             *currentLine = int16_t(first + i);
             if (recheck) {
@@ -3895,6 +4630,11 @@ bool RunRealLine(Handle line, MethodFrame* frame)
 int64_t PreparedElementRuns()
 {
     return sPreparedElementRuns;
+}
+
+int64_t NumberTurnsRun()
+{
+    return sNumberTurns;
 }
 
 int64_t LoopTurnCallsRun()

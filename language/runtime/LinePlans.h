@@ -158,6 +158,9 @@ enum class RealTurnsStop : uint8_t {
 RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine);
 // How many call lines RunRealLoopTurns ran (tests compare the ways).
 int64_t LoopTurnCallsRun();
+// How many turns of a body of Real lines ran on the numbers of their
+// records alone, the records written back when the turns stop.
+int64_t NumberTurnsRun();
 // How many calls ran from what their line kept of the method (a method of
 // one line that writes a parameter from Reals), without a lookup.
 int64_t KeptMethodCallsRun();
