@@ -350,6 +350,13 @@ struct LinePlan {
     // records, and the epoch it was taken under (0: none).
     PreparedLine blockLine;
     uint64_t blockLineEpoch = 0;
+    // A condition of compared Reals taken from its records after a run
+    // (RunDecodedComparison), as the block line: its operands' records or
+    // constants, the fixed-type flag of its last variable (-1: none), and
+    // the epoch it was taken under (0: none).
+    PreparedTerm blockCondition[kMostPreparedTerms];
+    int32_t blockConditionFlag = -1;
+    uint64_t blockConditionEpoch = 0;
 };
 
 std::unique_ptr<LinePlan[]> sPlans;
@@ -3148,16 +3155,115 @@ bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVari
     return RunRealAssignment(decoded, &current, record);
 }
 
+namespace {
+
+// A condition's compared Reals taken from their records under the epoch,
+// once a run found them so: false when one is a parameter or a call, a
+// variable not resolved under it or holding no Real, or there are too
+// many.
+bool PrepareCondition(LinePlan* plan, uint64_t epoch)
+{
+    const std::vector<RealOperand>& operands = plan->comparedOperands;
+    if (operands.size() < 2 || operands.size() > size_t(kMostPreparedTerms))
+        return false;
+    int32_t flag = -1;
+    for (size_t i = 0; i < operands.size(); ++i) {
+        const RealOperand& operand = operands[i];
+        PreparedTerm& term = plan->blockCondition[i];
+        if (operand.parameter >= 0 || operand.call != nullptr)
+            return false;
+        term.record = nullptr;
+        if (const Step* step = operand.variable) {
+            Handle record = step->slot.record;
+            if (step->slot.epoch != epoch || record == nullptr
+                || uint8_t((*record)[kVariableValueOffset + kCellTypeOffset]) != kCellReal)
+                return false;
+            term.record = record;
+            flag = (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0 ? 1 : 0;
+        }
+        term.constant = operand.constant;
+        term.op = operand.op;
+        term.negate = operand.negate;
+    }
+    plan->blockConditionFlag = flag;
+    return true;
+}
+
+[[gnu::always_inline]] inline double ConditionTermValue(const PreparedTerm& term)
+{
+    double value = term.constant;
+    if (term.record != nullptr)
+        std::memcpy(&value, *term.record + kVariableValueOffset + kCellValueOffset, sizeof value);
+    return term.negate ? -value : value;
+}
+
+// ComparedRealsHold from the prepared operands: the same operations in the
+// same order; false, nothing changed, at a NaN.
+[[gnu::always_inline]] inline bool PreparedComparisonHolds(const LinePlan* plan, bool* result)
+{
+    const PreparedTerm* term = plan->blockCondition;
+    const size_t last = plan->comparedOperands.size() - 1;
+    double left = ConditionTermValue(term[0]);
+    for (size_t i = 1; i < last; ++i)
+        if (!CombineReals(term[i].op, &left, ConditionTermValue(term[i])))
+            return false;
+    const double right = ConditionTermValue(term[last]);
+    if (left != left || right != right)
+        return false;
+    const double tolerance = ComparisonTolerance;
+    const bool equal = std::fabs(left - right) <= tolerance;
+    bool holds = false;
+    switch (term[last].op) {
+    case kOpLess:
+        holds = right - left > tolerance;
+        break;
+    case kOpGreater:
+        holds = left - right > tolerance;
+        break;
+    case kOpEqual:
+        holds = equal;
+        break;
+    case kOpNotEqual:
+        holds = !equal;
+        break;
+    case kOpLessOrEqual:
+        holds = equal || right - left > tolerance;
+        break;
+    default:   // kOpGreaterOrEqual
+        holds = equal || left - right > tolerance;
+        break;
+    }
+    *result = holds;
+    return true;
+}
+
+} // namespace
+
 int32_t RunDecodedComparison(void* form, Handle line, const CheckedConditionWords& words, EpochVariableSets* sets)
 {
     auto* decoded = static_cast<LinePlan*>(form);
     if (decoded->line != line || !decoded->runnable || !decoded->condition || decoded->comparedOperands.empty())
         return -1;
-    CurrentSets current(sets);
+    const uint64_t epoch = StatementEpoch;
     bool holds = false;
+    // Taken from its records after a run under this epoch: under it only
+    // reads and lines that store Reals into records holding Reals have run
+    // (anything else moves it), so its records stay its own, hold Reals
+    // and keep their flags.
+    if (decoded->blockConditionEpoch == epoch && PreparedComparisonHolds(decoded, &holds)) {
+        words.frame->currentStatement = line;
+        ++sRuns;
+        ++sConditionRuns;
+        ++sCheckedConditionRuns;
+        if (decoded->blockConditionFlag >= 0)
+            sets->Variables()->fixedTypeFlag = uint8_t(decoded->blockConditionFlag);
+        return holds ? 1 : 0;
+    }
+    CurrentSets current(sets);
     int32_t fixedType = -1;
     if (!ComparedRealsHold(decoded, &current, &holds, &fixedType))
         return -1;
+    decoded->blockConditionEpoch = PrepareCondition(decoded, epoch) ? epoch : 0;
     // What RunConditionForm leaves but the result's cell.
     words.frame->currentStatement = line;
     ++sRuns;
@@ -3561,6 +3667,12 @@ struct TurnForm {
     uint8_t loopNumber = 0;
     int32_t lineCount = 0;
     bool elements = false;        // whether a line is an element line
+    // A While loop's condition of compared Reals (no loop variable then):
+    // its terms, the comparison being the last one's operator, and the
+    // fixed-type flag it leaves (-1: none).
+    uint8_t conditionFirst = 0;
+    uint8_t conditionCount = 0;
+    int32_t conditionFlag = -1;
     TurnLine line[kMaxTurnLines];
     TurnTerm term[kMostTurnTerms];
 };
@@ -3606,15 +3718,30 @@ bool AddTurnTerm(TurnForm* form, const PreparedTerm& prepared, double* constants
 // The body's prepared lines as a TurnForm under the epoch; not ready when
 // an element line has no prepared form of the shapes the turns run, or
 // there are too many numbers.
-void MakeTurnForm(const PreparedLine* prepared, int32_t body, Handle variable, uint64_t epoch, TurnForm* form)
+// condition: a While loop's prepared condition (its LinePlan), whose loop
+// has no variable.
+void MakeTurnForm(const PreparedLine* prepared, int32_t body, Handle variable, uint64_t epoch, TurnForm* form,
+    const LinePlan* condition = nullptr)
 {
     form->ready = false;
     form->records = 0;
     form->lineCount = body;
     form->elements = false;
+    form->conditionCount = 0;
     double constants[kMostTurnNumbers];
     int32_t constantCount = 0;
     int32_t terms = 0;
+    if (condition != nullptr) {
+        const int32_t count = int32_t(condition->comparedOperands.size());
+        if (condition->blockConditionEpoch != epoch || count < 2 || count > kMostPreparedTerms)
+            return;
+        form->conditionFirst = uint8_t(terms);
+        form->conditionCount = uint8_t(count);
+        form->conditionFlag = condition->blockConditionFlag;
+        for (int32_t k = 0; k < count; ++k)
+            if (!AddTurnTerm(form, condition->blockCondition[k], constants, &constantCount, &terms))
+                return;
+    }
     for (int32_t i = 0; i < body; ++i) {
         const PreparedLine& line = prepared[i];
         TurnLine& turnLine = form->line[i];
@@ -3666,7 +3793,7 @@ void MakeTurnForm(const PreparedLine* prepared, int32_t body, Handle variable, u
             if (!AddTurnTerm(form, line.terms[k], constants, &constantCount, &terms))
                 return;
     }
-    const int32_t loopNumber = TurnRecordNumber(form, variable);
+    const int32_t loopNumber = variable != nullptr ? TurnRecordNumber(form, variable) : kMostTurnNumbers;
     if (loopNumber < 0 || form->records + constantCount > kMostTurnNumbers)
         return;
     form->loopNumber = uint8_t(loopNumber);
@@ -3871,6 +3998,58 @@ public:
         fWords.variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0;
         fTurns = turns;
         fLine = line;
+    }
+
+    // PutBack for a While loop's turns, at (turns, position): a turn's
+    // positions are its While line (0), its body's lines (1 to the body's
+    // count) and its End while; position counts those run in the turn. The
+    // words are those of the last line run that leaves any (the End while
+    // leaves none): the While line's (its condition's flag, the target not
+    // noted), or a Real line's.
+    void PutBackWhile(int64_t turns, int32_t position, Handle whileLine)
+    {
+        const int64_t whole = turns - fTurns;
+        if (whole == 0 && position == fLine)
+            return;
+        const int32_t body = fForm.lineCount;
+        const int32_t lines = std::clamp(position - 1, 0, body);
+        const int32_t fromLines = std::clamp(fLine - 1, 0, body);
+        for (int32_t i = 0; i < fForm.records; ++i) {
+            const int64_t stores = int64_t(fForm.storesPerTurn[i]) * whole + fForm.storesBefore[lines][i]
+                - fForm.storesBefore[fromLines][i];
+            if (stores == 0)
+                continue;
+            uint8_t* const record = fBytes[i];
+            int32_t counter;
+            std::memcpy(&counter, record + kVariableCounterOffset, sizeof counter);
+            counter = int32_t(uint32_t(counter) + uint32_t(stores));
+            std::memcpy(record + kVariableCounterOffset, &counter, sizeof counter);
+            record[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+            std::memcpy(record + kVariableValueOffset + kCellValueOffset, &numbers[i], sizeof(double));
+        }
+        const int64_t conditions = whole + (position >= 1 ? 1 : 0) - (fLine >= 1 ? 1 : 0);
+        sRuns += whole * body + lines - fromLines + conditions;
+        sConditionRuns += conditions;
+        sCheckedConditionRuns += conditions;
+        sNumberTurns += whole;
+        const int32_t last = position > 0 ? position - 1 : body + 1;
+        const int32_t worded = last == body + 1 ? body : last;
+        if (worded == 0) {
+            fWords.frame->currentStatement = whileLine;
+            if (fForm.conditionFlag >= 0)
+                fWords.variables->fixedTypeFlag = uint8_t(fForm.conditionFlag);
+            *fWords.noted = -1;
+        } else {
+            const TurnLine& line = fForm.line[worded - 1];
+            fWords.frame->currentStatement = fWords.lines[worded - 1];
+            if (*fWords.noted != line.kind) {
+                NoteVariableTarget(line.kind);
+                *fWords.noted = line.kind;
+            }
+            fWords.variables->fixedTypeFlag = 0;
+        }
+        fTurns = turns;
+        fLine = position;
     }
 
     struct ArrayAt {
@@ -4212,6 +4391,130 @@ bool OneElementLine(const TurnForm& form)
             return ended;
         }
     }
+}
+
+// A While loop's condition on the numbers, as PreparedComparisonHolds
+// computes it from the records; false at a NaN.
+[[gnu::always_inline]] inline bool TurnConditionHolds(const TurnForm& form, const double* numbers, bool* result)
+{
+    const TurnTerm* term = form.term + form.conditionFirst;
+    const int32_t last = form.conditionCount - 1;
+    double left = TurnOperand(numbers, term[0]);
+    for (int32_t i = 1; i < last; ++i)
+        if (!CombineReals(term[i].op, &left, TurnOperand(numbers, term[i])))
+            return false;
+    const double right = TurnOperand(numbers, term[last]);
+    if (left != left || right != right)
+        return false;
+    const double tolerance = ComparisonTolerance;
+    const bool equal = std::fabs(left - right) <= tolerance;
+    switch (term[last].op) {
+    case kOpLess:
+        *result = right - left > tolerance;
+        break;
+    case kOpGreater:
+        *result = left - right > tolerance;
+        break;
+    case kOpEqual:
+        *result = equal;
+        break;
+    case kOpNotEqual:
+        *result = !equal;
+        break;
+    case kOpLessOrEqual:
+        *result = equal || right - left > tolerance;
+        break;
+    default:   // kOpGreaterOrEqual
+        *result = equal || left - right > tolerance;
+        break;
+    }
+    return true;
+}
+
+// The turns of a While loop on numbers (RunWhileLoopTurns): each position
+// of a turn (the While line, the body's lines, the End while) with its
+// time-slice check from the count, a check that asks the scheduler as the
+// block's turns ask it, the condition and the lines as their prepared
+// forms compute them. It stops after a false condition (Ended), before a
+// position that meets a NaN or whose check let the turns go on no further
+// (its check made), with the numbers put back; position takes the
+// positions run in the last turn, run all the positions run.
+[[gnu::noinline]] NumberTurnsEnd RunWhileNumbers(const TurnForm& form, const NumberTurnsWords& words,
+    Handle whileLine, int32_t* checks, int64_t* run)
+{
+    NumberTurnsEnd ended;
+    TurnNumbers numbers(form, words);
+    if (!numbers.Take()) {
+        ended.stop = NumberTurnsStop::NotRun;
+        return ended;
+    }
+    const int32_t body = form.lineCount;
+    int32_t left = *checks;
+    int64_t turns = 0;
+    const auto stop = [&](NumberTurnsStop how, int32_t position) {
+        if (how != NumberTurnsStop::Asked)
+            numbers.PutBackWhile(turns, position, whileLine);
+        *checks = left;
+        *run = turns * (body + 2) + position;
+        ended.stop = how;
+        ended.line = position;
+        return ended;
+    };
+    // The check of the position, asking the scheduler when the count is
+    // out; false when the turns may not go on.
+    const auto check = [&](int32_t position) {
+        if (left > 1) {
+            --left;
+            return true;
+        }
+        numbers.PutBackWhile(turns, position, whileLine);
+        gSchedulerChecksBeforeClock = left;
+        SchedulerCheckTimeSliceNow();
+        EditRequestFlag = 0;
+        *words.currentLine = int16_t(words.first + position);
+        left = gSchedulerChecksBeforeClock;
+        const ProcessLanguageState* state = CurrentProcessState();
+        if (left <= 1 || StatementEpoch != words.epoch || LastLanguageError != 0 || state->aborted != 0
+            || state->traceMode != 0 || state->stopRequested != 0)
+            return false;
+        return numbers.Take();
+    };
+    for (;;) {
+        if (!check(0))
+            return stop(NumberTurnsStop::Asked, 0);
+        bool holds = false;
+        if (!TurnConditionHolds(form, numbers.numbers, &holds))
+            return stop(NumberTurnsStop::NaN, 0);
+        if (!holds)
+            return stop(NumberTurnsStop::Ended, 1);
+        for (int32_t i = 0; i < body; ++i) {
+            if (!check(i + 1))
+                return stop(NumberTurnsStop::Asked, i + 1);
+            const TurnLine& line = form.line[i];
+            double result = 0;
+            if (!CombineTurnTerms(numbers.numbers, form.term + line.firstTerm, line.termCount, &result))
+                return stop(NumberTurnsStop::NaN, i + 1);
+            numbers.numbers[line.target] = result;
+        }
+        if (!check(body + 1))
+            return stop(NumberTurnsStop::Asked, body + 1);
+        ++turns;
+    }
+}
+
+// The form RunWhileLoopTurns last made, for the loop's next turns: its
+// While line and first body line, and the epoch it was made under.
+struct WhileFormCache {
+    TurnForm form;
+    Handle whileLine = nullptr;
+    Handle firstLine = nullptr;
+    int16_t count = -1;
+    uint64_t epoch = 0;
+};
+WhileFormCache& WhileForms()
+{
+    static WhileFormCache cache;
+    return cache;
 }
 
 // How RunPreparedTurns ended: resume < 0, with how the turns stop; else
@@ -4601,6 +4904,57 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
                 return RealTurnsStop::Interrupted;
         }
     }
+}
+
+WhileTurnsEnd RunWhileLoopTurns(const WhileLoopTurns& loop, int32_t* notedKind, int16_t* currentLine)
+{
+    WhileTurnsEnd ended;
+    const uint64_t epoch = StatementEpoch;
+    auto* condition = static_cast<LinePlan*>(loop.condition);
+    if (loop.count > kMaxTurnLines || condition == nullptr || condition->line != loop.whileLine
+        || condition->blockConditionEpoch != epoch || gSchedulerChecksBeforeClock <= 1)
+        return ended;
+    PreparedLine prepared[kMaxTurnLines];
+    for (int16_t i = 0; i < loop.count; ++i) {
+        auto* plan = static_cast<LinePlan*>(loop.forms[i]);
+        if (plan == nullptr || plan->line != loop.lines[i] || plan->blockLineEpoch != epoch
+            || plan->blockLine.element != nullptr)
+            return ended;
+        prepared[i] = plan->blockLine;
+    }
+    WhileFormCache& cache = WhileForms();
+    const Handle firstLine = loop.count > 0 ? loop.lines[0] : nullptr;
+    if (cache.epoch != epoch || cache.whileLine != loop.whileLine || cache.firstLine != firstLine
+        || cache.count != loop.count) {
+        cache.epoch = 0;
+        MakeTurnForm(prepared, loop.count, nullptr, epoch, &cache.form, condition);
+        if (!cache.form.ready)
+            return ended;
+        cache.epoch = epoch;
+        cache.whileLine = loop.whileLine;
+        cache.firstLine = firstLine;
+        cache.count = loop.count;
+    }
+    NumberTurnsWords words;
+    words.epoch = epoch;
+    words.first = loop.first;
+    words.lines = loop.lines;
+    words.frame = loop.frame;
+    words.variables = loop.sets->Variables();
+    words.noted = notedKind;
+    words.currentLine = currentLine;
+    int32_t checks = gSchedulerChecksBeforeClock;
+    int64_t run = 0;
+    const NumberTurnsEnd turns = RunWhileNumbers(cache.form, words, loop.whileLine, &checks, &run);
+    gSchedulerChecksBeforeClock = checks;
+    if (turns.stop == NumberTurnsStop::NotRun)
+        return ended;
+    ended.ran = true;
+    ended.linesRun = run;
+    ended.ended = turns.stop == NumberTurnsStop::Ended;
+    ended.asked = turns.stop == NumberTurnsStop::Asked;
+    ended.line = int16_t(loop.first + turns.line);
+    return ended;
 }
 
 bool RunRealLine(Handle line, MethodFrame* frame)

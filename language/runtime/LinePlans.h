@@ -156,6 +156,40 @@ enum class RealTurnsStop : uint8_t {
     Interrupted,  // a stop or edit request came after the current line
 };
 RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine);
+// The turns of a While loop whose condition compares Reals and whose body
+// lines are Real lines (no element line), the condition and each line run
+// once under the current epoch from the records they took (RunDecoded-
+// Comparison, RunDecodedRealLine): on the numbers of their records, as
+// RunRealLoopTurns' turns run, each position of a turn (the While line,
+// the body's lines, the End while) with its time-slice check before it,
+// from the While line on, a check that asks the scheduler with the
+// numbers put back. The caller holds the loop's record while it runs
+// (the block's turns) and has looked at the process's words and requests
+// under the epoch. Not ran: nothing ran, nothing was checked. Else
+// linesRun positions ran; ended: the condition was false (the caller goes
+// where a false condition goes); otherwise the turns stopped before line,
+// whose time-slice
+// check was made (asked: by asking the scheduler, after which the
+// process's words are looked at again), at a NaN or a check after which
+// they may not go on. notedKind as the block's turns keep it.
+struct WhileLoopTurns {
+    Handle whileLine = nullptr;
+    void* condition = nullptr;     // the While line's decoded condition
+    Handle const* lines = nullptr; // the body's lines
+    void* const* forms = nullptr;  // their decoded Real forms
+    int16_t count = 0;
+    int16_t first = 0;             // the While line's number
+    MethodFrame* frame = nullptr;
+    EpochVariableSets* sets = nullptr;
+};
+struct WhileTurnsEnd {
+    bool ran = false;
+    bool ended = false;
+    bool asked = false;
+    int16_t line = 0;
+    int64_t linesRun = 0;
+};
+WhileTurnsEnd RunWhileLoopTurns(const WhileLoopTurns& loop, int32_t* notedKind, int16_t* currentLine);
 // How many call lines RunRealLoopTurns ran (tests compare the ways).
 int64_t LoopTurnCallsRun();
 // How many turns of a body of Real lines ran on the numbers of their

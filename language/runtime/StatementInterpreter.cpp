@@ -1332,9 +1332,58 @@ bool ReadLoopBlock(InterpreterContext* context, CallChecks* checks, LoopBlock* b
     // change none of it, and the checks are not made again (as the loop
     // turns of prepared lines do).
     bool fresh = true;
+    // A While loop of Real lines alone runs its turns on numbers while
+    // nothing is to be looked at (RunWhileLoopTurns), from its While line.
+    const int32_t bodyCount = end - first - 1;
+    bool whileNumbers = holdRecord && bodyCount >= 0 && bodyCount <= kMaxTurnLines
+        && block->lines[0].kind == TokWhile && block->lines[end - first].kind == TokEndWhile;
+    Handle bodyLines[kMaxTurnLines] = {};
+    void* bodyForms[kMaxTurnLines] = {};
+    for (int32_t i = 0; whileNumbers && i < bodyCount; ++i) {
+        const BlockLine& line = block->lines[i + 1];
+        whileNumbers = line.plan >= 0 && line.form != nullptr;
+        bodyLines[i] = line.line;
+        bodyForms[i] = line.form;
+    }
+    WhileLoopTurns whileTurns;
+    if (whileNumbers) {
+        whileTurns.whileLine = block->lines[0].line;
+        whileTurns.condition = block->lines[0].form;
+        whileTurns.lines = bodyLines;
+        whileTurns.forms = bodyForms;
+        whileTurns.count = int16_t(bodyCount);
+        whileTurns.first = first;
+        whileTurns.frame = frame;
+        whileTurns.sets = sets;
+    }
+    // The time-slice check of the line at `at` was made (by the turns on
+    // numbers).
+    bool checkMade = false;
     int16_t at = first;
     for (;;) {
-        if (gSchedulerChecksBeforeClock > 1) {
+        if (whileNumbers && at == first && !fresh && !held) {
+            const WhileTurnsEnd run = RunWhileLoopTurns(whileTurns, &notedKind, &context->currentLine);
+            if (run.ran) {
+                sBlockTurnLines += run.linesRun;
+                if (run.linesRun > 0)
+                    ClearValue(&context->value);
+                if (run.ended) {
+                    // As after a false condition: the line after the loop.
+                    context->currentLine = block->lines[0].jump;
+                    leave(false);
+                    return;
+                }
+                at = run.line;
+                held = at > first;
+                checkMade = true;
+                fresh = run.asked;
+                if (run.asked)
+                    notedKind = -1;
+            }
+        }
+        if (checkMade) {
+            checkMade = false;
+        } else if (gSchedulerChecksBeforeClock > 1) {
             --gSchedulerChecksBeforeClock;
         } else {
             SchedulerCheckTimeSliceNow();

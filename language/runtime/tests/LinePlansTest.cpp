@@ -1053,6 +1053,12 @@ TEST_F(LinePlansTest, LoopsWithChoicesInTheirBodiesLeaveWhatTheOrdinaryWayLeaves
                                                   "End if", "End while", "after:=1"}, true},
         {"a text line in the body", {"n:=0", "t:=\"\"", "While(n<12)", "n:=n+1", "If(n%2=0)", "t:=t+\"x\"",
                                         "End if", "End while", "after:=t"}, false},
+        {"a While loop whose condition combines operands", {"n:=0", "k:=30", "s:=0", "While(n*2+1<k)", "n:=n+1",
+                                                               "s:=s-n*0.5", "End while", "after:=s"}, true},
+        {"a While loop whose condition meets a NaN", {"x:=1e-300", "z:=0", "n:=0", "While(n+z<60)", "n:=n+1",
+                                                         "x:=x*1e+20", "z:=x-x", "End while", "after:=n"}, true},
+        {"a While loop stepping down by a fraction", {"k:=10", "While(k>=0.25)", "k:=k-0.25", "End while",
+                                                         "after:=k"}, true},
         {"a While loop inside a for loop", {"s:=0", "For($i;1;6)", "n:=0", "While(n<$i)", "n:=n+1", "s:=s+n",
                                                "End while", "End for", "after:=s"}, true},
     };
