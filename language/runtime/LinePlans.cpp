@@ -4517,6 +4517,298 @@ WhileFormCache& WhileForms()
     return cache;
 }
 
+// A While loop's lines with choices on numbers (RunWhileBlockTurns): the
+// records and constants of its Real lines and conditions, each line's
+// role, and the counts and words kept as each line runs (the turns take
+// no fixed path, so each store is counted as it is made).
+constexpr int32_t kMostBlockNumberLines = 32;
+struct BlockNumberLine {
+    BlockLineRole role = BlockLineRole::Nothing;
+    int16_t jump = 0;          // an index into the lines
+    uint8_t firstTerm = 0;
+    uint8_t termCount = 0;
+    uint8_t target = 0;        // a Real line's record
+    uint8_t kind = 0;          // its kind
+    int32_t flag = -1;         // a condition's fixed-type flag
+    Handle line = nullptr;
+};
+struct BlockNumberForm {
+    TurnForm numbers;          // the records, constants and terms (no lines of its own)
+    int32_t count = 0;
+    BlockNumberLine line[kMostBlockNumberLines];
+};
+
+// The block's lines as a BlockNumberForm under the epoch; false when a
+// Real line or a condition has not run from its records under it, or there
+// are too many numbers.
+// never: the form cannot be made under the epoch at all (a condition of
+// no compared Reals, a line of no Real form), not only not yet (a line
+// that has not run from its records yet).
+bool MakeBlockNumberForm(const WhileBlockTurns& loop, uint64_t epoch, BlockNumberForm* block, bool* never)
+{
+    *never = false;
+    TurnForm* form = &block->numbers;
+    form->ready = false;
+    form->records = 0;
+    form->lineCount = 0;
+    form->elements = false;
+    form->conditionCount = 0;
+    if (loop.count > kMostBlockNumberLines)
+        return false;
+    block->count = loop.count;
+    double constants[kMostTurnNumbers];
+    int32_t constantCount = 0;
+    int32_t terms = 0;
+    for (int16_t i = 0; i < loop.count; ++i) {
+        const WhileBlockLine& from = loop.lines[i];
+        BlockNumberLine& to = block->line[i];
+        to = BlockNumberLine();
+        to.role = from.role;
+        to.line = from.line;
+        to.jump = int16_t(from.jump - loop.first);
+        auto* plan = static_cast<LinePlan*>(from.form);
+        if (from.role == BlockLineRole::RealLine) {
+            *never = plan == nullptr || plan->line != from.line || !plan->reals;
+            if (*never || plan->blockLineEpoch != epoch || plan->blockLine.element != nullptr)
+                return false;
+            const PreparedLine& line = plan->blockLine;
+            if (line.count < 1 || line.count > kMostPreparedTerms)
+                return false;
+            const int32_t target = TurnRecordNumber(form, line.target);
+            if (target < 0)
+                return false;
+            to.target = uint8_t(target);
+            to.kind = line.kind;
+            to.firstTerm = uint8_t(terms);
+            to.termCount = uint8_t(line.count);
+            for (int32_t k = 0; k < line.count; ++k)
+                if (!AddTurnTerm(form, line.terms[k], constants, &constantCount, &terms))
+                    return false;
+        } else if (from.role == BlockLineRole::Condition) {
+            *never = plan == nullptr || plan->line != from.line || plan->comparedOperands.empty();
+            if (*never || plan->blockConditionEpoch != epoch)
+                return false;
+            const int32_t count = int32_t(plan->comparedOperands.size());
+            if (count < 2 || count > kMostPreparedTerms)
+                return false;
+            to.firstTerm = uint8_t(terms);
+            to.termCount = uint8_t(count);
+            to.flag = plan->blockConditionFlag;
+            for (int32_t k = 0; k < count; ++k)
+                if (!AddTurnTerm(form, plan->blockCondition[k], constants, &constantCount, &terms))
+                    return false;
+        }
+    }
+    if (form->records + constantCount > kMostTurnNumbers)
+        return false;
+    for (int32_t t = 0; t < terms; ++t)
+        if (form->term[t].number >= kMostTurnNumbers)
+            form->term[t].number = uint8_t(form->records + form->term[t].number - kMostTurnNumbers);
+    form->numbers = form->records + constantCount;
+    for (int32_t i = 0; i < constantCount; ++i)
+        form->constant[form->records + i] = constants[i];
+    form->ready = true;
+    return true;
+}
+
+// A condition's terms on the numbers (TurnConditionHolds for any range).
+[[gnu::always_inline]] inline bool BlockConditionHolds(const TurnForm& form, const BlockNumberLine& line,
+    const double* numbers, bool* result)
+{
+    const TurnTerm* term = form.term + line.firstTerm;
+    const int32_t last = line.termCount - 1;
+    double left = TurnOperand(numbers, term[0]);
+    for (int32_t i = 1; i < last; ++i)
+        if (!CombineReals(term[i].op, &left, TurnOperand(numbers, term[i])))
+            return false;
+    const double right = TurnOperand(numbers, term[last]);
+    if (left != left || right != right)
+        return false;
+    const double tolerance = ComparisonTolerance;
+    const bool equal = std::fabs(left - right) <= tolerance;
+    switch (term[last].op) {
+    case kOpLess:
+        *result = right - left > tolerance;
+        break;
+    case kOpGreater:
+        *result = left - right > tolerance;
+        break;
+    case kOpEqual:
+        *result = equal;
+        break;
+    case kOpNotEqual:
+        *result = !equal;
+        break;
+    case kOpLessOrEqual:
+        *result = equal || right - left > tolerance;
+        break;
+    default:   // kOpGreaterOrEqual
+        *result = equal || left - right > tolerance;
+        break;
+    }
+    return true;
+}
+
+// The numbers of a block's turns, the stores and runs counted as they are
+// made, and the line whose words were left last.
+class BlockNumbers {
+public:
+    BlockNumbers(const BlockNumberForm& block, const NumberTurnsWords& words) : fBlock(block), fWords(words) {}
+    double numbers[kMostTurnNumbers];
+
+    void Take()
+    {
+        const TurnForm& form = fBlock.numbers;
+        for (int32_t i = 0; i < form.records; ++i) {
+            fBytes[i] = reinterpret_cast<uint8_t*>(*form.record[i]);
+            std::memcpy(&numbers[i], fBytes[i] + kVariableValueOffset + kCellValueOffset, sizeof(double));
+            fStores[i] = 0;
+        }
+        for (int32_t i = form.records; i < form.numbers; ++i)
+            numbers[i] = form.constant[i];
+    }
+    void Stored(uint8_t record, int32_t line)
+    {
+        ++fStores[record];
+        ++fRealRuns;
+        fWorded = line;
+    }
+    void Conditioned(int32_t line)
+    {
+        ++fConditionRuns;
+        fWorded = line;
+    }
+    void Ran() { ++fLines; }
+    int64_t Lines() const { return fLines; }
+    // The numbers back into their records, their counters moved by their
+    // stores, the runs counted and the words of the last line that leaves
+    // any.
+    void PutBack()
+    {
+        const TurnForm& form = fBlock.numbers;
+        for (int32_t i = 0; i < form.records; ++i) {
+            if (fStores[i] == 0)
+                continue;
+            uint8_t* const record = fBytes[i];
+            int32_t counter;
+            std::memcpy(&counter, record + kVariableCounterOffset, sizeof counter);
+            counter = int32_t(uint32_t(counter) + uint32_t(fStores[i]));
+            std::memcpy(record + kVariableCounterOffset, &counter, sizeof counter);
+            record[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+            std::memcpy(record + kVariableValueOffset + kCellValueOffset, &numbers[i], sizeof(double));
+            fStores[i] = 0;
+        }
+        sRuns += fRealRuns + fConditionRuns;
+        sConditionRuns += fConditionRuns;
+        sCheckedConditionRuns += fConditionRuns;
+        fRealRuns = 0;
+        fConditionRuns = 0;
+        if (fWorded < 0)
+            return;
+        const BlockNumberLine& line = fBlock.line[fWorded];
+        fWords.frame->currentStatement = line.line;
+        if (line.role == BlockLineRole::Condition) {
+            if (line.flag >= 0)
+                fWords.variables->fixedTypeFlag = uint8_t(line.flag);
+            *fWords.noted = -1;
+        } else {
+            if (*fWords.noted != line.kind) {
+                NoteVariableTarget(line.kind);
+                *fWords.noted = line.kind;
+            }
+            fWords.variables->fixedTypeFlag = 0;
+        }
+        fWorded = -1;
+    }
+
+private:
+    const BlockNumberForm& fBlock;
+    const NumberTurnsWords& fWords;
+    uint8_t* fBytes[kMostTurnNumbers];
+    int64_t fStores[kMostTurnNumbers] = {};
+    int64_t fRealRuns = 0;
+    int64_t fConditionRuns = 0;
+    int64_t fLines = 0;
+    int32_t fWorded = -1;
+};
+
+// The turns of the block on numbers, from its While line: each line with
+// its time-slice check, as RunWhileNumbers runs a plain body, the choices
+// going where the block's turns go. stop as there; line is the index of
+// the line it stopped before (Ended: the While line's jump).
+[[gnu::noinline]] NumberTurnsEnd RunWhileBlockNumbers(const BlockNumberForm& block, const NumberTurnsWords& words,
+    int32_t* checks, int64_t* run)
+{
+    NumberTurnsEnd ended;
+    BlockNumbers numbers(block, words);
+    numbers.Take();
+    const TurnForm& form = block.numbers;
+    int32_t left = *checks;
+    const auto stop = [&](NumberTurnsStop how, int32_t at) {
+        numbers.PutBack();
+        *checks = left;
+        *run = numbers.Lines();
+        ended.stop = how;
+        ended.line = at;
+        return ended;
+    };
+    int32_t at = 0;
+    for (;;) {
+        if (left > 1) {
+            --left;
+        } else {
+            numbers.PutBack();
+            gSchedulerChecksBeforeClock = left;
+            SchedulerCheckTimeSliceNow();
+            EditRequestFlag = 0;
+            *words.currentLine = int16_t(words.first + at);
+            left = gSchedulerChecksBeforeClock;
+            const ProcessLanguageState* state = CurrentProcessState();
+            if (left <= 1 || StatementEpoch != words.epoch || LastLanguageError != 0 || state->aborted != 0
+                || state->traceMode != 0 || state->stopRequested != 0)
+                return stop(NumberTurnsStop::Asked, at);
+            numbers.Take();
+        }
+        const BlockNumberLine& line = block.line[at];
+        int32_t next = at + 1;
+        switch (line.role) {
+        case BlockLineRole::RealLine: {
+            double result = 0;
+            if (!CombineTurnTerms(numbers.numbers, form.term + line.firstTerm, line.termCount, &result))
+                return stop(NumberTurnsStop::NaN, at);
+            numbers.numbers[line.target] = result;
+            numbers.Stored(line.target, at);
+            break;
+        }
+        case BlockLineRole::Condition: {
+            bool holds = false;
+            if (!BlockConditionHolds(form, line, numbers.numbers, &holds))
+                return stop(NumberTurnsStop::NaN, at);
+            numbers.Conditioned(at);
+            if (!holds)
+                next = line.jump;
+            break;
+        }
+        case BlockLineRole::Jump:
+            next = line.jump;
+            break;
+        case BlockLineRole::EndWhile:
+            next = 0;
+            break;
+        case BlockLineRole::Nothing:
+            break;
+        }
+        numbers.Ran();
+        if (at == 0 && next != 1) {
+            // The While line's condition was false.
+            return stop(NumberTurnsStop::Ended, next);
+        }
+        if (next < 0 || next >= block.count)
+            return stop(NumberTurnsStop::Ended, next);
+        at = next;
+    }
+}
+
 // How RunPreparedTurns ended: resume < 0, with how the turns stop; else
 // the line (counted from the first) at which the caller's turns go on
 // without the prepared lines, every line before it in its turn run.
@@ -4949,6 +5241,69 @@ WhileTurnsEnd RunWhileLoopTurns(const WhileLoopTurns& loop, int32_t* notedKind, 
     gSchedulerChecksBeforeClock = checks;
     if (turns.stop == NumberTurnsStop::NotRun)
         return ended;
+    ended.ran = true;
+    ended.linesRun = run;
+    ended.ended = turns.stop == NumberTurnsStop::Ended;
+    ended.asked = turns.stop == NumberTurnsStop::Asked;
+    ended.line = int16_t(loop.first + turns.line);
+    return ended;
+}
+
+WhileTurnsEnd RunWhileBlockTurns(const WhileBlockTurns& loop, int32_t* notedKind, int16_t* currentLine)
+{
+    WhileTurnsEnd ended;
+    const uint64_t epoch = StatementEpoch;
+    if (loop.count < 2 || loop.count > kMostBlockNumberLines || gSchedulerChecksBeforeClock <= 1
+        || loop.lines[0].role != BlockLineRole::Condition
+        || loop.lines[loop.count - 1].role != BlockLineRole::EndWhile)
+        return ended;
+    // The form made last, while it is this loop's under this epoch.
+    static uint64_t madeEpoch = 0;
+    static Handle madeLine = nullptr;
+    static int16_t madeCount = -1;
+    static BlockNumberForm* made = new BlockNumberForm;
+    bool same = madeEpoch == epoch && madeLine == loop.lines[0].line && madeCount == loop.count;
+    for (int16_t i = 0; same && i < loop.count; ++i) {
+        const WhileBlockLine& line = loop.lines[i];
+        const auto* plan = static_cast<const LinePlan*>(line.form);
+        if (line.role == BlockLineRole::RealLine)
+            same = plan != nullptr && plan->line == line.line && plan->blockLineEpoch == epoch
+                && made->line[i].line == line.line;
+        else if (line.role == BlockLineRole::Condition)
+            same = plan != nullptr && plan->line == line.line && plan->blockConditionEpoch == epoch
+                && made->line[i].line == line.line;
+    }
+    // A loop whose form cannot be made under this epoch is not tried again
+    // under it (its lines' forms stay as they are while it holds).
+    static uint64_t failedEpoch = 0;
+    static Handle failedLine = nullptr;
+    if (!same && failedEpoch == epoch && failedLine == loop.lines[0].line)
+        return ended;
+    if (!same) {
+        madeEpoch = 0;
+        bool never = false;
+        if (!MakeBlockNumberForm(loop, epoch, made, &never)) {
+            if (never) {
+                failedEpoch = epoch;
+                failedLine = loop.lines[0].line;
+            }
+            return ended;
+        }
+        madeEpoch = epoch;
+        madeLine = loop.lines[0].line;
+        madeCount = loop.count;
+    }
+    NumberTurnsWords words;
+    words.epoch = epoch;
+    words.first = loop.first;
+    words.frame = loop.frame;
+    words.variables = loop.sets->Variables();
+    words.noted = notedKind;
+    words.currentLine = currentLine;
+    int32_t checks = gSchedulerChecksBeforeClock;
+    int64_t run = 0;
+    const NumberTurnsEnd turns = RunWhileBlockNumbers(*made, words, &checks, &run);
+    gSchedulerChecksBeforeClock = checks;
     ended.ran = true;
     ended.linesRun = run;
     ended.ended = turns.stop == NumberTurnsStop::Ended;

@@ -190,6 +190,26 @@ struct WhileTurnsEnd {
     int64_t linesRun = 0;
 };
 WhileTurnsEnd RunWhileLoopTurns(const WhileLoopTurns& loop, int32_t* notedKind, int16_t* currentLine);
+// RunWhileLoopTurns for a While loop whose body holds choices (If, Else,
+// their ends) between its Real lines: each of the loop's lines (the While
+// line first, the End while last) as the block's turns run it, a
+// condition's false answer going to its line's jump, an Else to its jump.
+// The same stops, and the same words left.
+enum class BlockLineRole : uint8_t { RealLine, Condition, Jump, Nothing, EndWhile };
+struct WhileBlockLine {
+    BlockLineRole role = BlockLineRole::Nothing;
+    Handle line = nullptr;
+    void* form = nullptr;   // a Real line's decoded form, a condition's decoded condition
+    int16_t jump = 0;       // a condition's when false, a jump's
+};
+struct WhileBlockTurns {
+    const WhileBlockLine* lines = nullptr;   // from the While line to the End while
+    int16_t count = 0;
+    int16_t first = 0;                       // the While line's number
+    MethodFrame* frame = nullptr;
+    EpochVariableSets* sets = nullptr;
+};
+WhileTurnsEnd RunWhileBlockTurns(const WhileBlockTurns& loop, int32_t* notedKind, int16_t* currentLine);
 // How many call lines RunRealLoopTurns ran (tests compare the ways).
 int64_t LoopTurnCallsRun();
 // How many turns of a body of Real lines ran on the numbers of their

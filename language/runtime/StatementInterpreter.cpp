@@ -1356,13 +1356,57 @@ bool ReadLoopBlock(InterpreterContext* context, CallChecks* checks, LoopBlock* b
         whileTurns.frame = frame;
         whileTurns.sets = sets;
     }
+    // Else a While loop whose body holds If and Else between its Real lines
+    // (RunWhileBlockTurns).
+    WhileBlockLine blockLines[kMostBlockLines];
+    WhileBlockTurns whileBlock;
+    bool whileChoices = !whileNumbers && holdRecord && bodyCount >= 0 && block->lines[0].kind == TokWhile
+        && block->lines[end - first].kind == TokEndWhile;
+    for (int32_t i = 0; whileChoices && i <= end - first; ++i) {
+        const BlockLine& line = block->lines[i];
+        WhileBlockLine& role = blockLines[i];
+        role.line = line.line;
+        role.form = line.form;
+        role.jump = line.jump;
+        switch (line.kind) {
+        case TokWhile:
+        case TokIf:
+            role.role = BlockLineRole::Condition;
+            whileChoices = line.form != nullptr;
+            break;
+        case TokElse:
+            role.role = BlockLineRole::Jump;
+            break;
+        case TokEndWhile:
+            role.role = BlockLineRole::EndWhile;
+            break;
+        case TokEnd:
+        case TokEndIf:
+        case TokComment:
+            role.role = BlockLineRole::Nothing;
+            break;
+        default:
+            role.role = BlockLineRole::RealLine;
+            whileChoices = line.plan >= 0 && line.form != nullptr;
+            break;
+        }
+    }
+    if (whileChoices) {
+        whileBlock.lines = blockLines;
+        whileBlock.count = int16_t(end - first + 1);
+        whileBlock.first = first;
+        whileBlock.frame = frame;
+        whileBlock.sets = sets;
+    }
     // The time-slice check of the line at `at` was made (by the turns on
     // numbers).
     bool checkMade = false;
     int16_t at = first;
     for (;;) {
-        if (whileNumbers && at == first && !fresh && !held) {
-            const WhileTurnsEnd run = RunWhileLoopTurns(whileTurns, &notedKind, &context->currentLine);
+        if ((whileNumbers || whileChoices) && at == first && !fresh && !held) {
+            const WhileTurnsEnd run = whileNumbers
+                ? RunWhileLoopTurns(whileTurns, &notedKind, &context->currentLine)
+                : RunWhileBlockTurns(whileBlock, &notedKind, &context->currentLine);
             if (run.ran) {
                 sBlockTurnLines += run.linesRun;
                 if (run.linesRun > 0)
