@@ -4531,11 +4531,19 @@ struct BlockNumberLine {
     uint8_t kind = 0;          // its kind
     int32_t flag = -1;         // a condition's fixed-type flag
     Handle line = nullptr;
+    int16_t firstBranch = 0;   // a Case of's When lines (indexes into the lines), in branch
+    int16_t branchCount = 0;
 };
 struct BlockNumberForm {
     TurnForm numbers;          // the records, constants and terms (no lines of its own)
     int32_t count = 0;
     BlockNumberLine line[kMostBlockNumberLines];
+    int16_t branch[kMostBlockNumberLines] = {};
+    int32_t loopNumber = -1;   // a for loop's variable
+    int32_t loopFlag = 0;      // its fixed-type flag
+    double step = 1;
+    double limit = 0;
+    bool up = true;
 };
 
 // The block's lines as a BlockNumberForm under the epoch; false when a
@@ -4559,6 +4567,20 @@ bool MakeBlockNumberForm(const WhileBlockTurns& loop, uint64_t epoch, BlockNumbe
     double constants[kMostTurnNumbers];
     int32_t constantCount = 0;
     int32_t terms = 0;
+    int16_t branches = 0;
+    block->loopNumber = -1;
+    if (loop.loopVariable != nullptr) {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*loop.loopVariable);
+        if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal)
+            return false;
+        block->loopNumber = TurnRecordNumber(form, loop.loopVariable);
+        uint16_t flags;
+        std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+        block->loopFlag = (flags & kVariableFixedTypeFlag) != 0;
+        block->step = loop.step;
+        block->up = loop.step >= 0;
+        block->limit = block->up ? loop.endValue + loop.tolerance : loop.endValue - loop.tolerance;
+    }
     for (int16_t i = 0; i < loop.count; ++i) {
         const WhileBlockLine& from = loop.lines[i];
         BlockNumberLine& to = block->line[i];
@@ -4566,6 +4588,17 @@ bool MakeBlockNumberForm(const WhileBlockTurns& loop, uint64_t epoch, BlockNumbe
         to.role = from.role;
         to.line = from.line;
         to.jump = int16_t(from.jump - loop.first);
+        if (from.role == BlockLineRole::CaseOf) {
+            to.firstBranch = branches;
+            to.branchCount = from.branchCount;
+            for (int16_t b = 0; b < from.branchCount; ++b) {
+                const int32_t at = loop.branches[from.firstBranch + b] - loop.first;
+                if (at < 0 || at >= loop.count || branches >= kMostBlockNumberLines)
+                    return false;
+                block->branch[branches++] = int16_t(at);
+            }
+            continue;
+        }
         auto* plan = static_cast<LinePlan*>(from.form);
         if (from.role == BlockLineRole::RealLine) {
             *never = plan == nullptr || plan->line != from.line || !plan->reals;
@@ -4584,7 +4617,10 @@ bool MakeBlockNumberForm(const WhileBlockTurns& loop, uint64_t epoch, BlockNumbe
             for (int32_t k = 0; k < line.count; ++k)
                 if (!AddTurnTerm(form, line.terms[k], constants, &constantCount, &terms))
                     return false;
-        } else if (from.role == BlockLineRole::Condition) {
+        } else if (from.role == BlockLineRole::Condition
+            || (from.role == BlockLineRole::Jump && from.form != nullptr)) {
+            // A condition, or a When line's (reached after its branch, a
+            // jump; its condition is the Case of's to evaluate).
             *never = plan == nullptr || plan->line != from.line || plan->comparedOperands.empty();
             if (*never || plan->blockConditionEpoch != epoch)
                 return false;
@@ -4599,6 +4635,18 @@ bool MakeBlockNumberForm(const WhileBlockTurns& loop, uint64_t epoch, BlockNumbe
                     return false;
         }
     }
+    // The jumps stay inside the block (but a While line's, out of it).
+    for (int16_t i = 0; i < loop.count; ++i) {
+        const BlockNumberLine& line = block->line[i];
+        const bool jumps = line.role == BlockLineRole::Jump || line.role == BlockLineRole::CaseOf
+            || (line.role == BlockLineRole::Condition && !(i == 0 && block->loopNumber < 0));
+        if (jumps && (line.jump < 0 || line.jump >= loop.count)) {
+            *never = true;
+            return false;
+        }
+    }
+    if (block->loopNumber < 0 && loop.lines[0].role != BlockLineRole::Condition)
+        return false;
     if (form->records + constantCount > kMostTurnNumbers)
         return false;
     for (int32_t t = 0; t < terms; ++t)
@@ -4671,18 +4719,28 @@ public:
     {
         ++fStores[record];
         ++fRealRuns;
-        fWorded = line;
+        fStatement = line;
+        fFlag = 0;
     }
-    void Conditioned(int32_t line)
+    // Conditions evaluated, the last at line.
+    void Conditioned(int32_t count, int32_t line)
     {
-        ++fConditionRuns;
-        fWorded = line;
+        fConditionRuns += count;
+        fStatement = line;
+        if (fBlock.line[line].flag >= 0)
+            fFlag = fBlock.line[line].flag;
+    }
+    void Stepped()
+    {
+        ++fStores[fBlock.loopNumber];
+        fFlag = fBlock.loopFlag;
     }
     void Ran() { ++fLines; }
     int64_t Lines() const { return fLines; }
     // The numbers back into their records, their counters moved by their
-    // stores, the runs counted and the words of the last line that leaves
-    // any.
+    // stores, the runs counted and the words the lines left: the current
+    // statement and the noted target of the last Real line or condition,
+    // the fixed-type flag of the last line or step that sets it.
     void PutBack()
     {
         const TurnForm& form = fBlock.numbers;
@@ -4703,22 +4761,21 @@ public:
         sCheckedConditionRuns += fConditionRuns;
         fRealRuns = 0;
         fConditionRuns = 0;
-        if (fWorded < 0)
-            return;
-        const BlockNumberLine& line = fBlock.line[fWorded];
-        fWords.frame->currentStatement = line.line;
-        if (line.role == BlockLineRole::Condition) {
-            if (line.flag >= 0)
-                fWords.variables->fixedTypeFlag = uint8_t(line.flag);
-            *fWords.noted = -1;
-        } else {
-            if (*fWords.noted != line.kind) {
+        if (fStatement >= 0) {
+            const BlockNumberLine& line = fBlock.line[fStatement];
+            fWords.frame->currentStatement = line.line;
+            if (line.role != BlockLineRole::RealLine) {
+                *fWords.noted = -1;
+            } else if (*fWords.noted != line.kind) {
                 NoteVariableTarget(line.kind);
                 *fWords.noted = line.kind;
             }
-            fWords.variables->fixedTypeFlag = 0;
+            fStatement = -1;
         }
-        fWorded = -1;
+        if (fFlag >= 0) {
+            fWords.variables->fixedTypeFlag = uint8_t(fFlag);
+            fFlag = -1;
+        }
     }
 
 private:
@@ -4729,7 +4786,8 @@ private:
     int64_t fRealRuns = 0;
     int64_t fConditionRuns = 0;
     int64_t fLines = 0;
-    int32_t fWorded = -1;
+    int32_t fStatement = -1;
+    int32_t fFlag = -1;
 };
 
 // The turns of the block on numbers, from its While line: each line with
@@ -4743,6 +4801,7 @@ private:
     BlockNumbers numbers(block, words);
     numbers.Take();
     const TurnForm& form = block.numbers;
+    const bool whileLoop = block.loopNumber < 0;
     int32_t left = *checks;
     const auto stop = [&](NumberTurnsStop how, int32_t at) {
         numbers.PutBack();
@@ -4784,9 +4843,34 @@ private:
             bool holds = false;
             if (!BlockConditionHolds(form, line, numbers.numbers, &holds))
                 return stop(NumberTurnsStop::NaN, at);
-            numbers.Conditioned(at);
-            if (!holds)
+            numbers.Conditioned(1, at);
+            if (!holds) {
+                if (at == 0 && whileLoop) {
+                    // The While line's condition was false.
+                    numbers.Ran();
+                    return stop(NumberTurnsStop::Ended, line.jump);
+                }
                 next = line.jump;
+            }
+            break;
+        }
+        case BlockLineRole::CaseOf: {
+            // The first branch whose condition holds, all evaluated before
+            // anything is counted (a NaN leaves the line as it found it).
+            int32_t chosen = -1;
+            int32_t evaluated = 0;
+            for (int16_t b = 0; b < line.branchCount && chosen < 0; ++b) {
+                const int16_t branch = block.branch[line.firstBranch + b];
+                bool holds = false;
+                if (!BlockConditionHolds(form, block.line[branch], numbers.numbers, &holds))
+                    return stop(NumberTurnsStop::NaN, at);
+                ++evaluated;
+                if (holds)
+                    chosen = branch;
+            }
+            if (evaluated > 0)
+                numbers.Conditioned(evaluated, block.branch[line.firstBranch + evaluated - 1]);
+            next = chosen >= 0 ? chosen + 1 : line.jump;
             break;
         }
         case BlockLineRole::Jump:
@@ -4795,14 +4879,23 @@ private:
         case BlockLineRole::EndWhile:
             next = 0;
             break;
+        case BlockLineRole::EndFor: {
+            const double current = numbers.numbers[block.loopNumber] + block.step;
+            numbers.numbers[block.loopNumber] = current;
+            numbers.Stepped();
+            numbers.Ran();
+            if (!(block.up ? current <= block.limit : current >= block.limit))
+                return stop(NumberTurnsStop::Ended, block.count);
+            next = 0;
+            // A loop end runs no interrupt check of its own: a stop
+            // request is looked at after it, which nothing here sets.
+            at = next;
+            continue;
+        }
         case BlockLineRole::Nothing:
             break;
         }
         numbers.Ran();
-        if (at == 0 && next != 1) {
-            // The While line's condition was false.
-            return stop(NumberTurnsStop::Ended, next);
-        }
         if (next < 0 || next >= block.count)
             return stop(NumberTurnsStop::Ended, next);
         at = next;
@@ -5253,9 +5346,10 @@ WhileTurnsEnd RunWhileBlockTurns(const WhileBlockTurns& loop, int32_t* notedKind
 {
     WhileTurnsEnd ended;
     const uint64_t epoch = StatementEpoch;
+    const BlockLineRole last = loop.count >= 2 ? loop.lines[loop.count - 1].role : BlockLineRole::Nothing;
     if (loop.count < 2 || loop.count > kMostBlockNumberLines || gSchedulerChecksBeforeClock <= 1
-        || loop.lines[0].role != BlockLineRole::Condition
-        || loop.lines[loop.count - 1].role != BlockLineRole::EndWhile)
+        || (last == BlockLineRole::EndWhile) == (loop.loopVariable != nullptr)
+        || (last != BlockLineRole::EndWhile && last != BlockLineRole::EndFor))
         return ended;
     // The form made last, while it is this loop's under this epoch.
     static uint64_t madeEpoch = 0;
@@ -5269,10 +5363,15 @@ WhileTurnsEnd RunWhileBlockTurns(const WhileBlockTurns& loop, int32_t* notedKind
         if (line.role == BlockLineRole::RealLine)
             same = plan != nullptr && plan->line == line.line && plan->blockLineEpoch == epoch
                 && made->line[i].line == line.line;
-        else if (line.role == BlockLineRole::Condition)
+        else if (line.role == BlockLineRole::Condition || (line.role == BlockLineRole::Jump && plan != nullptr))
             same = plan != nullptr && plan->line == line.line && plan->blockConditionEpoch == epoch
                 && made->line[i].line == line.line;
     }
+    // A for loop's variable, step and end as the form took them.
+    if (same && loop.loopVariable != nullptr)
+        same = made->loopNumber >= 0 && made->numbers.record[made->loopNumber] == loop.loopVariable
+            && made->step == loop.step && made->limit
+                == (loop.step >= 0 ? loop.endValue + loop.tolerance : loop.endValue - loop.tolerance);
     // A loop whose form cannot be made under this epoch is not tried again
     // under it (its lines' forms stay as they are while it holds).
     static uint64_t failedEpoch = 0;

@@ -195,20 +195,35 @@ WhileTurnsEnd RunWhileLoopTurns(const WhileLoopTurns& loop, int32_t* notedKind, 
 // line first, the End while last) as the block's turns run it, a
 // condition's false answer going to its line's jump, an Else to its jump.
 // The same stops, and the same words left.
-enum class BlockLineRole : uint8_t { RealLine, Condition, Jump, Nothing, EndWhile };
+// A for loop's block (its first body line to its End for, a Real loop
+// variable stepped as the statement loop steps it) runs the same way; its
+// Case of chooses the first branch whose When condition holds, or goes to
+// its jump.
+enum class BlockLineRole : uint8_t { RealLine, Condition, Jump, Nothing, EndWhile, CaseOf, EndFor };
 struct WhileBlockLine {
     BlockLineRole role = BlockLineRole::Nothing;
     Handle line = nullptr;
     void* form = nullptr;   // a Real line's decoded form, a condition's decoded condition
-    int16_t jump = 0;       // a condition's when false, a jump's
+    int16_t jump = 0;       // a condition's when false, a jump's, a Case of's when no branch holds
+    // A Case of's When lines (line numbers), in branches.
+    int16_t firstBranch = 0;
+    int16_t branchCount = 0;
 };
 struct WhileBlockTurns {
-    const WhileBlockLine* lines = nullptr;   // from the While line to the End while
+    const WhileBlockLine* lines = nullptr;   // from the While line (the first body line) to the end
     int16_t count = 0;
-    int16_t first = 0;                       // the While line's number
+    int16_t first = 0;                       // the first line's number
+    const int16_t* branches = nullptr;
     MethodFrame* frame = nullptr;
     EpochVariableSets* sets = nullptr;
+    // A for loop's variable (found under the epoch), step and end value.
+    Handle loopVariable = nullptr;
+    double step = 1;
+    double endValue = 0;
+    double tolerance = 0;
 };
+// For a for loop, ended: its step ended the loop (the caller takes its
+// record off as the statement loop does).
 WhileTurnsEnd RunWhileBlockTurns(const WhileBlockTurns& loop, int32_t* notedKind, int16_t* currentLine);
 // How many call lines RunRealLoopTurns ran (tests compare the ways).
 int64_t LoopTurnCallsRun();

@@ -1356,15 +1356,28 @@ bool ReadLoopBlock(InterpreterContext* context, CallChecks* checks, LoopBlock* b
         whileTurns.frame = frame;
         whileTurns.sets = sets;
     }
-    // Else a While loop whose body holds If and Else between its Real lines
-    // (RunWhileBlockTurns).
+    // Else a While loop whose body holds If and Else between its Real lines,
+    // or a for loop of Real lines, If, Else and Case of over a Real
+    // variable (RunWhileBlockTurns).
     WhileBlockLine blockLines[kMostBlockLines];
     WhileBlockTurns whileBlock;
-    bool whileChoices = !whileNumbers && holdRecord && bodyCount >= 0 && block->lines[0].kind == TokWhile
-        && block->lines[end - first].kind == TokEndWhile;
+    const bool whileLoop = block->lines[0].kind == TokWhile && block->lines[end - first].kind == TokEndWhile;
+    const bool forLoop = block->lines[end - first].kind == TokEndFor;
+    bool whileChoices = !whileNumbers && ((whileLoop && holdRecord) || forLoop);
+    if (whileChoices && forLoop) {
+        LoopRecord* top = TopLoop(context);
+        whileBlock.loopVariable = top != nullptr && top->started != 0 ? EpochResolved(&top->variable) : nullptr;
+        whileChoices = whileBlock.loopVariable != nullptr;
+        if (whileChoices) {
+            whileBlock.step = top->step;
+            whileBlock.endValue = top->endValue;
+            whileBlock.tolerance = kForLoopTolerance;
+        }
+    }
     for (int32_t i = 0; whileChoices && i <= end - first; ++i) {
         const BlockLine& line = block->lines[i];
         WhileBlockLine& role = blockLines[i];
+        role = WhileBlockLine();
         role.line = line.line;
         role.form = line.form;
         role.jump = line.jump;
@@ -1376,14 +1389,32 @@ bool ReadLoopBlock(InterpreterContext* context, CallChecks* checks, LoopBlock* b
             break;
         case TokElse:
             role.role = BlockLineRole::Jump;
+            role.form = nullptr;
+            break;
+        case TokCaseBranch:
+            // Reached after its branch: a jump; its condition is its Case
+            // of's.
+            role.role = BlockLineRole::Jump;
+            whileChoices = line.form != nullptr;
+            break;
+        case TokCaseOf:
+            role.role = BlockLineRole::CaseOf;
+            role.form = nullptr;
+            role.firstBranch = line.firstBranch;
+            role.branchCount = line.branchCount;
             break;
         case TokEndWhile:
             role.role = BlockLineRole::EndWhile;
             break;
+        case TokEndFor:
+            role.role = BlockLineRole::EndFor;
+            break;
         case TokEnd:
         case TokEndIf:
+        case TokEndCase:
         case TokComment:
             role.role = BlockLineRole::Nothing;
+            role.form = nullptr;
             break;
         default:
             role.role = BlockLineRole::RealLine;
@@ -1395,6 +1426,7 @@ bool ReadLoopBlock(InterpreterContext* context, CallChecks* checks, LoopBlock* b
         whileBlock.lines = blockLines;
         whileBlock.count = int16_t(end - first + 1);
         whileBlock.first = first;
+        whileBlock.branches = block->branches;
         whileBlock.frame = frame;
         whileBlock.sets = sets;
     }
@@ -1411,6 +1443,13 @@ bool ReadLoopBlock(InterpreterContext* context, CallChecks* checks, LoopBlock* b
                 sBlockTurnLines += run.linesRun;
                 if (run.linesRun > 0)
                     ClearValue(&context->value);
+                if (run.ended && forLoop) {
+                    // As after the loop's last step: its record taken off.
+                    PopLoop(context);
+                    context->currentLine = int16_t(end + 1);
+                    leave(false);
+                    return;
+                }
                 if (run.ended) {
                     // As after a false condition: the line after the loop.
                     context->currentLine = block->lines[0].jump;
@@ -1418,7 +1457,7 @@ bool ReadLoopBlock(InterpreterContext* context, CallChecks* checks, LoopBlock* b
                     return;
                 }
                 at = run.line;
-                held = at > first;
+                held = whileLoop && at > first;
                 checkMade = true;
                 fresh = run.asked;
                 if (run.asked)
