@@ -350,6 +350,13 @@ struct LinePlan {
     // records, and the epoch it was taken under (0: none).
     PreparedLine blockLine;
     uint64_t blockLineEpoch = 0;
+    // A condition of compared Reals taken from its records after a run
+    // (RunDecodedComparison), as the block line: its operands' records or
+    // constants, the fixed-type flag of its last variable (-1: none), and
+    // the epoch it was taken under (0: none).
+    PreparedTerm blockCondition[kMostPreparedTerms];
+    int32_t blockConditionFlag = -1;
+    uint64_t blockConditionEpoch = 0;
 };
 
 std::unique_ptr<LinePlan[]> sPlans;
@@ -3148,16 +3155,115 @@ bool RunCheckedRealLine(int32_t plan, Handle line, MethodFrame* frame, EpochVari
     return RunRealAssignment(decoded, &current, record);
 }
 
+namespace {
+
+// A condition's compared Reals taken from their records under the epoch,
+// once a run found them so: false when one is a parameter or a call, a
+// variable not resolved under it or holding no Real, or there are too
+// many.
+bool PrepareCondition(LinePlan* plan, uint64_t epoch)
+{
+    const std::vector<RealOperand>& operands = plan->comparedOperands;
+    if (operands.size() < 2 || operands.size() > size_t(kMostPreparedTerms))
+        return false;
+    int32_t flag = -1;
+    for (size_t i = 0; i < operands.size(); ++i) {
+        const RealOperand& operand = operands[i];
+        PreparedTerm& term = plan->blockCondition[i];
+        if (operand.parameter >= 0 || operand.call != nullptr)
+            return false;
+        term.record = nullptr;
+        if (const Step* step = operand.variable) {
+            Handle record = step->slot.record;
+            if (step->slot.epoch != epoch || record == nullptr
+                || uint8_t((*record)[kVariableValueOffset + kCellTypeOffset]) != kCellReal)
+                return false;
+            term.record = record;
+            flag = (VariableRecordFlags(record) & kVariableFixedTypeFlag) != 0 ? 1 : 0;
+        }
+        term.constant = operand.constant;
+        term.op = operand.op;
+        term.negate = operand.negate;
+    }
+    plan->blockConditionFlag = flag;
+    return true;
+}
+
+[[gnu::always_inline]] inline double ConditionTermValue(const PreparedTerm& term)
+{
+    double value = term.constant;
+    if (term.record != nullptr)
+        std::memcpy(&value, *term.record + kVariableValueOffset + kCellValueOffset, sizeof value);
+    return term.negate ? -value : value;
+}
+
+// ComparedRealsHold from the prepared operands: the same operations in the
+// same order; false, nothing changed, at a NaN.
+[[gnu::always_inline]] inline bool PreparedComparisonHolds(const LinePlan* plan, bool* result)
+{
+    const PreparedTerm* term = plan->blockCondition;
+    const size_t last = plan->comparedOperands.size() - 1;
+    double left = ConditionTermValue(term[0]);
+    for (size_t i = 1; i < last; ++i)
+        if (!CombineReals(term[i].op, &left, ConditionTermValue(term[i])))
+            return false;
+    const double right = ConditionTermValue(term[last]);
+    if (left != left || right != right)
+        return false;
+    const double tolerance = ComparisonTolerance;
+    const bool equal = std::fabs(left - right) <= tolerance;
+    bool holds = false;
+    switch (term[last].op) {
+    case kOpLess:
+        holds = right - left > tolerance;
+        break;
+    case kOpGreater:
+        holds = left - right > tolerance;
+        break;
+    case kOpEqual:
+        holds = equal;
+        break;
+    case kOpNotEqual:
+        holds = !equal;
+        break;
+    case kOpLessOrEqual:
+        holds = equal || right - left > tolerance;
+        break;
+    default:   // kOpGreaterOrEqual
+        holds = equal || left - right > tolerance;
+        break;
+    }
+    *result = holds;
+    return true;
+}
+
+} // namespace
+
 int32_t RunDecodedComparison(void* form, Handle line, const CheckedConditionWords& words, EpochVariableSets* sets)
 {
     auto* decoded = static_cast<LinePlan*>(form);
     if (decoded->line != line || !decoded->runnable || !decoded->condition || decoded->comparedOperands.empty())
         return -1;
-    CurrentSets current(sets);
+    const uint64_t epoch = StatementEpoch;
     bool holds = false;
+    // Taken from its records after a run under this epoch: under it only
+    // reads and lines that store Reals into records holding Reals have run
+    // (anything else moves it), so its records stay its own, hold Reals
+    // and keep their flags.
+    if (decoded->blockConditionEpoch == epoch && PreparedComparisonHolds(decoded, &holds)) {
+        words.frame->currentStatement = line;
+        ++sRuns;
+        ++sConditionRuns;
+        ++sCheckedConditionRuns;
+        if (decoded->blockConditionFlag >= 0)
+            sets->Variables()->fixedTypeFlag = uint8_t(decoded->blockConditionFlag);
+        return holds ? 1 : 0;
+    }
+    CurrentSets current(sets);
     int32_t fixedType = -1;
     if (!ComparedRealsHold(decoded, &current, &holds, &fixedType))
         return -1;
+    decoded->blockConditionEpoch = PrepareCondition(decoded, epoch) ? epoch : 0;
     // What RunConditionForm leaves but the result's cell.
     words.frame->currentStatement = line;
     ++sRuns;
@@ -3206,6 +3312,7 @@ namespace {
 
 int64_t sLoopTurnCalls = 0;
 int64_t sPreparedElementRuns = 0;
+int64_t sNumberTurns = 0;
 
 bool HoldsPlainReal(Handle record, bool target)
 {
@@ -3511,6 +3618,1290 @@ bool PrepareLine(LinePlan* plan, uint64_t epoch, PreparedLine* prepared)
     }
 }
 
+// The whole turns of a body of prepared Real lines on numbers alone: every
+// record the lines and the loop's step read or write taken once into a
+// number of its own (a record met twice, as a target and an operand, or as
+// the loop variable, is one number), the constants beside them, and each
+// line's operands as the numbers they read. The turns run on the numbers
+// and put them back into their records when they stop, with each record's
+// change counter moved by as many stores as it took: nothing reads a
+// record, its counter or its cell's argument kind between the turns of a
+// block (nothing else runs in it), so what the records hold when the block
+// ends is what the line-by-line way leaves. An element line (of the
+// shapes RunPreparedElement runs: its value plain operands, one call of a
+// registered function of one-operand arguments, or an element source)
+// writes its element in place, as RunPreparedElement writes it.
+constexpr int32_t kMostTurnNumbers = 40;
+constexpr int32_t kMostTurnTerms = kMaxTurnLines * (kMostPreparedTerms + kMostElementArgumentTerms);
+struct TurnTerm {
+    uint8_t number = 0;
+    uint8_t op = kOpMultiply;
+    uint64_t sign = 0;   // the sign bit when the operand is negated
+};
+struct TurnLine {
+    uint8_t target = 0;  // a Real line's record
+    uint8_t kind = 0;    // the target's kind
+    uint8_t firstTerm = 0;
+    uint8_t termCount = 0;
+    // An element line: its index's terms, and its value's (the terms
+    // above), or its call's arguments (one term each, from firstTerm), or
+    // its element source.
+    LinePlan* element = nullptr;
+    uint8_t indexFirst = 0;
+    uint8_t indexCount = 0;
+    RealFunction function = nullptr;   // the one call's
+    int16_t command = 0;
+    bool negateCall = false;
+    RealFunction source = nullptr;     // the element source's
+    int16_t sourceCommand = 0;
+};
+struct TurnForm {
+    bool ready = false;
+    int32_t records = 0;          // numbers 0..records-1 are the records'
+    int32_t numbers = 0;          // then the constants
+    Handle record[kMostTurnNumbers] = {};
+    double constant[kMostTurnNumbers] = {};
+    int32_t storesPerTurn[kMostTurnNumbers] = {};   // the lines' stores and the step
+    // The stores the lines before each line make into each record.
+    uint8_t storesBefore[kMaxTurnLines + 1][kMostTurnNumbers] = {};
+    uint8_t loopNumber = 0;
+    int32_t lineCount = 0;
+    bool elements = false;        // whether a line is an element line
+    // A While loop's condition of compared Reals (no loop variable then):
+    // its terms, the comparison being the last one's operator, and the
+    // fixed-type flag it leaves (-1: none).
+    uint8_t conditionFirst = 0;
+    uint8_t conditionCount = 0;
+    int32_t conditionFlag = -1;
+    TurnLine line[kMaxTurnLines];
+    TurnTerm term[kMostTurnTerms];
+};
+
+// The number of the record (found or added), -1 when there are too many.
+int32_t TurnRecordNumber(TurnForm* form, Handle record)
+{
+    for (int32_t i = 0; i < form->records; ++i)
+        if (form->record[i] == record)
+            return i;
+    if (form->records >= kMostTurnNumbers)
+        return -1;
+    form->record[form->records] = record;
+    return form->records++;
+}
+
+// A prepared term as a turn term, its constant added; false when there
+// are too many numbers or terms.
+bool AddTurnTerm(TurnForm* form, const PreparedTerm& prepared, double* constants, int32_t* constantCount,
+    int32_t* terms)
+{
+    if (*terms >= kMostTurnTerms)
+        return false;
+    TurnTerm& term = form->term[(*terms)++];
+    term.op = prepared.op;
+    term.sign = prepared.negate ? uint64_t(1) << 63 : 0;
+    if (prepared.record != nullptr) {
+        const int32_t number = TurnRecordNumber(form, prepared.record);
+        if (number < 0)
+            return false;
+        term.number = uint8_t(number);
+        return true;
+    }
+    if (*constantCount >= kMostTurnNumbers)
+        return false;
+    constants[*constantCount] = prepared.constant;
+    // Numbered after the records once they are all known (MakeTurnForm).
+    term.number = uint8_t(kMostTurnNumbers + *constantCount);
+    ++*constantCount;
+    return true;
+}
+
+// The body's prepared lines as a TurnForm under the epoch; not ready when
+// an element line has no prepared form of the shapes the turns run, or
+// there are too many numbers.
+// condition: a While loop's prepared condition (its LinePlan), whose loop
+// has no variable.
+void MakeTurnForm(const PreparedLine* prepared, int32_t body, Handle variable, uint64_t epoch, TurnForm* form,
+    const LinePlan* condition = nullptr)
+{
+    form->ready = false;
+    form->records = 0;
+    form->lineCount = body;
+    form->elements = false;
+    form->conditionCount = 0;
+    double constants[kMostTurnNumbers];
+    int32_t constantCount = 0;
+    int32_t terms = 0;
+    if (condition != nullptr) {
+        const int32_t count = int32_t(condition->comparedOperands.size());
+        if (condition->blockConditionEpoch != epoch || count < 2 || count > kMostPreparedTerms)
+            return;
+        form->conditionFirst = uint8_t(terms);
+        form->conditionCount = uint8_t(count);
+        form->conditionFlag = condition->blockConditionFlag;
+        for (int32_t k = 0; k < count; ++k)
+            if (!AddTurnTerm(form, condition->blockCondition[k], constants, &constantCount, &terms))
+                return;
+    }
+    for (int32_t i = 0; i < body; ++i) {
+        const PreparedLine& line = prepared[i];
+        TurnLine& turnLine = form->line[i];
+        turnLine = TurnLine();
+        if (LinePlan* plan = line.element) {
+            const PreparedElement& element = plan->preparedElement;
+            if (plan->preparedElementEpoch != epoch || !element.ready)
+                return;
+            form->elements = true;
+            turnLine.element = plan;
+            turnLine.kind = plan->targetKind;
+            turnLine.indexFirst = uint8_t(terms);
+            turnLine.indexCount = uint8_t(element.indexCount);
+            for (int32_t k = 0; k < element.indexCount; ++k)
+                if (!AddTurnTerm(form, element.index[k], constants, &constantCount, &terms))
+                    return;
+            turnLine.firstTerm = uint8_t(terms);
+            if (plan->elementSource != nullptr) {
+                turnLine.source = plan->elementSource;
+                turnLine.sourceCommand = plan->sourceCommand;
+            } else if (element.oneCall) {
+                turnLine.function = element.function;
+                turnLine.command = element.command;
+                turnLine.negateCall = element.value[0].term.negate;
+                turnLine.termCount = uint8_t(element.functionArguments);
+                for (int32_t k = 0; k < element.functionArguments; ++k)
+                    if (!AddTurnTerm(form, element.arguments[k], constants, &constantCount, &terms))
+                        return;
+            } else {
+                turnLine.termCount = uint8_t(element.valueCount);
+                for (int32_t k = 0; k < element.valueCount; ++k) {
+                    if (element.value[k].call != nullptr
+                        || !AddTurnTerm(form, element.value[k].term, constants, &constantCount, &terms))
+                        return;
+                }
+            }
+            continue;
+        }
+        if (line.count < 1 || line.count > kMostPreparedTerms)
+            return;
+        const int32_t target = TurnRecordNumber(form, line.target);
+        if (target < 0)
+            return;
+        turnLine.target = uint8_t(target);
+        turnLine.kind = line.kind;
+        turnLine.firstTerm = uint8_t(terms);
+        turnLine.termCount = uint8_t(line.count);
+        for (int32_t k = 0; k < line.count; ++k)
+            if (!AddTurnTerm(form, line.terms[k], constants, &constantCount, &terms))
+                return;
+    }
+    const int32_t loopNumber = variable != nullptr ? TurnRecordNumber(form, variable) : kMostTurnNumbers;
+    if (loopNumber < 0 || form->records + constantCount > kMostTurnNumbers)
+        return;
+    form->loopNumber = uint8_t(loopNumber);
+    // The constants after the records.
+    for (int32_t t = 0; t < terms; ++t)
+        if (form->term[t].number >= kMostTurnNumbers)
+            form->term[t].number = uint8_t(form->records + form->term[t].number - kMostTurnNumbers);
+    form->numbers = form->records + constantCount;
+    for (int32_t i = 0; i < constantCount; ++i)
+        form->constant[form->records + i] = constants[i];
+    for (int32_t r = 0; r < form->records; ++r) {
+        form->storesPerTurn[r] = 0;
+        form->storesBefore[0][r] = 0;
+        for (int32_t i = 0; i < body; ++i) {
+            const bool stores = form->line[i].element == nullptr && form->line[i].target == r;
+            form->storesBefore[i + 1][r] = uint8_t(form->storesBefore[i][r] + (stores ? 1 : 0));
+        }
+        form->storesPerTurn[r] = form->storesBefore[body][r] + (r == loopNumber ? 1 : 0);
+    }
+    form->ready = true;
+}
+
+[[gnu::always_inline]] inline double TurnOperand(const double* numbers, const TurnTerm& term)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &numbers[term.number], sizeof bits);
+    bits ^= term.sign;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Turn terms combined left to right as CombinePreparedTerms combines the
+// prepared terms they were taken from; false at a NaN.
+[[gnu::always_inline]] inline bool CombineTurnTerms(const double* numbers, const TurnTerm* term, int32_t count,
+    double* value)
+{
+    double result = TurnOperand(numbers, term[0]);
+    for (int32_t i = 1; i < count; ++i)
+        if (!CombineReals(term[i].op, &result, TurnOperand(numbers, term[i])))
+            return false;
+    *value = result;
+    return true;
+}
+
+// What the number turns leave and look at beside their numbers: the loop's
+// step and test, and the words of the statement loop the line-by-line way
+// sets.
+struct NumberTurnsWords {
+    double step = 1;
+    double limit = 0;     // the end value with the test's tolerance
+    bool up = true;
+    uint64_t epoch = 0;
+    int16_t first = 0;    // the body's first line
+    Handle variable = nullptr;
+    Handle const* lines = nullptr;
+    MethodFrame* frame = nullptr;
+    ProcessVariables* variables = nullptr;
+    int32_t* noted = nullptr;
+    int16_t* currentLine = nullptr;
+};
+
+// The numbers and where the turns stand since they were last put back.
+class TurnNumbers {
+public:
+    TurnNumbers(const TurnForm& form, const NumberTurnsWords& words) : fForm(form), fWords(words) {}
+    double numbers[kMostTurnNumbers];
+
+    // From the records, and each element line's array as
+    // RunPreparedElement finds it (again after a time-slice check that let
+    // the slice go on: nothing else ran, but they are read where they are
+    // now); false when an array is not as its line found it.
+    bool Take()
+    {
+        for (int32_t i = 0; i < fForm.records; ++i) {
+            fBytes[i] = reinterpret_cast<uint8_t*>(*fForm.record[i]);
+            std::memcpy(&numbers[i], fBytes[i] + kVariableValueOffset + kCellValueOffset, sizeof(double));
+        }
+        for (int32_t i = fForm.records; i < fForm.numbers; ++i)
+            numbers[i] = fForm.constant[i];
+        if (!fForm.elements)
+            return true;
+        for (int32_t l = 0; l < fForm.lineCount; ++l) {
+            const LinePlan* plan = fForm.line[l].element;
+            if (plan == nullptr)
+                continue;
+            if (!ElementFoundUnder(plan, fWords.epoch))
+                return false;
+            const uint8_t* cell = reinterpret_cast<const uint8_t*>(*plan->target.record) + kVariableValueOffset;
+            if (cell[kCellTypeOffset] != kCellRealArray)
+                return false;
+            Handle block;
+            std::memcpy(&block, cell + kCellArrayBlockOffset, sizeof block);
+            if (block == nullptr || block != plan->elementBlock || *block == nullptr)
+                return false;
+            ArrayAt& array = fArrays[l];
+            std::memcpy(&array.last, cell + kCellArrayLastOffset, sizeof array.last);
+            array.data = reinterpret_cast<uint8_t*>(*block);
+            array.bytes = plan->elementBlockBytes;
+        }
+        return true;
+    }
+    // The element line at l as RunPreparedElement runs it, on the numbers:
+    // the index, the value (the call's arguments and result), the element
+    // source last, then the store. False, nothing changed, where it gives
+    // up.
+    [[gnu::always_inline]] bool RunElement(const TurnLine& line, int32_t l)
+    {
+        double indexValue = 0;
+        double value = 0;
+        if (line.function != nullptr) {
+            indexValue = TurnOperand(numbers, fForm.term[line.indexFirst]);
+            double arguments[kMaxRealFunctionArguments];
+            for (int32_t a = 0; a < line.termCount; ++a)
+                arguments[a] = TurnOperand(numbers, fForm.term[line.firstTerm + a]);
+            double result = 0;
+            if (!line.function(line.command, arguments, int16_t(line.termCount), &result))
+                return false;
+            value = line.negateCall ? -result : result;
+        } else {
+            if (!CombineTurnTerms(numbers, fForm.term + line.indexFirst, line.indexCount, &indexValue))
+                return false;
+            if (line.source == nullptr
+                && !CombineTurnTerms(numbers, fForm.term + line.firstTerm, line.termCount, &value))
+                return false;
+        }
+        const ArrayAt& array = fArrays[l];
+        const int32_t whole = indexValue >= 0 && indexValue <= 2147483647.0 ? int32_t(indexValue) : -1;
+        const int32_t index = double(whole) == indexValue ? whole : RealToLong(indexValue);
+        if (index < 0 || index > array.last || (int64_t(index) + 1) * int64_t(sizeof(double)) > array.bytes)
+            return false;
+        if (line.source != nullptr && !line.source(line.sourceCommand, nullptr, 0, &value))
+            return false;
+        std::memcpy(array.data + int64_t(index) * int64_t(sizeof(double)), &value, sizeof value);
+        fLastIndex = index;
+        fElementStored = true;
+        return true;
+    }
+    // Back into the records, from the turns at (turns, line) since the
+    // last time: each record's change counter moved by the stores it took
+    // (an array of another kind than local by its elements' stores, as
+    // WriteRealElement moves it), the words of the last line or step run.
+    void PutBack(int64_t turns, int32_t line)
+    {
+        const int64_t whole = turns - fTurns;
+        if (whole == 0 && line == fLine)
+            return;
+        for (int32_t i = 0; i < fForm.records; ++i) {
+            const int64_t stores = int64_t(fForm.storesPerTurn[i]) * whole + fForm.storesBefore[line][i]
+                - fForm.storesBefore[fLine][i];
+            if (stores == 0)
+                continue;
+            uint8_t* const record = fBytes[i];
+            int32_t counter;
+            std::memcpy(&counter, record + kVariableCounterOffset, sizeof counter);
+            counter = int32_t(uint32_t(counter) + uint32_t(stores));
+            std::memcpy(record + kVariableCounterOffset, &counter, sizeof counter);
+            record[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+            std::memcpy(record + kVariableValueOffset + kCellValueOffset, &numbers[i], sizeof(double));
+        }
+        if (fForm.elements) {
+            for (int32_t l = 0; l < fForm.lineCount; ++l) {
+                const LinePlan* plan = fForm.line[l].element;
+                if (plan == nullptr)
+                    continue;
+                const int64_t stores = whole + (l < line ? 1 : 0) - (l < fLine ? 1 : 0);
+                // Runs of the line's prepared form.
+                sPreparedElementRuns += stores;
+                if (stores == 0 || plan->targetKind == kLocalVariable)
+                    continue;
+                uint8_t* const record = reinterpret_cast<uint8_t*>(*plan->target.record);
+                int32_t counter;
+                std::memcpy(&counter, record + kVariableCounterOffset, sizeof counter);
+                counter = int32_t(uint32_t(counter) + uint32_t(stores));
+                std::memcpy(record + kVariableCounterOffset, &counter, sizeof counter);
+                record[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+            }
+            if (fElementStored) {
+                fWords.variables->currentIndex = fLastIndex;
+                fWords.variables->currentElement = -1;
+                fElementStored = false;
+            }
+        }
+        sRuns += whole * fForm.lineCount + line - fLine;
+        sNumberTurns += whole;
+        const int32_t last = line > 0 ? line - 1 : fForm.lineCount - 1;
+        fWords.frame->currentStatement = fWords.lines[last];
+        const TurnLine& lastLine = fForm.line[last];
+        if (lastLine.element != nullptr) {
+            NoteElementTarget(lastLine.kind, fLastIndex);
+            *fWords.noted = -1;
+        } else if (*fWords.noted != lastLine.kind) {
+            NoteVariableTarget(lastLine.kind);
+            *fWords.noted = lastLine.kind;
+        }
+        const uint8_t* flagsOf = line > 0 ? lastLine.element != nullptr
+                ? reinterpret_cast<const uint8_t*>(*lastLine.element->target.record) : nullptr
+                                          : fBytes[fForm.loopNumber];
+        uint16_t flags = 0;
+        if (flagsOf != nullptr)
+            std::memcpy(&flags, flagsOf + kVariableFlagsOffset, sizeof flags);
+        fWords.variables->fixedTypeFlag = (flags & kVariableFixedTypeFlag) != 0;
+        fTurns = turns;
+        fLine = line;
+    }
+
+    // PutBack for a While loop's turns, at (turns, position): a turn's
+    // positions are its While line (0), its body's lines (1 to the body's
+    // count) and its End while; position counts those run in the turn. The
+    // words are those of the last line run that leaves any (the End while
+    // leaves none): the While line's (its condition's flag, the target not
+    // noted), or a Real line's.
+    void PutBackWhile(int64_t turns, int32_t position, Handle whileLine)
+    {
+        const int64_t whole = turns - fTurns;
+        if (whole == 0 && position == fLine)
+            return;
+        const int32_t body = fForm.lineCount;
+        const int32_t lines = std::clamp(position - 1, 0, body);
+        const int32_t fromLines = std::clamp(fLine - 1, 0, body);
+        for (int32_t i = 0; i < fForm.records; ++i) {
+            const int64_t stores = int64_t(fForm.storesPerTurn[i]) * whole + fForm.storesBefore[lines][i]
+                - fForm.storesBefore[fromLines][i];
+            if (stores == 0)
+                continue;
+            uint8_t* const record = fBytes[i];
+            int32_t counter;
+            std::memcpy(&counter, record + kVariableCounterOffset, sizeof counter);
+            counter = int32_t(uint32_t(counter) + uint32_t(stores));
+            std::memcpy(record + kVariableCounterOffset, &counter, sizeof counter);
+            record[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+            std::memcpy(record + kVariableValueOffset + kCellValueOffset, &numbers[i], sizeof(double));
+        }
+        const int64_t conditions = whole + (position >= 1 ? 1 : 0) - (fLine >= 1 ? 1 : 0);
+        sRuns += whole * body + lines - fromLines + conditions;
+        sConditionRuns += conditions;
+        sCheckedConditionRuns += conditions;
+        sNumberTurns += whole;
+        const int32_t last = position > 0 ? position - 1 : body + 1;
+        const int32_t worded = last == body + 1 ? body : last;
+        if (worded == 0) {
+            fWords.frame->currentStatement = whileLine;
+            if (fForm.conditionFlag >= 0)
+                fWords.variables->fixedTypeFlag = uint8_t(fForm.conditionFlag);
+            *fWords.noted = -1;
+        } else {
+            const TurnLine& line = fForm.line[worded - 1];
+            fWords.frame->currentStatement = fWords.lines[worded - 1];
+            if (*fWords.noted != line.kind) {
+                NoteVariableTarget(line.kind);
+                *fWords.noted = line.kind;
+            }
+            fWords.variables->fixedTypeFlag = 0;
+        }
+        fTurns = turns;
+        fLine = position;
+    }
+
+    struct ArrayAt {
+        uint8_t* data = nullptr;
+        int32_t last = 0;
+        int64_t bytes = 0;
+    };
+    const ArrayAt& Array(int32_t l) const { return fArrays[l]; }
+    // An element store made outside RunElement, at that index.
+    void NoteElementStored(int32_t index)
+    {
+        fLastIndex = index;
+        fElementStored = true;
+    }
+
+private:
+    const TurnForm& fForm;
+    const NumberTurnsWords& fWords;
+    uint8_t* fBytes[kMostTurnNumbers];
+    ArrayAt fArrays[kMaxTurnLines];
+    int64_t fTurns = 0;
+    int32_t fLine = 0;
+    int32_t fLastIndex = -1;
+    bool fElementStored = false;
+};
+
+// How number turns ended.
+// Either way but Ended, the line at `line` (the step at the body's count)
+// has had its time-slice check and is left to the line-by-line way.
+enum class NumberTurnsStop : uint8_t {
+    Ended,      // the last step ended the loop
+    NaN,        // the line met a NaN (or, an element line, what RunPreparedElement gives up at)
+    Asked,      // the line's check asked the scheduler, and the turns may not go on
+    NotRun,     // an element line's array is not as its line found it: nothing ran, nothing checked
+};
+struct NumberTurnsEnd {
+    NumberTurnsStop stop = NumberTurnsStop::Ended;
+    int32_t line = 0;
+};
+
+// The time-slice check of the line at `line` once the count is out, as
+// the line-by-line way makes it: the numbers put back and the words set
+// first, then the scheduler asked. True when the slice goes on with
+// nothing else run (the count handed back) and the turns may go on: the
+// epoch, the error, the process's words and requests as before.
+[[gnu::noinline]] bool AskTimeSlice(TurnNumbers* numbers, const NumberTurnsWords& words, int64_t turns,
+    int32_t line, int32_t* left)
+{
+    numbers->PutBack(turns, line);
+    gSchedulerChecksBeforeClock = *left;
+    SchedulerCheckTimeSliceNow();
+    EditRequestFlag = 0;
+    *words.currentLine = int16_t(words.first + line);
+    const ProcessLanguageState* state = CurrentProcessState();
+    if (gSchedulerChecksBeforeClock <= 1 || StatementEpoch != words.epoch || LastLanguageError != 0
+        || state->aborted != 0 || state->traceMode != 0 || state->stopRequested != 0)
+        return false;
+    *left = gSchedulerChecksBeforeClock;
+    return numbers->Take();
+}
+
+// A line's operator on two numbers (CombineReals), for one operator known
+// ahead.
+template <uint8_t Op>
+[[gnu::always_inline]] inline bool CombineAs(double* result, double number)
+{
+    const double left = *result;
+    if (left != left || number != number)
+        return false;
+    *result = Op == kOpAdd ? left + number : Op == kOpSubtract ? left - number : left * number;
+    return true;
+}
+
+// The turns of a body of one line T := T op B (op one of + - *, T not the
+// loop variable, neither operand negated but a fixed one), B the loop
+// variable (FromLoop) or a number that does not change in the turns (a
+// constant, or a record neither T nor the loop variable): T and the loop
+// variable in registers. Turns whose two checks answer from the count run
+// at once; the others, and what they end in, as RunNumberTurns runs them.
+template <uint8_t Op, bool FromLoop>
+[[gnu::noinline]] NumberTurnsEnd RunOneLineTurns(const TurnForm& form, const NumberTurnsWords& words,
+    TurnNumbers* numbers, int32_t* checks)
+{
+    const TurnTerm& b = form.term[form.line[0].firstTerm + 1];
+    const uint8_t target = form.line[0].target;
+    const uint8_t loop = form.loopNumber;
+    const double step = words.step;
+    // The test as StepRealLoop makes it, the other way round for a loop
+    // that counts down (negation is exact).
+    const double direction = words.up ? 1.0 : -1.0;
+    const double limit = words.limit * direction;
+    int32_t left = *checks;
+    int64_t turns = 0;
+    NumberTurnsEnd ended;
+    for (;;) {
+        double t = numbers->numbers[target];
+        double v = numbers->numbers[loop];
+        const double fixed = TurnOperand(numbers->numbers, b);
+        while (left > 2) {
+            const double operand = FromLoop ? v : fixed;
+            if (!CombineAs<Op>(&t, operand))
+                break;
+            left -= 2;
+            ++turns;
+            v += step;
+            if (!(v * direction <= limit)) {
+                numbers->numbers[target] = t;
+                numbers->numbers[loop] = v;
+                numbers->PutBack(turns, 0);
+                *checks = left;
+                return ended;
+            }
+        }
+        // The line's check, then the line.
+        if (left <= 1) {
+            numbers->numbers[target] = t;
+            numbers->numbers[loop] = v;
+            if (!AskTimeSlice(numbers, words, turns, 0, &left)) {
+                *checks = left;
+                ended.stop = NumberTurnsStop::Asked;
+                return ended;
+            }
+        } else {
+            --left;
+        }
+        if (!CombineAs<Op>(&t, FromLoop ? v : fixed)) {
+            numbers->numbers[target] = t;
+            numbers->numbers[loop] = v;
+            numbers->PutBack(turns, 0);
+            *checks = left;
+            ended.stop = NumberTurnsStop::NaN;
+            return ended;
+        }
+        numbers->numbers[target] = t;
+        // The step's check, then the step.
+        if (left <= 1) {
+            numbers->numbers[loop] = v;
+            if (!AskTimeSlice(numbers, words, turns, 1, &left)) {
+                *checks = left;
+                ended.stop = NumberTurnsStop::Asked;
+                ended.line = 1;
+                return ended;
+            }
+            v = numbers->numbers[loop];
+        } else {
+            --left;
+        }
+        ++turns;
+        v += step;
+        numbers->numbers[loop] = v;
+        if (!(v * direction <= limit)) {
+            numbers->PutBack(turns, 0);
+            *checks = left;
+            return ended;
+        }
+    }
+}
+
+// Whole turns of a body of one element line whose index is the loop
+// variable alone and whose value is one operand, one call of a registered
+// function of one-operand arguments or an element source, while both of a
+// turn's time-slice checks answer from the count (left > 2): the loop
+// variable in a register, every other operand fixed in the turns, each
+// turn as RunElement and the step run it. It stops at the start of a turn
+// that does not run so (the count, a call or a store that gives up) and
+// answers true when the loop ended; the caller goes on from there.
+bool OneElementLine(const TurnForm& form)
+{
+    if (form.lineCount != 1 || form.line[0].element == nullptr)
+        return false;
+    const TurnLine& line = form.line[0];
+    const TurnTerm& index = form.term[line.indexFirst];
+    if (line.indexCount != 1 || index.number != form.loopNumber || index.sign != 0)
+        return false;
+    return line.function != nullptr || line.source != nullptr || line.termCount == 1;
+}
+
+[[gnu::noinline]] bool RunElementTurns(const TurnForm& form, TurnNumbers* numbers, int32_t* checks,
+    int64_t* turns, double step, double limit, bool up)
+{
+    const TurnLine& line = form.line[0];
+    const TurnNumbers::ArrayAt array = numbers->Array(0);
+    const uint8_t loop = form.loopNumber;
+    // The operands: the loop variable (its sign) or a fixed number.
+    const int32_t count = line.source != nullptr ? 0 : line.termCount;
+    bool fromLoop[kMaxRealFunctionArguments] = {};
+    uint64_t sign[kMaxRealFunctionArguments] = {};
+    double fixed[kMaxRealFunctionArguments] = {};
+    for (int32_t a = 0; a < count; ++a) {
+        const TurnTerm& term = form.term[line.firstTerm + a];
+        fromLoop[a] = term.number == loop;
+        sign[a] = term.sign;
+        fixed[a] = TurnOperand(numbers->numbers, term);
+    }
+    const RealFunction function = line.function;
+    const RealFunction source = line.source;
+    double v = numbers->numbers[loop];
+    int32_t left = *checks;
+    int64_t run = 0;
+    int32_t lastIndex = -1;
+    bool ended = false;
+    while (left > 2) {
+        double operands[kMaxRealFunctionArguments];
+        for (int32_t a = 0; a < count; ++a) {
+            if (fromLoop[a]) {
+                uint64_t bits;
+                std::memcpy(&bits, &v, sizeof bits);
+                bits ^= sign[a];
+                std::memcpy(&operands[a], &bits, sizeof bits);
+            } else {
+                operands[a] = fixed[a];
+            }
+        }
+        double value = 0;
+        if (function != nullptr) {
+            double result = 0;
+            if (!function(line.command, operands, int16_t(count), &result))
+                break;
+            value = line.negateCall ? -result : result;
+        } else if (source == nullptr) {
+            value = operands[0];
+        }
+        const int32_t whole = v >= 0 && v <= 2147483647.0 ? int32_t(v) : -1;
+        const int32_t index = double(whole) == v ? whole : RealToLong(v);
+        if (index < 0 || index > array.last || (int64_t(index) + 1) * int64_t(sizeof(double)) > array.bytes)
+            break;
+        if (source != nullptr && !source(line.sourceCommand, nullptr, 0, &value))
+            break;
+        std::memcpy(array.data + int64_t(index) * int64_t(sizeof(double)), &value, sizeof value);
+        lastIndex = index;
+        left -= 2;
+        ++run;
+        v += step;
+        if (!(up ? v <= limit : v >= limit)) {
+            ended = true;
+            break;
+        }
+    }
+    numbers->numbers[loop] = v;
+    if (run > 0)
+        numbers->NoteElementStored(lastIndex);
+    *turns += run;
+    *checks = left;
+    return ended;
+}
+
+// Runs the form's lines and the loop's step, one after the other from the
+// body's first line, while no stop is requested (nothing in the turns can
+// request one): the step and test as StepRealLoop makes them, each line as
+// RunPreparedLine computes it, each line's and the step's time-slice check
+// from the count, and one that asks the scheduler as the line-by-line way
+// asks it (AskTimeSlice). It stops before a line that meets a NaN and at a
+// check after which the turns may not go on; the numbers go back into
+// their records, with their counters and the words of the last line or
+// step run, before it answers.
+[[gnu::noinline]] NumberTurnsEnd RunNumberTurns(const TurnForm& form, const NumberTurnsWords& words, int32_t* checks)
+{
+    NumberTurnsEnd ended;
+    TurnNumbers numbers(form, words);
+    if (!numbers.Take()) {
+        ended.stop = NumberTurnsStop::NotRun;
+        return ended;
+    }
+    const TurnLine& only = form.line[0];
+    if (form.lineCount == 1 && only.element == nullptr && only.termCount == 2 && only.target != form.loopNumber) {
+        const TurnTerm& a = form.term[only.firstTerm];
+        const TurnTerm& b = form.term[only.firstTerm + 1];
+        const bool fromLoop = b.number == form.loopNumber && b.sign == 0;
+        const bool fixed = b.number != form.loopNumber && b.number != only.target;
+        if (a.number == only.target && a.sign == 0 && (fromLoop || fixed)) {
+            switch (b.op) {
+            case kOpAdd:
+                return fromLoop ? RunOneLineTurns<kOpAdd, true>(form, words, &numbers, checks)
+                                : RunOneLineTurns<kOpAdd, false>(form, words, &numbers, checks);
+            case kOpSubtract:
+                return fromLoop ? RunOneLineTurns<kOpSubtract, true>(form, words, &numbers, checks)
+                                : RunOneLineTurns<kOpSubtract, false>(form, words, &numbers, checks);
+            case kOpMultiply:
+                return fromLoop ? RunOneLineTurns<kOpMultiply, true>(form, words, &numbers, checks)
+                                : RunOneLineTurns<kOpMultiply, false>(form, words, &numbers, checks);
+            default:
+                break;
+            }
+        }
+    }
+    int32_t left = *checks;
+    const int32_t lineCount = form.lineCount;
+    const uint8_t loopNumber = form.loopNumber;
+    const double step = words.step;
+    const double limit = words.limit;
+    const bool up = words.up;
+    int64_t turns = 0;
+    const bool oneElement = OneElementLine(form);
+    for (;;) {
+        if (oneElement && left > 2 && RunElementTurns(form, &numbers, &left, &turns, step, limit, up)) {
+            numbers.PutBack(turns, 0);
+            *checks = left;
+            ended.stop = NumberTurnsStop::Ended;
+            return ended;
+        }
+        for (int32_t i = 0; i < lineCount; ++i) {
+            if (left > 1)
+                --left;
+            else if (!AskTimeSlice(&numbers, words, turns, i, &left)) {
+                *checks = left;
+                ended.stop = NumberTurnsStop::Asked;
+                ended.line = i;
+                return ended;
+            }
+            const TurnLine& line = form.line[i];
+            double result = 0;
+            if (line.element != nullptr ? !numbers.RunElement(line, i)
+                                        : !CombineTurnTerms(numbers.numbers, form.term + line.firstTerm,
+                                              line.termCount, &result)) {
+                numbers.PutBack(turns, i);
+                *checks = left;
+                ended.stop = NumberTurnsStop::NaN;
+                ended.line = i;
+                return ended;
+            }
+            if (line.element == nullptr)
+                numbers.numbers[line.target] = result;
+        }
+        if (left > 1)
+            --left;
+        else if (!AskTimeSlice(&numbers, words, turns, lineCount, &left)) {
+            *checks = left;
+            ended.stop = NumberTurnsStop::Asked;
+            ended.line = lineCount;
+            return ended;
+        }
+        ++turns;
+        const double current = numbers.numbers[loopNumber] + step;
+        numbers.numbers[loopNumber] = current;
+        if (!(up ? current <= limit : current >= limit)) {
+            numbers.PutBack(turns, 0);
+            *checks = left;
+            ended.stop = NumberTurnsStop::Ended;
+            return ended;
+        }
+    }
+}
+
+// A While loop's condition on the numbers, as PreparedComparisonHolds
+// computes it from the records; false at a NaN.
+[[gnu::always_inline]] inline bool TurnConditionHolds(const TurnForm& form, const double* numbers, bool* result)
+{
+    const TurnTerm* term = form.term + form.conditionFirst;
+    const int32_t last = form.conditionCount - 1;
+    double left = TurnOperand(numbers, term[0]);
+    for (int32_t i = 1; i < last; ++i)
+        if (!CombineReals(term[i].op, &left, TurnOperand(numbers, term[i])))
+            return false;
+    const double right = TurnOperand(numbers, term[last]);
+    if (left != left || right != right)
+        return false;
+    const double tolerance = ComparisonTolerance;
+    const bool equal = std::fabs(left - right) <= tolerance;
+    switch (term[last].op) {
+    case kOpLess:
+        *result = right - left > tolerance;
+        break;
+    case kOpGreater:
+        *result = left - right > tolerance;
+        break;
+    case kOpEqual:
+        *result = equal;
+        break;
+    case kOpNotEqual:
+        *result = !equal;
+        break;
+    case kOpLessOrEqual:
+        *result = equal || right - left > tolerance;
+        break;
+    default:   // kOpGreaterOrEqual
+        *result = equal || left - right > tolerance;
+        break;
+    }
+    return true;
+}
+
+// The turns of a While loop on numbers (RunWhileLoopTurns): each position
+// of a turn (the While line, the body's lines, the End while) with its
+// time-slice check from the count, a check that asks the scheduler as the
+// block's turns ask it, the condition and the lines as their prepared
+// forms compute them. It stops after a false condition (Ended), before a
+// position that meets a NaN or whose check let the turns go on no further
+// (its check made), with the numbers put back; position takes the
+// positions run in the last turn, run all the positions run.
+[[gnu::noinline]] NumberTurnsEnd RunWhileNumbers(const TurnForm& form, const NumberTurnsWords& words,
+    Handle whileLine, int32_t* checks, int64_t* run)
+{
+    NumberTurnsEnd ended;
+    TurnNumbers numbers(form, words);
+    if (!numbers.Take()) {
+        ended.stop = NumberTurnsStop::NotRun;
+        return ended;
+    }
+    const int32_t body = form.lineCount;
+    int32_t left = *checks;
+    int64_t turns = 0;
+    const auto stop = [&](NumberTurnsStop how, int32_t position) {
+        if (how != NumberTurnsStop::Asked)
+            numbers.PutBackWhile(turns, position, whileLine);
+        *checks = left;
+        *run = turns * (body + 2) + position;
+        ended.stop = how;
+        ended.line = position;
+        return ended;
+    };
+    // The check of the position, asking the scheduler when the count is
+    // out; false when the turns may not go on.
+    const auto check = [&](int32_t position) {
+        if (left > 1) {
+            --left;
+            return true;
+        }
+        numbers.PutBackWhile(turns, position, whileLine);
+        gSchedulerChecksBeforeClock = left;
+        SchedulerCheckTimeSliceNow();
+        EditRequestFlag = 0;
+        *words.currentLine = int16_t(words.first + position);
+        left = gSchedulerChecksBeforeClock;
+        const ProcessLanguageState* state = CurrentProcessState();
+        if (left <= 1 || StatementEpoch != words.epoch || LastLanguageError != 0 || state->aborted != 0
+            || state->traceMode != 0 || state->stopRequested != 0)
+            return false;
+        return numbers.Take();
+    };
+    for (;;) {
+        if (!check(0))
+            return stop(NumberTurnsStop::Asked, 0);
+        bool holds = false;
+        if (!TurnConditionHolds(form, numbers.numbers, &holds))
+            return stop(NumberTurnsStop::NaN, 0);
+        if (!holds)
+            return stop(NumberTurnsStop::Ended, 1);
+        for (int32_t i = 0; i < body; ++i) {
+            if (!check(i + 1))
+                return stop(NumberTurnsStop::Asked, i + 1);
+            const TurnLine& line = form.line[i];
+            double result = 0;
+            if (!CombineTurnTerms(numbers.numbers, form.term + line.firstTerm, line.termCount, &result))
+                return stop(NumberTurnsStop::NaN, i + 1);
+            numbers.numbers[line.target] = result;
+        }
+        if (!check(body + 1))
+            return stop(NumberTurnsStop::Asked, body + 1);
+        ++turns;
+    }
+}
+
+// The form RunWhileLoopTurns last made, for the loop's next turns: its
+// While line and first body line, and the epoch it was made under.
+struct WhileFormCache {
+    TurnForm form;
+    Handle whileLine = nullptr;
+    Handle firstLine = nullptr;
+    int16_t count = -1;
+    uint64_t epoch = 0;
+};
+WhileFormCache& WhileForms()
+{
+    static WhileFormCache cache;
+    return cache;
+}
+
+// A While loop's lines with choices on numbers (RunWhileBlockTurns): the
+// records and constants of its Real lines and conditions, each line's
+// role, and the counts and words kept as each line runs (the turns take
+// no fixed path, so each store is counted as it is made).
+constexpr int32_t kMostBlockNumberLines = 32;
+struct BlockNumberLine {
+    BlockLineRole role = BlockLineRole::Nothing;
+    int16_t jump = 0;          // an index into the lines
+    uint8_t firstTerm = 0;
+    uint8_t termCount = 0;
+    uint8_t target = 0;        // a Real line's record
+    uint8_t kind = 0;          // its kind
+    int32_t flag = -1;         // a condition's fixed-type flag
+    Handle line = nullptr;
+    int16_t firstBranch = 0;   // a Case of's When lines (indexes into the lines), in branch
+    int16_t branchCount = 0;
+};
+struct BlockNumberForm {
+    TurnForm numbers;          // the records, constants and terms (no lines of its own)
+    int32_t count = 0;
+    BlockNumberLine line[kMostBlockNumberLines];
+    int16_t branch[kMostBlockNumberLines] = {};
+    int32_t loopNumber = -1;   // a for loop's variable
+    int32_t loopFlag = 0;      // its fixed-type flag
+    double step = 1;
+    double limit = 0;
+    bool up = true;
+};
+
+// The block's lines as a BlockNumberForm under the epoch; false when a
+// Real line or a condition has not run from its records under it, or there
+// are too many numbers.
+// never: the form cannot be made under the epoch at all (a condition of
+// no compared Reals, a line of no Real form), not only not yet (a line
+// that has not run from its records yet).
+bool MakeBlockNumberForm(const WhileBlockTurns& loop, uint64_t epoch, BlockNumberForm* block, bool* never)
+{
+    *never = false;
+    TurnForm* form = &block->numbers;
+    form->ready = false;
+    form->records = 0;
+    form->lineCount = 0;
+    form->elements = false;
+    form->conditionCount = 0;
+    if (loop.count > kMostBlockNumberLines)
+        return false;
+    block->count = loop.count;
+    double constants[kMostTurnNumbers];
+    int32_t constantCount = 0;
+    int32_t terms = 0;
+    int16_t branches = 0;
+    block->loopNumber = -1;
+    if (loop.loopVariable != nullptr) {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*loop.loopVariable);
+        if (bytes[kVariableValueOffset + kCellTypeOffset] != kCellReal)
+            return false;
+        block->loopNumber = TurnRecordNumber(form, loop.loopVariable);
+        uint16_t flags;
+        std::memcpy(&flags, bytes + kVariableFlagsOffset, sizeof flags);
+        block->loopFlag = (flags & kVariableFixedTypeFlag) != 0;
+        block->step = loop.step;
+        block->up = loop.step >= 0;
+        block->limit = block->up ? loop.endValue + loop.tolerance : loop.endValue - loop.tolerance;
+    }
+    for (int16_t i = 0; i < loop.count; ++i) {
+        const WhileBlockLine& from = loop.lines[i];
+        BlockNumberLine& to = block->line[i];
+        to = BlockNumberLine();
+        to.role = from.role;
+        to.line = from.line;
+        to.jump = int16_t(from.jump - loop.first);
+        if (from.role == BlockLineRole::CaseOf) {
+            to.firstBranch = branches;
+            to.branchCount = from.branchCount;
+            for (int16_t b = 0; b < from.branchCount; ++b) {
+                const int32_t at = loop.branches[from.firstBranch + b] - loop.first;
+                if (at < 0 || at >= loop.count || branches >= kMostBlockNumberLines)
+                    return false;
+                block->branch[branches++] = int16_t(at);
+            }
+            continue;
+        }
+        auto* plan = static_cast<LinePlan*>(from.form);
+        if (from.role == BlockLineRole::RealLine) {
+            *never = plan == nullptr || plan->line != from.line || !plan->reals;
+            if (*never || plan->blockLineEpoch != epoch || plan->blockLine.element != nullptr)
+                return false;
+            const PreparedLine& line = plan->blockLine;
+            if (line.count < 1 || line.count > kMostPreparedTerms)
+                return false;
+            const int32_t target = TurnRecordNumber(form, line.target);
+            if (target < 0)
+                return false;
+            to.target = uint8_t(target);
+            to.kind = line.kind;
+            to.firstTerm = uint8_t(terms);
+            to.termCount = uint8_t(line.count);
+            for (int32_t k = 0; k < line.count; ++k)
+                if (!AddTurnTerm(form, line.terms[k], constants, &constantCount, &terms))
+                    return false;
+        } else if (from.role == BlockLineRole::Condition
+            || (from.role == BlockLineRole::Jump && from.form != nullptr)) {
+            // A condition, or a When line's (reached after its branch, a
+            // jump; its condition is the Case of's to evaluate).
+            *never = plan == nullptr || plan->line != from.line || plan->comparedOperands.empty();
+            if (*never || plan->blockConditionEpoch != epoch)
+                return false;
+            const int32_t count = int32_t(plan->comparedOperands.size());
+            if (count < 2 || count > kMostPreparedTerms)
+                return false;
+            to.firstTerm = uint8_t(terms);
+            to.termCount = uint8_t(count);
+            to.flag = plan->blockConditionFlag;
+            for (int32_t k = 0; k < count; ++k)
+                if (!AddTurnTerm(form, plan->blockCondition[k], constants, &constantCount, &terms))
+                    return false;
+        }
+    }
+    // The jumps stay inside the block (but a While line's, out of it).
+    for (int16_t i = 0; i < loop.count; ++i) {
+        const BlockNumberLine& line = block->line[i];
+        const bool jumps = line.role == BlockLineRole::Jump || line.role == BlockLineRole::CaseOf
+            || (line.role == BlockLineRole::Condition && !(i == 0 && block->loopNumber < 0));
+        if (jumps && (line.jump < 0 || line.jump >= loop.count)) {
+            *never = true;
+            return false;
+        }
+    }
+    if (block->loopNumber < 0 && loop.lines[0].role != BlockLineRole::Condition)
+        return false;
+    if (form->records + constantCount > kMostTurnNumbers)
+        return false;
+    for (int32_t t = 0; t < terms; ++t)
+        if (form->term[t].number >= kMostTurnNumbers)
+            form->term[t].number = uint8_t(form->records + form->term[t].number - kMostTurnNumbers);
+    form->numbers = form->records + constantCount;
+    for (int32_t i = 0; i < constantCount; ++i)
+        form->constant[form->records + i] = constants[i];
+    form->ready = true;
+    return true;
+}
+
+// A condition's terms on the numbers (TurnConditionHolds for any range).
+[[gnu::always_inline]] inline bool BlockConditionHolds(const TurnForm& form, const BlockNumberLine& line,
+    const double* numbers, bool* result)
+{
+    const TurnTerm* term = form.term + line.firstTerm;
+    const int32_t last = line.termCount - 1;
+    double left = TurnOperand(numbers, term[0]);
+    for (int32_t i = 1; i < last; ++i)
+        if (!CombineReals(term[i].op, &left, TurnOperand(numbers, term[i])))
+            return false;
+    const double right = TurnOperand(numbers, term[last]);
+    if (left != left || right != right)
+        return false;
+    const double tolerance = ComparisonTolerance;
+    const bool equal = std::fabs(left - right) <= tolerance;
+    switch (term[last].op) {
+    case kOpLess:
+        *result = right - left > tolerance;
+        break;
+    case kOpGreater:
+        *result = left - right > tolerance;
+        break;
+    case kOpEqual:
+        *result = equal;
+        break;
+    case kOpNotEqual:
+        *result = !equal;
+        break;
+    case kOpLessOrEqual:
+        *result = equal || right - left > tolerance;
+        break;
+    default:   // kOpGreaterOrEqual
+        *result = equal || left - right > tolerance;
+        break;
+    }
+    return true;
+}
+
+// The numbers of a block's turns, the stores and runs counted as they are
+// made, and the line whose words were left last.
+class BlockNumbers {
+public:
+    BlockNumbers(const BlockNumberForm& block, const NumberTurnsWords& words) : fBlock(block), fWords(words) {}
+    double numbers[kMostTurnNumbers];
+
+    void Take()
+    {
+        const TurnForm& form = fBlock.numbers;
+        for (int32_t i = 0; i < form.records; ++i) {
+            fBytes[i] = reinterpret_cast<uint8_t*>(*form.record[i]);
+            std::memcpy(&numbers[i], fBytes[i] + kVariableValueOffset + kCellValueOffset, sizeof(double));
+            fStores[i] = 0;
+        }
+        for (int32_t i = form.records; i < form.numbers; ++i)
+            numbers[i] = form.constant[i];
+    }
+    void Stored(uint8_t record, int32_t line)
+    {
+        ++fStores[record];
+        ++fRealRuns;
+        fStatement = line;
+        fFlag = 0;
+    }
+    // Conditions evaluated, the last at line.
+    void Conditioned(int32_t count, int32_t line)
+    {
+        fConditionRuns += count;
+        fStatement = line;
+        if (fBlock.line[line].flag >= 0)
+            fFlag = fBlock.line[line].flag;
+    }
+    void Stepped()
+    {
+        ++fStores[fBlock.loopNumber];
+        fFlag = fBlock.loopFlag;
+    }
+    void Ran() { ++fLines; }
+    int64_t Lines() const { return fLines; }
+    // The numbers back into their records, their counters moved by their
+    // stores, the runs counted and the words the lines left: the current
+    // statement and the noted target of the last Real line or condition,
+    // the fixed-type flag of the last line or step that sets it.
+    void PutBack()
+    {
+        const TurnForm& form = fBlock.numbers;
+        for (int32_t i = 0; i < form.records; ++i) {
+            if (fStores[i] == 0)
+                continue;
+            uint8_t* const record = fBytes[i];
+            int32_t counter;
+            std::memcpy(&counter, record + kVariableCounterOffset, sizeof counter);
+            counter = int32_t(uint32_t(counter) + uint32_t(fStores[i]));
+            std::memcpy(record + kVariableCounterOffset, &counter, sizeof counter);
+            record[kVariableValueOffset + kCellArgumentKindOffset] = 0;
+            std::memcpy(record + kVariableValueOffset + kCellValueOffset, &numbers[i], sizeof(double));
+            fStores[i] = 0;
+        }
+        sRuns += fRealRuns + fConditionRuns;
+        sConditionRuns += fConditionRuns;
+        sCheckedConditionRuns += fConditionRuns;
+        fRealRuns = 0;
+        fConditionRuns = 0;
+        if (fStatement >= 0) {
+            const BlockNumberLine& line = fBlock.line[fStatement];
+            fWords.frame->currentStatement = line.line;
+            if (line.role != BlockLineRole::RealLine) {
+                *fWords.noted = -1;
+            } else if (*fWords.noted != line.kind) {
+                NoteVariableTarget(line.kind);
+                *fWords.noted = line.kind;
+            }
+            fStatement = -1;
+        }
+        if (fFlag >= 0) {
+            fWords.variables->fixedTypeFlag = uint8_t(fFlag);
+            fFlag = -1;
+        }
+    }
+
+private:
+    const BlockNumberForm& fBlock;
+    const NumberTurnsWords& fWords;
+    uint8_t* fBytes[kMostTurnNumbers];
+    int64_t fStores[kMostTurnNumbers] = {};
+    int64_t fRealRuns = 0;
+    int64_t fConditionRuns = 0;
+    int64_t fLines = 0;
+    int32_t fStatement = -1;
+    int32_t fFlag = -1;
+};
+
+// The turns of the block on numbers, from its While line: each line with
+// its time-slice check, as RunWhileNumbers runs a plain body, the choices
+// going where the block's turns go. stop as there; line is the index of
+// the line it stopped before (Ended: the While line's jump).
+[[gnu::noinline]] NumberTurnsEnd RunWhileBlockNumbers(const BlockNumberForm& block, const NumberTurnsWords& words,
+    int32_t* checks, int64_t* run)
+{
+    NumberTurnsEnd ended;
+    BlockNumbers numbers(block, words);
+    numbers.Take();
+    const TurnForm& form = block.numbers;
+    const bool whileLoop = block.loopNumber < 0;
+    int32_t left = *checks;
+    const auto stop = [&](NumberTurnsStop how, int32_t at) {
+        numbers.PutBack();
+        *checks = left;
+        *run = numbers.Lines();
+        ended.stop = how;
+        ended.line = at;
+        return ended;
+    };
+    int32_t at = 0;
+    for (;;) {
+        if (left > 1) {
+            --left;
+        } else {
+            numbers.PutBack();
+            gSchedulerChecksBeforeClock = left;
+            SchedulerCheckTimeSliceNow();
+            EditRequestFlag = 0;
+            *words.currentLine = int16_t(words.first + at);
+            left = gSchedulerChecksBeforeClock;
+            const ProcessLanguageState* state = CurrentProcessState();
+            if (left <= 1 || StatementEpoch != words.epoch || LastLanguageError != 0 || state->aborted != 0
+                || state->traceMode != 0 || state->stopRequested != 0)
+                return stop(NumberTurnsStop::Asked, at);
+            numbers.Take();
+        }
+        const BlockNumberLine& line = block.line[at];
+        int32_t next = at + 1;
+        switch (line.role) {
+        case BlockLineRole::RealLine: {
+            double result = 0;
+            if (!CombineTurnTerms(numbers.numbers, form.term + line.firstTerm, line.termCount, &result))
+                return stop(NumberTurnsStop::NaN, at);
+            numbers.numbers[line.target] = result;
+            numbers.Stored(line.target, at);
+            break;
+        }
+        case BlockLineRole::Condition: {
+            bool holds = false;
+            if (!BlockConditionHolds(form, line, numbers.numbers, &holds))
+                return stop(NumberTurnsStop::NaN, at);
+            numbers.Conditioned(1, at);
+            if (!holds) {
+                if (at == 0 && whileLoop) {
+                    // The While line's condition was false.
+                    numbers.Ran();
+                    return stop(NumberTurnsStop::Ended, line.jump);
+                }
+                next = line.jump;
+            }
+            break;
+        }
+        case BlockLineRole::CaseOf: {
+            // The first branch whose condition holds, all evaluated before
+            // anything is counted (a NaN leaves the line as it found it).
+            int32_t chosen = -1;
+            int32_t evaluated = 0;
+            for (int16_t b = 0; b < line.branchCount && chosen < 0; ++b) {
+                const int16_t branch = block.branch[line.firstBranch + b];
+                bool holds = false;
+                if (!BlockConditionHolds(form, block.line[branch], numbers.numbers, &holds))
+                    return stop(NumberTurnsStop::NaN, at);
+                ++evaluated;
+                if (holds)
+                    chosen = branch;
+            }
+            if (evaluated > 0)
+                numbers.Conditioned(evaluated, block.branch[line.firstBranch + evaluated - 1]);
+            next = chosen >= 0 ? chosen + 1 : line.jump;
+            break;
+        }
+        case BlockLineRole::Jump:
+            next = line.jump;
+            break;
+        case BlockLineRole::EndWhile:
+            next = 0;
+            break;
+        case BlockLineRole::EndFor: {
+            const double current = numbers.numbers[block.loopNumber] + block.step;
+            numbers.numbers[block.loopNumber] = current;
+            numbers.Stepped();
+            numbers.Ran();
+            if (!(block.up ? current <= block.limit : current >= block.limit))
+                return stop(NumberTurnsStop::Ended, block.count);
+            next = 0;
+            // A loop end runs no interrupt check of its own: a stop
+            // request is looked at after it, which nothing here sets.
+            at = next;
+            continue;
+        }
+        case BlockLineRole::Nothing:
+            break;
+        }
+        numbers.Ran();
+        if (next < 0 || next >= block.count)
+            return stop(NumberTurnsStop::Ended, next);
+        at = next;
+    }
+}
+
 // How RunPreparedTurns ended: resume < 0, with how the turns stop; else
 // the line (counted from the first) at which the caller's turns go on
 // without the prepared lines, every line before it in its turn run.
@@ -3548,18 +4939,46 @@ struct PreparedTurnsEnd {
     const ProcessLanguageState* state = CurrentProcessState();
     // The checks of a whole turn (one before each line and the loop's end).
     const int32_t turnChecks = body + 1;
+    TurnForm numberForm;
+    MakeTurnForm(prepared, body, variable, epoch, &numberForm);
+    NumberTurnsWords numberWords;
+    numberWords.step = step;
+    numberWords.up = step >= 0;
+    numberWords.limit = numberWords.up ? endValue + tolerance : endValue - tolerance;
+    numberWords.epoch = epoch;
+    numberWords.first = first;
+    numberWords.variable = variable;
+    numberWords.lines = lines;
+    numberWords.frame = frame;
+    numberWords.variables = variables;
+    numberWords.noted = &noted;
+    numberWords.currentLine = currentLine;
     for (;;) {
-        // Whole turns at once while every time-slice check of the turn
-        // answers from the count alone: nothing else runs in such a turn,
-        // so nothing the checks before and after each line look at (the
-        // epoch, the error, the process's requests, the edit request, which
-        // each line's turn clears) can change in it, and the words each
-        // line leaves (the current line and statement, the noted target)
-        // need only the last line's. A line that cannot run from its
-        // prepared form leaves the turn to the line-by-line way from that
-        // line, with the checks of the lines before it taken.
         int32_t start = 0;
-        while (!recheck && gSchedulerChecksBeforeClock > turnChecks) {
+        // The turns on numbers alone, when every line is a Real line and no
+        // stop is requested (nothing in them can request one), up to a line
+        // that meets a NaN or a time-slice check after which they may not
+        // go on: from that line, its check made, the line-by-line way below.
+        bool checkMade = false;
+        if (numberForm.ready && !recheck && state->stopRequested == 0
+            && uint8_t((*variable)[kVariableValueOffset + kCellTypeOffset]) == kCellReal) {
+            int32_t checks = gSchedulerChecksBeforeClock;
+            const NumberTurnsEnd run = RunNumberTurns(numberForm, numberWords, &checks);
+            gSchedulerChecksBeforeClock = checks;
+            if (run.stop == NumberTurnsStop::Ended) {
+                EditRequestFlag = 0;
+                *currentLine = int16_t(end + 1);
+                ended.stop = RealTurnsStop::LoopEnded;
+                *notedKind = noted;
+                return ended;
+            }
+            if (run.stop != NumberTurnsStop::NotRun) {
+                checkMade = true;
+                recheck = run.stop == NumberTurnsStop::Asked;
+                start = run.line;
+            }
+        }
+        while (!checkMade && !recheck && gSchedulerChecksBeforeClock > turnChecks) {
             int32_t i = 0;
             for (; i < body; ++i) {
                 const PreparedLine& line = prepared[i];
@@ -3605,8 +5024,12 @@ struct PreparedTurnsEnd {
             }
         }
         for (int32_t i = start; i <= body; ++i) {
-            recheck = recheck || gSchedulerChecksBeforeClock <= 1;
-            SchedulerCheckTimeSlice();
+            if (checkMade) {
+                checkMade = false;
+            } else {
+                recheck = recheck || gSchedulerChecksBeforeClock <= 1;
+                SchedulerCheckTimeSlice();
+            }
             EditRequestFlag = 0;
             *currentLine = int16_t(first + i);
             if (recheck) {
@@ -3868,6 +5291,126 @@ RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine)
     }
 }
 
+WhileTurnsEnd RunWhileLoopTurns(const WhileLoopTurns& loop, int32_t* notedKind, int16_t* currentLine)
+{
+    WhileTurnsEnd ended;
+    const uint64_t epoch = StatementEpoch;
+    auto* condition = static_cast<LinePlan*>(loop.condition);
+    if (loop.count > kMaxTurnLines || condition == nullptr || condition->line != loop.whileLine
+        || condition->blockConditionEpoch != epoch || gSchedulerChecksBeforeClock <= 1)
+        return ended;
+    PreparedLine prepared[kMaxTurnLines];
+    for (int16_t i = 0; i < loop.count; ++i) {
+        auto* plan = static_cast<LinePlan*>(loop.forms[i]);
+        if (plan == nullptr || plan->line != loop.lines[i] || plan->blockLineEpoch != epoch
+            || plan->blockLine.element != nullptr)
+            return ended;
+        prepared[i] = plan->blockLine;
+    }
+    WhileFormCache& cache = WhileForms();
+    const Handle firstLine = loop.count > 0 ? loop.lines[0] : nullptr;
+    if (cache.epoch != epoch || cache.whileLine != loop.whileLine || cache.firstLine != firstLine
+        || cache.count != loop.count) {
+        cache.epoch = 0;
+        MakeTurnForm(prepared, loop.count, nullptr, epoch, &cache.form, condition);
+        if (!cache.form.ready)
+            return ended;
+        cache.epoch = epoch;
+        cache.whileLine = loop.whileLine;
+        cache.firstLine = firstLine;
+        cache.count = loop.count;
+    }
+    NumberTurnsWords words;
+    words.epoch = epoch;
+    words.first = loop.first;
+    words.lines = loop.lines;
+    words.frame = loop.frame;
+    words.variables = loop.sets->Variables();
+    words.noted = notedKind;
+    words.currentLine = currentLine;
+    int32_t checks = gSchedulerChecksBeforeClock;
+    int64_t run = 0;
+    const NumberTurnsEnd turns = RunWhileNumbers(cache.form, words, loop.whileLine, &checks, &run);
+    gSchedulerChecksBeforeClock = checks;
+    if (turns.stop == NumberTurnsStop::NotRun)
+        return ended;
+    ended.ran = true;
+    ended.linesRun = run;
+    ended.ended = turns.stop == NumberTurnsStop::Ended;
+    ended.asked = turns.stop == NumberTurnsStop::Asked;
+    ended.line = int16_t(loop.first + turns.line);
+    return ended;
+}
+
+WhileTurnsEnd RunWhileBlockTurns(const WhileBlockTurns& loop, int32_t* notedKind, int16_t* currentLine)
+{
+    WhileTurnsEnd ended;
+    const uint64_t epoch = StatementEpoch;
+    const BlockLineRole last = loop.count >= 2 ? loop.lines[loop.count - 1].role : BlockLineRole::Nothing;
+    if (loop.count < 2 || loop.count > kMostBlockNumberLines || gSchedulerChecksBeforeClock <= 1
+        || (last == BlockLineRole::EndWhile) == (loop.loopVariable != nullptr)
+        || (last != BlockLineRole::EndWhile && last != BlockLineRole::EndFor))
+        return ended;
+    // The form made last, while it is this loop's under this epoch.
+    static uint64_t madeEpoch = 0;
+    static Handle madeLine = nullptr;
+    static int16_t madeCount = -1;
+    static BlockNumberForm* made = new BlockNumberForm;
+    bool same = madeEpoch == epoch && madeLine == loop.lines[0].line && madeCount == loop.count;
+    for (int16_t i = 0; same && i < loop.count; ++i) {
+        const WhileBlockLine& line = loop.lines[i];
+        const auto* plan = static_cast<const LinePlan*>(line.form);
+        if (line.role == BlockLineRole::RealLine)
+            same = plan != nullptr && plan->line == line.line && plan->blockLineEpoch == epoch
+                && made->line[i].line == line.line;
+        else if (line.role == BlockLineRole::Condition || (line.role == BlockLineRole::Jump && plan != nullptr))
+            same = plan != nullptr && plan->line == line.line && plan->blockConditionEpoch == epoch
+                && made->line[i].line == line.line;
+    }
+    // A for loop's variable, step and end as the form took them.
+    if (same && loop.loopVariable != nullptr)
+        same = made->loopNumber >= 0 && made->numbers.record[made->loopNumber] == loop.loopVariable
+            && made->step == loop.step && made->limit
+                == (loop.step >= 0 ? loop.endValue + loop.tolerance : loop.endValue - loop.tolerance);
+    // A loop whose form cannot be made under this epoch is not tried again
+    // under it (its lines' forms stay as they are while it holds).
+    static uint64_t failedEpoch = 0;
+    static Handle failedLine = nullptr;
+    if (!same && failedEpoch == epoch && failedLine == loop.lines[0].line)
+        return ended;
+    if (!same) {
+        madeEpoch = 0;
+        bool never = false;
+        if (!MakeBlockNumberForm(loop, epoch, made, &never)) {
+            if (never) {
+                failedEpoch = epoch;
+                failedLine = loop.lines[0].line;
+            }
+            return ended;
+        }
+        madeEpoch = epoch;
+        madeLine = loop.lines[0].line;
+        madeCount = loop.count;
+    }
+    NumberTurnsWords words;
+    words.epoch = epoch;
+    words.first = loop.first;
+    words.frame = loop.frame;
+    words.variables = loop.sets->Variables();
+    words.noted = notedKind;
+    words.currentLine = currentLine;
+    int32_t checks = gSchedulerChecksBeforeClock;
+    int64_t run = 0;
+    const NumberTurnsEnd turns = RunWhileBlockNumbers(*made, words, &checks, &run);
+    gSchedulerChecksBeforeClock = checks;
+    ended.ran = true;
+    ended.linesRun = run;
+    ended.ended = turns.stop == NumberTurnsStop::Ended;
+    ended.asked = turns.stop == NumberTurnsStop::Asked;
+    ended.line = int16_t(loop.first + turns.line);
+    return ended;
+}
+
 bool RunRealLine(Handle line, MethodFrame* frame)
 {
     if (frame == nullptr || CurrentProcessState()->aborted != 0)
@@ -3895,6 +5438,11 @@ bool RunRealLine(Handle line, MethodFrame* frame)
 int64_t PreparedElementRuns()
 {
     return sPreparedElementRuns;
+}
+
+int64_t NumberTurnsRun()
+{
+    return sNumberTurns;
 }
 
 int64_t LoopTurnCallsRun()

@@ -156,8 +156,80 @@ enum class RealTurnsStop : uint8_t {
     Interrupted,  // a stop or edit request came after the current line
 };
 RealTurnsStop RunRealLoopTurns(const RealLoopTurns& loop, int16_t* currentLine);
+// The turns of a While loop whose condition compares Reals and whose body
+// lines are Real lines (no element line), the condition and each line run
+// once under the current epoch from the records they took (RunDecoded-
+// Comparison, RunDecodedRealLine): on the numbers of their records, as
+// RunRealLoopTurns' turns run, each position of a turn (the While line,
+// the body's lines, the End while) with its time-slice check before it,
+// from the While line on, a check that asks the scheduler with the
+// numbers put back. The caller holds the loop's record while it runs
+// (the block's turns) and has looked at the process's words and requests
+// under the epoch. Not ran: nothing ran, nothing was checked. Else
+// linesRun positions ran; ended: the condition was false (the caller goes
+// where a false condition goes); otherwise the turns stopped before line,
+// whose time-slice
+// check was made (asked: by asking the scheduler, after which the
+// process's words are looked at again), at a NaN or a check after which
+// they may not go on. notedKind as the block's turns keep it.
+struct WhileLoopTurns {
+    Handle whileLine = nullptr;
+    void* condition = nullptr;     // the While line's decoded condition
+    Handle const* lines = nullptr; // the body's lines
+    void* const* forms = nullptr;  // their decoded Real forms
+    int16_t count = 0;
+    int16_t first = 0;             // the While line's number
+    MethodFrame* frame = nullptr;
+    EpochVariableSets* sets = nullptr;
+};
+struct WhileTurnsEnd {
+    bool ran = false;
+    bool ended = false;
+    bool asked = false;
+    int16_t line = 0;
+    int64_t linesRun = 0;
+};
+WhileTurnsEnd RunWhileLoopTurns(const WhileLoopTurns& loop, int32_t* notedKind, int16_t* currentLine);
+// RunWhileLoopTurns for a While loop whose body holds choices (If, Else,
+// their ends) between its Real lines: each of the loop's lines (the While
+// line first, the End while last) as the block's turns run it, a
+// condition's false answer going to its line's jump, an Else to its jump.
+// The same stops, and the same words left.
+// A for loop's block (its first body line to its End for, a Real loop
+// variable stepped as the statement loop steps it) runs the same way; its
+// Case of chooses the first branch whose When condition holds, or goes to
+// its jump.
+enum class BlockLineRole : uint8_t { RealLine, Condition, Jump, Nothing, EndWhile, CaseOf, EndFor };
+struct WhileBlockLine {
+    BlockLineRole role = BlockLineRole::Nothing;
+    Handle line = nullptr;
+    void* form = nullptr;   // a Real line's decoded form, a condition's decoded condition
+    int16_t jump = 0;       // a condition's when false, a jump's, a Case of's when no branch holds
+    // A Case of's When lines (line numbers), in branches.
+    int16_t firstBranch = 0;
+    int16_t branchCount = 0;
+};
+struct WhileBlockTurns {
+    const WhileBlockLine* lines = nullptr;   // from the While line (the first body line) to the end
+    int16_t count = 0;
+    int16_t first = 0;                       // the first line's number
+    const int16_t* branches = nullptr;
+    MethodFrame* frame = nullptr;
+    EpochVariableSets* sets = nullptr;
+    // A for loop's variable (found under the epoch), step and end value.
+    Handle loopVariable = nullptr;
+    double step = 1;
+    double endValue = 0;
+    double tolerance = 0;
+};
+// For a for loop, ended: its step ended the loop (the caller takes its
+// record off as the statement loop does).
+WhileTurnsEnd RunWhileBlockTurns(const WhileBlockTurns& loop, int32_t* notedKind, int16_t* currentLine);
 // How many call lines RunRealLoopTurns ran (tests compare the ways).
 int64_t LoopTurnCallsRun();
+// How many turns of a body of Real lines ran on the numbers of their
+// records alone, the records written back when the turns stop.
+int64_t NumberTurnsRun();
 // How many calls ran from what their line kept of the method (a method of
 // one line that writes a parameter from Reals), without a lookup.
 int64_t KeptMethodCallsRun();

@@ -1332,9 +1332,141 @@ bool ReadLoopBlock(InterpreterContext* context, CallChecks* checks, LoopBlock* b
     // change none of it, and the checks are not made again (as the loop
     // turns of prepared lines do).
     bool fresh = true;
+    // A While loop of Real lines alone runs its turns on numbers while
+    // nothing is to be looked at (RunWhileLoopTurns), from its While line.
+    const int32_t bodyCount = end - first - 1;
+    bool whileNumbers = holdRecord && bodyCount >= 0 && bodyCount <= kMaxTurnLines
+        && block->lines[0].kind == TokWhile && block->lines[end - first].kind == TokEndWhile;
+    Handle bodyLines[kMaxTurnLines] = {};
+    void* bodyForms[kMaxTurnLines] = {};
+    for (int32_t i = 0; whileNumbers && i < bodyCount; ++i) {
+        const BlockLine& line = block->lines[i + 1];
+        whileNumbers = line.plan >= 0 && line.form != nullptr;
+        bodyLines[i] = line.line;
+        bodyForms[i] = line.form;
+    }
+    WhileLoopTurns whileTurns;
+    if (whileNumbers) {
+        whileTurns.whileLine = block->lines[0].line;
+        whileTurns.condition = block->lines[0].form;
+        whileTurns.lines = bodyLines;
+        whileTurns.forms = bodyForms;
+        whileTurns.count = int16_t(bodyCount);
+        whileTurns.first = first;
+        whileTurns.frame = frame;
+        whileTurns.sets = sets;
+    }
+    // Else a While loop whose body holds If and Else between its Real lines,
+    // or a for loop of Real lines, If, Else and Case of over a Real
+    // variable (RunWhileBlockTurns).
+    WhileBlockLine blockLines[kMostBlockLines];
+    WhileBlockTurns whileBlock;
+    const bool whileLoop = block->lines[0].kind == TokWhile && block->lines[end - first].kind == TokEndWhile;
+    const bool forLoop = block->lines[end - first].kind == TokEndFor;
+    bool whileChoices = !whileNumbers && ((whileLoop && holdRecord) || forLoop);
+    if (whileChoices && forLoop) {
+        LoopRecord* top = TopLoop(context);
+        whileBlock.loopVariable = top != nullptr && top->started != 0 ? EpochResolved(&top->variable) : nullptr;
+        whileChoices = whileBlock.loopVariable != nullptr;
+        if (whileChoices) {
+            whileBlock.step = top->step;
+            whileBlock.endValue = top->endValue;
+            whileBlock.tolerance = kForLoopTolerance;
+        }
+    }
+    for (int32_t i = 0; whileChoices && i <= end - first; ++i) {
+        const BlockLine& line = block->lines[i];
+        WhileBlockLine& role = blockLines[i];
+        role = WhileBlockLine();
+        role.line = line.line;
+        role.form = line.form;
+        role.jump = line.jump;
+        switch (line.kind) {
+        case TokWhile:
+        case TokIf:
+            role.role = BlockLineRole::Condition;
+            whileChoices = line.form != nullptr;
+            break;
+        case TokElse:
+            role.role = BlockLineRole::Jump;
+            role.form = nullptr;
+            break;
+        case TokCaseBranch:
+            // Reached after its branch: a jump; its condition is its Case
+            // of's.
+            role.role = BlockLineRole::Jump;
+            whileChoices = line.form != nullptr;
+            break;
+        case TokCaseOf:
+            role.role = BlockLineRole::CaseOf;
+            role.form = nullptr;
+            role.firstBranch = line.firstBranch;
+            role.branchCount = line.branchCount;
+            break;
+        case TokEndWhile:
+            role.role = BlockLineRole::EndWhile;
+            break;
+        case TokEndFor:
+            role.role = BlockLineRole::EndFor;
+            break;
+        case TokEnd:
+        case TokEndIf:
+        case TokEndCase:
+        case TokComment:
+            role.role = BlockLineRole::Nothing;
+            role.form = nullptr;
+            break;
+        default:
+            role.role = BlockLineRole::RealLine;
+            whileChoices = line.plan >= 0 && line.form != nullptr;
+            break;
+        }
+    }
+    if (whileChoices) {
+        whileBlock.lines = blockLines;
+        whileBlock.count = int16_t(end - first + 1);
+        whileBlock.first = first;
+        whileBlock.branches = block->branches;
+        whileBlock.frame = frame;
+        whileBlock.sets = sets;
+    }
+    // The time-slice check of the line at `at` was made (by the turns on
+    // numbers).
+    bool checkMade = false;
     int16_t at = first;
     for (;;) {
-        if (gSchedulerChecksBeforeClock > 1) {
+        if ((whileNumbers || whileChoices) && at == first && !fresh && !held) {
+            const WhileTurnsEnd run = whileNumbers
+                ? RunWhileLoopTurns(whileTurns, &notedKind, &context->currentLine)
+                : RunWhileBlockTurns(whileBlock, &notedKind, &context->currentLine);
+            if (run.ran) {
+                sBlockTurnLines += run.linesRun;
+                if (run.linesRun > 0)
+                    ClearValue(&context->value);
+                if (run.ended && forLoop) {
+                    // As after the loop's last step: its record taken off.
+                    PopLoop(context);
+                    context->currentLine = int16_t(end + 1);
+                    leave(false);
+                    return;
+                }
+                if (run.ended) {
+                    // As after a false condition: the line after the loop.
+                    context->currentLine = block->lines[0].jump;
+                    leave(false);
+                    return;
+                }
+                at = run.line;
+                held = whileLoop && at > first;
+                checkMade = true;
+                fresh = run.asked;
+                if (run.asked)
+                    notedKind = -1;
+            }
+        }
+        if (checkMade) {
+            checkMade = false;
+        } else if (gSchedulerChecksBeforeClock > 1) {
             --gSchedulerChecksBeforeClock;
         } else {
             SchedulerCheckTimeSliceNow();

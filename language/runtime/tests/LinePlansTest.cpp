@@ -930,6 +930,7 @@ TEST_F(LinePlansTest, LoopsBetweenCountedChecksLeaveWhatTheOrdinaryWayLeaves)
     struct Case {
         const char* what;
         std::vector<std::string> lines;
+        bool numbers = false;   // whether the quick way runs turns on numbers alone
     };
     const Case cases[] = {
         {"two Real lines", {"s:=0", "t:=0", "For($i;1;100)", "s:=s+$i", "t:=t+s*2", "End for", "after:=1"}},
@@ -944,6 +945,39 @@ TEST_F(LinePlansTest, LoopsBetweenCountedChecksLeaveWhatTheOrdinaryWayLeaves)
         {"a step down", {"s:=0", "For($i;90;1;-1.5)", "s:=s*0.5+$i", "End for", "j:=$i"}},
         {"the empty loop", {"For($e;1;100)", "End for", "n:=$e"}},
         {"the empty loop over a process variable", {"For(k;1;3;0.25)", "End for", "n:=k"}},
+        // One line onto its own target: the loop variable, a constant or
+        // another variable as the second operand, each operator.
+        {"one line adding the loop variable", {"s:=0", "For($i;1;100)", "s:=s+$i", "End for", "j:=$i"}, true},
+        {"one line adding a process loop variable", {"s:=0.5", "For(k;1;70;0.5)", "s:=s+k", "End for", "j:=k"},
+            true},
+        {"one line subtracting the loop variable, stepping down",
+            {"s:=0", "For($i;90;1;-1.5)", "s:=s-$i", "End for", "j:=$i"}, true},
+        {"one line multiplying by a constant", {"s:=1", "For($i;1;80)", "s:=s*1.25", "End for", "j:=$i"}, true},
+        {"one line subtracting a negated constant", {"s:=3", "For($i;1;80)", "s:=s--2", "End for", "j:=$i"},
+            true},
+        {"one line adding another variable", {"s:=0", "k:=2.5", "For($i;1;80)", "s:=s+k", "End for", "k:=k+1"},
+            true},
+        {"one line dividing by a constant", {"s:=1e+200", "For($i;1;80)", "s:=s/3", "End for", "j:=$i"},
+            true},
+        {"one line with the target second", {"s:=1", "For($i;1;80)", "s:=$i-s", "End for", "j:=$i"}, true},
+        {"one line of three operands", {"s:=1", "For($i;1;80)", "s:=s+$i*2", "End for", "j:=$i"}, true},
+        {"one line onto the loop variable", {"s:=0", "For($i;1;100)", "$i:=$i+0.5", "End for", "j:=$i"},
+            true},
+        {"one line meeting a NaN", {"s:=1e+308*10", "k:=-1e+308*10", "For($i;1;60)", "s:=s+k", "End for",
+                                       "after:=s"}, true},
+        {"one line running into infinity", {"s:=1e+300", "For($i;1;60)", "s:=s*1e+10", "End for", "after:=s"},
+            true},
+        {"three lines on shared variables", {"a:=0", "b:=1", "c:=0", "For($i;1;80)", "a:=a+$i*2-1",
+                                                "b:=b/2+a%7", "c:=-c+a-b", "End for", "after:=c"}, true},
+        {"an element line of the loop variable, stepping down", {"For($i;10;1;-1)", "ar{$i}:=$i*2", "End for",
+                                                                    "after:=$i"}, true},
+        {"an element line of a fixed variable, negated", {"k:=3.5", "For($i;1;40)", "ar{$i%10}:=-k", "End for",
+                                                             "after:=$i"}, true},
+        {"an element line of the loop variable alone", {"For($i;1;40)", "ar{$i}:=-$i", "End for", "after:=$i"},
+            true},
+        {"an element line indexed past the array", {"For($i;5;40)", "ar{$i}:=$i", "End for", "after:=$i"}, true},
+        {"a line reading the loop variable after another wrote it", {"a:=0", "For($i;1;60)", "$i:=$i+1",
+                                                                       "a:=a+$i", "End for", "after:=a"}, true},
     };
     SchedulerHooks scheduler;
     scheduler.checkTimeSlice = [](void*) {
@@ -954,6 +988,7 @@ TEST_F(LinePlansTest, LoopsBetweenCountedChecksLeaveWhatTheOrdinaryWayLeaves)
     SetSchedulerHooks(scheduler);
     for (const Case& c : cases) {
         const TextLines lines(c.lines);
+        bool numbers = false;
         for (const int32_t refill : {2, 3, 7, 16}) {
             for (const int32_t stopAt : {0, 5, 9, 12}) {
                 std::string ways[2];
@@ -962,12 +997,19 @@ TEST_F(LinePlansTest, LoopsBetweenCountedChecksLeaveWhatTheOrdinaryWayLeaves)
                     sStopAtSlice = stopAt;
                     sRefill = refill;
                     gSchedulerChecksBeforeClock = 1;
+                    const int64_t before = NumberTurnsRun();
                     ways[quick ? 1 : 0] = RunWay(lines, quick) + "slices " + std::to_string(sSlices) + "\n";
+                    if (quick)
+                        numbers = numbers || NumberTurnsRun() > before;
+                    else
+                        EXPECT_EQ(NumberTurnsRun(), before) << c.what << " (the ordinary way)";
                     CurrentProcessState()->stopRequested = 0;
                 }
                 EXPECT_EQ(ways[1], ways[0]) << c.what << " refill " << refill << " stop " << stopAt;
             }
         }
+        if (c.numbers)
+            EXPECT_TRUE(numbers) << c.what;
     }
     SetSchedulerHooks({});
     gSchedulerChecksBeforeClock = 1;
@@ -1011,6 +1053,22 @@ TEST_F(LinePlansTest, LoopsWithChoicesInTheirBodiesLeaveWhatTheOrdinaryWayLeaves
                                                   "End if", "End while", "after:=1"}, true},
         {"a text line in the body", {"n:=0", "t:=\"\"", "While(n<12)", "n:=n+1", "If(n%2=0)", "t:=t+\"x\"",
                                         "End if", "End while", "after:=t"}, false},
+        {"a While loop whose condition combines operands", {"n:=0", "k:=30", "s:=0", "While(n*2+1<k)", "n:=n+1",
+                                                               "s:=s-n*0.5", "End while", "after:=s"}, true},
+        {"a While loop whose condition meets a NaN", {"x:=1e-300", "z:=0", "n:=0", "While(n+z<60)", "n:=n+1",
+                                                         "x:=x*1e+20", "z:=x-x", "End while", "after:=n"}, true},
+        {"a While loop stepping down by a fraction", {"k:=10", "While(k>=0.25)", "k:=k-0.25", "End while",
+                                                         "after:=k"}, true},
+        {"If and Else on compared Reals in a While loop counting down", {"n:=40", "a:=0", "b:=0", "While(n>0)",
+                                                                            "n:=n-1", "If(n%3<1)", "a:=a+n",
+                                                                            "Else", "b:=b-n*2", "End if",
+                                                                            "End while", "after:=a-b"}, true},
+        {"an If whose branch first runs late in a While loop", {"n:=0", "s:=0", "While(n<45)", "n:=n+1",
+                                                                   "If(n>30)", "s:=s+n", "End if", "End while",
+                                                                   "after:=s"}, true},
+        {"a NaN in an If's condition in a While loop", {"x:=1e-300", "n:=0", "s:=0", "While(n<50)", "n:=n+1",
+                                                           "x:=x*1e+20", "If(x-x<1)", "s:=s+1", "End if",
+                                                           "End while", "after:=s"}, true},
         {"a While loop inside a for loop", {"s:=0", "For($i;1;6)", "n:=0", "While(n<$i)", "n:=n+1", "s:=s+n",
                                                "End while", "End for", "after:=s"}, true},
     };
