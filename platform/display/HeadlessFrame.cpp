@@ -144,13 +144,19 @@ void HeadlessFrame::TakeInputScript()
     const char* path = std::getenv("KQ_HEADLESS_INPUT");
     if (path == nullptr || path[0] == 0)
         return;
-    std::ifstream file(path, std::ios::binary);
+    // The script is moved to a name of the frame's own before it is read: a
+    // script put in place while this one is read is then the next one, never
+    // removed unread.
+    const std::string taken = std::string(path) + ".taken";
+    if (std::rename(path, taken.c_str()) != 0)
+        return;
+    std::ifstream file(taken, std::ios::binary);
     if (!file)
         return;
     std::ostringstream text;
     text << file.rdbuf();
     file.close();
-    std::remove(path);
+    std::remove(taken.c_str());
     std::vector<HeadlessScriptStep> inputs;
     if (!ParseHeadlessInputScript(text.str(), &inputs)) {
         std::fprintf(stderr, "the headless input script %s was refused\n", path);
