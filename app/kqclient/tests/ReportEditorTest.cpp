@@ -87,6 +87,26 @@ method "Quick area damaged"
     Show alert("Quick area damaged: "+Value to text(OK)+" "+Value to text(BLOB size([Orders]vQuick_)))
 end method
 
+method "Report on a new order"
+    Select all records([Orders])
+    $before:=Records in table([Orders])
+    Prepare new record([Orders])
+    [Orders]Note:="Typed before the report"
+    [Orders]Total:=1234.5
+    [Orders]Paid:=True
+    $area:=New report area
+    Set report table($area;3)
+    Insert report column($area;1;"[Orders]Customer")
+    Insert report column($area;2;"[Orders]Total")
+    Set report destination($area;2;Temporary folder+"new-order-report.txt")
+    Run report($area)
+    $ran:=OK
+    Delete report area($area)
+    Show alert("After the run: "+Value to text($ran)+" "+Value to text(Is new record([Orders]))+" "+Value to text(Record number([Orders]))+" "+[Orders]Note+" "+Value to text([Orders]Total)+" "+Value to text([Orders]Paid))
+    Save record([Orders])
+    Show alert("Saved: "+Value to text(Records in table([Orders])-$before)+" "+Value to text(Is new record([Orders])))
+end method
+
 method "Quick area stored"
     Select all records([Orders])
     First record([Orders])
@@ -94,6 +114,7 @@ method "Quick area stored"
     Show alert("Quick area stored: "+Value to text(OK))
 end method
 
+user Qan password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report on a new order"
 user Qas password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Quick area stored"
 user Qao password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Quick area order"
 user Qad password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Quick area damaged"
@@ -822,8 +843,48 @@ TEST_F(ShippedSampleQuickAreaTest, AFormsQuickReportAreaShowsAndRunsItsReport)
     };
     EXPECT_NEAR(number(first), sum, 0.005) << last;
     EXPECT_NEAR(number(second), average, 0.005) << last;
-    ExpectGolden(shot, "quick-area");
-    ExpectGolden(selected, "quick-area-selected");
+    // The run leaves the new order current: the area keeps the report the
+    // method set (the form's window alone against the golden image).
+    ExpectGoldenWithin(shot, "quick-area", kQuickWindow, kServedShotTolerance, QuickFormPlace(form));
+    ExpectGoldenWithin(selected, "quick-area-selected", kQuickWindow, kServedShotTolerance, QuickFormPlace(form));
+}
+
+// A report run from a method on a new record being entered: the run goes
+// over the selection's records and puts the selection back, and the new
+// record stays the current one, still new and unsaved, with the values
+// given to it before the run; saving it then stores it with them, as the
+// server's store shows.
+TEST_F(ShippedSampleQuickAreaTest, AReportRunLeavesTheNewRecordBeingEnteredCurrent)
+{
+    const std::string output = RunAnswering(
+        [](const std::string&, const Window&) { return std::string("key 13 13\n"); }, "Qan");
+    ExpectLinesAndNoError(output, {"alert: After the run: 1 1 -3 Typed before the report 1234.5 1", "alert: Saved: 1 0"});
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((fFolder + "/served/Records.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*), min(Paid) FROM Orders WHERE Total = 1234.5",
+                  -1, &query, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(db);
+    ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(query, 0), 1);
+    EXPECT_EQ(sqlite3_column_int(query, 1), 1);
+    sqlite3_finalize(query);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM Orders", -1, &query, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+    const int32_t orders = sqlite3_column_int(query, 0);
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    // The run went over the orders as they were, the new one not among
+    // them: its title row and one line per stored order.
+    std::ifstream text(fFolder + "/tmp/new-order-report.txt");
+    std::string line;
+    int32_t lines = 0;
+    while (std::getline(text, line))
+        if (!line.empty() && line != "\r")
+            ++lines;
+    EXPECT_EQ(lines, orders);
 }
 
 // The Orders "Quick" form's quick report area keeps its report in the
