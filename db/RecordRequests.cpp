@@ -539,6 +539,73 @@ void PopRecord(int16_t table)
     ++state->recordChanges;
 }
 
+HeldRecord::~HeldRecord()
+{
+    Release();
+}
+
+void HeldRecord::Release()
+{
+    if (fRecord == nullptr)
+        return;
+    const TableState* state = GetTableState(fTable);
+    ReleaseRecordBuffer(state != nullptr ? state->definition : nullptr, fRecord);
+    fRecord = nullptr;
+}
+
+bool HeldRecord::Hold(int16_t table)
+{
+    Release();
+    TableState* state = GetTableState(table);
+    if (state == nullptr || !state->loaded || state->record == nullptr)
+        return false;
+    PushedRecord entry = CaptureCurrentRecord(*state);
+    if (entry.record == nullptr)
+        return false;
+    fTable = table;
+    fRecord = entry.record;
+    fRecordNumber = entry.recordNumber;
+    fModified = entry.modified;
+    return true;
+}
+
+void HeldRecord::PutBack()
+{
+    TableState* state = GetTableState(fTable);
+    if (fRecord == nullptr || state == nullptr)
+        return;
+    if (!InStoredRange(fRecordNumber)) {
+        // A new record (or one of a transaction) holds no lock: its kept
+        // copy is the record itself.
+        UnloadCurrentRecord(fTable);
+        PushedRecord entry;
+        entry.record = fRecord;
+        entry.recordNumber = fRecordNumber;
+        entry.modified = fModified;
+        fRecord = nullptr;
+        RestoreCurrentRecord(*state, entry);
+        // A related record that does not load has been reported by the load.
+        (void)LoadCurrentRecord(kRelationsOnly, fTable, true, false);
+        ++state->recordChanges;
+        return;
+    }
+    if (!state->loaded || state->recordNumber != fRecordNumber) {
+        UnloadCurrentRecord(fTable);
+        // A record that does not load (deleted meanwhile) has been reported
+        // by the load; nothing is current then.
+        (void)LoadCurrentRecord(fRecordNumber, fTable, false, false);
+    }
+    if (fModified && state->loaded && state->recordNumber == fRecordNumber) {
+        ReleaseRecordBuffer(state->definition, state->record);
+        state->record = fRecord;
+        fRecord = nullptr;
+        ResetSubrecordCursors(state->definition);
+        state->modified = fModified;
+        ++state->recordChanges;
+    }
+    Release();
+}
+
 void ReleaseAllRecordBuffers()
 {
     for (auto& state : CurrentDatabaseProcess().tables)

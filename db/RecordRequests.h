@@ -19,6 +19,7 @@
 #include <vector>
 
 struct FieldValue;
+struct RecordBuffer;
 struct TableState;
 struct ValueCell;
 
@@ -100,6 +101,34 @@ void SendEnteredTablesIfChanged();
 // kept as it was); false when nothing is current.
 bool PushRecord(int16_t table);
 void PopRecord(int16_t table);
+// A table's current record kept aside while the table's selection is
+// walked record by record (a report run) and the selection put back by
+// position afterwards: a position cannot name a record that is not in the
+// selection, above all a new record being entered, nor keep the values typed
+// into a stored one. PutBack makes the kept record current again with its
+// values and flags: a new record stays new and unsaved; a stored record is
+// loaded again by its number (with its lock when it can be taken, read-only
+// otherwise) and, when it had been changed, gets the kept values back.
+class HeldRecord {
+public:
+    HeldRecord() = default;
+    ~HeldRecord();
+    HeldRecord(const HeldRecord&) = delete;
+    HeldRecord& operator=(const HeldRecord&) = delete;
+
+    // Keeps a copy of the table's current record; false when none is current.
+    bool Hold(int16_t table);
+    // Nothing when no record is kept.
+    void PutBack();
+
+private:
+    void Release();
+
+    int16_t fTable = 0;
+    RecordBuffer* fRecord = nullptr;   // owned
+    int32_t fRecordNumber = -1;
+    uint8_t fModified = 0;
+};
 // Releases every table's record stack of the running process with the
 // locks its pushes took.
 void ReleaseAllRecordBuffers();

@@ -313,6 +313,10 @@ private:
     int16_t fRunTable = 0;
     MeasuringOutput* fMeasuring = nullptr;   // during the measuring pass
     bool fSelectionTaken = false;
+    // The report table's current record as the run found it: the selection
+    // put back by position after the run cannot give back a record being
+    // entered.
+    HeldRecord fHeldRecord;
     std::unique_ptr<ReportChunkedValues> fChunks;
     int32_t fPosition = -1;   // the record the chunk's values are taken from
     // By column: whether its previous and current values are texts of the
@@ -349,6 +353,7 @@ ReportRun::~ReportRun()
         (void)UseNamedSelection(kRunSelectionName);   // a selection that went missing leaves the current one
         (void)ClearNamedSelection(kRunSelectionName);   // a missing one has nothing to clear
     }
+    fHeldRecord.PutBack();
     fDoc.fRunning = false;
 }
 
@@ -524,6 +529,7 @@ bool ReportRun::Start()
 {
     fDoc.fRunning = true;
     const int16_t table = fDoc.fTableNumber;
+    (void)fHeldRecord.Hold(table);   // none current: the selection's position gives it back
     fSelectionTaken = CopyNamedSelection(kRunSelectionName, table) == 0;
     fRunTable = fDoc.FindMasterTable();
     const int32_t count = gEngine != nullptr && fRunTable > 0 ? gEngine->RecordsInSelection(fRunTable) : 0;

@@ -369,6 +369,51 @@ TEST_P(RecordRequestsTest, ReleasingTheStacksReleasesThePushedLocks)
     EXPECT_EQ(GetTableState(kCustomers)->pushedCount, 0);
 }
 
+// A record kept aside while other records of the table are made current
+// comes back as it was kept: a new one still new with its typed value, a
+// changed stored one the same record with its lock and its typed value, an
+// unchanged one the record again.
+TEST_P(RecordRequestsTest, AHeldRecordComesBackWithItsValues)
+{
+    struct Case {
+        int32_t recordNumber;
+        const char* typed;   // nullptr: left as loaded
+        const char* name;    // the current record's after the put back
+        uint8_t modified;
+        const char* why;
+    };
+    const Case cases[] = {
+        { 9, "Renamed", "Renamed", 1, "a stored record being changed" },
+        { 9, nullptr, "C09", 0, "a stored record as loaded" },
+        { kNewRecord, "Typed", "Typed", 1, "a new record being entered" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(LoadCurrentRecord(c.recordNumber, kCustomers, false, false)) << c.why;
+        TableState* state = GetTableState(kCustomers);
+        if (c.typed != nullptr) {
+            SetRecordFieldValue(state->definition, state->record, kCustomerName, AlphaValue(c.typed));
+            SetRecordFieldValue(state->definition, state->record, kCustomerCity, LongValue(20));
+            state->modified = 1;
+        }
+        HeldRecord held;
+        ASSERT_TRUE(held.Hold(kCustomers)) << c.why;
+        // The walk over other records, as a report run makes them current.
+        ASSERT_TRUE(LoadCurrentRecord(10, kCustomers, false, false)) << c.why;
+        EXPECT_EQ(CurrentAlpha(kCustomers, kCustomerName), "C10") << c.why;
+        held.PutBack();
+        EXPECT_EQ(state->recordNumber, c.recordNumber) << c.why;
+        EXPECT_EQ(state->loaded, 1) << c.why;
+        EXPECT_EQ(state->readOnly, 0) << c.why << ": the stored record's lock is taken again";
+        EXPECT_EQ(state->modified, c.modified) << c.why;
+        EXPECT_EQ(CurrentAlpha(kCustomers, kCustomerName), c.name) << c.why;
+        held.PutBack();
+        EXPECT_EQ(CurrentAlpha(kCustomers, kCustomerName), c.name) << c.why << ": put back once";
+        UnloadCurrentRecord(kCustomers);
+    }
+    HeldRecord none;
+    EXPECT_FALSE(none.Hold(kCustomers)) << "nothing current";
+}
+
 TEST_P(RecordRequestsTest, QueryWithAnArraySendsTheReferenceAndTheValue)
 {
     struct Case {

@@ -87,6 +87,42 @@ method "Quick area damaged"
     Show alert("Quick area damaged: "+Value to text(OK)+" "+Value to text(BLOB size([Orders]vQuick_)))
 end method
 
+method "Report on a new order"
+    Select all records([Orders])
+    $before:=Records in table([Orders])
+    Prepare new record([Orders])
+    Report_on_current_order($before;1234.5)
+end method
+
+method "Report on a changed order"
+    Select all records([Orders])
+    $before:=Records in table([Orders])
+    First record([Orders])
+    vOrderBefore:=Record number([Orders])
+    Report_on_current_order($before;4321.5)
+end method
+
+# Gives the current order a note and a total, runs a report over the
+# selected orders, shows what the order holds after the run, then saves it.
+method "Report_on_current_order"
+    Longint variables($1)
+    Real variables($2)
+    [Orders]Note:="Typed before the report"
+    [Orders]Total:=$2
+    [Orders]Paid:=True
+    $area:=New report area
+    Set report table($area;3)
+    Insert report column($area;1;"[Orders]Customer")
+    Insert report column($area;2;"[Orders]Total")
+    Set report destination($area;2;Temporary folder+"current-order-report.txt")
+    Run report($area)
+    $ran:=OK
+    Delete report area($area)
+    Show alert("After the run: "+Value to text($ran)+" "+Value to text(Is new record([Orders]))+" "+Value to text(Record number([Orders]))+" "+Value to text(vOrderBefore)+" "+[Orders]Note+" "+Value to text([Orders]Total)+" "+Value to text([Orders]Paid))
+    Save record([Orders])
+    Show alert("Saved: "+Value to text(Records in table([Orders])-$1)+" "+Value to text(Is new record([Orders])))
+end method
+
 method "Quick area stored"
     Select all records([Orders])
     First record([Orders])
@@ -94,6 +130,8 @@ method "Quick area stored"
     Show alert("Quick area stored: "+Value to text(OK))
 end method
 
+user Qan password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report on a new order"
+user Qac password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Report on a changed order"
 user Qas password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Quick area stored"
 user Qao password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Quick area order"
 user Qad password pbkdf2-sha256$60000$1dd7928918e48ef7f6caaf514af756e9$c4fab7287d4a8211a85227aa81d5808f800d102dc96921733e6d043f5c3a5141 startup "Quick area damaged"
@@ -822,8 +860,62 @@ TEST_F(ShippedSampleQuickAreaTest, AFormsQuickReportAreaShowsAndRunsItsReport)
     };
     EXPECT_NEAR(number(first), sum, 0.005) << last;
     EXPECT_NEAR(number(second), average, 0.005) << last;
-    ExpectGolden(shot, "quick-area");
-    ExpectGolden(selected, "quick-area-selected");
+    // The run leaves the new order current: the area keeps the report the
+    // method set (the form's window alone against the golden image).
+    ExpectGoldenWithin(shot, "quick-area", kQuickWindow, kServedShotTolerance, QuickFormPlace(form));
+    ExpectGoldenWithin(selected, "quick-area-selected", kQuickWindow, kServedShotTolerance, QuickFormPlace(form));
+}
+
+// A report run from a method on the record being entered: the run goes
+// over the selection's stored records and puts the selection back, and the
+// record stays the current one with the values given to it before the run
+// (a new one still new and unsaved, a stored one the same record, changed);
+// saving it then stores those values, as the server's store shows.
+TEST_F(ShippedSampleQuickAreaTest, AReportRunLeavesTheRecordBeingEnteredCurrent)
+{
+    struct Case {
+        const char* user;
+        std::vector<std::string> alerts;
+        double total;
+        int32_t added;   // the orders the save adds
+    };
+    const std::vector<Case> cases = {
+        {"Qan", {"alert: After the run: 1 1 -3 0 Typed before the report 1234.5 1", "alert: Saved: 1 0"}, 1234.5, 1},
+        {"Qac", {"alert: After the run: 1 0 0 0 Typed before the report 4321.5 1", "alert: Saved: 0 0"}, 4321.5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        std::filesystem::remove(fFolder + "/tmp/current-order-report.txt");
+        const std::string output = RunAnswering(
+            [](const std::string&, const Window&) { return std::string("key 13 13\n"); }, c.user);
+        ExpectLinesAndNoError(output, c.alerts);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((fFolder + "/served/Records.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+        sqlite3_stmt* query = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*), min(Paid) FROM Orders WHERE Total = ?", -1, &query, nullptr),
+            SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_bind_double(query, 1, c.total);
+        ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(query, 0), 1);
+        EXPECT_EQ(sqlite3_column_int(query, 1), 1);
+        sqlite3_finalize(query);
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM Orders", -1, &query, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+        const int32_t orders = sqlite3_column_int(query, 0);
+        sqlite3_finalize(query);
+        sqlite3_close(db);
+        // The run went over the orders stored before the save: its title
+        // row and one line per order.
+        std::ifstream text(fFolder + "/tmp/current-order-report.txt");
+        std::string line;
+        int32_t lines = 0;
+        while (std::getline(text, line))
+            if (!line.empty() && line != "\r")
+                ++lines;
+        EXPECT_EQ(lines, 1 + orders - c.added);
+    }
 }
 
 // The Orders "Quick" form's quick report area keeps its report in the
