@@ -4393,12 +4393,11 @@ bool OneElementLine(const TurnForm& form)
     }
 }
 
-// A While loop's condition on the numbers, as PreparedComparisonHolds
-// computes it from the records; false at a NaN.
-[[gnu::always_inline]] inline bool TurnConditionHolds(const TurnForm& form, const double* numbers, bool* result)
+// A condition's terms on the numbers, as PreparedComparisonHolds computes it
+// from the records; false at a NaN.
+[[gnu::always_inline]] inline bool TermsHold(const TurnTerm* term, int32_t count, const double* numbers, bool* result)
 {
-    const TurnTerm* term = form.term + form.conditionFirst;
-    const int32_t last = form.conditionCount - 1;
+    const int32_t last = count - 1;
     double left = TurnOperand(numbers, term[0]);
     for (int32_t i = 1; i < last; ++i)
         if (!CombineReals(term[i].op, &left, TurnOperand(numbers, term[i])))
@@ -4429,6 +4428,12 @@ bool OneElementLine(const TurnForm& form)
         break;
     }
     return true;
+}
+
+// A While loop's condition on the numbers.
+[[gnu::always_inline]] inline bool TurnConditionHolds(const TurnForm& form, const double* numbers, bool* result)
+{
+    return TermsHold(form.term + form.conditionFirst, form.conditionCount, numbers, result);
 }
 
 // The turns of a While loop on numbers (RunWhileLoopTurns): each position
@@ -4659,42 +4664,11 @@ bool MakeBlockNumberForm(const WhileBlockTurns& loop, uint64_t epoch, BlockNumbe
     return true;
 }
 
-// A condition's terms on the numbers (TurnConditionHolds for any range).
+// A block line's condition on the numbers.
 [[gnu::always_inline]] inline bool BlockConditionHolds(const TurnForm& form, const BlockNumberLine& line,
     const double* numbers, bool* result)
 {
-    const TurnTerm* term = form.term + line.firstTerm;
-    const int32_t last = line.termCount - 1;
-    double left = TurnOperand(numbers, term[0]);
-    for (int32_t i = 1; i < last; ++i)
-        if (!CombineReals(term[i].op, &left, TurnOperand(numbers, term[i])))
-            return false;
-    const double right = TurnOperand(numbers, term[last]);
-    if (left != left || right != right)
-        return false;
-    const double tolerance = ComparisonTolerance;
-    const bool equal = std::fabs(left - right) <= tolerance;
-    switch (term[last].op) {
-    case kOpLess:
-        *result = right - left > tolerance;
-        break;
-    case kOpGreater:
-        *result = left - right > tolerance;
-        break;
-    case kOpEqual:
-        *result = equal;
-        break;
-    case kOpNotEqual:
-        *result = !equal;
-        break;
-    case kOpLessOrEqual:
-        *result = equal || right - left > tolerance;
-        break;
-    default:   // kOpGreaterOrEqual
-        *result = equal || left - right > tolerance;
-        break;
-    }
-    return true;
+    return TermsHold(form.term + line.firstTerm, line.termCount, numbers, result);
 }
 
 // The numbers of a block's turns, the stores and runs counted as they are
