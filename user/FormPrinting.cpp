@@ -1037,6 +1037,9 @@ FormPrintResult PrintRecordsWithForm(int16_t table, const std::string& form, boo
 {
     FormJob job;
     job.table = table;
+    // The structure stays while the records print: the fields find their
+    // definitions once.
+    SteadyStructureScope steadyStructure;
     SetPrintingCancelled(false);
     TableState* state = GetTableState(table);
     if (state == nullptr) {

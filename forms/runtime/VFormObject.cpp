@@ -844,6 +844,52 @@ bool VFormObject::GetValue(ValueCell* out, bool* owned) const
     return false;
 }
 
+namespace {
+
+// The generation of the SteadyStructureScope standing (0: none) and the
+// last one taken.
+uint64_t sSteadyStructureGeneration = 0;
+uint64_t sSteadyStructureGenerations = 0;
+
+} // namespace
+
+SteadyStructureScope::SteadyStructureScope()
+    : fSavedGeneration(sSteadyStructureGeneration)
+{
+    sSteadyStructureGeneration = ++sSteadyStructureGenerations;
+}
+
+SteadyStructureScope::~SteadyStructureScope()
+{
+    sSteadyStructureGeneration = fSavedGeneration;
+}
+
+bool VFormObject::ReadFieldSteadily(ValueCell* out, bool* owned) const
+{
+    *owned = false;
+    const FormObject& o = *fDescription;
+    if (o.kind != FormObjectKind::kField || fContext->CachedRow() >= 0 || sSteadyStructureGeneration == 0)
+        return false;
+    const int16_t field = Block16(o, kFieldObjectNumber);
+    const void* structure = DatabaseStructure();
+    if (fSteadyGeneration != sSteadyStructureGeneration || fSteadyStructure != structure) {
+        fSteadyDefinition = fContext->FieldDefinition(Block8(o, kFieldObjectTable));
+        fSteadyType = StructureFieldType(fSteadyDefinition, field);
+        fSteadyGeneration = sSteadyStructureGeneration;
+        fSteadyStructure = structure;
+    }
+    // No such field (-1): GetValue's answer stands.
+    if (fSteadyDefinition == nullptr || fSteadyType < 0)
+        return false;
+    const TableRecordContext context = GetTableContext(fSteadyDefinition);
+    ResetCell(out);
+    // An alpha field's characters fit in a String cell: its text is the
+    // same as a Text cell's, without a handle made and freed each record.
+    SetCellType(out, fSteadyType == kFieldAlpha ? kCellString : kCellUndefined);
+    *owned = true;
+    return ReadFieldIntoValue(fSteadyDefinition, context.record, field, out, /*keepType=*/true) == 0;
+}
+
 bool VFormObject::GetBoundValue() const
 {
     const FormObject& o = *fDescription;
@@ -896,7 +942,7 @@ int32_t VFormObject::ValueStamp() const
         // As GetDisplayString, the text kept for the drawing.
         ValueCell cell;
         bool owned = false;
-        const bool read = GetValue(&cell, &owned);
+        const bool read = ReadFieldSteadily(&cell, &owned) || GetValue(&cell, &owned);
         fKeptType = read ? CellType(&cell) : kCellUndefined;
         fKeptText.clear();
         fKeptAlignment = 0;

@@ -84,6 +84,20 @@ private:
     uint64_t fSavedGeneration;
 };
 
+// While one stands (a print job), the structure does not change: a field
+// object finds its field's definition and type once and keeps them, as
+// long as the open structure is the one it found them in. Scopes nest.
+class SteadyStructureScope {
+public:
+    SteadyStructureScope();
+    ~SteadyStructureScope();
+    SteadyStructureScope(const SteadyStructureScope&) = delete;
+    SteadyStructureScope& operator=(const SteadyStructureScope&) = delete;
+
+private:
+    uint64_t fSavedGeneration;
+};
+
 class VFormObject {
 public:
     VFormObject(VFormContext* context, FormObject* description, int32_t page);
@@ -409,6 +423,11 @@ public:
 
 protected:
     int32_t ValueStamp() const;
+    // A field's value read through the definition kept while the
+    // structure stays (SteadyStructureScope), an alpha field's as a String
+    // cell; false, nothing read, for any other object, outside such a
+    // scope, or while a list draws its rows from its cache.
+    bool ReadFieldSteadily(ValueCell* out, bool* owned) const;
     // Whether the display text kept by ValueStamp stands for the value now.
     bool HasKeptDisplayText() const;
     // ValueStamp after DrawObject drew the object: the stamp of the text it
@@ -481,6 +500,12 @@ private:
     mutable int16_t fKeptAlignment = 0;
     mutable uint8_t fKeptType = 0;
     mutable uint64_t fKeptGeneration = 0;
+    // The field's definition and type found under a SteadyStructureScope's
+    // generation (0: none), in the open structure then.
+    mutable Handle fSteadyDefinition = nullptr;
+    mutable int16_t fSteadyType = -1;
+    mutable uint64_t fSteadyGeneration = 0;
+    mutable const void* fSteadyStructure = nullptr;
     uint32_t fStateFlags = 0;
     // The field's values on the rows of a list (see VFormContext::CachedRow).
     mutable std::unique_ptr<VCVCache> fRowCache;

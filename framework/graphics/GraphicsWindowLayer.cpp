@@ -1,6 +1,8 @@
 // The window layer's answers to the drawing library.
 #include "framework/graphics/GraphicsWindowLayer.h"
 
+#include "framework/graphics/VPainter.h"
+
 #include "platform/toolbox/HookRegistry.h"
 
 namespace {
@@ -16,11 +18,13 @@ const bool kLayerSlotListed = (RegisterDelegateSlot("GraphicsWindowLayer",
 void SetGraphicsWindowLayer(GraphicsWindowLayer& layer)
 {
     sLayer = &layer;
+    VPainter::ForgetStandardFonts();
 }
 
 void ResetGraphicsWindowLayer()
 {
     sLayer = &sNullLayer;
+    VPainter::ForgetStandardFonts();
 }
 
 GraphicsWindowLayer& CurrentGraphicsWindowLayer()

@@ -400,6 +400,9 @@ public:
     // The look handler's interface font of the kind on the current DC, or
     // "MS Sans Serif" 8 points plain when it has none.
     void UseStandardFont(int16_t kind);
+    // Drops the interface fonts UseStandardFont keeps: what answers them
+    // changed (the window layer, the look handlers).
+    static void ForgetStandardFonts();
     // Text is then laid out with the session's printer metrics (nothing
     // while device scaling is on or for the current reference).
     void SetReferenceDevice(VPrintSession_Root* session);
@@ -500,6 +503,8 @@ protected:
     void SetCurrentDC(NativeDCRef dc) { fCurrentDC = dc; }
 
 private:
+    // The font of the name and size, plain but for the two styles.
+    void UseFontOf(const VString& name, int16_t size, uint8_t bold, uint8_t italic);
     // --- text helpers (VPainterFonts.cpp, VPainterText.cpp) ---
     struct TextBox {
         int32_t x = 0;          // device pixels, origin added

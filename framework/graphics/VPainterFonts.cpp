@@ -11,8 +11,10 @@
 #include "framework/graphics/PainterTextHooks.h"
 #include "framework/graphics/VFontBuffer.h"
 #include "platform/native/NativeDCText.h"
+#include "platform/native/NativeDisplayMetrics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -238,18 +240,73 @@ void VPainter::SetTextAngle(float angle)
     fFontDirty = kFontDirtyAll;
 }
 
-void VPainter::UseStandardFont(int16_t kind)
-{
+namespace {
+
+// The last interface font a thread's painters looked up, kept while it
+// cannot change: for the same look handler and kind, at the same screen
+// resolution (the sizes are points of the screen's pixels), and until
+// ForgetStandardFonts moves the generation on (the window layer that
+// answers the fonts replaced, the look handlers released). Kinds 6 and 7
+// follow the user's language as well and are looked up every time.
+std::atomic<uint64_t> sStandardFontGeneration {1};
+
+struct KeptStandardFont {
+    uint64_t generation = 0;
+    VObject* handler = nullptr;
+    int16_t kind = -1;
+    int32_t resolution = 0;
     VStr<255> name;
     int16_t size = 0;
     uint8_t bold = 0;
     uint8_t italic = 0;
-    if (!GetLookHandlerFont(fLookHandler, fCurrentDC, kind, &name, &size, &bold, &italic)) {
-        name.FromAnsiCString("MS Sans Serif");
-        size = 8;
-        bold = 0;
-        italic = 0;
+};
+thread_local KeptStandardFont tKeptStandardFont;
+
+constexpr int16_t kLastKeptStandardFont = 5;
+
+} // namespace
+
+void VPainter::ForgetStandardFonts()
+{
+    sStandardFontGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+void VPainter::UseStandardFont(int16_t kind)
+{
+    KeptStandardFont& kept = tKeptStandardFont;
+    const uint64_t generation = sStandardFontGeneration.load(std::memory_order_relaxed);
+    const int32_t resolution = NativeGetDisplayMetrics().logPixelsY;
+    const bool keepable = kind >= 0 && kind <= kLastKeptStandardFont;
+    if (!keepable || kept.generation != generation || kept.handler != fLookHandler || kept.kind != kind
+        || kept.resolution != resolution) {
+        VStr<255> name;
+        int16_t size = 0;
+        uint8_t bold = 0;
+        uint8_t italic = 0;
+        if (!GetLookHandlerFont(fLookHandler, fCurrentDC, kind, &name, &size, &bold, &italic)) {
+            name.FromAnsiCString("MS Sans Serif");
+            size = 8;
+            bold = 0;
+            italic = 0;
+        }
+        if (!keepable) {
+            UseFontOf(name, size, bold, italic);
+            return;
+        }
+        kept.generation = generation;
+        kept.handler = fLookHandler;
+        kept.kind = kind;
+        kept.resolution = resolution;
+        kept.name = name;
+        kept.size = size;
+        kept.bold = bold;
+        kept.italic = italic;
     }
+    UseFontOf(kept.name, kept.size, kept.bold, kept.italic);
+}
+
+void VPainter::UseFontOf(const VString& name, int16_t size, uint8_t bold, uint8_t italic)
+{
     SetFontName(name);
     SetFontSize(size, false);
     ClearStyle();

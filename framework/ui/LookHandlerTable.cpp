@@ -180,6 +180,8 @@ void ReleaseLookHandlers()
         ResetLookLabelDrawer();
     }
     ReleaseLooks();
+    // A handler made later may take a released one's place.
+    VPainter::ForgetStandardFonts();
 }
 
 // --- the painter's side ---

@@ -168,12 +168,14 @@ void AppendUtf8(std::string& out, const uint16_t* text, int32_t count)
 void CaptureLaidOut(NativeTextCapture* capture, const NativeTextLayout& layout, const uint16_t* text,
     double bx, double by, double dirX, double dirY, const NativeRegionRect& bounds, NativeColor colour)
 {
-    NativeCapturedRun run;
+    // The runs take the storage of runs let go before (a page printed).
+    NativeCapturedRun run = NativeSpareCapturedRun();
     NativeFontRef runFont = nullptr;
     const auto flush = [&] {
-        if (!run.glyphs.empty())
-            capture->Add(std::move(run));
-        run = NativeCapturedRun{};
+        if (run.glyphs.empty())
+            return;
+        capture->Add(std::move(run));
+        run = NativeSpareCapturedRun();
         runFont = nullptr;
     };
     const std::vector<NativeLayoutGlyph>& glyphs = layout.Glyphs();
@@ -231,6 +233,7 @@ void CaptureLaidOut(NativeTextCapture* capture, const NativeTextLayout& layout, 
         run.clusterGlyphs.push_back(cluster.glyphCount);
     }
     flush();
+    NativeKeepSpareRun(std::move(run));
 }
 
 bool DrawLaidOut(NativeDCRef dc, NativeFontRef font, int32_t x, int32_t y, uint32_t options,

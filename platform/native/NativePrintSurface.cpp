@@ -47,6 +47,56 @@ struct NativePrintDocument {
     std::vector<double> steps;   // scratch of the glyph placing
 };
 
+
+namespace {
+
+constexpr size_t kSpareRunsKept = 4096;
+// A capture ended after the thread's own objects (a static one at the
+// program's end) keeps nothing.
+struct SpareRuns {
+    std::vector<NativeCapturedRun> runs;
+    bool ended = false;
+    ~SpareRuns() { ended = true; }
+};
+thread_local SpareRuns tSpare;
+
+} // namespace
+
+NativeCapturedRun NativeSpareCapturedRun()
+{
+    if (tSpare.ended || tSpare.runs.empty())
+        return {};
+    NativeCapturedRun run = std::move(tSpare.runs.back());
+    tSpare.runs.pop_back();
+    return run;
+}
+
+void NativeKeepSpareRun(NativeCapturedRun&& run)
+{
+    if (tSpare.ended || tSpare.runs.size() >= kSpareRunsKept || run.glyphs.capacity() == 0)
+        return;
+    // Everything but the room goes.
+    run.fontFile.clear();
+    run.pixelSize = 0;
+    run.emboldened = false;
+    run.colour = 0;
+    run.clipLeft = run.clipTop = run.clipRight = run.clipBottom = 0;
+    run.glyphs.clear();
+    run.x.clear();
+    run.y.clear();
+    run.utf8.clear();
+    run.clusterBytes.clear();
+    run.clusterGlyphs.clear();
+    tSpare.runs.push_back(std::move(run));
+}
+
+void NativeKeepSpareRuns(std::vector<NativeCapturedRun>& runs)
+{
+    for (NativeCapturedRun& run : runs)
+        NativeKeepSpareRun(std::move(run));
+    runs.clear();
+}
+
 namespace {
 
 const cairo_user_data_key_t kFaceKey = {};

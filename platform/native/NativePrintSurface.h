@@ -49,10 +49,21 @@ struct NativeCapturedRun {
     std::vector<int32_t> clusterGlyphs;
 };
 
+// Runs let go (a capture cleared or ended) keep their storage for the runs
+// captured next on the same thread: a printed page's runs give theirs to
+// the next page's, without their lists made again. A few thousand are kept
+// at most; the rest are freed.
+// An empty run, with the room of one let go when there is one.
+NativeCapturedRun NativeSpareCapturedRun();
+// Keeps the runs' storage (the list is empty afterwards).
+void NativeKeepSpareRuns(std::vector<NativeCapturedRun>& runs);
+void NativeKeepSpareRun(NativeCapturedRun&& run);
+
 // The runs drawn into one bitmap while the capture is attached.
 class NativeTextCapture {
 public:
     NativeTextCapture() = default;
+    ~NativeTextCapture() { NativeKeepSpareRuns(fRuns); }
     NativeTextCapture(const NativeTextCapture&) = delete;
     NativeTextCapture& operator=(const NativeTextCapture&) = delete;
 
@@ -60,7 +71,7 @@ public:
     const std::vector<NativeCapturedRun>& Runs() const { return fRuns; }
     // The runs, handed over; the capture is empty afterwards.
     std::vector<NativeCapturedRun> TakeRuns() { return std::exchange(fRuns, {}); }
-    void Clear() { fRuns.clear(); }
+    void Clear() { NativeKeepSpareRuns(fRuns); }
 
 private:
     std::vector<NativeCapturedRun> fRuns;

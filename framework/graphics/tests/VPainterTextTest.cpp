@@ -18,6 +18,7 @@
 #include "framework/graphics/VRect.h"
 #include "framework/util/LookTable.h"
 #include "platform/native/NativeDCText.h"
+#include "platform/native/NativeDisplayMetrics.h"
 
 #include <gtest/gtest.h>
 
@@ -384,6 +385,59 @@ TEST_F(PainterTextTest, StandardFontsComeFromTheLookHandler)
         EXPECT_EQ(painter.GetFontStyle(), 0);
     }
     ReleaseLooks();
+}
+
+// The interface font answered once is kept for the painters attached later,
+// and asked again once what answers it may have changed.
+TEST_F(PainterTextTest, StandardFontIsKeptUntilWhatAnswersItChanges)
+{
+    struct Fonts final : NullGraphicsWindowLayer {
+        int32_t asked = 0;
+        const char* face = "Arial";
+        bool LookHandlerFont(VObject*, NativeDCRef, int16_t kind, VString* name, int16_t* size, uint8_t*,
+            uint8_t*) override
+        {
+            ++asked;
+            name->FromAnsiCString(face);
+            *size = int16_t(NativeGetDisplayMetrics().logPixelsY / 8);
+            return kind == 5;
+        }
+    };
+    static Fonts fonts;
+    fonts = Fonts {};
+    SetGraphicsWindowLayer(fonts);
+    SetLookObject(6, new VObject);
+    const auto attached = [&](const char* face, double size) {
+        const int32_t before = fonts.asked;
+        VPainter painter(fDC, true);
+        VStr<255> name;
+        painter.GetFontName(name);
+        EXPECT_EQ(name.CompareText(Text(face), 1), 0) << face;
+        EXPECT_EQ(painter.GetFontSize(), size) << face;
+        return fonts.asked - before;
+    };
+    EXPECT_EQ(attached("Arial", 12.0), 1);
+    // The same answer again: the handler is not asked.
+    EXPECT_EQ(attached("Arial", 12.0), 0);
+    // Another screen resolution: asked again, in its points.
+    const NativeDisplayMetrics screen = NativeGetDisplayMetrics();
+    NativeDisplayMetrics finer = screen;
+    finer.logPixelsX = finer.logPixelsY = 144;
+    ASSERT_TRUE(NativeSetDisplayMetrics(&finer));
+    EXPECT_EQ(attached("Arial", 18.0), 1);
+    ASSERT_TRUE(NativeSetDisplayMetrics(&screen));
+    EXPECT_EQ(attached("Arial", 12.0), 1);
+    // The window layer set again (its answers may differ): asked again.
+    fonts.face = "Tahoma";
+    SetGraphicsWindowLayer(fonts);
+    EXPECT_EQ(attached("Tahoma", 12.0), 1);
+    // Another look handler: asked again.
+    VObject* other = new VObject;
+    SetLookObject(6, other);
+    fonts.face = "Verdana";
+    EXPECT_EQ(attached("Verdana", 12.0), 1);
+    ReleaseLooks();
+    ResetGraphicsWindowLayer();
 }
 
 // --- measuring ---

@@ -523,6 +523,43 @@ TEST_F(NativeTextTest, CapturedTextKeepsWhereItMayBeDrawn)
     }
 }
 
+// A capture cleared (a page printed) gives its runs' room to the runs
+// captured next, which hold their own text only, as a fresh capture's do.
+TEST_F(NativeTextTest, CapturedRunsTakeTheRoomOfRunsLetGo)
+{
+    const auto captured = [&](NativeTextCapture& capture, const std::u16string& text, int32_t x) {
+        NativeBitmapSetTextCapture(fBitmap, &capture);
+        EXPECT_TRUE(NativeDCExtTextOut(fDC, x, 40, 0, nullptr, Units(text), int32_t(text.size()), nullptr));
+        NativeBitmapSetTextCapture(fBitmap, nullptr);
+    };
+    const std::u16string longer = U("A longer captured text");
+    const std::u16string shorter = U("Hi");
+    NativeTextCapture fresh;
+    captured(fresh, shorter, 30);
+    ASSERT_EQ(fresh.Runs().size(), 1u);
+
+    NativeTextCapture page;
+    captured(page, longer, 10);
+    ASSERT_EQ(page.Runs().size(), 1u);
+    page.Clear();
+    EXPECT_TRUE(page.Runs().empty());
+    captured(page, shorter, 30);
+    ASSERT_EQ(page.Runs().size(), 1u);
+    const NativeCapturedRun& reused = page.Runs()[0];
+    const NativeCapturedRun& expected = fresh.Runs()[0];
+    EXPECT_GE(reused.glyphs.capacity(), longer.size()) << "the room of the run let go";
+    EXPECT_EQ(reused.utf8, "Hi");
+    EXPECT_EQ(reused.fontFile, expected.fontFile);
+    EXPECT_EQ(reused.pixelSize, expected.pixelSize);
+    EXPECT_EQ(reused.glyphs, expected.glyphs);
+    EXPECT_EQ(reused.x, expected.x);
+    EXPECT_EQ(reused.y, expected.y);
+    EXPECT_EQ(reused.clusterBytes, expected.clusterBytes);
+    EXPECT_EQ(reused.clusterGlyphs, expected.clusterGlyphs);
+    EXPECT_EQ((std::vector<int32_t>{reused.clipLeft, reused.clipTop, reused.clipRight, reused.clipBottom}),
+        (std::vector<int32_t>{expected.clipLeft, expected.clipTop, expected.clipRight, expected.clipBottom}));
+}
+
 TEST_F(NativeTextTest, NothingIsDrawnOutsideTheClipOrTheClippedRectangle)
 {
     const std::u16string text = U("WWWWWWWW");
