@@ -24,10 +24,7 @@
 
 namespace {
 
-class RecordRequestsTest : public DbServerTest {
-protected:
-    RecordRequestsTest() { fWithProgressExchange = true; }
-};
+using RecordRequestsTest = DbServerTest;
 
 int16_t S16Of(const std::vector<uint8_t>& bytes, int32_t offset, bool otherOrder)
 {
