@@ -408,6 +408,9 @@ TEST_P(RecordRequestsTest, AHeldRecordComesBackWithItsValues)
         EXPECT_EQ(state->readOnly, 0) << c.why << ": the stored record's lock is taken again";
         EXPECT_EQ(state->modified, c.modified) << c.why;
         EXPECT_EQ(CurrentAlpha(kCustomers, kCustomerName), c.name) << c.why;
+        if (c.recordNumber == kNewRecord) {
+            EXPECT_EQ(CurrentAlpha(kCities, kCityName), "Rome") << c.why << ": its relation is loaded";
+        }
         held.PutBack();
         EXPECT_EQ(CurrentAlpha(kCustomers, kCustomerName), c.name) << c.why << ": put back once";
         UnloadCurrentRecord(kCustomers);
