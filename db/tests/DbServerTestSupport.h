@@ -113,8 +113,11 @@ protected:
     // What the layer's hooks were told.
     std::vector<std::pair<int16_t, int16_t>> fReports;   // (message, error)
     std::vector<int16_t> fOKUpdates;
-    // Set before SetUp: the layer's hooks carry out the server progress
-    // exchange (ProgressExchange.h), as the program's start-up installs it.
-    bool fWithProgressExchange = false;
+    // The layer's hooks carry out the server progress exchange
+    // (ProgressExchange.h), as the program's start-up installs it: a query
+    // sent to the server without it leaves the server waiting for the
+    // answers to its progress headers and the link out of step. Cleared
+    // only where a scripted reply stands in for the server.
+    bool fWithProgressExchange = true;
     std::unique_ptr<RecordingClient> fClient;
 };

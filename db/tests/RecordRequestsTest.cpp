@@ -137,8 +137,9 @@ TEST_P(RecordRequestsTest, QueryBlockIsLaidOutForTheServer)
         }
         CurrentDatabaseProcess().queryInSelection = c.inSelection;
         fOKUpdates.clear();
-        EXPECT_EQ(RunQuery(kCustomers, c.flag), 0) << name << ": this server knows no queries";
-        EXPECT_EQ(fOKUpdates, std::vector<int16_t>{ 0 }) << name;
+        // Older than 12.5 in city 20: customers 13, 16, ... 67.
+        EXPECT_EQ(RunQuery(kCustomers, c.flag), 19) << name;
+        EXPECT_EQ(fOKUpdates, std::vector<int16_t>{ 1 }) << name;
         EXPECT_EQ(state->queryLineCount, 0) << name << ": the lines are cleared in every case";
         EXPECT_FALSE(state->queryLines) << name;
         EXPECT_FALSE(state->queryExtension) << name;
@@ -171,6 +172,7 @@ TEST_P(RecordRequestsTest, QueryWithoutProgressExchangeReadsNoTrailer)
 {
     // The server announced progress, but no exchange is registered: the
     // operation counts as stopped and nothing more is read from the link.
+    fWithProgressExchange = false;
     Script(35, { 0, true, { 100, 0, 0, 0 } });
     FieldValue age;
     age.word = 3;
@@ -383,9 +385,9 @@ TEST_P(RecordRequestsTest, AHeldRecordComesBackWithItsValues)
         const char* why;
     };
     const Case cases[] = {
+        { kNewRecord, "Typed", "Typed", 1, "a new record being entered" },
         { 9, "Renamed", "Renamed", 1, "a stored record being changed" },
         { 9, nullptr, "C09", 0, "a stored record as loaded" },
-        { kNewRecord, "Typed", "Typed", 1, "a new record being entered" },
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(LoadCurrentRecord(c.recordNumber, kCustomers, false, false)) << c.why;
@@ -406,12 +408,32 @@ TEST_P(RecordRequestsTest, AHeldRecordComesBackWithItsValues)
         EXPECT_EQ(state->readOnly, 0) << c.why << ": the stored record's lock is taken again";
         EXPECT_EQ(state->modified, c.modified) << c.why;
         EXPECT_EQ(CurrentAlpha(kCustomers, kCustomerName), c.name) << c.why;
+        if (c.recordNumber == kNewRecord) {
+            EXPECT_EQ(CurrentAlpha(kCities, kCityName), "Rome") << c.why << ": its relation is loaded";
+        }
         held.PutBack();
         EXPECT_EQ(CurrentAlpha(kCustomers, kCustomerName), c.name) << c.why << ": put back once";
         UnloadCurrentRecord(kCustomers);
     }
     HeldRecord none;
     EXPECT_FALSE(none.Hold(kCustomers)) << "nothing current";
+}
+
+// The many-to-one relation of a record being entered finds its related
+// record by the search, and the link stays in step for the loads after it.
+TEST_P(RecordRequestsTest, ANewRecordsRelationLoadsItsRelatedRecord)
+{
+    ASSERT_TRUE(LoadCurrentRecord(kNewRecord, kCustomers, false, false));
+    TableState* state = GetTableState(kCustomers);
+    SetRecordFieldValue(state->definition, state->record, kCustomerCity, LongValue(20));
+    (void)LoadCurrentRecord(kRelationsOnly, kCustomers, true, false);
+    EXPECT_EQ(state->recordNumber, kNewRecord) << "the new record stays current";
+    EXPECT_EQ(GetTableState(kCities)->loaded, 1) << "the related city";
+    EXPECT_EQ(CurrentAlpha(kCities, kCityName), "Rome");
+    for (int32_t record : { 10, 11 }) {
+        EXPECT_TRUE(LoadCurrentRecord(record, kCustomers, false, false)) << record;
+        EXPECT_EQ(CurrentAlpha(kCustomers, kCustomerName), "C" + std::to_string(record));
+    }
 }
 
 TEST_P(RecordRequestsTest, QueryWithAnArraySendsTheReferenceAndTheValue)
