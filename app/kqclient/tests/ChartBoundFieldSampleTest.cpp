@@ -147,6 +147,22 @@ protected:
 
     bool Ready(User* user) { return NextLine(&user->client, "form ready: Cities", &user->output, &user->from); }
 
+    // A city without a chart opens in the form, its area showing the
+    // template and no read error.
+    void ExpectTheTemplateShown()
+    {
+        User alice;
+        ASSERT_TRUE(Start("Alice", "alice-pw", &alice)) << alice.output;
+        ASSERT_TRUE(OpenCityChart(&alice)) << alice.output;
+        ASSERT_TRUE(Ready(&alice)) << alice.output;
+        const std::string shot = fFolder + "/template.png";
+        Send(alice, kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
+        ASSERT_TRUE(WaitUntilThere(shot));
+        Finish(&alice);
+        EXPECT_EQ(alice.output.find("cannot be read"), std::string::npos) << alice.output;
+        ExpectGolden(shot, "kqclient-chart-area-template");
+    }
+
     bool Dialog(User* user, const std::string& name, int32_t* h, int32_t* v)
     {
         return NextDialog(&user->client, name, &user->output, &user->from, h, v);
@@ -214,16 +230,7 @@ TEST_F(ChartBoundFieldSampleTest, ACityWithoutAChartOpensWithTheAreasTemplate)
             fs::create_symlink(built / beside, fs::path(programs) / beside);
     fProgram = programs + "/kqclient";
     WriteTemplate(programs + "/Visits_.KCT");
-    User alice;
-    ASSERT_TRUE(Start("Alice", "alice-pw", &alice)) << alice.output;
-    ASSERT_TRUE(OpenCityChart(&alice)) << alice.output;
-    ASSERT_TRUE(Ready(&alice)) << alice.output;
-    const std::string shot = fFolder + "/template.png";
-    Send(alice, kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
-    ASSERT_TRUE(WaitUntilThere(shot));
-    Finish(&alice);
-    EXPECT_EQ(alice.output.find("cannot be read"), std::string::npos) << alice.output;
-    ExpectGolden(shot, "kqclient-chart-area-template");
+    ExpectTheTemplateShown();
 }
 
 // Without a template beside the program, the area's template is the block
@@ -242,16 +249,7 @@ TEST_F(ChartBoundFieldSampleTest, ACityWithoutAChartOpensWithTheTemplateTheServe
     }
     WriteTemplate(blocks + "/" + key + "-00000000-00000000");
     ASSERT_FALSE(fs::exists(fs::path(fProgram).parent_path() / "Visits_.KCT"));
-    User alice;
-    ASSERT_TRUE(Start("Alice", "alice-pw", &alice)) << alice.output;
-    ASSERT_TRUE(OpenCityChart(&alice)) << alice.output;
-    ASSERT_TRUE(Ready(&alice)) << alice.output;
-    const std::string shot = fFolder + "/template.png";
-    Send(alice, kqtest::kIdle + "screenshot " + shot + "\n" + kqtest::kEscapeKey + kqtest::kQuitWhenIdle);
-    ASSERT_TRUE(WaitUntilThere(shot));
-    Finish(&alice);
-    EXPECT_EQ(alice.output.find("cannot be read"), std::string::npos) << alice.output;
-    ExpectGolden(shot, "kqclient-chart-area-template");
+    ExpectTheTemplateShown();
 }
 
 TEST_F(ChartBoundFieldSampleTest, AWriteRefusedAsksWhatToWriteInsteadUntilSomethingIsWrittenOrTheUserGivesUp)
