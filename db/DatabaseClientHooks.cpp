@@ -1,5 +1,6 @@
 #include "db/DatabaseClientHooks.h"
 
+#include "db/ProgressExchange.h"
 #include "platform/toolbox/HookRegistry.h"
 #include "db/StructureSync.h"
 
@@ -32,6 +33,11 @@ const bool kSlotsListed = RegisterDelegateSlots(kSlotNames, kSlots,
 void NullDatabaseClientDelegate::AdjustBusyCount(int16_t process, bool decrement)
 {
     sBusyCounts[process] += decrement ? -1 : 1;
+}
+
+bool NullDatabaseClientDelegate::RunServerProgressExchange(int16_t titleItem, int32_t maximum)
+{
+    return RunDatabaseProgressExchange(titleItem, maximum);
 }
 
 void SetDatabaseClientDelegate(DatabaseClientDelegate& delegate)

@@ -87,7 +87,10 @@ public:
     void AssignQueryDestination(int32_t) override {}
     bool IsUserInGroup(int16_t) override { return true; }
     int32_t FindRecordByFieldValue(int16_t, int16_t, const FieldValue&, int16_t) override { return -2; }
-    bool RunServerProgressExchange(int16_t, int32_t) override { return false; }
+    // The layer's own exchange (ProgressExchange.h), with whatever dial the
+    // program set: the server's progress headers are answered, so that the
+    // link stays in step in a program that hands in no delegate.
+    bool RunServerProgressExchange(int16_t titleItem, int32_t maximum) override;
     // The layer's own counts.
     void AdjustBusyCount(int16_t process, bool decrement) override;
     void SortArrayAscending(ValueCell*) override {}

@@ -1,9 +1,9 @@
 // The database layer's server progress exchange: the request channel's
 // exchange (net/ServerProgress.h) under the dial kind and title the layer's
 // callers name, with the running process's busy count raised around it.
-// The delegate the start-up hands in derives from
-// ProgressExchangingDatabaseClient, so that queries (35, 97), relations
-// (93) and joins (122) carry out the exchange their server expects.
+// The null delegate's exchange is this one, so that queries (35, 97),
+// relations (93) and joins (122) carry out the exchange their server
+// expects whatever delegate the program hands in.
 #pragma once
 
 #include "db/DatabaseClientHooks.h"
@@ -16,13 +16,3 @@ constexpr int16_t kProgressTitleList = 25;
 // The exchange itself: the dial kind is the title item; the title is that
 // item of the progress titles (empty when the list lacks it).
 bool RunDatabaseProgressExchange(int16_t titleItem, int32_t maximum);
-
-// A database client delegate whose progress exchange is the layer's own
-// (its other answers the null delegate's).
-class ProgressExchangingDatabaseClient : public NullDatabaseClientDelegate {
-public:
-    bool RunServerProgressExchange(int16_t titleItem, int32_t maximum) override
-    {
-        return RunDatabaseProgressExchange(titleItem, maximum);
-    }
-};

@@ -6,7 +6,7 @@
 // the reply of a request code in place of the server's.
 #pragma once
 
-#include "db/ProgressExchange.h"
+#include "db/DatabaseClientHooks.h"
 
 #include "server/ServerRecordRequests.h"
 
@@ -58,7 +58,7 @@ class DbServerTest : public testing::TestWithParam<bool> {
 protected:
     // What the layer tells the layers above, kept in the test's fields;
     // with fWithProgressExchange it carries out the exchange as well.
-    class RecordingClient final : public ProgressExchangingDatabaseClient {
+    class RecordingClient final : public NullDatabaseClientDelegate {
     public:
         explicit RecordingClient(DbServerTest* test) : fTest(test) {}
         void ReportErrorWithDetail(int16_t message, int16_t error, int16_t, int32_t) override
@@ -77,7 +77,7 @@ protected:
         bool RunServerProgressExchange(int16_t titleItem, int32_t maximum) override
         {
             return fTest->fWithProgressExchange
-                && ProgressExchangingDatabaseClient::RunServerProgressExchange(titleItem, maximum);
+                && NullDatabaseClientDelegate::RunServerProgressExchange(titleItem, maximum);
         }
 
     private:

@@ -269,6 +269,23 @@ TEST_P(ProgressExchangeTest, StopFlagRaisedBeforeTheExchangeIsCleared)
     EXPECT_FALSE(ServerStopFlag());
 }
 
+// A program that hands the layer no delegate of its own still answers the
+// server's progress headers: the query ends with its selection and the
+// next request finds its own reply.
+TEST_P(ProgressExchangeTest, WithoutTheProgramsDelegateTheLinkStaysInStep)
+{
+    ResetDatabaseClientDelegate();
+    FieldValue age;
+    age.word = 60;
+    AddQueryLine(kCustomers, 0, kCustomerAge, 4, &age, kQueryFirstLine, 8);
+    EXPECT_EQ(RunQuery(kCustomers, 0), kCustomerCount - 60);
+    EXPECT_EQ(Selection(kCustomers), CustomersWhere([](int32_t n) { return n >= 60; }));
+    EXPECT_EQ(RelateSelection(kCities, kCityNumber), 0);
+    EXPECT_EQ(Selection(kCities), (std::vector<int32_t>{ 0, 1, 2 }));
+    EXPECT_TRUE(LoadCurrentRecord(9, kCustomers, false, false));
+    EXPECT_EQ(CurrentAlpha(kCustomers, kCustomerName), "C09");
+}
+
 INSTANTIATE_TEST_SUITE_P(ByteOrders, ProgressExchangeTest, testing::Values(false, true),
     [](const testing::TestParamInfo<bool>& info) { return info.param ? "OtherOrder" : "SameOrder"; });
 

@@ -8,7 +8,6 @@
 #include "db/RelatedLookup.h"
 
 #include "db/DatabaseClientHooks.h"
-#include "db/ProgressExchange.h"
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
 #include "db/SelectionCache.h"
@@ -42,7 +41,7 @@ namespace {
 // The program's answers as far as these tests need them: the progress
 // exchange of the layer, and with it (as the program registers it) the
 // layer's own related-record search.
-class SearchingClient final : public ProgressExchangingDatabaseClient {
+class SearchingClient final : public NullDatabaseClientDelegate {
 public:
     int32_t FindRecordByFieldValue(int16_t table, int16_t field, const FieldValue& value, int16_t option) override
     {
@@ -50,7 +49,7 @@ public:
     }
 };
 SearchingClient sSearchingClient;
-ProgressExchangingDatabaseClient sExchangingClient;
+NullDatabaseClientDelegate sExchangingClient;
 
 constexpr int16_t kTowns = 1;
 constexpr int16_t kPeople = 2;
@@ -799,7 +798,7 @@ TEST_P(RelatedLookupTest, CreationStartsTheTransactionTheStructureAsksFor)
 
 TEST_P(RelatedLookupTest, NoLoadAccessEmptiesTheEntryAndAcceptsIt)
 {
-    static class NoAccess final : public ProgressExchangingDatabaseClient {
+    static class NoAccess final : public NullDatabaseClientDelegate {
     public:
         bool IsUserInGroup(int16_t) override { return false; }
     } noAccess;

@@ -6,7 +6,6 @@
 #include "db/TableContext.h"
 
 #include "db/DatabaseClientHooks.h"
-#include "db/ProgressExchange.h"
 #include "db/RecordRequests.h"
 #include "db/RecordSave.h"
 #include "db/SelectionCache.h"
@@ -32,7 +31,7 @@ struct ContextHookState {
 ContextHookState sState;
 
 // The access groups answer as sState says.
-class ContextClient final : public ProgressExchangingDatabaseClient {
+class ContextClient final : public NullDatabaseClientDelegate {
 public:
     bool IsUserInGroup(int16_t) override { return sState.allowed; }
 };

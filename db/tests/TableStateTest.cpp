@@ -7,7 +7,6 @@
 #include "db/TableState.h"
 
 #include "db/DatabaseClientHooks.h"
-#include "db/ProgressExchange.h"
 #include "db/RecordRequests.h"
 #include "db/SelectionCache.h"
 #include "db/tests/DbServerTestSupport.h"
@@ -100,7 +99,7 @@ TEST_P(TableStateTest, ServerRunsTheManyToOneRelationWithRequest89)
 TEST_P(TableStateTest, ClientRunsTheManyToOneRelationThroughTheRelatedRecordSearch)
 {
     // The search's query answers through the server's progress exchange.
-    static ProgressExchangingDatabaseClient exchanging;
+    static NullDatabaseClientDelegate exchanging;
     SetDatabaseClientDelegate(exchanging);
     ASSERT_TRUE(LoadCurrentRecord(3, kCustomers, false, false));   // city 10
     ClearSent();

@@ -2,7 +2,6 @@
 #include "language/commands/DatabaseClientAnswers.h"
 
 #include "db/DatabaseClientHooks.h"
-#include "db/ProgressExchange.h"
 #include "db/RelatedLookup.h"
 #include "db/StructureSync.h"
 #include "framework/core/MemoryShortageHooks.h"
@@ -111,7 +110,7 @@ void SortAscending(ValueCell* array)
 // own. The structure's synchronisation takes the processes' structure lock
 // and holds the scheduler on the running process while the table states
 // change. Nothing suspends it: no natively compiled code runs.
-class LanguageDatabaseClientDelegate final : public ProgressExchangingDatabaseClient {
+class LanguageDatabaseClientDelegate final : public NullDatabaseClientDelegate {
 public:
     bool Fills(Slot slot) const override { return slot != Slot::kSyncSuspended; }
     void ReportErrorWithDetail(int16_t message, int16_t error, int16_t table, int32_t record) override
