@@ -101,9 +101,13 @@ using ProcessTable = std::vector<std::unique_ptr<ProcessRecord>>;
 
 NullProcessGlobalsDelegate sNullGlobals;
 
+// A run's clock flags (SchedulerState::runClock).
+constexpr uint8_t kRunStartedStale = 1;
+constexpr uint8_t kClockReadInRun = 2;
+
 // What every turn of a step reads or writes comes first, in the state's
 // first cache lines (the state is aligned to them): the table, the clock's
-// setting, the language's delegate, the slice's end, the program's
+// setting, the language's delegate, the tick, the running process, the program's
 // resource file, the flags a turn tests, the activity, the language's
 // switch note and the two requests a process leaves for the main fiber. A
 // switch touches few lines of its own besides the process's record and
@@ -112,20 +116,21 @@ struct alignas(64) SchedulerState {
     ProcessTable table;
     SchedulerSettings settings;
     ProcessGlobalsDelegate* globals = &sNullGlobals;
-    uint32_t sliceDeadline = 0;
     // The scheduler's tick: the clock as it was last read, at the start of
     // a step's turns and by the time-slice checks. A switch takes its time
     // from it and reads no clock of its own.
     uint32_t tick = 0;
-    // Whether nothing has run since the tick was read but readiness tests
-    // and runs that read the clock at their end.
-    bool tickFresh = false;
-    // The process whose run is under way (null between runs), whether a
-    // time-slice check of that run has read the clock yet and whether the
-    // run started at a tick that was not fresh.
+    // kRunStartedStale when something may have run since the tick was read
+    // other than readiness tests and runs that read the clock at their end,
+    // else 0: what a run starting now begins its clock flags with.
+    uint8_t tickStale = kRunStartedStale;
+    // The process whose run is under way (null between runs) and the run's
+    // clock flags: whether it started at a stale tick (kRunStartedStale)
+    // and whether a time-slice check of it has read the clock yet
+    // (kClockReadInRun). Its slice ends at its record's runStartTick plus
+    // its timeSlice.
     ProcessRecord* running = nullptr;
-    bool clockReadInRun = false;
-    bool runStartedStale = false;
+    uint8_t runClock = 0;
     int16_t programResFile = -1;
     bool exclusiveTimerRunning = false;
     bool quitRequested = false;
@@ -310,24 +315,20 @@ struct TimedSections {
 TimedSections sSections;
 constexpr uint64_t kStatisticsPeriodMicroseconds = 3000000;
 
-// The sections' bookkeeping when the statistics are off, inlined into
-// every switch; the clock is read only when they are on.
+// The sections every switch enters and leaves, inlined into it: timed and
+// counted in the nesting only while the statistics are on, so that a
+// switch with them off does nothing for them (SetLoadStatisticsEnabled
+// keeps the nesting true when they are turned on or off inside one).
 [[gnu::always_inline]] inline void EnterSection(int16_t category)
 {
-    if (!gSchedulerYield.statisticsOn) {
-        --gSchedulerYield.sectionNesting;
-        return;
-    }
-    BeginTimedSection(category);
+    if (gSchedulerYield.statisticsOn) [[unlikely]]
+        BeginTimedSection(category);
 }
 
 [[gnu::always_inline]] inline void LeaveSection()
 {
-    if (!gSchedulerYield.statisticsOn) {
-        ++gSchedulerYield.sectionNesting;
-        return;
-    }
-    (void)EndTimedSection();   // its length is not needed here
+    if (gSchedulerYield.statisticsOn) [[unlikely]]
+        (void)EndTimedSection();   // its length is not needed here
 }
 
 uint64_t Microseconds()
@@ -369,7 +370,7 @@ void AddRunTimeAt(ProcessRecord& record, uint32_t now)
 [[gnu::always_inline]] inline uint32_t AdvanceTick()
 {
     sState.tick = ReadSchedulerClock();
-    sState.tickFresh = true;
+    sState.tickStale = 0;
     return sState.tick;
 }
 
@@ -381,10 +382,8 @@ void AddRunTimeAt(ProcessRecord& record, uint32_t now)
 [[gnu::always_inline]] inline void StartRun(ProcessRecord& record)
 {
     record.runStartTick = sState.tick;
-    sState.sliceDeadline = sState.tick + record.timeSlice;
     sState.running = &record;
-    sState.clockReadInRun = false;
-    sState.runStartedStale = !sState.tickFresh;
+    sState.runClock = sState.tickStale;
 }
 
 // The tick that ends the run. A run that read the clock (it ran lines, and
@@ -394,9 +393,9 @@ void AddRunTimeAt(ProcessRecord& record, uint32_t now)
 [[gnu::always_inline]] inline uint32_t EndRun()
 {
     sState.running = nullptr;
-    if (sState.clockReadInRun)
+    if ((sState.runClock & kClockReadInRun) != 0)
         return AdvanceTick();
-    sState.tickFresh = false;
+    sState.tickStale = kRunStartedStale;
     return sState.tick;
 }
 
@@ -535,12 +534,10 @@ void RunMainFiberCall(ProcessRecord& record)
         BeginTimedSection(3);
         // What the call runs may run other processes' turns.
         ProcessRecord* const running = sState.running;
-        const bool clockRead = sState.clockReadInRun;
-        const bool startedStale = sState.runStartedStale;
+        const uint8_t runClock = sState.runClock;
         RunMainFiberCall(record);
         sState.running = running;
-        sState.clockReadInRun = clockRead;
-        sState.runStartedStale = startedStale;
+        sState.runClock = runClock;
         (void)EndTimedSection();   // its length is not needed here
     }
 }
@@ -575,11 +572,10 @@ void ResetState(const SchedulerSettings& settings)
     gSchedulerYield.callInPending = false;
     sState.sleep = 0;
     sState.lastPollTick = 0;
-    sState.sliceDeadline = 0;
     sState.tick = 0;
-    sState.tickFresh = false;
+    sState.tickStale = kRunStartedStale;
     sState.running = nullptr;
-    sState.clockReadInRun = false;
+    sState.runClock = 0;
     sState.exclusiveTimerRunning = false;
     sState.creation = CreationRequest();
     sState.mainCall = MainFiberCall();
@@ -909,18 +905,20 @@ void CheckTimeSlice()
         return;
     }
     const uint32_t now = AdvanceTick();
-    if (!sState.clockReadInRun) [[unlikely]] {
+    ProcessRecord* const record = sState.running;
+    const uint8_t runClock = sState.runClock;
+    if ((runClock & kClockReadInRun) == 0) [[unlikely]] {
         // The run's first reading. A run started at a tick that was not
         // fresh has its slice and its run time start here: what ran since
         // the tick was read is no part of them.
-        sState.clockReadInRun = true;
-        ProcessRecord* const record = sState.running;
-        if (sState.runStartedStale && record != nullptr) {
+        sState.runClock = runClock | kClockReadInRun;
+        if ((runClock & kRunStartedStale) != 0 && record != nullptr)
             record->runStartTick = now;
-            sState.sliceDeadline = now + record->timeSlice;
-        }
     }
-    if (static_cast<int32_t>(now - sState.sliceDeadline) >= 0) {
+    // Outside a run (a call-in, which takes no switch) no slice is
+    // measured: it counts as used up.
+    const uint32_t deadline = record != nullptr ? record->runStartTick + record->timeSlice : now;
+    if (static_cast<int32_t>(now - deadline) >= 0) {
         YieldToScheduler();
         return;
     }
@@ -1656,6 +1654,10 @@ const SchedulerLoadStatistics& CurrentLoadStatistics()
 
 void SetLoadStatisticsEnabled(bool on)
 {
+    // A process's fiber runs inside the section its switch entered, which
+    // the nesting counts only while the statistics are on.
+    if (on != gSchedulerYield.statisticsOn && !NativeOnMainFiber())
+        gSchedulerYield.sectionNesting += on ? -1 : 1;
     gSchedulerYield.statisticsOn = on;
     sSections.periodStart = sSections.lastEnd = Microseconds();
 }

@@ -297,7 +297,8 @@ struct SchedulerLoadStatistics {
 const SchedulerLoadStatistics& CurrentLoadStatistics();
 void SetLoadStatisticsEnabled(bool on);
 // The category of the timed section running, and the sections' nesting
-// counter (1 at start, one less inside each section).
+// counter (1 at start, one less inside each section; the sections a
+// process switch enters count only while the statistics are on).
 int16_t CurrentTimedSectionCategory();
 int32_t TimedSectionNesting();
 
@@ -347,8 +348,8 @@ inline void YieldNow()
         YieldNowOutOfLine();
         return;
     }
-    // Leaving the section of the running process (category 1).
-    ++gSchedulerYield.sectionNesting;
+    // The section of the running process (category 1) is left without a
+    // count: the statistics are off.
     NativeSwitchToMainFiberInline();
     if (gSchedulerYield.callInPending) [[unlikely]]
         RunPendingCallInsAfterYield();

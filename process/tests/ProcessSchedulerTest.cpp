@@ -168,6 +168,59 @@ TEST_F(ProcessSchedulerTest, AStepReadsTheClockOnceWhateverItsSwitches)
     EXPECT_EQ(sTickReadings, 3) << "the polling's, and the checking process's two";
 }
 
+// Turns the load statistics on or off as its run asks, then notes the
+// sections' nesting it runs in.
+struct StatisticsSwitch {
+    bool turn = false;
+    bool on = false;
+    std::vector<int32_t> nesting;
+};
+
+void SwitchStatisticsThenYield(void* argument)
+{
+    auto* state = static_cast<StatisticsSwitch*>(argument);
+    for (;;) {
+        if (state->turn) {
+            SetLoadStatisticsEnabled(state->on);
+            state->turn = false;
+        }
+        state->nesting.push_back(TimedSectionNesting());
+        YieldNow();
+    }
+}
+
+TEST_F(ProcessSchedulerTest, TheSectionNestingHoldsWhereverTheStatisticsAreTurnedOnOrOff)
+{
+    // The sections a switch enters count only while the statistics are on:
+    // turned on or off inside a process or on the main fiber, the nesting
+    // is one less inside the process while they are on, and 1 on the main
+    // fiber between steps whatever happened.
+    StatisticsSwitch state;
+    ASSERT_EQ(CreateProcessFiber(&SwitchStatisticsThenYield, 1000, 0, false, &state), 1);
+    ASSERT_EQ(TimedSectionNesting(), 1);
+    struct Case {
+        const char* name;
+        bool inProcess;
+        bool on;
+        int32_t inside;
+    };
+    for (const Case& c : {Case{"on in the process", true, true, 0}, Case{"off in the process", true, false, 1},
+             Case{"on on the main fiber", false, true, 0}, Case{"off on the main fiber", false, false, 1}}) {
+        SCOPED_TRACE(c.name);
+        if (c.inProcess) {
+            state.turn = true;
+            state.on = c.on;
+        } else {
+            SetLoadStatisticsEnabled(c.on);
+        }
+        state.nesting.clear();
+        RunSchedulerStep(/*pollEvents=*/false);
+        RunSchedulerStep(/*pollEvents=*/false);
+        EXPECT_EQ(state.nesting, (std::vector<int32_t>{c.inside, c.inside}));
+        EXPECT_EQ(TimedSectionNesting(), 1);
+    }
+}
+
 TEST_F(ProcessSchedulerTest, FreedSlotsAreTakenLowestFirst)
 {
     sTrace.clear();
