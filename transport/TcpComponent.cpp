@@ -2535,11 +2535,17 @@ bool TcpComponentWriteForLink(void* data, void* opaque)
     const bool running = TransmitSide(c, &report);
     const bool moved = c->activity == kStepTraffic;
     c->activity = activity;
-    if (moved || !running) {
+    if (!running) {
+        // The write closed the connection: it goes as a poll's step would
+        // take it away (its links stay their callers' until closed).
+        auto* component = static_cast<TcpComponent*>(data);
+        DeleteConnection(component, IndexOf(component, c));
+        return moved;
+    }
+    if (moved) {
         c->trafficSinceWait = true;
         NoteTouched(c);
     }
-    // A closed connection is taken away by the next poll.
     Activate(c);
     return moved;
 }
