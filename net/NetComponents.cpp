@@ -676,11 +676,16 @@ int32_t GetNetPollInterval()
     return int32_t(sPollInterval);
 }
 
-int32_t NetIdle(int16_t index)
+namespace {
+
+// An idle call; link: the poll of a wait for an operation on it (the
+// built-in component's only).
+int32_t IdleCall(int16_t index, void* link)
 {
     NetParamBlock block;
     ClearBlock(&block, kNetSelIdle);
     block.status = kNetIdleNoReport;
+    block.link = link;
     CallNetworkComponent(&block, index);
     if (block.length == kNetIdleReconnected)
         NotifyConnectionReestablished();
@@ -689,6 +694,13 @@ int32_t NetIdle(int16_t index)
     if (block.status == kNetIdleNoReport)
         return 0;
     return 1;
+}
+
+} // namespace
+
+int32_t NetIdle(int16_t index)
+{
+    return IdleCall(index, nullptr);
 }
 
 int32_t PollNetComponents(int16_t index)
@@ -817,9 +829,26 @@ void WaitNetCompletion(NetParamBlock* block, int16_t index)
 {
     if (block->result <= 0)
         return;
+    bool builtIn = ValidIndex(index) && sComponents[size_t(index)].entry == &TcpComponentEntry;
+    // A send or a receive on a link of the built-in component: its polls
+    // are the link's (the wait reads the link's own connection).
+    const bool linkWait = builtIn && block->link != nullptr
+        && (block->selector == kNetSelWrite || block->selector == kNetSelRead);
+    // A send goes out at once where the connection's sending side is free
+    // (after the turn any wait gives the other processes): a request
+    // written whole needs no poll before its reply's wait.
+    if (linkWait && block->selector == kNetSelWrite) {
+        RequestChannelYield();
+        if (block->result > 0)
+            (void)TcpComponentWriteForLink(block->componentData, block->link);   // the block tells what it did
+        if (block->result <= 0)
+            return;
+    }
+    // A receive's first look is a read of its connection, before any poll:
+    // the reply a request waits for is read as it comes.
+    bool readFirst = linkWait && block->selector == kNetSelRead;
     const NetWaitScope registration(block, index, NetWaitKind::kLink);
     const uint64_t start = WaitClockMilliseconds();
-    bool builtIn = ValidIndex(index) && sComponents[size_t(index)].entry == &TcpComponentEntry;
     // A loaded component past the limit is asked to close the link, which
     // ends its operations on it. The block stays the component's until it
     // has written its final result, so the wait goes on until then, and
@@ -838,7 +867,11 @@ void WaitNetCompletion(NetParamBlock* block, int16_t index)
         RequestChannelYield();
         if (block->result <= 0)
             continue;
-        if (NetIdle(index) != 2 && block->result > 0) {
+        if (readFirst) {
+            readFirst = false;
+            (void)TcpComponentReadForLink(block->componentData, block->link, 5);   // the poll below delivers
+        }
+        if (IdleCall(index, linkWait ? block->link : nullptr) != 2 && block->result > 0) {
             // Nothing moved: wait a little for the component's sockets (the
             // built-in one reads the link's connection as it waits).
             if (builtIn)

@@ -471,13 +471,19 @@ int16_t SendPostedFrame(ConnectionRecord& record, const ConnectionRecord::Posted
 // header and its payload).
 constexpr size_t kBlocksPerWrite = 16;
 
-void AddFrameBlocks(const ConnectionRecord::PostedRequest& posted, std::vector<NetGatheredBlock>* blocks)
+// The blocks of one gathered write, in place (a send allocates nothing).
+struct WriteBlocks {
+    NetGatheredBlock blocks[kBlocksPerWrite];
+    size_t count = 0;
+    void Add(const void* data, int32_t length) { blocks[count++] = NetGatheredBlock{ data, length }; }
+};
+
+void AddFrameBlocks(const ConnectionRecord::PostedRequest& posted, WriteBlocks* blocks)
 {
     const std::vector<uint8_t>& frame = posted.frame;
-    blocks->push_back(NetGatheredBlock{ frame.data(), kRequestHeaderSize });
+    blocks->Add(frame.data(), kRequestHeaderSize);
     if (frame.size() > size_t(kRequestHeaderSize))
-        blocks->push_back(NetGatheredBlock{ frame.data() + kRequestHeaderSize,
-            int32_t(frame.size()) - kRequestHeaderSize });
+        blocks->Add(frame.data() + kRequestHeaderSize, int32_t(frame.size()) - kRequestHeaderSize);
 }
 
 // Writes the posted requests that wait on the client, oldest first, then the
@@ -493,24 +499,22 @@ int16_t SendWithUnsentPosted(ConnectionRecord& record, const NetGatheredBlock* o
     const bool gathered = NetSendsGathered(index);
     int16_t err = 0;
     size_t next = record.postedRequests.size() - record.unsentPosted;
-    std::vector<NetGatheredBlock> blocks;
-    if (gathered)
-        blocks.reserve(kBlocksPerWrite);   // one allocation per send, not one per block added
+    WriteBlocks blocks;
     while (err == 0 && (record.answerHeld || next < record.postedRequests.size() || ownCount > 0)) {
         size_t end = next;
         bool withOwn = false;
         const bool withAnswer = record.answerHeld;
         if (gathered) {
-            blocks.clear();
+            blocks.count = 0;
             // A held answer goes first: the server reads it before anything after it.
             if (withAnswer)
-                blocks.push_back(NetGatheredBlock{ record.heldAnswer, 2 });
-            while (end < record.postedRequests.size() && blocks.size() + 2 <= kBlocksPerWrite)
+                blocks.Add(record.heldAnswer, 2);
+            while (end < record.postedRequests.size() && blocks.count + 2 <= kBlocksPerWrite)
                 AddFrameBlocks(record.postedRequests[end++], &blocks);
-            withOwn = end == record.postedRequests.size() && blocks.size() + size_t(ownCount) <= kBlocksPerWrite;
-            if (withOwn)
-                blocks.insert(blocks.end(), own, own + ownCount);
-            err = NetSendGathered(record.link, blocks.data(), int32_t(blocks.size()), index);
+            withOwn = end == record.postedRequests.size() && blocks.count + size_t(ownCount) <= kBlocksPerWrite;
+            for (int32_t i = 0; withOwn && i < ownCount; ++i)
+                blocks.Add(own[i].data, own[i].length);
+            err = NetSendGathered(record.link, blocks.blocks, int32_t(blocks.count), index);
         } else if (withAnswer) {
             err = NetSend(record.link, record.heldAnswer, 2, index);
         } else if (next < record.postedRequests.size()) {

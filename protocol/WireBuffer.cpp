@@ -70,8 +70,17 @@ bool WireReader::GetS32(int32_t* out)
     return true;
 }
 
+namespace {
+
+// The room a writer starts with: a usual request or reply is written whole
+// without its buffer growing (one allocation, not one per doubling).
+constexpr size_t kFirstRoom = 256;
+
+} // namespace
+
 WireWriter::WireWriter(bool swap) : fSwap(swap)
 {
+    fBytes.reserve(kFirstRoom);
 }
 
 void WireWriter::PutBytes(const void* data, int32_t count)

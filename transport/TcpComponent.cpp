@@ -36,6 +36,7 @@
 #include <deque>
 #include <memory>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,17 @@ constexpr int32_t kBusyReadMilliseconds = 2;
 // Those reads look at nothing else (the listener, the search socket, the
 // wake socket): a wait over every socket comes at least this often.
 constexpr uint64_t kFullWaitMilliseconds = 10;
+// A busy component that does not wait asks the ready set at most this
+// often (measured to the microsecond: the fraction of a millisecond a
+// request's work takes never counts as one).
+constexpr uint64_t kBusyHarvestMicroseconds = 1000;
+
+uint64_t MonotonicMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000000u + uint64_t(now.tv_nsec) / 1000u;
+}
 
 struct TcpComponent {
     // The connections' sockets as the system watches them (first: the
@@ -176,10 +188,11 @@ struct TcpComponent {
     // a request's polls allocate nothing.
     std::vector<TcpConnection*> spareActive;
     // When the ready set was last asked without a wait
-    // (NativeMonotonicMilliseconds), and the tick of the last look at every
-    // connection's timers; the soonest timer of the connections off the
-    // active list (timerTick, when hasTimer).
+    // (NativeMonotonicMilliseconds, and to the microsecond), and the tick
+    // of the last look at every connection's timers; the soonest timer of
+    // the connections off the active list (timerTick, when hasTimer).
     uint64_t lastHarvest = 0;
+    uint64_t lastHarvestMicros = 0;
     int32_t sweptTick = 0;
     bool swept = false;
     bool hasTimer = false;
@@ -1097,6 +1110,7 @@ bool Harvest(TcpComponent* component, int32_t milliseconds)
     void* tags[256];
     const int32_t n = component->ready->Wait(milliseconds, tags, int32_t(std::size(tags)));
     component->lastHarvest = NativeMonotonicMilliseconds();
+    component->lastHarvestMicros = MonotonicMicroseconds();
     bool woken = false;
     for (int32_t i = 0; i < n; ++i) {
         if (tags[i] == &sWakeTag) {
@@ -1137,9 +1151,29 @@ void SweepTimers(TcpComponent* component)
     }
 }
 
+// Whether a poll asks the ready set first: a busy component that does not
+// wait still sees the sockets that became readable meanwhile, once a
+// millisecond. A poll of a link's wait (forLink: the link's connection)
+// reads its own connection itself; the others wait for the next poll that
+// is not a link's, unless the ready set went unasked for as long as the
+// busy reads of a connection may go (kFullWaitMilliseconds). Alone in the
+// component, the link's connection needs no harvest at all.
+bool BusyHarvestDue(const TcpComponent* component, const TcpConnection* forLink)
+{
+    const uint64_t since = MonotonicMicroseconds() - component->lastHarvestMicros;
+    if (since < kBusyHarvestMicroseconds)
+        return false;
+    if (forLink == nullptr)
+        return true;
+    const bool alone = component->connections.size() == 1 && !component->listener && !component->announcer;
+    return !alone && since >= kFullWaitMilliseconds * 1000u;
+}
+
 // Polls the connections; false when nothing moved. Without a ready set,
 // every connection in list order; with one, those on the active list.
-bool PollConnections(TcpComponent* component, NetParamBlock* acceptBlock)
+// forLink: the poll of a wait for an operation on a link of that connection.
+bool PollConnections(TcpComponent* component, NetParamBlock* acceptBlock,
+    const TcpConnection* forLink = nullptr)
 {
     bool traffic = false;
     if (!component->ready) {
@@ -1161,9 +1195,7 @@ bool PollConnections(TcpComponent* component, NetParamBlock* acceptBlock)
         }
         return traffic;
     }
-    // A busy component that does not wait still sees the sockets that
-    // became readable meanwhile.
-    if (NativeMonotonicMilliseconds() - component->lastHarvest >= 1)
+    if (BusyHarvestDue(component, forLink))
         Harvest(component, 0);
     SweepTimers(component);
     std::vector<TcpConnection*> stepping;
@@ -2041,7 +2073,9 @@ extern "C" void TcpComponentEntry(NetParamBlock* block)
         Activate(link->connection);
     switch (selector) {
     case kNetSelIdle: {
-        bool traffic = PollConnections(component, nullptr);
+        // A link given: the poll of a wait for an operation on it.
+        const auto* waiting = static_cast<const TcpLink*>(block->link);
+        bool traffic = PollConnections(component, nullptr, waiting != nullptr ? waiting->connection : nullptr);
         if (sSecurity != nullptr)
             traffic = component->streams.PollSecure() || traffic;
         if (sReconnectedFlag) {
@@ -2430,23 +2464,39 @@ bool TcpComponentWaitForTraffic(void* data, int32_t milliseconds, int32_t wakeSo
     return woken;
 }
 
+namespace {
+
+// Whether a wait for what the link's connection c awaits may be a read of
+// that connection (see TcpComponentWaitForLink).
+bool LinkWaitableByReading(const TcpComponent* component, const TcpConnection* c)
+{
+    return component != nullptr && c != nullptr && !component->listener && !component->announcer
+        && component->streams.CountStreams() == 0 && !component->streams.Listening() && c->pendingLinks.empty()
+        && WaitableByReading(c);
+}
+
+// Whether another connection has work ready that goes on before a wait.
+bool OtherWorkReady(const TcpComponent* component)
+{
+    for (const auto& other : component->connections) {
+        if (Running(other.get()) && (!other->sendQueue.empty() || other->socket->Buffered() > 0))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool TcpComponentWaitForLink(void* data, void* opaque, int32_t milliseconds)
 {
     auto* component = static_cast<TcpComponent*>(data);
     auto* link = static_cast<TcpLink*>(opaque);
     TcpConnection* c = link != nullptr ? link->connection : nullptr;
-    if (component == nullptr || c == nullptr || milliseconds <= 0 || component->listener || component->announcer
-        || component->streams.CountStreams() > 0 || component->streams.Listening() || !c->pendingLinks.empty()
-        || !WaitableByReading(c))
+    if (milliseconds <= 0 || !LinkWaitableByReading(component, c))
         return TcpComponentWaitForTraffic(data, milliseconds);
     // Another connection with work ready goes on first.
-    for (const auto& other : component->connections) {
-        if (Running(other.get()) && (!other->sendQueue.empty() || other->socket->Buffered() > 0)) {
-            if (PollConnections(component, nullptr))
-                return false;
-            break;
-        }
-    }
+    if (OtherWorkReady(component) && PollConnections(component, nullptr))
+        return false;
     // A timer due sooner than the wait ends it sooner.
     const int32_t timers = MillisecondsToNextTimer(component);
     if (timers == 0)
@@ -2455,6 +2505,49 @@ bool TcpComponentWaitForLink(void* data, void* opaque, int32_t milliseconds)
     // What the read took is delivered by the next step.
     Activate(c);
     return false;
+}
+
+bool TcpComponentReadForLink(void* data, void* opaque, int32_t milliseconds)
+{
+    auto* component = static_cast<TcpComponent*>(data);
+    auto* link = static_cast<TcpLink*>(opaque);
+    TcpConnection* c = link != nullptr ? link->connection : nullptr;
+    if (milliseconds <= 0 || !LinkWaitableByReading(component, c) || OtherWorkReady(component)
+        || MillisecondsToNextTimer(component) == 0)
+        return false;
+    WaitByReading(c, std::min(milliseconds, MillisecondsToNextTimer(component)));
+    Activate(c);
+    return true;
+}
+
+bool TcpComponentWriteForLink(void* data, void* opaque)
+{
+    auto* link = static_cast<TcpLink*>(opaque);
+    TcpConnection* c = link != nullptr ? link->connection : nullptr;
+    // Only a running connection whose sending side is free or in a frame
+    // (not connecting, greeting, or writing a keep-alive).
+    if (data == nullptr || c == nullptr || !Running(c) || c->rxState < 3 || (c->txState != 3 && c->txState != 8)
+        || c->keepAliveWriting)
+        return false;
+    const int32_t activity = c->activity;
+    c->activity = kStepIdle;
+    int32_t report = kStepIdle;
+    const bool running = TransmitSide(c, &report);
+    const bool moved = c->activity == kStepTraffic;
+    c->activity = activity;
+    if (!running) {
+        // The write closed the connection: it goes as a poll's step would
+        // take it away (its links stay their callers' until closed).
+        auto* component = static_cast<TcpComponent*>(data);
+        DeleteConnection(component, IndexOf(component, c));
+        return moved;
+    }
+    if (moved) {
+        c->trafficSinceWait = true;
+        NoteTouched(c);
+    }
+    Activate(c);
+    return moved;
 }
 
 void TcpComponentSendUnits(NetParamBlock* block, const TcpSendUnit* units, int32_t count)

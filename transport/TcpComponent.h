@@ -41,6 +41,11 @@ constexpr int32_t kNetSelAltSwitchToSsl = 34;
 // The caller version from which the block carries the security object.
 constexpr int32_t kTcpCallerVersionWithSecurity = 1648;
 
+// An idle call (kNetSelIdle) with a link in block->link is the poll of a
+// wait for an operation on that link: the link's wait reads its own
+// connection, so the poll asks the ready set about the others only when it
+// went unasked for long (a busy component's other polls ask it every
+// millisecond).
 extern "C" void TcpComponentEntry(NetParamBlock* block);
 
 // Waits at most milliseconds for one of the component's sockets, or the
@@ -71,6 +76,18 @@ bool TcpComponentReadBusyConnection(void* component, int32_t milliseconds);
 // the next step; otherwise as TcpComponentWaitForTraffic. False (nothing
 // to drain).
 bool TcpComponentWaitForLink(void* component, void* link, int32_t milliseconds);
+// The first look of a wait for what the link awaits (a reply): where
+// TcpComponentWaitForLink would read the link's connection and nothing else
+// is ready first (another connection's work, a timer due), reads it for at
+// most milliseconds at once, without a poll before (the link's own read
+// sees its socket; the other connections are looked at by the next step).
+// True when it read; false when it did nothing (the caller polls).
+bool TcpComponentReadForLink(void* component, void* link, int32_t milliseconds);
+// Writes what the link's connection has queued now (a send just asked on
+// the link), where its sending side is free: no poll, no look at the other
+// connections or at anything received. A send the socket takes whole then
+// ends before the caller waits. True when bytes went.
+bool TcpComponentWriteForLink(void* component, void* link);
 // Milliseconds until the component's next timer is due (a keep-alive, an
 // idle time-out, a log-in time, a dropped connection's take-over), 0 when
 // one is due now, kNativeWaitForever when none is set.

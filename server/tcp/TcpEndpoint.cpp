@@ -90,6 +90,11 @@ int32_t TcpEndpoint::MillisecondsToNextTimer() const
     return TcpComponentMillisecondsToNextTimer(fData);
 }
 
+bool TcpEndpoint::WriteForLink(void* link)
+{
+    return fData != nullptr && TcpComponentWriteForLink(fData, link);
+}
+
 void TcpEndpoint::Abandon(void* link)
 {
     TcpComponentAbandon(fData, link);

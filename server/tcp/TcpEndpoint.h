@@ -42,6 +42,9 @@ public:
     // Milliseconds until the instance's next timer is due
     // (TcpComponentMillisecondsToNextTimer).
     int32_t MillisecondsToNextTimer() const;
+    // Writes what the link's connection has queued now, where its sending
+    // side is free (TcpComponentWriteForLink): true when bytes went.
+    bool WriteForLink(void* link);
     // Ends the operation in progress on the link (TcpComponentAbandon).
     void Abandon(void* link);
     // The links the instance moved on since the last call

@@ -431,6 +431,10 @@ bool TcpServer::Progress(Link& link, bool* waiting)
             ClearBlock(&link.write, kNetSelWrite);
             link.write.link = link.link;
             TcpComponentSendUnits(&link.write, link.units.data(), int32_t(link.units.size()));
+            // The reply goes out now, not at the next poll: the step after
+            // it finds the link waiting for its next request.
+            if (link.write.result > 0)
+                (void)fEndpoint.WriteForLink(link.link);   // the block tells what went
             link.writing = true;
             moved = true;
         }
