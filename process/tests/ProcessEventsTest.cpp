@@ -557,12 +557,17 @@ TEST_F(IdleWaitTest, AQuietIdleLoopWaitsWithoutEndUntilAnEventComes)
     EXPECT_EQ(sIdleWaits.back(), -1);
     EXPECT_EQ(sIdleNulls, nulls);
     // An event reaches it at once, and from then on the null event comes
-    // after the sleep again.
+    // after the sleep again: the loop is due within its sleep, and not at
+    // once unless the sleep went by meanwhile (a loaded machine may hold
+    // the test that long).
+    const uint32_t before = SchedulerTicks();
     ASSERT_TRUE(QueueProcessEvent(Event(kTbKeyDownEvent, 7), 1));
     RunSchedulerStep(true);
     EXPECT_EQ(sIdleEvents, 1);
     const int64_t due = TicksUntilProcessDue();
-    EXPECT_GT(due, 0);
+    if (SchedulerTicks() - before < 5)
+        EXPECT_GT(due, 0);
+    EXPECT_GE(due, 0);
     EXPECT_LE(due, 6);
     StepUntilNulls(nulls + 1);
     EXPECT_EQ(sIdleNulls, nulls + 1);
