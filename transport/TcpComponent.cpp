@@ -36,7 +36,6 @@
 #include <deque>
 #include <memory>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -165,13 +164,6 @@ constexpr uint64_t kFullWaitMilliseconds = 10;
 // request's work takes never counts as one).
 constexpr uint64_t kBusyHarvestMicroseconds = 1000;
 
-uint64_t MonotonicMicroseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return uint64_t(now.tv_sec) * 1000000u + uint64_t(now.tv_nsec) / 1000u;
-}
-
 struct TcpComponent {
     // The connections' sockets as the system watches them (first: the
     // sockets, which leave it as they close, go before it). Without it
@@ -188,11 +180,10 @@ struct TcpComponent {
     // a request's polls allocate nothing.
     std::vector<TcpConnection*> spareActive;
     // When the ready set was last asked without a wait
-    // (NativeMonotonicMilliseconds, and to the microsecond), and the tick
-    // of the last look at every connection's timers; the soonest timer of
-    // the connections off the active list (timerTick, when hasTimer).
+    // (NativeMonotonicMicroseconds), and the tick of the last look at every
+    // connection's timers; the soonest timer of the connections off the
+    // active list (timerTick, when hasTimer).
     uint64_t lastHarvest = 0;
-    uint64_t lastHarvestMicros = 0;
     int32_t sweptTick = 0;
     bool swept = false;
     bool hasTimer = false;
@@ -1109,8 +1100,7 @@ bool Harvest(TcpComponent* component, int32_t milliseconds)
 {
     void* tags[256];
     const int32_t n = component->ready->Wait(milliseconds, tags, int32_t(std::size(tags)));
-    component->lastHarvest = NativeMonotonicMilliseconds();
-    component->lastHarvestMicros = MonotonicMicroseconds();
+    component->lastHarvest = NativeMonotonicMicroseconds();
     bool woken = false;
     for (int32_t i = 0; i < n; ++i) {
         if (tags[i] == &sWakeTag) {
@@ -1160,7 +1150,7 @@ void SweepTimers(TcpComponent* component)
 // component, the link's connection needs no harvest at all.
 bool BusyHarvestDue(const TcpComponent* component, const TcpConnection* forLink)
 {
-    const uint64_t since = MonotonicMicroseconds() - component->lastHarvestMicros;
+    const uint64_t since = NativeMonotonicMicroseconds() - component->lastHarvest;
     if (since < kBusyHarvestMicroseconds)
         return false;
     if (forLink == nullptr)
@@ -2345,7 +2335,7 @@ bool WaitOnReadySet(TcpComponent* component, int32_t milliseconds)
     if (component->listener && !component->listenerReady && !hadListenerReady) {
         // The set showed no peer waiting: the next accept is tried once
         // it shows one (or after the usual retry time).
-        component->lastAcceptTry = component->lastHarvest;
+        component->lastAcceptTry = component->lastHarvest / 1000u;   // in milliseconds
     }
     component->listenerReady = component->listenerReady || hadListenerReady;
     for (TcpConnection* c : component->active) {
@@ -2512,10 +2502,12 @@ bool TcpComponentReadForLink(void* data, void* opaque, int32_t milliseconds)
     auto* component = static_cast<TcpComponent*>(data);
     auto* link = static_cast<TcpLink*>(opaque);
     TcpConnection* c = link != nullptr ? link->connection : nullptr;
-    if (milliseconds <= 0 || !LinkWaitableByReading(component, c) || OtherWorkReady(component)
-        || MillisecondsToNextTimer(component) == 0)
+    if (milliseconds <= 0 || !LinkWaitableByReading(component, c) || OtherWorkReady(component))
         return false;
-    WaitByReading(c, std::min(milliseconds, MillisecondsToNextTimer(component)));
+    const int32_t timers = MillisecondsToNextTimer(component);
+    if (timers == 0)
+        return false;
+    WaitByReading(c, std::min(milliseconds, timers));
     Activate(c);
     return true;
 }

@@ -332,6 +332,13 @@ uint64_t NativeMonotonicMilliseconds()
     return uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u;
 }
 
+uint64_t NativeMonotonicMicroseconds()
+{
+    timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000000u + uint64_t(now.tv_nsec) / 1000u;
+}
+
 void NativeSocketShutdownWrite(int32_t socket)
 {
     if (socket >= 0)

@@ -104,6 +104,8 @@ private:
 };
 // Milliseconds of a monotonic clock.
 uint64_t NativeMonotonicMilliseconds();
+// The same clock to the microsecond.
+uint64_t NativeMonotonicMicroseconds();
 // Ends the sending side only: the peer reads what was sent, then the end of
 // the stream; this side may still read.
 void NativeSocketShutdownWrite(int32_t socket);
