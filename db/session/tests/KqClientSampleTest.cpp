@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -169,14 +172,18 @@ TEST_F(KqClientSampleTest, AWrongPasswordThenTheRightOneOpens)
 // to the standard output.
 TEST_F(KqClientSampleTest, FailuresEndWithTheirCodeAndASentenceOnTheErrorStream)
 {
-    // A port nothing listens on: taken from the system, then let go.
-    int32_t freePort = 0;
-    {
-        kqtest::KqServer spare({});
-        freePort = spare.Port();
-        ASSERT_NE(freePort, 0);
-        EXPECT_EQ(spare.Stop(), 0);
-    }
+    // A port nothing listens on: bound by a socket that never listens and
+    // stays open through the cases, so that no server of a test running
+    // beside this one can take it meanwhile (a connection to it is refused).
+    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int32_t freePort = ntohs(address.sin_port);
     const std::string nowhere = "127.0.0.1:" + std::to_string(freePort);
     struct Case {
         const char* name;
@@ -205,6 +212,7 @@ TEST_F(KqClientSampleTest, FailuresEndWithTheirCodeAndASentenceOnTheErrorStream)
         EXPECT_TRUE(fOutput.empty()) << fOutput;
         EXPECT_EQ(output.find("opened as user"), std::string::npos) << output;
     }
+    ::close(holder);
 }
 
 // The sample's database method installs an error handler and raises an
